@@ -1,0 +1,169 @@
+# How Plexora declares its pieces. Every later module uses these functions; nothing else sets
+# output folders, RUNPATHs or test environments.
+#
+#   plexora_add_deliverable(<name> PACKAGE <core|ui|hotkeys|customNodes|.> SOURCES ...
+#                           [LINKS ...] [QT <components>])
+#       A shared library that is at once the Python extension module
+#       orvane_ext_plexora.<PACKAGE>.<name> (file <name><EXT_SUFFIX>, SONAME = file name) and a C++
+#       library other deliverables link. Its RUNPATH is $ORIGIN-relative, so the package works
+#       wherever it is placed.
+#   plexora_add_platform_library(<name> SOURCES ... [LINKS ...] [QT ...])
+#       A shared C++ library lib<name>.so in <build>/lib for the platform stand-ins.
+#   plexora_add_gtest(<name> SOURCES ... [LINKS ...] [QT ...] [APP])
+#       A GoogleTest binary run by ctest. APP: its main() makes a QApplication and starts the
+#       embedded interpreter with the built package on sys.path.
+#   plexora_add_pytest(<name> DIR <folder>)
+#       ctest runs pytest on the folder under Debian's python3.11 with the built package importable.
+#   plexora_add_benchmark(<name> SOURCES ... [LINKS ...] [QT ...])
+#       A Google Benchmark binary in <build>/bench; built, not run by ctest.
+#   plexora_copy_to_package(<name> DEST <folder in the package> FILES ...)
+#       Copies data files into the package at build time.
+#   plexora_add_subdirectories(<dir>)
+#       Adds every folder below <dir> that holds a CMakeLists.txt (the first one on each path).
+
+set(PLEXORA_PYTHON_DIR "${CMAKE_BINARY_DIR}/python")
+set(PLEXORA_PACKAGE_DIR "${PLEXORA_PYTHON_DIR}/orvane_ext_plexora")
+set(PLEXORA_LIB_DIR "${CMAKE_BINARY_DIR}/lib")
+set(PLEXORA_PACKAGE_FOLDERS . core ui hotkeys customNodes)
+set(PLEXORA_TEST_ENV
+    "QT_QPA_PLATFORM=offscreen"
+    "PYTHONPATH=${PLEXORA_PYTHON_DIR}"
+    "PYTHONDONTWRITEBYTECODE=1"
+    "PLEXORA_PYTHON_DIR=${PLEXORA_PYTHON_DIR}")
+
+execute_process(
+  COMMAND "${Python_EXECUTABLE}" -c "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))"
+  OUTPUT_VARIABLE PLEXORA_EXT_SUFFIX OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+function(plexora_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*")
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY "${child}")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel "${CMAKE_CURRENT_SOURCE_DIR}" "${child}")
+    if(EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    else()
+      plexora_add_subdirectories("${rel}")
+    endif()
+  endforeach()
+endfunction()
+
+# $ORIGIN-relative RUNPATH from <from_dir> to every package folder and the platform libraries.
+function(_plexora_runpath out from_dir)
+  set(package_root "${PLEXORA_PACKAGE_DIR}")
+  if(ARGC GREATER 2)
+    set(package_root "${ARGV2}")
+  endif()
+  set(entries "")
+  foreach(folder IN LISTS PLEXORA_PACKAGE_FOLDERS)
+    file(RELATIVE_PATH rel "${from_dir}" "${package_root}/${folder}")
+    list(APPEND entries "\$ORIGIN/${rel}")
+  endforeach()
+  file(RELATIVE_PATH rel "${from_dir}" "${PLEXORA_LIB_DIR}")
+  list(APPEND entries "\$ORIGIN/${rel}")
+  list(TRANSFORM entries REPLACE "/$" "")
+  list(TRANSFORM entries REPLACE "/\\.$" "")
+  list(REMOVE_DUPLICATES entries)
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+function(_plexora_link_common target)
+  cmake_parse_arguments(ARG "" "" "LINKS;QT" ${ARGN})
+  foreach(component IN LISTS ARG_QT)
+    target_link_libraries(${target} PUBLIC Qt6::${component})
+  endforeach()
+  if(ARG_QT)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS} plexora_support nlohmann_json::nlohmann_json)
+endfunction()
+
+# PACKAGE_ROOT (tests only) writes the module into another package than orvane_ext_plexora.
+function(plexora_add_deliverable name)
+  cmake_parse_arguments(ARG "" "PACKAGE;PACKAGE_ROOT" "SOURCES;LINKS;QT" ${ARGN})
+  if(NOT DEFINED ARG_PACKAGE)
+    message(FATAL_ERROR "plexora_add_deliverable(${name}): PACKAGE is required")
+  endif()
+  if(NOT DEFINED ARG_PACKAGE_ROOT)
+    set(ARG_PACKAGE_ROOT "${PLEXORA_PACKAGE_DIR}")
+  endif()
+  set(out_dir "${ARG_PACKAGE_ROOT}/${ARG_PACKAGE}")
+  cmake_path(NORMAL_PATH out_dir)
+  string(REGEX REPLACE "/$" "" out_dir "${out_dir}")
+  add_library(${name} SHARED ${ARG_SOURCES})
+  _plexora_runpath(runpath "${out_dir}" "${ARG_PACKAGE_ROOT}")
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${name}" SUFFIX "${PLEXORA_EXT_SUFFIX}"
+    LIBRARY_OUTPUT_DIRECTORY "${out_dir}"
+    BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}"
+    BUILD_RPATH_USE_ORIGIN ON)
+  target_link_libraries(${name} PUBLIC pybind11::module)
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+  add_dependencies(${name} plexora_package)
+endfunction()
+
+function(plexora_add_platform_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;QT" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  _plexora_runpath(runpath "${PLEXORA_LIB_DIR}")
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${PLEXORA_LIB_DIR}"
+    BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}")
+  target_link_libraries(${name} PUBLIC pybind11::pybind11)
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+endfunction()
+
+function(plexora_add_gtest name)
+  cmake_parse_arguments(ARG "APP" "" "SOURCES;LINKS;QT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set(test_dir "${CMAKE_BINARY_DIR}/tests")
+  _plexora_runpath(runpath "${test_dir}")
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${test_dir}" BUILD_RPATH "${runpath}")
+  if(ARG_APP)
+    target_link_libraries(${name} PRIVATE plexora_gtest_app_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock pybind11::embed)
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}")
+endfunction()
+
+function(plexora_add_pytest name)
+  cmake_parse_arguments(ARG "" "DIR" "" ${ARGN})
+  cmake_path(ABSOLUTE_PATH ARG_DIR BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+  add_test(NAME ${name}
+    COMMAND "${Python_EXECUTABLE}" -m pytest -q -p no:cacheprovider "${ARG_DIR}"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}")
+endfunction()
+
+function(plexora_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;QT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _plexora_runpath(runpath "${CMAKE_BINARY_DIR}/bench")
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench" BUILD_RPATH "${runpath}")
+  target_link_libraries(${name} PRIVATE benchmark::benchmark pybind11::embed)
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+endfunction()
+
+function(plexora_copy_to_package name)
+  cmake_parse_arguments(ARG "" "DEST" "FILES" ${ARGN})
+  set(outputs "")
+  foreach(file IN LISTS ARG_FILES)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    cmake_path(GET file FILENAME file_name)
+    set(output "${PLEXORA_PACKAGE_DIR}/${ARG_DEST}/${file_name}")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${file}" "${output}"
+      DEPENDS "${file}" VERBATIM)
+    list(APPEND outputs "${output}")
+  endforeach()
+  add_custom_target(${name} ALL DEPENDS ${outputs})
+  add_dependencies(${name} plexora_package)
+endfunction()

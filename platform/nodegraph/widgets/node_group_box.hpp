@@ -1,0 +1,43 @@
+#pragma once
+// The frame around the inner Qt widget of every embedded node widget: a group box whose title
+// shows the widget's label above the widget.
+//
+// Construction, setTitle and setTitleAlign run through class-wide hook slots, so an adaptation
+// can restyle every box built afterwards while keeping (and delegating to) the framework's own
+// behaviour. The framework's own versions are the `default*` statics.
+
+#include <QGroupBox>
+#include <QString>
+
+#include "nodegraph/hook_slot.hpp"
+
+namespace nodegraph {
+
+class NodeGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    struct Hooks {
+        /// Builds the box's layout and title; runs inside the constructor.
+        HookSlot<void(NodeGroupBox&, const QString& label)> init;
+        /// Sets the title text (and whatever margins depend on it).
+        HookSlot<void(NodeGroupBox&, const QString& text)> setTitle;
+        /// Places the title: "center" (default), "left" or "right".
+        HookSlot<void(NodeGroupBox&, const QString& align)> setTitleAlign;
+    };
+    static Hooks& hooks();
+
+    explicit NodeGroupBox(const QString& label, QWidget* parent = nullptr);
+
+    /// Shadows QGroupBox::setTitle so every caller goes through the hook.
+    void setTitle(const QString& text);
+    void setTitleAlign(const QString& align = QStringLiteral("center"));
+
+    /// Qt's own title setter, for hooks that replace the framework's.
+    void setQtTitle(const QString& text) { QGroupBox::setTitle(text); }
+
+    static void defaultInit(NodeGroupBox& box, const QString& label);
+    static void defaultSetTitle(NodeGroupBox& box, const QString& text);
+    static void defaultSetTitleAlign(NodeGroupBox& box, const QString& align);
+};
+
+} // namespace nodegraph

@@ -1,0 +1,38 @@
+#pragma once
+// NodeLineEdit: a single-line text input embedded in a node. Its value is the text, announced when
+// editing finishes (Enter or focus loss), not on every keystroke.
+
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+class QLineEdit;
+
+namespace nodegraph {
+
+class NodeLineEdit : public NodeBaseWidget {
+    Q_OBJECT
+public:
+    struct Args {
+        QString text;
+        QString placeholderText;
+    };
+    /// `build` makes the inner QLineEdit and puts it into the frame; it runs in the constructor.
+    struct Hooks {
+        HookSlot<void(NodeLineEdit&, const Args&)> build;
+    };
+    static Hooks& hooks();
+
+    NodeLineEdit(QGraphicsItem* parent = nullptr, const QString& name = {},
+                 const QString& label = {}, const QString& text = {},
+                 const QString& placeholder_text = {});
+
+    QString type_() const override { return QStringLiteral("LineEditNodeWidget"); }
+    QVariant get_value() const override;
+    void set_value(const QVariant& value) override;
+
+    QLineEdit* lineEdit() const;
+
+    static void defaultBuild(NodeLineEdit& widget, const Args& args);
+};
+
+} // namespace nodegraph

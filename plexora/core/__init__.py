@@ -1,0 +1,1 @@
+"""Canvas, node, conversion, theme and layout modules of Plexora."""

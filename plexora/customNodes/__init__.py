@@ -1,0 +1,1 @@
+"""Custom node sources: shipped processors and the user's own node files."""

@@ -1,0 +1,1 @@
+"""Editor commands and the menu definition file."""

@@ -1,0 +1,39 @@
+#include "support/guard.hpp"
+
+#include "support/log.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <cstdio>
+
+namespace plexora {
+
+bool guarded(const char* where, const std::function<void()>& body, const std::string& loggerName) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (pybind11::error_already_set& err) {
+        try {
+            // what() holds the Python error text; pybind11 releases the error under the GIL.
+            log::error(std::string(where) + ": " + err.what(), loggerName);
+        } catch (...) {
+            std::fprintf(stderr, "%s: Python error\n", where);
+        }
+    } catch (const std::exception& err) {
+        try {
+            log::error(std::string(where) + ": " + err.what(), loggerName);
+        } catch (...) {
+            std::fprintf(stderr, "%s: %s\n", where, err.what());
+        }
+    } catch (...) {
+        try {
+            log::error(std::string(where) + ": unknown error", loggerName);
+        } catch (...) {
+            std::fprintf(stderr, "%s: unknown error\n", where);
+        }
+    }
+    return false;
+}
+
+} // namespace plexora

@@ -1,0 +1,29 @@
+#include "support/py_convert.hpp"
+
+namespace py = pybind11;
+
+namespace plexora {
+
+std::string pyRepr(const py::handle& obj)
+{
+    py::gil_scoped_acquire gil;
+    return py::repr(obj).cast<std::string>();
+}
+
+std::string pyStr(const py::handle& obj)
+{
+    py::gil_scoped_acquire gil;
+    return py::str(obj).cast<std::string>();
+}
+
+std::optional<py::object> literalEval(const std::string& text)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        return py::module_::import("ast").attr("literal_eval")(text);
+    } catch (py::error_already_set&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace plexora

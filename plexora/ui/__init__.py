@@ -1,0 +1,1 @@
+"""The Plexora editor window."""
