@@ -55,6 +55,7 @@ struct LPort {
     PortSide side = PortSide::West; ///< West for inputs, East for outputs
     int index = 0;                  ///< position in the node's in_ports (West) or out_ports (East)
     double offset = 0.0;            ///< distance from the node's top edge along the cross axis
+    const LGraph* owner = nullptr;  ///< graph that created the port; null when free-standing
 
     /// Node x for a West port, node x + width otherwise.
     double x() const;
@@ -77,6 +78,7 @@ struct LNode {
     std::vector<LPort*> in_ports;    ///< West ports in the caller's order
     std::vector<LPort*> out_ports;   ///< East ports in the caller's order
     int index = -1;                  ///< position in LGraph::nodes (kept by the graph)
+    const LGraph* owner = nullptr;   ///< graph that created the node; null when free-standing
 
     /// True for any kind other than Normal.
     bool isDummy() const { return kind != NodeKind::Normal; }
@@ -95,6 +97,7 @@ struct LEdge {
     bool reversed = false;           ///< set by phase 1 when it exchanged source and target
     std::vector<Point> bend_points;  ///< normalised frame, source to target; phase 5
     int index = -1;                  ///< position in LGraph::edges, -1 when in no list
+    const LGraph* owner = nullptr;   ///< graph that created the edge; null when free-standing
 
     LNode* sourceNode() const { return source->node; }
     LNode* targetNode() const { return target->node; }
@@ -137,11 +140,6 @@ public:
     /// Regroups `nodes` into `layers` by layer (stable sort by order, then renumber order).
     /// Requires every layer >= 0.
     void rebuildLayers();
-
-    /// True when the record was created by this graph.
-    bool owns(const LNode* node) const;
-    bool owns(const LPort* port) const;
-    bool owns(const LEdge* edge) const;
 
     /// A readable multi-line dump of layers, nodes and edges, for debugging between phases.
     std::string describe() const;
