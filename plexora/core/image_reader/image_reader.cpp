@@ -1,0 +1,156 @@
+#include "core/image_reader/image_reader.hpp"
+
+#include "core/image_reader/fallback_decoding.hpp"
+#include "core/image_reader/tiff_probe.hpp"
+
+#include <array>
+
+namespace py = pybind11;
+
+namespace plexora::imaging {
+namespace {
+
+constexpr const char* kMarker = "_plx_safe_imread";
+constexpr const char* kEmptyFilename =
+    "filename is empty. Enter a path in the input widget or connect an input port.";
+
+bool isSafeReader(const py::object& candidate)
+{
+    try {
+        return py::bool_(candidate.attr(kMarker)).cast<bool>();
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_AttributeError))
+            throw;
+        return false;
+    }
+}
+
+// The drop-in over one reader; Python gives it the reader's metadata through functools.
+class SafeImread {
+public:
+    explicit SafeImread(py::object original)
+        : m_original(std::move(original))
+    {
+    }
+
+    py::object operator()(py::handle filename, py::handle flags) const;
+
+private:
+    py::object m_original;
+};
+
+py::object SafeImread::operator()(py::handle filename, py::handle flags) const
+{
+    py::str path = requireFilename(filename);
+    if (shouldAvoidCv2Tiff(path)) {
+        py::object image = readTiffWithoutOpencv(path, flags);
+        if (!image.is_none())
+            return image;
+        py::module_::import("logging").attr("getLogger")().attr("warning")(
+            "TIFF %s could not be read with a non-OpenCV decoder; skipping cv2.imread to avoid a "
+            "possible crash (PhotometricInterpretation=CFA/32803).",
+            path);
+        return py::none();
+    }
+
+    py::object result = flags.is_none() ? m_original(path) : m_original(path, flags);
+    if (result.is_none())
+        return result;
+    py::module_ np = py::module_::import("numpy");
+    if (!py::isinstance(result, np.attr("ndarray")))
+        return result;
+    return np.attr("ascontiguousarray")(result.attr("copy")());
+}
+
+} // namespace
+
+void registerSafeImread(py::module_& module)
+{
+    py::class_<SafeImread>(module, "SafeImread", py::dynamic_attr())
+        .def("__call__", &SafeImread::operator(), py::arg("filename"), py::arg("flags") = py::none());
+}
+
+py::object wrapCv2Imread(py::object original)
+{
+    if (isSafeReader(original))
+        return original;
+    py::object dropIn = py::cast(SafeImread(original));
+    py::module_::import("functools").attr("update_wrapper")(dropIn, original);
+    py::setattr(dropIn, kMarker, py::bool_(true));
+    return dropIn;
+}
+
+py::str requireFilename(py::handle filename)
+{
+    if (filename.is_none())
+        throw py::value_error(kEmptyFilename);
+    py::object value = py::reinterpret_borrow<py::object>(filename);
+    try {
+        value = py::module_::import("os").attr("fspath")(filename);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_TypeError))
+            throw;
+    }
+    if (PyBytes_Check(value.ptr()))
+        value = value.attr("decode")("utf-8", "surrogateescape");
+    py::str text = py::str(value).attr("strip")();
+    if (py::len(text) == 0)
+        throw py::value_error(kEmptyFilename);
+    return text;
+}
+
+bool isTiffPath(py::handle path)
+{
+    requireExactStr(path, "path");
+    py::object lower = path.attr("lower")();
+    return lower.attr("endswith")(py::make_tuple(".tif", ".tiff")).cast<bool>();
+}
+
+py::object tiffPhotometric(py::handle path)
+{
+    requireExactStr(path, "path");
+    std::string fsPath;
+    try {
+        fsPath = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        return py::none();
+    }
+    std::optional<std::uint64_t> value;
+    {
+        py::gil_scoped_release release;
+        value = probeTiffPhotometric(fsPath);
+    }
+    return value ? py::object(py::int_(*value)) : py::none();
+}
+
+// Route of a TIFF name: a CFA file never reaches OpenCV; a file of unknown kind goes to the
+// other decoders when one of them is installed; any other photometric value goes to OpenCV.
+bool shouldAvoidCv2Tiff(py::handle path)
+{
+    if (!isTiffPath(path))
+        return false;
+    py::object photometric = tiffPhotometric(path);
+    if (photometric.is_none())
+        return hasNonCv2TiffReader();
+    return photometric.cast<std::uint64_t>() == kPhotometricCfa;
+}
+
+bool hasNonCv2TiffReader()
+{
+    static constexpr std::array<const char*, 3> kModules{"tifffile", "PIL", "SimpleITK"};
+    py::object importer = py::module_::import("builtins").attr("__import__");
+    for (const char* name : kModules) {
+        try {
+            importer(name);
+            return true;
+        } catch (py::error_already_set& err) {
+            if (!err.matches(PyExc_Exception))
+                throw;
+        }
+    }
+    return false;
+}
+
+} // namespace plexora::imaging
