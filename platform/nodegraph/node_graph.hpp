@@ -1,0 +1,254 @@
+#pragma once
+// The node graph: owns the nodes, their connections, the selection, the undo stack, the node
+// factory, the context menus and (when views are installed) the canvas viewer.
+//
+// Order and identity: nodes keep the order in which they joined the graph (`all_nodes`, session
+// "nodes"); ids are unique texts, kept by save/load, fresh for pasted nodes.
+//
+// Signals are synchronous and delivered in order of connection, inside the call that caused
+// them; the view is updated before any signal is sent.
+//   node_created(node)          a node was created or pasted, or loaded (custom properties set)
+//   nodes_deleted(ids)          nodes left the graph, also on undo of a creation / redo of a delete
+//   node_selected(node)         the user clicked a node
+//   node_selection_changed(selected, deselected)
+//   node_double_clicked(node)
+//   port_connected(in, out), port_disconnected(in, out)   also on undo/redo
+//   property_changed(node, name, value)                   also on undo/redo
+//   context_menu_prompt(menu, node)   before a canvas menu shows (node may be null)
+//   session_changed(path)             after load_session / import_session
+//
+// Undo: every edit is a QUndoCommand on `undo_stack()`; `begin_undo`/`end_undo` group edits into
+// one entry. push_undo=false edits record nothing.
+//
+// Replaceable per graph: `add_node`, `delete_node`, `delete_nodes` (graphHooks()); class-wide:
+// `auto_layout_nodes` (hooks()). The framework's own calls go through them.
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/graph_menu.hpp"
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/node_factory.hpp"
+#include "nodegraph/property_value.hpp"
+#include "nodegraph/signal.hpp"
+#include "nodegraph/view_interface.hpp"
+
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class QUndoCommand;
+class QUndoStack;
+class QUndoView;
+class QWidget;
+
+namespace nodegraph {
+
+/// Raised by session operations: unreadable, malformed or truncated files, write failures.
+class SessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct AddNodeOptions {
+    std::optional<QPointF> pos; ///< none: the view picks a free place
+    bool selected = true;
+    bool push_undo = true;
+};
+
+struct AutoLayoutArgs {
+    std::optional<std::vector<BaseNode*>> nodes; ///< none: all nodes
+    bool down_stream = true;
+    std::vector<BaseNode*> start_nodes;
+};
+
+/// A node moved by the view: where it was before the gesture (it is already at its new place).
+struct NodeMove {
+    BaseNode* node = nullptr;
+    QPointF from;
+};
+
+class NodeGraph : public QObject {
+public:
+    struct Hooks {
+        HookSlot<void(NodeGraph&, const AutoLayoutArgs&)> autoLayoutNodes;
+    };
+    static Hooks& hooks();
+
+    struct GraphHooks {
+        HookSlot<BaseNode*(std::unique_ptr<BaseNode> node, const AddNodeOptions& options)> add_node;
+        HookSlot<void(const std::vector<BaseNode*>& nodes, bool push_undo)> delete_nodes;
+        HookSlot<void(BaseNode* node, bool push_undo)> delete_node;
+    };
+    GraphHooks& graphHooks() { return *m_graphHooks; }
+
+    /// `parent` also parents the viewer widget until a layout takes it.
+    explicit NodeGraph(QObject* parent = nullptr);
+    ~NodeGraph() override;
+
+    // --- signals --------------------------------------------------------------------------
+    Signal<BaseNode*> node_created;
+    Signal<const QStringList&> nodes_deleted;
+    Signal<BaseNode*> node_selected;
+    Signal<const std::vector<BaseNode*>&, const std::vector<BaseNode*>&> node_selection_changed;
+    Signal<BaseNode*> node_double_clicked;
+    Signal<Port*, Port*> port_connected;
+    Signal<Port*, Port*> port_disconnected;
+    Signal<BaseNode*, const QString&, const PropertyValue&> property_changed;
+    Signal<NodeGraphMenu*, BaseNode*> context_menu_prompt;
+    Signal<const QString&> session_changed;
+
+    // --- views ----------------------------------------------------------------------------
+    /// The canvas viewer; null when headless.
+    NodeViewer* viewer() const;
+    /// The canvas widget for layouts; null when headless.
+    QWidget* widget() const;
+    GraphView* graphView() const { return m_view.get(); }
+
+    // --- node types -----------------------------------------------------------------------
+    NodeFactory& node_factory() { return m_factory; }
+    template <typename NodeClass>
+    void register_node() { m_factory.register_node<NodeClass>(); }
+    void register_node(const NodeType& type, NodeCreator create) { m_factory.register_node(type, std::move(create)); }
+    QStringList registered_nodes() const { return m_factory.registered_nodes(); }
+
+    // --- nodes ----------------------------------------------------------------------------
+    /// Makes a registered node and adds it (through add_node). Raises NodeCreationError.
+    BaseNode* create_node(const QString& node_type, const QString& name = {}, bool selected = true,
+                          std::optional<QPointF> pos = std::nullopt, bool push_undo = true);
+    /// Through the per-graph hook.
+    BaseNode* add_node(std::unique_ptr<BaseNode> node, const AddNodeOptions& options = {});
+    void delete_node(BaseNode* node, bool push_undo = true);
+    void delete_nodes(const std::vector<BaseNode*>& nodes, bool push_undo = true);
+    /// Deletes the selected nodes and disconnects the selected pipes, as one undo step.
+    void delete_selection();
+
+    const std::vector<BaseNode*>& all_nodes() const { return m_order; }
+    std::vector<BaseNode*> selected_nodes() const;
+    BaseNode* get_node_by_id(const QString& id) const;
+    BaseNode* get_node_by_name(const QString& name) const;
+    bool contains(const BaseNode* node) const;
+    std::vector<std::pair<Port*, Port*>> selected_pipes() const;
+
+    // --- selection ------------------------------------------------------------------------
+    void clear_selection();
+    void select_all();
+    void invert_selection();
+    /// Makes exactly `nodes` selected; sends node_selection_changed when that changes anything.
+    void setSelection(const std::vector<BaseNode*>& nodes);
+
+    // --- editing --------------------------------------------------------------------------
+    /// Serialised selection to the clipboard.
+    void copy_nodes(const std::vector<BaseNode*>& nodes = {});
+    void cut_nodes(const std::vector<BaseNode*>& nodes = {});
+    /// Adds the clipboard's nodes with new ids, keeping their inner connections; selects them.
+    std::vector<BaseNode*> paste_nodes();
+    std::vector<BaseNode*> duplicate_nodes(const std::vector<BaseNode*>& nodes);
+    /// Toggles each node's disabled state.
+    void disable_nodes(const std::vector<BaseNode*>& nodes);
+    /// Disconnects the nodes from the rest of the graph.
+    void extract_nodes(const std::vector<BaseNode*>& nodes);
+    void auto_layout_nodes(const AutoLayoutArgs& args = {});
+    /// The framework's own layout: columns by upstream depth, rows in graph order.
+    void autoLayoutBuiltin(const AutoLayoutArgs& args);
+
+    // --- view settings --------------------------------------------------------------------
+    double get_zoom() const;
+    void set_zoom(double zoom);
+    void reset_zoom();
+    void fit_to_selection();
+    int layout_direction() const { return m_layoutDirection; }
+    void set_layout_direction(int direction);
+    void set_grid_mode(int mode);
+    void set_pipe_style(int style);
+    void set_background_color(int r, int g, int b);
+    void set_grid_color(int r, int g, int b);
+
+    // --- undo -----------------------------------------------------------------------------
+    QUndoStack* undo_stack() const { return m_undo; }
+    void begin_undo(const QString& label);
+    void end_undo();
+    void clear_undo_stack();
+    /// A window listing the undo history (made on first use).
+    QUndoView* undo_view();
+    /// Pushes `command` (takes ownership) or, when `push_undo` is false, runs it and drops it.
+    void pushCommand(QUndoCommand* command, bool push_undo);
+
+    // --- sessions -------------------------------------------------------------------------
+    /// The session mapping; calls every node's update_model first.
+    PropertyValue serialize_session();
+    void save_session(const QString& path);
+    /// Replaces the graph; on any error raises SessionError and leaves the graph as it was.
+    void load_session(const QString& path);
+    /// Adds the file's nodes (ids kept unless taken); raises SessionError, graph unchanged.
+    void import_session(const QString& path);
+    /// Replaces the graph with `session` (a parsed mapping); raises SessionError.
+    void deserialize_session(const PropertyValue& session, bool clear_first = true);
+    void clear_session();
+    QString current_session() const { return m_currentSession; }
+
+    // --- dialogs --------------------------------------------------------------------------
+    bool question_dialog(const QString& text, const QString& title = {});
+    void message_dialog(const QString& text, const QString& title = {});
+    QString load_dialog(const QString& start = {});
+    QString save_dialog(const QString& start = {});
+
+    // --- context menus --------------------------------------------------------------------
+    /// Builds menu "graph" from the file; raises MenuFileError (keeping the old menu).
+    void set_context_menu_from_file(const QString& path, const QString& menu = QStringLiteral("graph"));
+    NodeGraphMenu* get_context_menu(const QString& menu) const;
+    void setMenuCommandResolver(MenuCommandResolver resolver);
+    /// Sends context_menu_prompt, then pops the menu up at `globalPos` (the viewer calls this).
+    void showContextMenu(const QString& menu, const QPoint& globalPos, BaseNode* node);
+
+    // --- view -> model ----------------------------------------------------------------------
+    /// The viewer's selection changed to `selected`.
+    void applyViewSelection(const std::vector<BaseNode*>& selected);
+    /// A drag moved nodes (already at their new places): record one undo step.
+    void applyViewMoves(const std::vector<NodeMove>& moves);
+
+    // --- framework internals (commands, sessions, nodes) ------------------------------------
+    QString newNodeId() const;
+    /// Puts a detached node into the graph / takes it out (no undo, no signals).
+    void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
+    std::unique_ptr<BaseNode> takeNode(BaseNode* node);
+    std::size_t indexOf(const BaseNode* node) const;
+    /// Records or removes a pipe, updates the view and notifies (signal + node hook).
+    void linkPorts(Port* out, Port* in, bool emit_signal);
+    void unlinkPorts(Port* out, Port* in, bool emit_signal);
+    /// The node's property changed in the model: update the view and send property_changed.
+    void notifyPropertyChanged(BaseNode* node, const QString& name, const PropertyValue& value);
+
+private:
+    BaseNode* addNodeBuiltin(std::unique_ptr<BaseNode> node, const AddNodeOptions& options);
+    void deleteNodesBuiltin(const std::vector<BaseNode*>& nodes, bool push_undo);
+    void deleteNodeBuiltin(BaseNode* node, bool push_undo);
+
+    std::unique_ptr<GraphHooks> m_graphHooks;
+    NodeFactory m_factory;
+    std::vector<std::unique_ptr<BaseNode>> m_nodes;
+    std::vector<BaseNode*> m_order;
+    QHash<QString, BaseNode*> m_byId;
+    QUndoStack* m_undo;
+    QUndoView* m_undoView = nullptr;
+    std::unique_ptr<GraphView> m_view;
+    std::map<QString, std::unique_ptr<NodeGraphMenu>> m_menus;
+    MenuCommandResolver m_resolver;
+    QString m_currentSession;
+    int m_layoutDirection = 0;
+    int m_gridMode = 1;
+    int m_pipeStyle = 1;
+    Rgba m_backgroundColor = ViewerEnum::BACKGROUND_COLOR;
+    Rgba m_gridColor = ViewerEnum::GRID_COLOR;
+    QString m_clipboardFallback;
+};
+
+} // namespace nodegraph
