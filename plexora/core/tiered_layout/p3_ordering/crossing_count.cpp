@@ -1,5 +1,7 @@
 #include "core/tiered_layout/p3_ordering/crossing_count.hpp"
 
+#include "core/tiered_layout/layout_graph.hpp"
+
 #include <algorithm>
 #include <tuple>
 
@@ -89,6 +91,35 @@ std::int64_t countSegmentCrossings(std::vector<SegmentEnds>& segments)
         ranks.push_back(base[static_cast<std::size_t>(s.lowerPos)]
                         + static_cast<std::size_t>(s.targetPort));
     return countRankInversions(ranks, total);
+}
+
+std::int64_t crossingsBetween(const LayeredIndex& index, std::size_t upper)
+{
+    const std::vector<int>& lower = index.layers[upper + 1];
+    std::vector<SegmentEnds> segments;
+    for (std::size_t lowerPos = 0; lowerPos < lower.size(); ++lowerPos) {
+        for (int s : index.incoming[static_cast<std::size_t>(lower[lowerPos])]) {
+            const Segment& seg = index.segments[static_cast<std::size_t>(s)];
+            const int upperPos = positionIn(index, seg.source, upper);
+            if (upperPos < 0)
+                continue;
+            segments.push_back({upperPos, seg.sourcePort, static_cast<int>(lowerPos), seg.targetPort});
+        }
+    }
+    return countSegmentCrossings(segments);
+}
+
+std::int64_t countCrossings(const LayeredIndex& index)
+{
+    std::int64_t total = 0;
+    for (std::size_t upper = 0; upper + 1 < index.layers.size(); ++upper)
+        total += crossingsBetween(index, upper);
+    return total;
+}
+
+std::int64_t countCrossings(const LGraph& graph)
+{
+    return countCrossings(indexGraph(graph));
 }
 
 }  // namespace plexora::layout

@@ -14,10 +14,15 @@
 //
 // Pure functions: nothing here changes a graph.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/tiered_layout/p3_ordering/layered_index.hpp"
+
 namespace plexora::layout {
+
+class LGraph;
 
 /// Number of index pairs i < j with sequence[i] > sequence[j] (equal values never count).
 /// Values may be any 64-bit integers; they are ranked first, so memory grows with the length of
@@ -34,5 +39,14 @@ struct SegmentEnds {
 
 /// Crossings among the given segments of one layer pair. Sorts `segments` in place.
 std::int64_t countSegmentCrossings(std::vector<SegmentEnds>& segments);
+
+/// Crossings between layer lists `upper` and `upper` + 1 of the index: the segments ending in the
+/// lower list whose source stands in the upper list.
+std::int64_t crossingsBetween(const LayeredIndex& index, std::size_t upper);
+
+/// Total crossings over every adjacent pair of layer lists, for their current order.
+std::int64_t countCrossings(const LayeredIndex& index);
+/// The same for a graph as it stands.
+std::int64_t countCrossings(const LGraph& graph);
 
 }  // namespace plexora::layout

@@ -1,0 +1,102 @@
+#include "core/tiered_layout/driver.hpp"
+
+#include "core/tiered_layout/graph_utils.hpp"
+#include "core/tiered_layout/input_frame.hpp"
+#include "core/tiered_layout/p1_cycles/cycle_breaking.hpp"
+#include "core/tiered_layout/p2_layering/layer_assignment.hpp"
+#include "core/tiered_layout/p3_ordering/crossing_reduction.hpp"
+#include "core/tiered_layout/p4_placement/cross_placement.hpp"
+#include "core/tiered_layout/p5_routing/orthogonal_router.hpp"
+
+namespace plexora::layout {
+
+void runPhases(LGraph& graph)
+{
+    breakCycles(graph);
+    assignLayers(graph);
+    reduceCrossings(graph);
+    placeNodes(graph);
+    routeEdges(graph);
+}
+
+Box callerBox(const LNode& node, Direction direction, double flowExtent)
+{
+    double x = node.x;
+    if (isReversed(direction))
+        x = flowExtent - (node.x + node.width);
+    if (isTransposed(direction))
+        return {node.y, x, node.height, node.width};
+    return {x, node.y, node.width, node.height};
+}
+
+LayoutResult layout(const std::vector<NodeInput>& nodes, const std::vector<EdgeInput>& edges,
+                    const LayoutOptions* options, double componentGap)
+{
+    const LayoutOptions opts = options ? options->resolved() : LayoutOptions{}.resolved();
+    const bool transposed = isTransposed(opts.direction);
+
+    std::vector<EdgeInput> named(edges);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (named[i].id.empty())
+            named[i].id = "e" + std::to_string(i);
+
+    LayoutResult result;
+    double cursor = transposed ? opts.padding_left : opts.padding_top;
+    for (const Component& component : weaklyConnectedComponents(nodes, named)) {
+        std::vector<NodeInput> componentNodes;
+        componentNodes.reserve(component.nodes.size());
+        for (std::size_t i : component.nodes)
+            componentNodes.push_back(nodes[i]);
+        std::vector<EdgeInput> componentEdges;
+        componentEdges.reserve(component.edges.size());
+        for (std::size_t i : component.edges)
+            componentEdges.push_back(named[i]);
+
+        const std::unique_ptr<LGraph> graph = buildGraph(componentNodes, componentEdges, &opts);
+        if (graph->nodes.empty())
+            continue;
+        runPhases(*graph);
+        const double flowExtent = graphExtent(*graph).first;
+        PositionMap positions = nodePositions(*graph);
+        RouteMap routes = edgeRoutes(*graph);
+
+        const std::vector<LNode*> real = graph->realNodes();
+        if (real.empty())
+            continue;
+        Box first = callerBox(*real.front(), opts.direction, flowExtent);
+        double minX = first.x, minY = first.y;
+        double maxX = first.x + first.width, maxY = first.y + first.height;
+        for (const LNode* node : real) {
+            const Box box = callerBox(*node, opts.direction, flowExtent);
+            if (box.x < minX)
+                minX = box.x;
+            if (box.y < minY)
+                minY = box.y;
+            if (box.x + box.width > maxX)
+                maxX = box.x + box.width;
+            if (box.y + box.height > maxY)
+                maxY = box.y + box.height;
+        }
+        double shiftX = 0.0;
+        double shiftY = 0.0;
+        if (transposed) {
+            shiftX = cursor - minX;
+            cursor = maxX + shiftX + componentGap;
+        } else {
+            shiftY = cursor - minY;
+            cursor = maxY + shiftY + componentGap;
+        }
+        for (const auto& [id, point] : positions)
+            result.positions.set(id, Point{point.x + shiftX, point.y + shiftY});
+        for (auto& [id, route] : routes) {
+            for (Point& point : route) {
+                point.x += shiftX;
+                point.y += shiftY;
+            }
+            result.routes.set(id, std::move(route));
+        }
+    }
+    return result;
+}
+
+}  // namespace plexora::layout

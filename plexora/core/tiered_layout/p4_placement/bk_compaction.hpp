@@ -1,0 +1,32 @@
+#pragma once
+// Brandes-Koepf compaction: places the blocks of one alignment along the cross axis.
+//
+// Consecutive nodes of a layer that lie in different blocks give a separation constraint between
+// their blocks (half of both heights plus the clearance between the two). Block centres start
+// at 0.0 and are relaxed pass after pass, blocks in index order and each block's constraints in
+// the order made, until a pass changes nothing (a rise of no more than 1e-9 does not count) or
+// blocks + 2 passes have run. Every block packs towards the start of the cross axis whatever the
+// direction of the alignment that built it.
+//
+// Departure from the paper: the longest-path compaction by relaxation instead of the class-based
+// place_block recursion, so cyclic constraints cannot recurse forever.
+//
+// Speed: a constraint can only raise its target when its source rose since the constraint was
+// last looked at, so each pass visits only the blocks that rose since their last visit; the
+// values, the order of their changes and the number of passes are those of visiting every block
+// in every pass.
+
+#include <vector>
+
+#include "core/tiered_layout/p3_ordering/layered_index.hpp"
+
+namespace plexora::layout {
+
+struct LayoutOptions;
+
+/// Per node index: the cross-axis centre of its block (nodes in no block get 0.0).
+std::vector<double> compactBlocks(const LayeredIndex& index,
+                                  const std::vector<std::vector<int>>& blocks,
+                                  const LayoutOptions& options);
+
+}  // namespace plexora::layout
