@@ -15,6 +15,10 @@ namespace plexora::layout {
 /// first one's pair (nodes all on one point are not usable).
 bool hasUsablePositions(const LGraph& graph);
 
+/// Three-way comparison of caller coordinates for the interactive sorts: numeric order, with
+/// NaN after every number and equal to NaN, so a NaN coordinate cannot break the sort's order.
+int compareCoordinates(double a, double b);
+
 /// Index-based successor/predecessor lists. `index` maps an id to its position in the given
 /// node list (a repeated id: the later position). Edges touching a node outside the list and
 /// self-loops are skipped; parallel edges repeat their entries; lists are in edge order.
