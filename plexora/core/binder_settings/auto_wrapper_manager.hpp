@@ -1,0 +1,65 @@
+#pragma once
+// `AutoWrapperManager`: holds the entries of the package wrapper settings file, writes them back
+// atomically, builds one library binder per enabled entry on request (the binder module is loaded
+// only then) and deletes the binders' metadata cache files. No failure of reading, writing,
+// binder construction or cache deletion escapes: each is logged through the root logger.
+// Every operation needs the GIL; a manager must be destroyed under the GIL.
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+
+// pybind11 declares its types with hidden visibility, which would keep every function taking one
+// private to this library; these are part of its C++ interface.
+#define PLEXORA_BINDER_SETTINGS_API [[gnu::visibility("default")]]
+
+namespace plexora::binder {
+
+class PLEXORA_BINDER_SETTINGS_API AutoWrapperManager {
+public:
+    /// `configPath` and `cacheDir` are text or None; None as cache folder means
+    /// ~/.orvane/plexora_cache. Reads the file when it exists, else stores the built-in entries.
+    AutoWrapperManager(pybind11::handle configPath, pybind11::handle cacheDir);
+    ~AutoWrapperManager();
+    AutoWrapperManager(const AutoWrapperManager&) = delete;
+    AutoWrapperManager& operator=(const AutoWrapperManager&) = delete;
+
+    pybind11::object configPath() const;
+    void setConfigPath(pybind11::object path);
+    pybind11::object cacheDir() const;
+    void setCacheDir(pybind11::object dir);
+    /// Entry key -> PackageWrapperConfig, in entry order (the same dict for the manager's life).
+    pybind11::dict configs() const;
+    /// Entry key -> the binder built for it (the same dict for the manager's life).
+    pybind11::dict wrappers() const;
+
+    void loadConfig(pybind11::handle path);
+    void saveConfig(pybind11::handle path);
+    void initDefaultConfigs();
+    void addPackage(pybind11::handle config);
+    void addConfig(pybind11::handle key, pybind11::handle config);
+    pybind11::object getConfig(pybind11::handle key) const;
+    void setEnabled(pybind11::handle key, pybind11::handle enabled);
+    void enablePackage(pybind11::handle packageName);
+    void disablePackage(pybind11::handle packageName);
+    pybind11::list getEnabledConfigs() const;
+    pybind11::list getEnabledPackages() const;
+    pybind11::object createWrapper(pybind11::handle packageName);
+    pybind11::object createWrapperFromConfig(pybind11::handle config);
+    pybind11::list getAllNodeClasses();
+    void clearCache(pybind11::handle packageName);
+
+private:
+    void clearOneCache(const pybind11::str& key);
+    void clearAllCaches();
+
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+/// The binder class `LibraryBinder`, from the package's own `library_binder` module, else from a
+/// top-level module of that name. With `anyError` false only an ImportError of the first import
+/// leads to the second; the error of the last import propagates.
+PLEXORA_BINDER_SETTINGS_API pybind11::object loadBinderClass(bool anyError);
+
+} // namespace plexora::binder

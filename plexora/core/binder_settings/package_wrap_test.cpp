@@ -1,0 +1,183 @@
+#include "core/binder_settings/package_wrap_test.hpp"
+
+#include "core/binder_settings/auto_wrapper_manager.hpp"
+#include "core/binder_settings/py_errors.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace py = pybind11;
+
+namespace plexora::binder {
+namespace {
+
+py::dict newReport()
+{
+    py::dict report;
+    report["ok"] = false;
+    report["import_ok"] = false;
+    report["discovered"] = 0;
+    report["created"] = 0;
+    report["failed"] = 0;
+    report["failures"] = py::list();
+    report["message"] = "";
+    return report;
+}
+
+void addFailure(py::dict& report, py::handle name, const std::string& error)
+{
+    py::dict failure;
+    failure["name"] = name;
+    failure["error"] = error;
+    report["failures"].cast<py::list>().append(failure);
+}
+
+void requirePatternList(py::handle value, const char* argName)
+{
+    if (!value.is_none() && !PyList_Check(value.ptr()))
+        throw py::type_error(std::string(argName) + " must be a list or None, not "
+                             + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+}
+
+long long requireLimit(py::handle value)
+{
+    const bool isNumber = py::isinstance(value, py::module_::import("numbers").attr("Real"));
+    if (!isNumber)
+        throw py::type_error("max_functions must be a number, not "
+                             + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+    return py::int_(py::reinterpret_borrow<py::object>(value)).cast<long long>();
+}
+
+py::list patternsOr(py::handle given, const char* fallback)
+{
+    if (!given.is_none() && py::len(given) > 0)
+        return py::reinterpret_borrow<py::list>(given);
+    py::list patterns;
+    if (fallback)
+        patterns.append(fallback);
+    return patterns;
+}
+
+// Runs the binder part of the test; the caller records any ordinary error it raises.
+void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifierBase, py::handle includePatterns,
+                  py::handle excludePatterns, long long maxFunctions, const py::object& cacheDir, bool createNodes)
+{
+    py::object binderClass = loadBinderClass(false);
+    py::object binder = binderClass(py::arg("package_name") = packageName,
+                                    py::arg("identifier_base") = identifierBase,
+                                    py::arg("include_patterns") = patternsOr(includePatterns, ".*"),
+                                    py::arg("exclude_patterns") = patternsOr(excludePatterns, nullptr),
+                                    py::arg("max_functions") = maxFunctions, py::arg("cache_dir") = cacheDir);
+
+    // A fresh listing: no cache file and no state of an earlier initialisation.
+    binder.attr("clear_cache")();
+    py::object lock = binder.attr("_lock");
+    lock.attr("acquire")();
+    try {
+        binder.attr("_lazy_wrappers").attr("clear")();
+        binder.attr("_placeholder_classes").attr("clear")();
+        binder.attr("_initialized") = false;
+    } catch (...) {
+        lock.attr("release")();
+        throw;
+    }
+    lock.attr("release")();
+
+    binder.attr("initialize")();
+    py::object wrappers = binder.attr("_lazy_wrappers");
+    const auto discovered = static_cast<long long>(py::len(wrappers));
+    report["discovered"] = discovered;
+    if (discovered == 0) {
+        // Nothing to wrap is not a working entry, although the import succeeded.
+        report["message"] = "Import succeeded but no functions matched the include/exclude patterns (max_functions="
+                            + std::to_string(maxFunctions) + ").";
+        return;
+    }
+    if (!createNodes) {
+        report["ok"] = true;
+        report["message"] = "Discovered " + std::to_string(discovered) + " function(s).";
+        return;
+    }
+
+    long long created = 0;
+    long long failed = 0;
+    for (auto [name, wrapper] : py::reinterpret_borrow<py::dict>(wrappers)) {
+        try {
+            if (wrapper.attr("get_placeholder_class")().is_none()) {
+                ++failed;
+                addFailure(report, name, "get_placeholder_class() returned None");
+            } else {
+                ++created;
+            }
+        } catch (py::error_already_set& err) {
+            if (!err.matches(PyExc_Exception))
+                throw;
+            ++failed;
+            addFailure(report, name,
+                       py::str(err.type().attr("__name__")).cast<std::string>() + ": "
+                           + py::str(err.value()).cast<std::string>());
+        }
+        report["created"] = created;
+        report["failed"] = failed;
+    }
+    report["ok"] = failed == 0;
+    report["message"] = "Discovered " + std::to_string(discovered) + ", created " + std::to_string(created)
+                        + ", failed " + std::to_string(failed) + ".";
+}
+
+} // namespace
+
+py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::handle includePatterns,
+                         py::handle excludePatterns, py::handle maxFunctions, py::handle cacheDir,
+                         py::handle createNodes)
+{
+    requireText(packageName, "package_name");
+    requireText(identifierBase, "identifier_base");
+    requirePatternList(includePatterns, "include_patterns");
+    requirePatternList(excludePatterns, "exclude_patterns");
+    const long long limit = requireLimit(maxFunctions);
+    requireText(cacheDir, "cache_dir", true);
+    const bool makeNodes = truthy(createNodes);
+
+    py::dict report = newReport();
+    try {
+        py::module_::import("importlib").attr("import_module")(packageName);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        report["message"] = "Failed to import '" + py::str(packageName).cast<std::string>()
+                            + "': " + py::str(err.value()).cast<std::string>();
+        addFailure(report, packageName, tracebackText(err));
+        return report;
+    }
+    report["import_ok"] = true;
+
+    std::optional<QTemporaryDir> scratch;
+    py::object folder = py::reinterpret_borrow<py::object>(cacheDir);
+    if (folder.is_none()) {
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/plexora_wrap_test_XXXXXX"));
+        if (!scratch->isValid()) {
+            PyErr_SetString(PyExc_OSError, ("Could not create a temporary folder: "
+                                            + scratch->errorString().toStdString()).c_str());
+            throw py::error_already_set();
+        }
+        const QByteArray encoded = QFile::encodeName(scratch->path());
+        folder = py::module_::import("os").attr("fsdecode")(py::bytes(encoded.constData(), encoded.size()));
+    }
+
+    try {
+        wrapAndCount(report, packageName, identifierBase, includePatterns, excludePatterns, limit, folder, makeNodes);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        report["ok"] = false;
+        report["message"] = "Wrapper test failed: " + py::str(err.value()).cast<std::string>();
+        addFailure(report, packageName, tracebackText(err));
+    }
+    return report;
+}
+
+} // namespace plexora::binder
