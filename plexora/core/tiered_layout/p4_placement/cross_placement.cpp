@@ -35,6 +35,28 @@ Extremes extremesOf(const std::vector<double>& values)
 
 }  // namespace
 
+double runShift(double runMin, double runMax, double refMin, double refMax, bool isReference)
+{
+    const double shiftMin = refMin - runMin;
+    if (isReference || runMax == runMin)
+        return shiftMin;
+    const double shiftMax = refMax - runMax;
+    return std::fabs(shiftMin) <= std::fabs(shiftMax) ? shiftMin : shiftMax;
+}
+
+double combinedCenter(std::vector<double> coords)
+{
+    std::sort(coords.begin(), coords.end(), totalLess);
+    if (coords.size() >= 4)
+        return (coords[1] + coords[2]) / 2.0;
+    if (coords.size() == 3)
+        return coords[1];
+    double sum = 0.0;
+    for (double c : coords)
+        sum += c;
+    return sum / static_cast<double>(coords.size());
+}
+
 void placeBrandesKoepfY(LGraph& graph)
 {
     graph.reindex();
@@ -66,23 +88,16 @@ void placeBrandesKoepfY(LGraph& graph)
     std::array<double, 4> shift{};
     for (std::size_t k = 0; k < 4; ++k) {
         const Extremes current = extremesOrZero(candidates[k]);
-        const double shiftMin = reference.min - current.min;
-        const double shiftMax = reference.max - current.max;
-        if (k == narrow || current.max == current.min)
-            shift[k] = shiftMin;
-        else
-            shift[k] = std::fabs(shiftMin) <= std::fabs(shiftMax) ? shiftMin : shiftMax;
+        shift[k] = runShift(current.min, current.max, reference.min, reference.max, k == narrow);
     }
 
     // Every node is a member of a block in each run, so each has four aligned values.
+    std::vector<double> coords(4);
     for (std::size_t v = 0; v < graph.nodes.size(); ++v) {
-        std::array<double, 4> coords{};
         for (std::size_t k = 0; k < 4; ++k)
             coords[k] = candidates[k][v] + shift[k];
-        std::sort(coords.begin(), coords.end(), totalLess);
-        const double center = (coords[1] + coords[2]) / 2.0;
         LNode* node = graph.nodes[v];
-        node->y = center - node->height / 2.0;
+        node->y = combinedCenter(coords) - node->height / 2.0;
     }
 }
 

@@ -19,9 +19,20 @@
 //       layer overlap on the cross axis, min x == padding_left and min y == padding_top. A graph
 //       without layers is left untouched. LNode::order and the layer lists are not changed.
 
+#include <vector>
+
 namespace plexora::layout {
 
 class LGraph;
+
+/// Shift that aligns a run spanning [runMin, runMax] with the reference run [refMin, refMax]:
+/// the reference itself and a run of equal extremes align their minima; any other run takes the
+/// smaller in magnitude of the shifts aligning minima or maxima (minima on a tie).
+double runShift(double runMin, double runMax, double refMin, double refMax, bool isReference);
+
+/// A node's centre from its aligned run values: the mean of the two middle values of four or
+/// more, the middle of three, the mean of one or two. `coords` need not be sorted.
+double combinedCenter(std::vector<double> coords);
 
 /// Runs phase 4 on the graph.
 void placeNodes(LGraph& graph);
