@@ -1,0 +1,215 @@
+// The argument list of a function node's call: which ports become arguments, their order, and
+// which go by position or by keyword.
+#include "core/script_bridge/graph_to_code_converter.hpp"
+
+#include "core/script_bridge/py_text.hpp"
+
+#include <algorithm>
+
+namespace py = pybind11;
+
+namespace plexora::script_bridge {
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool isKwargsType(const Json& node) { return truthyTextOr(node, "type_", "").find("basic.kwargs") != std::string::npos; }
+
+// A keyword written into the call must be a plain identifier; other port names would splice text
+// into the argument list.
+bool isKeywordName(const std::string& name) { return pytext::isIdentifier(name) && !pytext::isKeyword(name); }
+
+} // namespace
+
+std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
+{
+    if (name == "*args" || startsWith(name, "arg_"))
+        return {1, name};
+    if (name == "**kwargs" || startsWith(name, "kwarg_"))
+        return {2, name};
+    return {0, name};
+}
+
+std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::string& nodeId, const Json& node) const
+{
+    if (!node.is_object())
+        throw py::type_error("argument 'node' must be dict");
+    std::set<std::string> ports;
+    auto add = [&](const std::string& name) {
+        if (!name.empty() && name != "switch")
+            ports.insert(name);
+    };
+    for (int position : m_connections.intoNode(nodeId))
+        add(m_connections.parsed()[position].inPort);
+    if (const Json* inputPorts = findTruthy(node, "input_ports")) {
+        for (const Json& entry : *inputPorts) {
+            if (entry.is_object())
+                add(truthyTextOr(entry, "name", ""));
+            else if (isTruthy(entry))
+                add(textOf(entry));
+        }
+    }
+    const auto& nonParam = nonParamCustomKeys();
+    for (const auto& [key, value] : customOf(node).items()) {
+        if (std::find(nonParam.begin(), nonParam.end(), key) != nonParam.end() || startsWith(key, "_"))
+            continue;
+        add(startsWith(key, "input_") && key != "input_switch" ? key.substr(6) : key);
+    }
+
+    const std::vector<ParamRecord> records = parseFunctionSignature(node);
+    std::map<std::string, ParamRecord> byName;
+    for (const ParamRecord& record : records)
+        byName[record.name] = record;
+    auto byCallOrder = [](const std::string& a, const std::string& b) { return portCallOrder(a) < portCallOrder(b); };
+    std::vector<std::string> ordered;
+    std::set<std::string> placed;
+    for (const ParamRecord& record : records) {
+        std::string candidate = record.name;
+        if (record.kind == "var_positional" && ports.count("*args"))
+            candidate = "*args";
+        else if (record.kind == "var_keyword" && ports.count("**kwargs"))
+            candidate = "**kwargs";
+        if (ports.count(candidate) && placed.insert(candidate).second)
+            ordered.push_back(candidate);
+    }
+    std::vector<std::string> rest;
+    for (const std::string& port : ports)
+        if (!placed.count(port))
+            rest.push_back(port);
+    std::stable_sort(rest.begin(), rest.end(), byCallOrder);
+    ordered.insert(ordered.end(), rest.begin(), rest.end());
+
+    std::vector<std::string> args;
+    bool keywordMode = false;
+    for (const std::string& name : ordered) {
+        if (name == "**kwargs") {
+            for (std::string& expr : kwargsPortCallExprs(nodeId, "**kwargs"))
+                args.push_back(std::move(expr));
+            keywordMode = true;
+            continue;
+        }
+        if (name == "*args") {
+            for (std::string& expr : starArgsCallExprs(nodeId))
+                args.push_back(std::move(expr));
+            keywordMode = true;
+            continue;
+        }
+        auto found = byName.find(name);
+        const ParamRecord* meta = found == byName.end() ? nullptr : &found->second;
+        const std::string value = getInputValue(nodeId, name);
+        if (value == "None") {
+            if (!(meta && shouldPassAsKeyword(meta)))
+                keywordMode = true;
+            continue;
+        }
+        if (startsWith(name, "kwarg_")) {
+            if (isKwargsDictConnection(nodeId, name))
+                args.push_back("**" + value);
+            else if (isKeywordName(name))
+                args.push_back(name + "=" + value);
+            keywordMode = true;
+            continue;
+        }
+        if (startsWith(name, "arg_")) {
+            args.push_back(value);
+            keywordMode = true;
+            continue;
+        }
+        bool keyword = keywordMode || shouldPassAsKeyword(meta);
+        if (meta && meta->kind == "positional_only")
+            keyword = false;
+        if (keyword) {
+            if (isKeywordName(name))
+                args.push_back(name + "=" + value);
+            keywordMode = true;
+        } else {
+            args.push_back(value);
+        }
+    }
+    return args;
+}
+
+std::vector<std::string> GraphToCodeConverter::kwargsPortCallExprs(const std::string& nodeId,
+                                                                   const std::string& portName) const
+{
+    std::vector<std::string> exprs;
+    for (int position : m_connections.intoPort(nodeId, portName)) {
+        const Connection& c = m_connections.parsed()[position];
+        const Json* source = m_nodes.find(c.outId);
+        if (!source || !isTruthy(*source))
+            continue;
+        std::string value = getInputValue(nodeId, portName);
+        if (auto var = m_variableMapping.find(c.outId); var != m_variableMapping.end())
+            value = var->second;
+        if (isKwargsType(*source)) {
+            exprs.push_back("**" + value);
+            continue;
+        }
+        std::string name = pytext::replaceNonWordRuns(pytext::strip(textOr(*source, "name", "var")));
+        const size_t first = name.find_first_not_of('_');
+        name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of('_') - first + 1);
+        if (name.empty())
+            name = "var";
+        if (pytext::firstIsDigit(name))
+            name = "v_" + name;
+        if (isKeywordName(name))
+            exprs.push_back(name + "=" + value);
+    }
+    return exprs;
+}
+
+std::vector<std::string> GraphToCodeConverter::starArgsCallExprs(const std::string& nodeId) const
+{
+    std::vector<std::string> positional;
+    std::vector<std::string> unpacked;
+    for (int position : m_connections.intoPort(nodeId, "*args")) {
+        const Connection& c = m_connections.parsed()[position];
+        const Json* source = m_nodes.find(c.outId);
+        if (!source || !isTruthy(*source))
+            continue;
+        auto var = m_variableMapping.find(c.outId);
+        const std::string name = var == m_variableMapping.end() ? "None" : var->second;
+        if (isKwargsType(*source))
+            unpacked.push_back("**" + name);
+        else
+            positional.push_back(name);
+    }
+    positional.insert(positional.end(), unpacked.begin(), unpacked.end());
+    return positional;
+}
+
+std::vector<std::string> GraphToCodeConverter::starArgsKwargsExprs(const std::string& nodeId) const
+{
+    std::vector<std::string> result;
+    for (const std::string& expr : starArgsCallExprs(nodeId))
+        if (startsWith(expr, "**"))
+            result.push_back(expr);
+    return result;
+}
+
+bool GraphToCodeConverter::isKwargsDictConnection(const std::string& nodeId, const std::string& portName) const
+{
+    for (int position : m_connections.intoPort(nodeId, portName)) {
+        const Json* source = m_nodes.find(m_connections.parsed()[position].outId);
+        if (source && isTruthy(*source))
+            return isKwargsType(*source);
+    }
+    return false;
+}
+
+bool GraphToCodeConverter::nodeHasSwitchParam(const std::string& nodeId, const Json& node) const
+{
+    if (findKey(customOf(node), "input_switch"))
+        return true;
+    return !m_connections.intoPort(nodeId, "switch").empty();
+}
+
+std::vector<std::string> GraphToCodeConverter::getInputPorts(const std::string& nodeId) const
+{
+    std::set<std::string> ports;
+    for (int position : m_connections.intoNode(nodeId))
+        ports.insert(m_connections.parsed()[position].inPort);
+    return {ports.begin(), ports.end()};
+}
+
+} // namespace plexora::script_bridge

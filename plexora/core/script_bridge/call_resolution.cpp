@@ -1,0 +1,300 @@
+// Which callable a function node calls, and the import line the script needs for it.
+#include "core/script_bridge/graph_to_code_converter.hpp"
+
+#include "core/script_bridge/py_text.hpp"
+
+namespace py = pybind11;
+
+namespace plexora::script_bridge {
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        const size_t at = text.find(separator, begin);
+        parts.push_back(text.substr(begin, at == std::string::npos ? std::string::npos : at - begin));
+        if (at == std::string::npos)
+            return parts;
+        begin = at + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& parts, size_t from, size_t to, const std::string& separator)
+{
+    std::string text;
+    for (size_t i = from; i < to; ++i)
+        text += (i > from ? separator : "") + parts[i];
+    return text;
+}
+
+std::string infoText(const Json& node)
+{
+    const Json* info = findTruthy(customOf(node), "info");
+    return info ? textOf(*info) : std::string();
+}
+
+std::string afterFirstColon(const std::string& line) { return pytext::strip(line.substr(line.find(':') + 1)); }
+
+std::string beforeFirstParen(const std::string& text) { return pytext::strip(text.substr(0, text.find('('))); }
+
+// Every name the script would write for this call comes from session text: the call path and
+// each import must be dotted identifiers, else the node counts as unresolved.
+bool isSafeResolution(const std::string& callPath, const std::vector<std::string>& imports)
+{
+    if (!pytext::isDottedName(callPath))
+        return false;
+    for (const std::string& line : imports) {
+        if (startsWith(line, "from ")) {
+            const size_t at = line.find(" import ");
+            if (at == std::string::npos || !pytext::isDottedName(line.substr(5, at - 5))
+                || !pytext::isDottedName(line.substr(at + 8)) || line.substr(at + 8).find('.') != std::string::npos)
+                return false;
+        } else if (!startsWith(line, "import ") || !pytext::isDottedName(line.substr(7))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string GraphToCodeConverter::callablePathFromNodeType(const std::string& nodeType)
+{
+    if (nodeType.empty() || nodeType.find('.') == std::string::npos)
+        return {};
+    std::vector<std::string> parts = split(nodeType, '.');
+    const std::string& last = parts.back();
+    if (endsWith(last, "Node") || (pytext::firstIsUpper(last) && last.find('_') != std::string::npos))
+        parts.pop_back();
+    if (parts.empty())
+        return {};
+    for (auto it = parts.begin(); it != parts.end(); ++it)
+        if (*it == "functions") {
+            parts.erase(it);
+            break;
+        }
+    const std::string path = join(parts, 0, parts.size(), ".");
+    for (const auto& [prefix, replacement] : identifierImportRewrites()) {
+        if (startsWith(path, prefix))
+            return replacement + path.substr(prefix.size());
+        if (path == prefix.substr(0, prefix.size() - 1))
+            return replacement.substr(0, replacement.size() - 1);
+    }
+    return path;
+}
+
+std::optional<std::tuple<std::string, std::string, std::string>>
+GraphToCodeConverter::splitClassMethodPath(const std::string& callPath)
+{
+    if (callPath.empty() || callPath.find('.') == std::string::npos)
+        return std::nullopt;
+    const std::vector<std::string> parts = split(callPath, '.');
+    if (parts.size() < 3)
+        return std::nullopt;
+    const std::string& className = parts[parts.size() - 2];
+    if (className.empty() || !pytext::firstIsUpper(className))
+        return std::nullopt;
+    return std::make_tuple(join(parts, 0, parts.size() - 2, "."), className, parts.back());
+}
+
+std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::packageCallAndImports(const std::string& callPath)
+{
+    if (callPath.empty())
+        return {"", {}};
+    if (auto split = splitClassMethodPath(callPath)) {
+        const auto& [module, className, method] = *split;
+        return {className + "." + method, {"from " + module + " import " + className}};
+    }
+    if (callPath.find('.') == std::string::npos)
+        return {callPath, {}};
+    return {callPath, {"import " + callPath.substr(0, callPath.rfind('.'))}};
+}
+
+std::vector<std::string> GraphToCodeConverter::importsForCallable(const std::string& callPath)
+{
+    return packageCallAndImports(callPath).second;
+}
+
+std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveFunctionCall(const std::string& nodeId,
+                                                                                           const Json& node) const
+{
+    if (!node.is_object())
+        throw py::type_error("argument 'node' must be dict");
+    const std::string type = truthyTextOr(node, "type_", "");
+    std::pair<std::string, std::vector<std::string>> result;
+    if (startsWith(type, "custom.nodes.")) {
+        result = resolveCustomNodeCall(nodeId, node);
+    } else {
+        const std::string path = callablePathFromNodeType(type);
+        bool package = !path.empty() && path.find('.') != std::string::npos;
+        for (const std::string& prefix : nonPackageTypePrefixes())
+            package = package && !startsWith(path, prefix);
+        if (package) {
+            result = packageCallAndImports(path);
+        } else {
+            std::string name = extractFunctionName(nodeId, node);
+            bool rooted = false;
+            for (const char* root : {"cv2", "np", "numpy", "math", "os", "sys", "orvane"})
+                rooted = rooted || type.find(root) != std::string::npos;
+            if (!name.empty() && type.find('.') != std::string::npos && rooted) {
+                std::string module = type.substr(0, type.find('.'));
+                if (module == "np")
+                    module = "numpy";
+                if (!startsWith(name, module + "."))
+                    name = module + "." + name;
+                result = packageCallAndImports(name);
+            } else {
+                result = {name, {}};
+            }
+        }
+    }
+    if (!result.first.empty() && !isSafeResolution(result.first, result.second))
+        return {"", {}};
+    return result;
+}
+
+std::string GraphToCodeConverter::customFunctionDisplayName(const Json& node)
+{
+    if (!node.is_object())
+        throw py::type_error("argument 'node' must be dict");
+    for (const std::string& raw : pytext::splitLines(infoText(node))) {
+        const std::string line = pytext::strip(raw);
+        const std::string lowered = pytext::lower(line);
+        if (startsWith(lowered, "custom function:"))
+            return afterFirstColon(line);
+        if (startsWith(lowered, "signature:") && line.find('(') != std::string::npos)
+            return beforeFirstParen(afterFirstColon(line));
+    }
+    return {};
+}
+
+std::tuple<std::string, std::string, std::string> GraphToCodeConverter::parseCustomNodeType(const std::string& nodeType,
+                                                                                            const std::string& displayName)
+{
+    const std::vector<std::string> segments = split(nodeType, '.');
+    const std::string classSegment = nodeType.empty() ? std::string() : segments.back();
+    std::string module;
+    std::string className;
+    std::string callName = displayName;
+    if (startsWith(classSegment, "CustomNode_")) {
+        std::string rest = classSegment.substr(11);
+        if (endsWith(rest, "_Fallback"))
+            rest = rest.substr(0, rest.size() - 9);
+        const std::string& d = displayName;
+        if (d.find('.') != std::string::npos) {
+            const std::string a = d.substr(0, d.find('.'));
+            const std::string b = d.substr(d.find('.') + 1);
+            const std::string tail = "_" + a + "_" + b;
+            if (endsWith(rest, tail)) {
+                module = rest.substr(0, rest.size() - tail.size());
+                className = a;
+            }
+        } else if (!d.empty()) {
+            for (const std::string& tail : {"_None_" + d, "__" + d})
+                if (endsWith(rest, tail)) {
+                    module = rest.substr(0, rest.size() - tail.size());
+                    break;
+                }
+            if (module.empty() && endsWith(rest, "_" + d)) {
+                std::string remaining = rest.substr(0, rest.size() - d.size() - 1);
+                if (endsWith(remaining, "_None")) {
+                    remaining = remaining.substr(0, remaining.size() - 5);
+                } else if (!remaining.empty()) {
+                    const size_t keep = remaining.find_last_not_of('_');
+                    if (keep != std::string::npos)
+                        remaining = remaining.substr(0, keep + 1);
+                }
+                module = remaining;
+            }
+        }
+        if (module.empty()) {
+            const std::vector<std::string> pieces = split(rest, '_');
+            if (pieces.size() >= 3 && pieces[1] == "None") {
+                module = pieces[0];
+                if (d.empty())
+                    callName = join(pieces, 2, pieces.size(), "_");
+            } else if (pieces.size() >= 3) {
+                module = pieces[0];
+                className = pieces[1];
+                if (d.empty())
+                    callName = pieces[1] + "." + join(pieces, 2, pieces.size(), "_");
+            } else if (pieces.size() == 1) {
+                module = pieces[0];
+                if (d.empty())
+                    callName = pieces[0];
+            }
+        }
+    }
+    if (module.empty() && segments.size() > 2)
+        module = segments[2];
+    return {module, className, callName};
+}
+
+std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveCustomNodeCall(const std::string& nodeId,
+                                                                                             const Json& node) const
+{
+    const std::string type = truthyTextOr(node, "type_", "");
+    auto [module, className, callName] = parseCustomNodeType(type, customFunctionDisplayName(node));
+    if (callName.empty())
+        callName = extractFunctionName(nodeId, node);
+    if (module.empty() || callName.empty())
+        return {callName, {}};
+    const std::string importName = callName.substr(0, callName.find('.'));
+    return {callName, {"from orvane_ext_plexora.customNodes." + module + " import " + importName}};
+}
+
+std::string GraphToCodeConverter::extractFunctionName(const std::string&, const Json& node) const
+{
+    if (!node.is_object())
+        throw py::type_error("argument 'node' must be dict");
+    const std::string type = truthyTextOr(node, "type_", "");
+    const std::string info = infoText(node);
+    if (!info.empty()) {
+        if (info.find("Custom Function:") != std::string::npos) {
+            for (const std::string& line : split(info, '\n')) {
+                if (startsWith(line, "Custom Function:"))
+                    return afterFirstColon(line);
+                if (startsWith(line, "Signature:") && afterFirstColon(line).find('(') != std::string::npos)
+                    return beforeFirstParen(afterFirstColon(line));
+            }
+        }
+        for (const std::string& raw : pytext::splitLines(info)) {
+            const std::string line = pytext::strip(raw);
+            if (!startsWith(pytext::lower(line), "function:"))
+                continue;
+            const std::string value = afterFirstColon(line);
+            if (value.find('(') == std::string::npos)
+                continue;
+            const std::string name = beforeFirstParen(value);
+            if (!name.empty() && name.find('.') == std::string::npos) {
+                const std::string path = callablePathFromNodeType(type);
+                if (!path.empty())
+                    return path;
+            }
+            return name;
+        }
+    }
+    if (startsWith(type, "custom.nodes."))
+        return split(type, '.')[2];
+    const std::string path = callablePathFromNodeType(type);
+    if (!path.empty())
+        for (const char* root : {"numpy", "cv2", "PIL", "pil", "scipy", "math", "orvane"})
+            if (type.find(root) != std::string::npos)
+                return path;
+    std::string name = textOr(node, "name", "");
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    return pytext::keepAlnumAndUnderscore(pytext::lower(name));
+}
+
+} // namespace plexora::script_bridge

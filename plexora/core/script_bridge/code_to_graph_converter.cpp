@@ -1,0 +1,246 @@
+#include "core/script_bridge/code_to_graph_converter.hpp"
+
+#include "support/log.hpp"
+
+namespace py = pybind11;
+
+namespace plexora::script_bridge {
+namespace {
+
+py::module_ ast() { return py::module_::import("ast"); }
+
+bool isA(py::handle node, const char* kind) { return py::isinstance(node, ast().attr(kind)); }
+
+} // namespace
+
+void CodeToGraphConverter::convert(const std::string& codePath, const std::string& outputJsonPath)
+{
+    py::object builtins = py::module_::import("builtins");
+    py::object source = builtins.attr("open")(codePath, "r", py::arg("encoding") = "utf-8");
+    std::string code;
+    try {
+        code = source.attr("read")().cast<std::string>();
+    } catch (...) {
+        source.attr("close")();
+        throw;
+    }
+    source.attr("close")();
+    parseCode(code);
+
+    py::object document = jsonToPython(sessionDocument(outputJsonPath));
+    // Serialise first, so that a value json cannot write leaves the output untouched.
+    const std::string text = py::module_::import("json").attr("dumps")(document, py::arg("indent") = 2).cast<std::string>();
+    py::object output = builtins.attr("open")(outputJsonPath, "w", py::arg("encoding") = "utf-8");
+    try {
+        output.attr("write")(text);
+    } catch (...) {
+        output.attr("close")();
+        throw;
+    }
+    output.attr("close")();
+    log::info("Successfully converted code to graph: " + outputJsonPath);
+}
+
+void CodeToGraphConverter::parseCode(const std::string& code)
+{
+    py::object tree;
+    try {
+        tree = ast().attr("parse")(code);
+    } catch (py::error_already_set& error) {
+        if (error.matches(PyExc_SyntaxError))
+            log::error("Failed to parse code: " + py::str(error.value()).cast<std::string>());
+        throw;
+    }
+    py::object mainBody;
+    for (py::handle node : ast().attr("walk")(tree)) {
+        if (isA(node, "FunctionDef") && node.attr("name").cast<std::string>() == "main") {
+            mainBody = node.attr("body");
+            break;
+        }
+    }
+    parseFunctionBody(mainBody ? mainBody : tree.attr("body"));
+}
+
+void CodeToGraphConverter::parseFunctionBody(py::handle statements)
+{
+    for (py::handle statement : statements) {
+        if (isA(statement, "Assign"))
+            parseAssignment(statement);
+        else if (isA(statement, "Expr") && isA(statement.attr("value"), "Call"))
+            parseFunctionCall(statement.attr("value"));
+        else if (isA(statement, "If"))
+            parseIfStatement(statement);
+        else if (isA(statement, "For"))
+            parseForLoop(statement);
+    }
+}
+
+void CodeToGraphConverter::parseAssignment(py::handle node)
+{
+    py::handle target = node.attr("targets")[py::int_(0)];
+    if (!isA(target, "Name"))
+        return;
+    const std::string name = target.attr("id").cast<std::string>();
+    py::handle value = node.attr("value");
+    if (isA(value, "Call")) {
+        const std::string callName = getFunctionName(value.attr("func"));
+        if (callName == "auto_convert")
+            createVarNode(name, value);
+        else if (callName.find("filedialog") != std::string::npos)
+            createDialogNode(name, callName);
+        else
+            createFunctionNode(name, callName, value);
+    } else if (isA(value, "Constant")) {
+        createVarNode(name, value);
+    }
+}
+
+void CodeToGraphConverter::parseFunctionCall(py::handle node)
+{
+    if (getFunctionName(node.attr("func")) == "print")
+        createPrintNode(node);
+}
+
+void CodeToGraphConverter::parseIfStatement(py::handle node)
+{
+    std::vector<std::string> statements;
+    py::object current = py::reinterpret_borrow<py::object>(node);
+    while (current && !current.is_none()) {
+        if (!isA(current, "If")) {
+            statements.emplace_back("True");
+            break;
+        }
+        statements.push_back(ast().attr("unparse")(current.attr("test")).cast<std::string>());
+        py::list orelse = current.attr("orelse");
+        current = orelse.empty() ? py::none() : py::reinterpret_borrow<py::object>(orelse[0]);
+    }
+    createIfelseNode(statements);
+}
+
+void CodeToGraphConverter::parseForLoop(py::handle node)
+{
+    py::handle target = node.attr("target");
+    if (!isA(target, "Name"))
+        return;
+    createForloopNode(target.attr("id").cast<std::string>(),
+                      ast().attr("unparse")(node.attr("iter")).cast<std::string>());
+}
+
+std::string CodeToGraphConverter::getFunctionName(py::handle node)
+{
+    if (isA(node, "Name"))
+        return node.attr("id").cast<std::string>();
+    if (isA(node, "Attribute"))
+        return getFunctionName(node.attr("value")) + "." + node.attr("attr").cast<std::string>();
+    return {};
+}
+
+std::string CodeToGraphConverter::generateNodeId() { return "node_" + std::to_string(m_nodeCounter++); }
+
+void CodeToGraphConverter::addRecord(const std::string& id, const std::string& type, const std::string& name,
+                                     Json custom, int y)
+{
+    Json record = Json::object();
+    record["id"] = id;
+    record["type_"] = type;
+    record["name"] = name;
+    record["custom"] = std::move(custom);
+    record["pos"] = Json::array({100 + 50 * m_nodeCounter, y});
+    m_nodes.push_back(std::move(record));
+}
+
+void CodeToGraphConverter::createVarNode(const std::string& varName, py::handle valueNode)
+{
+    py::object value;
+    if (isA(valueNode, "Call")) {
+        // An auto_convert call without arguments has nothing to read: the variable holds None.
+        py::list args = valueNode.attr("args");
+        value = args.empty() ? py::none() : ast().attr("literal_eval")(args[0]);
+    } else {
+        value = valueNode.attr("value");
+    }
+    const std::string id = generateNodeId();
+    Json custom = Json::object();
+    custom["var_value"] = py::str(value).cast<std::string>();
+    addRecord(id, "basic.variable.VAR", varName, std::move(custom), 100);
+    m_variableToNode[varName] = id;
+}
+
+void CodeToGraphConverter::createPrintNode(py::handle callNode)
+{
+    const std::string id = generateNodeId();
+    py::list args = callNode.attr("args");
+    if (!args.empty() && isA(args[0], "Name")) {
+        auto source = m_variableToNode.find(args[0].attr("id").cast<std::string>());
+        if (source != m_variableToNode.end())
+            createConnection(source->second, "out", id, "data");
+    }
+    addRecord(id, "basic.print.Print", "Print", Json::object(), 200);
+}
+
+void CodeToGraphConverter::createIfelseNode(const std::vector<std::string>& statements)
+{
+    const std::string id = generateNodeId();
+    Json custom = Json::object();
+    for (size_t i = 0; i < statements.size(); ++i)
+        custom["statement_" + std::to_string(i + 1)] = statements[i];
+    addRecord(id, "basic.ifelse.IfElse", "If-Else", std::move(custom), 300);
+}
+
+void CodeToGraphConverter::createForloopNode(const std::string& loopVar, const std::string&)
+{
+    const std::string id = generateNodeId();
+    addRecord(id, "basic.forloop.ForLoop", "ForLoop", Json::object(), 400);
+    m_variableToNode[loopVar] = id;
+}
+
+void CodeToGraphConverter::createDialogNode(const std::string& varName, const std::string& funcName)
+{
+    std::string name = "Dialog";
+    std::string type = "dialog";
+    if (funcName.find("askopenfilename") != std::string::npos) {
+        name = "OpenFileDialog";
+    } else if (funcName.find("askdirectory") != std::string::npos) {
+        name = "OpenFolderDialog";
+    } else if (funcName.find("asksaveasfilename") != std::string::npos) {
+        name = "SaveFileDialog";
+    }
+    if (name != "Dialog")
+        type = "dialog." + name;
+    const std::string id = generateNodeId();
+    addRecord(id, type, name, Json::object(), 500);
+    m_variableToNode[varName] = id;
+}
+
+void CodeToGraphConverter::createFunctionNode(const std::string& varName, const std::string& funcName, py::handle)
+{
+    std::string type = "custom.func." + funcName;
+    if (const size_t dot = funcName.rfind('.'); dot != std::string::npos)
+        type = funcName.substr(0, dot) + ".functions." + funcName.substr(dot + 1);
+    const std::string id = generateNodeId();
+    addRecord(id, type, funcName, Json::object(), 600);
+    m_variableToNode[varName] = id;
+}
+
+void CodeToGraphConverter::createConnection(const std::string& fromNode, const std::string& fromPort,
+                                            const std::string& toNode, const std::string& toPort)
+{
+    Json record = Json::object();
+    record["out"] = Json::array({fromNode, fromPort});
+    record["in"] = Json::array({toNode, toPort});
+    m_connections.push_back(std::move(record));
+}
+
+Json CodeToGraphConverter::sessionDocument(const std::string& outputPath) const
+{
+    Json document = Json::object();
+    document["connections"] = Json(m_connections);
+    Json nodes = Json::object();
+    for (const Json& record : m_nodes)
+        nodes[record["id"].get<std::string>()] = record;
+    document["nodes"] = std::move(nodes);
+    document["session"] = outputPath;
+    return document;
+}
+
+} // namespace plexora::script_bridge

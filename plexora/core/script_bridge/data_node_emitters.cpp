@@ -1,0 +1,135 @@
+// Blocks of the variable, slider, unpack and keyword-argument nodes.
+#include "core/script_bridge/graph_to_code_converter.hpp"
+
+#include "core/script_bridge/py_text.hpp"
+
+namespace py = pybind11;
+
+namespace plexora::script_bridge {
+namespace {
+
+// The display name for a comment line: its text, kept on one line.
+std::string commentLabel(const Json& node, const std::string& fallback)
+{
+    return pytext::oneLine(textOr(node, "name", fallback));
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+} // namespace
+
+std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)
+{
+    const Json* stored = findKey(customOf(node), "var_value");
+    if (stored && !stored->is_string())
+        throw py::type_error("'var_value' must be a text");
+    const std::string v = stored ? stored->get<std::string>() : std::string();
+    const std::string lowered = pytext::lower(v);
+    std::string code;
+    if (v.empty()) {
+        code = "''";
+    } else if (lowered == "true" || lowered == "false") {
+        code = lowered == "true" ? "True" : "False";
+    } else if (lowered == "none") {
+        code = "None";
+    } else if (pytext::floatAccepts(v)) {
+        code = pytext::isPlainLiteral(v) ? v : "float(" + pytext::reprText(pytext::strip(v)) + ")";
+    } else {
+        const std::string trimmed = pytext::strip(v);
+        const char first = trimmed.empty() ? '\0' : trimmed.front();
+        const char last = trimmed.empty() ? '\0' : trimmed.back();
+        const bool bracketed = (first == '[' && last == ']') || (first == '(' && last == ')')
+            || (first == '{' && last == '}');
+        code = bracketed && pytext::isPlainLiteral(v) ? v : pytext::reprText(v);
+    }
+    return "# Variable: " + commentLabel(node, "VAR") + "\n" + varName + " = " + code;
+}
+
+std::string GraphToCodeConverter::generateSliderNode(const std::string&, const Json&, const std::string&)
+{
+    return {};
+}
+
+std::string GraphToCodeConverter::generateUnpackNode(const std::string& nodeId, const Json& node,
+                                                     const std::string& varName)
+{
+    const std::string source = getInputValue(nodeId, "in");
+    const Json* stored = findKey(customOf(node), "indices");
+    if (stored && !stored->is_string())
+        throw py::type_error("'indices' must be a text");
+    const std::string text = stored ? stored->get<std::string>() : "0,1,2";
+    std::vector<long long> indices;
+    size_t begin = 0;
+    while (true) {
+        const size_t comma = text.find(',', begin);
+        const std::string piece = pytext::strip(text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
+        if (!piece.empty())
+            if (auto index = pytext::parseInt(piece))
+                indices.push_back(*index);
+        if (comma == std::string::npos)
+            break;
+        begin = comma + 1;
+    }
+    if (indices.empty())
+        indices = {0, 1, 2};
+    std::vector<std::string> lines = {"# Unpack: " + commentLabel(node, "Unpack")};
+    for (long long index : indices) {
+        const std::string i = std::to_string(index);
+        lines.push_back(sourcePortExpr(varName, "out_" + i) + " = " + source + "[" + i + "]");
+    }
+    return joinLines(lines);
+}
+
+std::string GraphToCodeConverter::generateKwargsNode(const std::string& nodeId, const Json& node,
+                                                     const std::string& varName)
+{
+    const Json* raw = findKey(customOf(node), "kwargs_entries");
+    Json entries = Json::array();
+    if (raw && raw->is_string()) {
+        try {
+            entries = jsonFromPython(py::module_::import("json").attr("loads")(raw->get<std::string>()));
+        } catch (const std::exception&) {
+            entries = Json::array();
+        }
+    } else if (raw && isTruthy(*raw)) {
+        entries = *raw;
+    }
+    const std::string header = "# Kwargs: " + commentLabel(node, "Kwargs");
+    if (!isTruthy(entries))
+        return header + "\n" + varName + " = None";
+    if (!entries.is_array())
+        throw py::type_error("'kwargs_entries' must be a list of rows");
+
+    std::vector<std::string> items;
+    size_t position = 0;
+    for (const Json& entry : entries) {
+        ++position;
+        if (!entry.is_object())
+            throw py::type_error("'kwargs_entries' rows must be mappings");
+        const std::string n = std::to_string(position);
+        std::string key = pytext::strip(textOr(entry, "key", ""));
+        if (key.empty())
+            key = "key" + n;
+        std::optional<std::string> value;
+        for (int at : m_connections.intoPort(nodeId, "arg_" + n))
+            if ((value = readerExprFor(nodeId, m_connections.parsed()[at])))
+                break;
+        if (!value) {
+            const std::string text = textOr(entry, "value", "");
+            value = pytext::isPlainLiteral(text) ? text : pytext::reprText(text);
+        }
+        items.push_back(pytext::reprText(key) + ": " + *value);
+    }
+    std::string joined;
+    for (size_t i = 0; i < items.size(); ++i)
+        joined += (i ? ", " : "") + items[i];
+    return header + "\n" + varName + " = {" + joined + "}";
+}
+
+} // namespace plexora::script_bridge

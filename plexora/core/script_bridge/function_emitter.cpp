@@ -1,0 +1,47 @@
+// Blocks of function nodes: one assignment of the wrapped callable's call, guarded by the node's
+// switch where it has one.
+#include "core/script_bridge/graph_to_code_converter.hpp"
+
+#include "core/script_bridge/py_text.hpp"
+
+namespace plexora::script_bridge {
+namespace {
+
+std::string joinArgs(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (size_t i = 0; i < args.size(); ++i)
+        text += (i ? ", " : "") + args[i];
+    return text;
+}
+
+} // namespace
+
+std::string GraphToCodeConverter::generateFunctionNode(const std::string& nodeId, const Json& node,
+                                                       const std::string& varName)
+{
+    const std::string name = textOr(node, "name", "function");
+    const std::string type = textOr(node, "type_", "");
+    std::string block = "# Function: " + pytext::oneLine(name) + " (" + pytext::oneLine(type) + ")";
+    const auto [callPath, importLines] = resolveFunctionCall(nodeId, node);
+    m_imports.insert(importLines.begin(), importLines.end());
+    if (callPath.empty())
+        return block + "\n# Unable to determine function name for " + pytext::oneLine(name) + "\n" + varName + " = None";
+    m_functionNames[nodeId] = callPath;
+    const std::string call = callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
+    if (nodeHasSwitchParam(nodeId, node) && m_emitSwitchGuard)
+        return block + "\n" + varName + " = " + call + " if " + getInputValue(nodeId, "switch") + " else None";
+    return block + "\n" + varName + " = " + call;
+}
+
+std::optional<std::string> GraphToCodeConverter::functionCallRhs(const std::string& nodeId, const Json& node)
+{
+    const auto [callPath, importLines] = resolveFunctionCall(nodeId, node);
+    if (callPath.empty())
+        return std::nullopt;
+    m_imports.insert(importLines.begin(), importLines.end());
+    m_functionNames[nodeId] = callPath;
+    return callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
+}
+
+} // namespace plexora::script_bridge

@@ -1,0 +1,251 @@
+#pragma once
+// GraphToCodeConverter: a session of the node graph in, one runnable Python script out, with a
+// line map that gives every node's block as a pair of 0-based inclusive line indexes.
+//
+// A conversion always runs four steps: load the session (loadSessionData / loadSession), drop
+// backdrops and execution nodes (filterExcludedNodes), analyse the graph (analyzeGraph: loops,
+// main() parameters, execution order, if/else groups) and write the text (generateCode). Every
+// entry point resets the whole state first, so one object can run any number of conversions;
+// after a conversion the state describes it until the next one starts.
+//
+// The converter works on plain values (session_json.hpp) and asks the interpreter for Python's
+// own text rules (py_text.hpp), so the GIL must be held by the caller. Failures are raised as
+// pybind11 exceptions (TypeError, KeyError, ValueError) and never leave partial text behind.
+//
+// What a session cannot do to the script: names, labels, paths, keys and values taken from the
+// session only ever reach the script as comments without line breaks, as escaped string
+// literals, as literals Python's literal_eval accepts, or as identifiers checked segment by
+// segment. Only if/else conditions are code by design (they are whitespace-collapsed onto one
+// line).
+//
+// The method groups below follow the script's making; their Python names are the same words in
+// snake_case with a leading underscore for the internal ones (see the bindings).
+
+#include "core/script_bridge/session_json.hpp"
+#include "core/script_bridge/session_tables.hpp"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace plexora::script_bridge {
+
+/// (first line, last line), 0-based and inclusive.
+using LineRange = std::pair<long, long>;
+
+/// One parameter of a wrapped callable, read from a node's information text.
+struct ParamRecord {
+    std::string name;
+    std::string kind; ///< "positional_only", "positional", "keyword_only", "var_positional" or "var_keyword"
+    bool hasDefault = false;
+};
+
+/// A main() parameter that stands for a slider or path-dialog node.
+struct UiParam {
+    std::string nodeId;
+    std::string annotation;  ///< "float", "int" or "str"
+    std::string defaultRepr; ///< the default as Python source
+};
+
+/// A structured if/else region: written as one if/elif/else statement.
+struct IfElseGroup {
+    std::string ifelseId;
+    std::optional<std::string> unpackId;
+    std::optional<std::string> mergeId;
+    std::vector<std::string> statements;
+    std::vector<std::vector<std::string>> branches; ///< index 0..S, each in execution order
+    std::set<std::string> absorbed;
+};
+
+/// A connection leaving a node: (target id, target port, source port).
+using OutgoingConnection = std::tuple<std::string, std::string, std::string>;
+
+class GraphToCodeConverter {
+public:
+    GraphToCodeConverter();
+
+    // --- Entry points and loading -------------------------------------------------------------
+    /// Converts a session mapping; returns the script text and fills nodeLineRanges().
+    std::string convertSession(const Json& sessionData);
+    /// Converts the session file at jsonPath and writes the script to outputPath (UTF-8). The
+    /// output file is opened only once the text is complete.
+    void convert(const std::string& jsonPath, const std::string& outputPath);
+    /// Reads a session file (UTF-8 JSON through Python's json) into the state.
+    void loadSession(const std::string& jsonPath);
+    void loadSessionData(const Json& sessionData);
+    void resetState();
+    void filterExcludedNodes();
+    static bool isExcluded(const Json& node);
+
+    // --- Graph analysis -----------------------------------------------------------------------
+    void analyzeGraph();
+    void analyzeForloopStructure();
+    std::optional<std::string> identifyLoopMembership(const std::string& nodeId,
+                                                      const std::set<std::string>& forloopNodes,
+                                                      std::set<std::string>* visited = nullptr) const;
+    std::optional<std::string> findParentForloop(const std::string& nodeId) const;
+    static bool isIfelseNode(const Json* node);
+    static bool isIfelseMergeNode(const Json* node);
+    static bool isUnpackNode(const Json* node);
+    std::vector<OutgoingConnection> outgoingConnections(const std::string& nodeId) const;
+    std::vector<std::string> incomingSourceIds(const std::string& nodeId) const;
+    static std::optional<long long> unpackPortBranchIndex(const std::string& portName);
+    static bool isSwitchOrBranchInput(const std::string& portName);
+
+    // --- main() parameters from UI nodes -------------------------------------------------------
+    void analyzeUiParamNodes();
+    std::optional<UiParam> uiParamInfoForNode(const std::string& nodeId, const Json& node) const;
+    std::string formatMainSignature() const;
+
+    // --- Script assembly ----------------------------------------------------------------------
+    std::string generateCode();
+    std::string generateHelperFunctions() const;
+    void appendCodeBlock(std::vector<std::string>& lines, const std::string& nodeId,
+                         const std::string& code, const std::string& indent);
+    void recordAppendedLines(const std::vector<std::string>& lines, const std::string& nodeId, long start);
+
+    // --- Dispatch -----------------------------------------------------------------------------
+    std::string generateNodeCode(const std::string& nodeId, const Json& node);
+    static bool isFunctionNode(const Json& node);
+
+    // --- Names, signatures and literal values ---------------------------------------------------
+    std::string getVariableName(const std::string& nodeId, const std::string& nodeName);
+    static std::string sourcePortExpr(const std::string& sourceVar, const std::string& sourcePort);
+    std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
+    std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr) const;
+    std::optional<std::string> enumConstantExpr(const std::string& name, const Json* node) const;
+    std::string extractSignatureText(const Json& node) const;
+    static std::vector<std::string> splitSignatureArgs(const std::string& argsText);
+    std::vector<ParamRecord> parseFunctionSignature(const Json& node) const;
+    static bool shouldPassAsKeyword(const ParamRecord* meta);
+
+    // --- Emitters: data nodes -----------------------------------------------------------------
+    std::string generateVarNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateSliderNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateUnpackNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateKwargsNode(const std::string& nodeId, const Json& node, const std::string& varName);
+
+    // --- If/else ------------------------------------------------------------------------------
+    void analyzeIfelseStructure();
+    std::optional<IfElseGroup> tryBuildIfelseGroup(const std::string& ifelseId, const Json& node) const;
+    std::vector<std::string> collectIfelseBranchNodes(const std::string& rootId, std::set<std::string>& mergeIds) const;
+    bool ifelseStopNode(const std::string& nodeId) const;
+    std::vector<std::string> sortIdsByNodeOrder(const std::vector<std::string>& nodeIds) const;
+    static std::vector<std::string> ifelseStatements(const Json& node);
+    static std::pair<std::string, bool> prettyIfCondition(const std::string& condition, const std::string& xExpr);
+    void copyIfelseLineRanges(const std::string& ifelseId);
+    std::string generateIfelseNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateStructuredIfelse(const std::string& nodeId, const Json& node, const IfElseGroup& group);
+    std::vector<std::string> generateBranchBodyLines(const std::vector<std::string>& branchNodes,
+                                                     const std::optional<std::string>& mergeVar,
+                                                     const std::optional<std::string>& mergeId);
+    bool branchFeedsOnly(const std::string& nodeId, const std::set<std::string>& destIds) const;
+    std::string generateIfelsemergeNode(const std::string& nodeId, const Json& node, const std::string& varName);
+
+    // --- Loops and output nodes ---------------------------------------------------------------
+    std::string generateForloopNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateForloopCollectorNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generatePrintNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateDialogNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateSaveToWorkspaceNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::string generateImageDisplayNode(const std::string& nodeId, const Json& node, const std::string& varName);
+
+    // --- Function nodes: emitter, call target and imports, arguments ----------------------------
+    std::string generateFunctionNode(const std::string& nodeId, const Json& node, const std::string& varName);
+    std::optional<std::string> functionCallRhs(const std::string& nodeId, const Json& node);
+    static std::string callablePathFromNodeType(const std::string& nodeType);
+    static std::optional<std::tuple<std::string, std::string, std::string>> splitClassMethodPath(const std::string& callPath);
+    static std::pair<std::string, std::vector<std::string>> packageCallAndImports(const std::string& callPath);
+    static std::vector<std::string> importsForCallable(const std::string& callPath);
+    std::pair<std::string, std::vector<std::string>> resolveFunctionCall(const std::string& nodeId, const Json& node) const;
+    static std::string customFunctionDisplayName(const Json& node);
+    static std::tuple<std::string, std::string, std::string> parseCustomNodeType(const std::string& nodeType,
+                                                                                 const std::string& displayName = {});
+    std::pair<std::string, std::vector<std::string>> resolveCustomNodeCall(const std::string& nodeId, const Json& node) const;
+    std::string extractFunctionName(const std::string& nodeId, const Json& node) const;
+    std::vector<std::string> getFunctionParams(const std::string& nodeId, const Json& node) const;
+    static std::pair<int, std::string> portCallOrder(const std::string& name);
+    std::vector<std::string> kwargsPortCallExprs(const std::string& nodeId, const std::string& portName = "**kwargs") const;
+    std::vector<std::string> starArgsCallExprs(const std::string& nodeId) const;
+    std::vector<std::string> starArgsKwargsExprs(const std::string& nodeId) const;
+    bool isKwargsDictConnection(const std::string& nodeId, const std::string& portName) const;
+    bool nodeHasSwitchParam(const std::string& nodeId, const Json& node) const;
+    std::vector<std::string> getInputPorts(const std::string& nodeId) const;
+
+    // --- Class tables -------------------------------------------------------------------------
+    static const std::vector<std::string>& nonParamCustomKeys();
+    static const std::vector<std::pair<std::string, std::string>>& identifierImportRewrites();
+    static const std::vector<std::string>& nonPackageTypePrefixes();
+
+    // --- State (read by callers after a conversion; the setters serve tests and tools) ---------
+    NodeTable& nodes() { return m_nodes; }
+    const NodeTable& nodes() const { return m_nodes; }
+    ConnectionList& connections() { return m_connections; }
+    const ConnectionList& connections() const { return m_connections; }
+    const std::vector<std::string>& nodeOrder() const { return m_nodeOrder; }
+    /// Replaces the execution order (and its position index).
+    void setNodeOrder(std::vector<std::string> order);
+    std::set<std::string>& imports() { return m_imports; }
+    std::map<std::string, std::string>& variableMapping() { return m_variableMapping; }
+    std::set<std::string>& usedVariableNames() { return m_usedVariableNames; }
+    std::vector<std::pair<std::string, std::string>>& forloopContext() { return m_forloopContext; }
+    std::map<std::string, std::string>& loopMembership() { return m_loopMembership; }
+    std::vector<UiParam>& uiParamNodes() { return m_uiParamNodes; }
+    std::map<std::string, LineRange>& nodeLineRanges() { return m_nodeLineRanges; }
+    const std::map<std::string, LineRange>& nodeLineRanges() const { return m_nodeLineRanges; }
+    std::vector<std::pair<std::string, IfElseGroup>>& ifelseGroups()
+    {
+        m_groupIndex.clear();
+        return m_ifelseGroups;
+    }
+    std::set<std::string>& ifelseAbsorbed() { return m_ifelseAbsorbed; }
+    bool& emitSwitchGuard() { return m_emitSwitchGuard; }
+    /// Absent (std::nullopt) until the image display emitter first sets it; never cleared.
+    std::optional<bool>& needsImageDisplayHelper() { return m_needsImageDisplayHelper; }
+    /// Call expression of every resolved function node, by node id.
+    const std::map<std::string, std::string>& functionNames() const { return m_functionNames; }
+
+private:
+    const IfElseGroup* groupOf(const std::string& ifelseId) const;
+    std::optional<std::string> collectorLoop(const std::string& collectorId) const;
+    std::optional<std::string> readerExprFor(const std::string& readerId, const Connection& connection) const;
+    std::string commentName(const Json& node, const std::string& fallback) const;
+    void reserveScriptNames();
+    void nestLoopsFedByLoops(const std::set<std::string>& forloopNodes);
+    void computeMembershipAcyclic(const std::set<std::string>& forloopNodes, bool& acyclic);
+    void emitLoopGroup(std::vector<std::string>& lines, const std::string& loopId, const std::string& loopCode,
+                       const std::string& indent,
+                       const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& bodies,
+                       const std::set<std::string>& loopIds);
+    long orderPosition(const std::string& nodeId) const;
+    bool isFlagListIfelse(const std::string& nodeId) const;
+
+    NodeTable m_nodes;
+    ConnectionList m_connections;
+    std::vector<std::string> m_nodeOrder;
+    std::set<std::string> m_imports;
+    std::map<std::string, std::string> m_variableMapping;
+    std::set<std::string> m_usedVariableNames;
+    std::vector<std::pair<std::string, std::string>> m_forloopContext;
+    std::map<std::string, std::string> m_loopMembership;
+    std::vector<UiParam> m_uiParamNodes;
+    std::map<std::string, LineRange> m_nodeLineRanges;
+    std::vector<std::pair<std::string, IfElseGroup>> m_ifelseGroups;
+    std::set<std::string> m_ifelseAbsorbed;
+    bool m_emitSwitchGuard = true;
+    std::optional<bool> m_needsImageDisplayHelper;
+
+    // Internal working state of one conversion.
+    std::map<std::string, std::string> m_functionNames;
+    std::unordered_map<std::string, long> m_orderPosition;
+    std::unordered_set<std::string> m_unsetVariables;
+    std::unordered_map<std::string, long> m_nameCounters;
+    mutable std::unordered_map<std::string, size_t> m_groupIndex;
+};
+
+} // namespace plexora::script_bridge

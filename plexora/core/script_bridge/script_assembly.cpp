@@ -1,0 +1,205 @@
+// The script's frame (docstring, imports, helpers, main() head) and the placement of every
+// node block, with the line map.
+#include "core/script_bridge/graph_to_code_converter.hpp"
+
+#include "core/script_bridge/node_kind.hpp"
+#include "core/script_bridge/py_text.hpp"
+
+namespace py = pybind11;
+
+namespace plexora::script_bridge {
+namespace {
+
+const char* const kForLoopType = "basic.forloop.ForLoop";
+
+// The name an import line binds in the script's namespace.
+std::string boundName(const std::string& importLine)
+{
+    if (importLine.rfind("from ", 0) == 0) {
+        const size_t at = importLine.rfind(" import ");
+        return at == std::string::npos ? std::string() : importLine.substr(at + 8);
+    }
+    if (importLine.rfind("import ", 0) == 0) {
+        std::string module = importLine.substr(7);
+        const size_t as = module.find(" as ");
+        if (as != std::string::npos)
+            return module.substr(as + 4);
+        return module.substr(0, module.find('.'));
+    }
+    return {};
+}
+
+bool isBlank(const std::string& line) { return pytext::strip(line).empty(); }
+
+} // namespace
+
+// Names the script binds itself (modules, main, the if/else binding `x` and the import names of
+// the function nodes) are reserved before nodes are named, so no node variable shadows them.
+void GraphToCodeConverter::reserveScriptNames()
+{
+    for (const char* name : {"cv2", "numpy", "np", "logging", "x", "main"})
+        m_usedVariableNames.insert(name);
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const Json& node = m_nodes.recordAt(i);
+        const NodeKind kind = nodeKindOf(node);
+        if (kind != NodeKind::Function && kind != NodeKind::Unrecognised)
+            continue;
+        try {
+            const auto resolved = resolveFunctionCall(m_nodes.ids()[i], node);
+            for (const std::string& line : resolved.second)
+                if (const std::string name = boundName(line); !name.empty())
+                    m_usedVariableNames.insert(name);
+            const std::string root = resolved.first.substr(0, resolved.first.find('.'));
+            if (!root.empty())
+                m_usedVariableNames.insert(root);
+        } catch (const py::error_already_set&) {
+            throw;
+        } catch (const std::exception&) {
+            // A node that cannot be resolved binds no name; the emitter reports it.
+        }
+    }
+}
+
+std::string GraphToCodeConverter::generateCode()
+{
+    std::vector<std::string> lines = {"\"\"\"", "Generated from Plexora node graph",
+                                      "This code can be executed directly in a Python environment", "\"\"\"", ""};
+    m_nodeLineRanges.clear();
+    m_imports.insert("import logging");
+    m_imports.insert("from typing import Any, Optional");
+
+    std::set<std::string> loopIds;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const Json* type = findKey(m_nodes.recordAt(i), "type_");
+        if (type && type->is_string() && type->get_ref<const std::string&>() == kForLoopType)
+            loopIds.insert(m_nodes.ids()[i]);
+    }
+    std::set<std::string> collectorIds;
+    for (const auto& entry : m_forloopContext)
+        collectorIds.insert(entry.first);
+
+    reserveScriptNames();
+    for (const std::string& id : m_nodeOrder) {
+        const Json& node = m_nodes.at(id);
+        const std::string type = truthyTextOr(node, "type_", "");
+        const std::string name = type == kForLoopType ? "iterate_item" : textOr(node, "name", "unnamed");
+        m_variableMapping[id] = getVariableName(id, name);
+    }
+    for (const auto& [collector, loop] : m_forloopContext) {
+        auto loopVar = m_variableMapping.find(loop);
+        if (loopVar != m_variableMapping.end())
+            m_variableMapping[collector] = loopVar->second + "_collector";
+    }
+
+    std::set<std::string> skipped = collectorIds;
+    for (const UiParam& record : m_uiParamNodes)
+        skipped.insert(record.nodeId);
+    skipped.insert(m_ifelseAbsorbed.begin(), m_ifelseAbsorbed.end());
+
+    std::map<std::string, std::string> nodeCode;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> bodies;
+    for (const std::string& id : m_nodeOrder) {
+        if (skipped.count(id))
+            continue;
+        const std::string code = generateNodeCode(id, m_nodes.at(id));
+        if (code.empty())
+            continue;
+        if (auto loop = findParentForloop(id); loop && loopIds.count(*loop) && !skipped.count(*loop))
+            bodies[*loop].emplace_back(id, code);
+        else
+            nodeCode[id] = code;
+    }
+
+    if (!m_imports.empty()) {
+        lines.insert(lines.end(), m_imports.begin(), m_imports.end());
+        lines.emplace_back();
+    }
+    const std::string helpers = generateHelperFunctions();
+    if (!helpers.empty()) {
+        for (const std::string& line : pytext::splitLines(helpers))
+            lines.push_back(line);
+        lines.emplace_back();
+    }
+    for (const std::string& line : pytext::splitLines(formatMainSignature()))
+        lines.push_back(line);
+    if (!m_uiParamNodes.empty()) {
+        lines.insert(lines.end(), {"    \"\"\"", "    Main execution function.", "",
+                                   "    Parameters come from UI nodes in the graph",
+                                   "    (sliders, file/folder dialogs, etc.). Defaults",
+                                   "    match the values set in the graph editor.", "    \"\"\""});
+    } else {
+        lines.emplace_back("    \"\"\"Main execution function\"\"\"");
+    }
+    lines.emplace_back("    logging.basicConfig(level=logging.INFO)");
+    lines.emplace_back();
+
+    for (const std::string& id : m_nodeOrder) {
+        if (skipped.count(id))
+            continue;
+        if (loopIds.count(id)) {
+            if (auto parent = findParentForloop(id); parent && loopIds.count(*parent) && !skipped.count(*parent))
+                continue; // written inside its outer loop
+            auto code = nodeCode.find(id);
+            emitLoopGroup(lines, id, code == nodeCode.end() ? std::string() : code->second, "    ", bodies, loopIds);
+        } else if (auto code = nodeCode.find(id); code != nodeCode.end()) {
+            appendCodeBlock(lines, id, code->second, "    ");
+            copyIfelseLineRanges(id);
+        }
+    }
+    lines.emplace_back();
+    lines.emplace_back("main()");
+
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+void GraphToCodeConverter::emitLoopGroup(std::vector<std::string>& lines, const std::string& loopId,
+                                         const std::string& loopCode, const std::string& indent,
+                                         const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& bodies,
+                                         const std::set<std::string>& loopIds)
+{
+    appendCodeBlock(lines, loopId, loopCode, indent);
+    const std::string inner = indent + "    ";
+    if (auto body = bodies.find(loopId); body != bodies.end()) {
+        for (const auto& [id, code] : body->second) {
+            if (loopIds.count(id)) {
+                emitLoopGroup(lines, id, code, inner, bodies, loopIds);
+                continue;
+            }
+            appendCodeBlock(lines, id, code, inner);
+            copyIfelseLineRanges(id);
+        }
+    }
+    for (const auto& [collector, loop] : m_forloopContext)
+        if (loop == loopId)
+            appendCodeBlock(lines, collector, generateNodeCode(collector, m_nodes.at(collector)), inner);
+    lines.emplace_back();
+}
+
+void GraphToCodeConverter::appendCodeBlock(std::vector<std::string>& lines, const std::string& nodeId,
+                                           const std::string& code, const std::string& indent)
+{
+    if (code.empty())
+        return;
+    const long start = static_cast<long>(lines.size());
+    for (const std::string& piece : pytext::splitLines(code))
+        lines.push_back(isBlank(piece) ? std::string() : indent + piece);
+    recordAppendedLines(lines, nodeId, start);
+}
+
+void GraphToCodeConverter::recordAppendedLines(const std::vector<std::string>& lines, const std::string& nodeId,
+                                               long start)
+{
+    long end = static_cast<long>(lines.size()) - 1;
+    while (end >= start && isBlank(lines[static_cast<size_t>(end)]))
+        --end;
+    if (end >= start)
+        m_nodeLineRanges[nodeId] = {start, end};
+}
+
+} // namespace plexora::script_bridge
