@@ -1,0 +1,45 @@
+#pragma once
+// `BackgroundLoaderWorker`: runs one list of loader callables, in order, on the thread it lives
+// on, and reports each through queued signals. Each loader runs under the GIL, which is released
+// between loaders. Cancellation takes effect between loaders.
+
+#include "core/background_loader/py_object_holder.hpp"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+namespace plexora::loading {
+
+class PLEXORA_BACKGROUND_LOADER_API BackgroundLoaderWorker : public QObject {
+    Q_OBJECT
+public:
+    /// `loaderFunctions` holds a Python list of zero-argument callables.
+    explicit BackgroundLoaderWorker(PyObjectHolder loaderFunctions, QObject* parent = nullptr);
+
+    /// Asks the run to stop before its next loader; safe from any thread.
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
+public slots:
+    /// Executes the run; returns when every loader ran, or on cancellation or a critical error.
+    void run();
+
+signals:
+    void progress(int current, int total, const QString& message);
+    void package_loaded(const QString& packageName, const plexora::loading::PyObjectHolder& nodeClasses,
+                        double elapsedTime);
+    void finished(int totalNodes);
+    void error(const QString& message);
+
+private:
+    int runLoaders();
+    /// Runs loader `position` (1-based) and reports it; returns the number of items it gave.
+    int runOne(const pybind11::handle& loader, int position, int total);
+
+    PyObjectHolder m_loaderFunctions;
+    std::atomic<bool> m_cancelled{false};
+};
+
+} // namespace plexora::loading
