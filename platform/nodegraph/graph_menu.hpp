@@ -6,7 +6,8 @@
 // (a command, called with the graph when chosen) and optionally "shortcut" (key sequence text).
 // Entries appear in file order. Commands are looked up by name when chosen, through the graph's
 // command resolver (by default the process-wide MenuCommands registry); an unknown command or a
-// command that throws is logged and reported to the user, and the menu stays usable.
+// command that throws is logged, and the menu stays usable. Commands with a "shortcut" also
+// answer their key sequence on the canvas.
 
 #include <QString>
 

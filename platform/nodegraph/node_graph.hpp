@@ -32,6 +32,7 @@
 #include "nodegraph/view_interface.hpp"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -62,6 +63,8 @@ struct AddNodeOptions {
     std::optional<QPointF> pos; ///< none: the view picks a free place
     bool selected = true;
     bool push_undo = true;
+    /// A node rebuilt from session data (load, import, paste): keep its stored name and state.
+    bool restored = false;
 };
 
 struct AutoLayoutArgs {
@@ -221,13 +224,21 @@ public:
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);
     std::size_t indexOf(const BaseNode* node) const;
-    /// Records or removes a pipe, updates the view and notifies (signal + node hook).
-    void linkPorts(Port* out, Port* in, bool emit_signal);
+    /// Records a pipe (at the given record positions, default: last), updates the view and
+    /// notifies (node hook, then signal).
+    void linkPorts(Port* out, Port* in, bool emit_signal, std::size_t outIndex = npos, std::size_t inIndex = npos);
+    /// Removes a pipe's records, updates the view and notifies.
     void unlinkPorts(Port* out, Port* in, bool emit_signal);
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     /// The node's property changed in the model: update the view and send property_changed.
     void notifyPropertyChanged(BaseNode* node, const QString& name, const PropertyValue& value);
 
 private:
+    /// Adds decoded nodes (fresh ids, or stored ones where free) and their pipes; returns them.
+    std::vector<BaseNode*> adoptSession(struct DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset);
+    void applyGraphSettings(const PropertyValue& settings);
+    PropertyValue graphSettings() const;
+
     BaseNode* addNodeBuiltin(std::unique_ptr<BaseNode> node, const AddNodeOptions& options);
     void deleteNodesBuiltin(const std::vector<BaseNode*>& nodes, bool push_undo);
     void deleteNodeBuiltin(BaseNode* node, bool push_undo);
@@ -237,6 +248,7 @@ private:
     std::vector<std::unique_ptr<BaseNode>> m_nodes;
     std::vector<BaseNode*> m_order;
     QHash<QString, BaseNode*> m_byId;
+    QSet<const BaseNode*> m_members;
     QUndoStack* m_undo;
     QUndoView* m_undoView = nullptr;
     std::unique_ptr<GraphView> m_view;
@@ -249,6 +261,7 @@ private:
     Rgba m_backgroundColor = ViewerEnum::BACKGROUND_COLOR;
     Rgba m_gridColor = ViewerEnum::GRID_COLOR;
     QString m_clipboardFallback;
+    std::vector<std::unique_ptr<QUndoCommand>> m_unrecorded;
 };
 
 } // namespace nodegraph

@@ -1,0 +1,200 @@
+#include "nodegraph/detail/graph_commands.hpp"
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/constants.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/port.hpp"
+
+#include <algorithm>
+
+namespace nodegraph {
+
+PortRef PortRef::of(const Port* port)
+{
+    return {port->node(), port->type_(), port->name()};
+}
+
+Port* PortRef::resolve(const NodeGraph& graph) const
+{
+    if (!node || !graph.contains(node))
+        return nullptr;
+    return type == PortTypeEnum::IN ? node->get_input(name) : node->get_output(name);
+}
+
+// --- AddNodeCommand -----------------------------------------------------------------------
+
+AddNodeCommand::AddNodeCommand(NodeGraph& graph, std::unique_ptr<BaseNode> node, QUndoCommand* parent)
+    : QUndoCommand(QStringLiteral("Create Node"), parent)
+    , m_graph(graph)
+    , m_node(std::move(node))
+    , m_nodePtr(m_node.get())
+    , m_index(graph.all_nodes().size())
+{
+}
+
+AddNodeCommand::~AddNodeCommand() = default;
+
+void AddNodeCommand::redo()
+{
+    if (!m_node)
+        return;
+    m_graph.insertNode(std::move(m_node), std::min(m_index, m_graph.all_nodes().size()));
+    if (!m_announced) {
+        m_announced = true;
+        m_graph.node_created.send(m_nodePtr);
+    }
+}
+
+void AddNodeCommand::undo()
+{
+    if (m_node || !m_graph.contains(m_nodePtr))
+        return;
+    for (Port* port : m_nodePtr->input_ports())
+        port->clear_connections(false);
+    for (Port* port : m_nodePtr->output_ports())
+        port->clear_connections(false);
+    m_index = m_graph.indexOf(m_nodePtr);
+    const QString id = m_nodePtr->id();
+    m_node = m_graph.takeNode(m_nodePtr);
+    m_graph.nodes_deleted.send(QStringList{id});
+}
+
+// --- RemoveNodesCommand -------------------------------------------------------------------
+
+RemoveNodesCommand::RemoveNodesCommand(NodeGraph& graph, std::vector<BaseNode*> nodes, QUndoCommand* parent)
+    : QUndoCommand(nodes.size() == 1 ? QStringLiteral("Delete Node") : QStringLiteral("Delete Nodes"), parent)
+    , m_graph(graph)
+    , m_targets(std::move(nodes))
+{
+}
+
+RemoveNodesCommand::~RemoveNodesCommand() = default;
+
+void RemoveNodesCommand::redo()
+{
+    m_pipes.clear();
+    m_removed.clear();
+    std::vector<BaseNode*> present;
+    for (BaseNode* node : m_targets) {
+        if (m_graph.contains(node) && std::find(present.begin(), present.end(), node) == present.end())
+            present.push_back(node);
+    }
+    // Pipes first, each once, in a fixed order; their record positions are kept for undo.
+    for (BaseNode* node : present) {
+        std::vector<Port*> ports = node->input_ports();
+        const std::vector<Port*> outs = node->output_ports();
+        ports.insert(ports.end(), outs.begin(), outs.end());
+        for (Port* port : ports) {
+            while (!port->connections().empty()) {
+                Port* other = port->connections().back();
+                Port* out = port->type_() == PortTypeEnum::OUT ? port : other;
+                Port* in = out == port ? other : port;
+                m_pipes.push_back({PortRef::of(out), PortRef::of(in), out->recordIndex(in), in->recordIndex(out)});
+                m_graph.unlinkPorts(out, in, true);
+            }
+        }
+    }
+    std::vector<std::pair<std::size_t, BaseNode*>> byIndex;
+    for (BaseNode* node : present)
+        byIndex.emplace_back(m_graph.indexOf(node), node);
+    std::sort(byIndex.begin(), byIndex.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [index, node] : byIndex)
+        m_removed.emplace_back(index, m_graph.takeNode(node));
+    QStringList ids;
+    for (BaseNode* node : present)
+        ids.append(node->id());
+    if (!ids.isEmpty())
+        m_graph.nodes_deleted.send(ids);
+}
+
+void RemoveNodesCommand::undo()
+{
+    for (auto it = m_removed.rbegin(); it != m_removed.rend(); ++it)
+        m_graph.insertNode(std::move(it->second), std::min(it->first, m_graph.all_nodes().size()));
+    m_removed.clear();
+    for (auto it = m_pipes.rbegin(); it != m_pipes.rend(); ++it) {
+        Port* out = it->out.resolve(m_graph);
+        Port* in = it->in.resolve(m_graph);
+        if (out && in)
+            m_graph.linkPorts(out, in, true, it->outIndex, it->inIndex);
+    }
+    m_pipes.clear();
+}
+
+// --- PipeCommand --------------------------------------------------------------------------
+
+PipeCommand::PipeCommand(NodeGraph& graph, Port* out, Port* in, bool connect, QUndoCommand* parent)
+    : QUndoCommand(connect ? QStringLiteral("Connect Ports") : QStringLiteral("Disconnect Ports"), parent)
+    , m_graph(graph)
+    , m_out(PortRef::of(out))
+    , m_in(PortRef::of(in))
+    , m_connect(connect)
+{
+}
+
+void PipeCommand::redo()
+{
+    m_connect ? link() : unlink();
+}
+
+void PipeCommand::undo()
+{
+    m_connect ? unlink() : link();
+}
+
+void PipeCommand::link()
+{
+    Port* out = m_out.resolve(m_graph);
+    Port* in = m_in.resolve(m_graph);
+    if (!out || !in || out->recordIndex(in) != NodeGraph::npos)
+        return;
+    // A pipe removed by this command goes back where it was; a new one goes last.
+    if (m_connect)
+        m_graph.linkPorts(out, in, true);
+    else
+        m_graph.linkPorts(out, in, true, m_outIndex, m_inIndex);
+}
+
+void PipeCommand::unlink()
+{
+    Port* out = m_out.resolve(m_graph);
+    Port* in = m_in.resolve(m_graph);
+    if (!out || !in || out->recordIndex(in) == NodeGraph::npos)
+        return;
+    m_outIndex = out->recordIndex(in);
+    m_inIndex = in->recordIndex(out);
+    m_graph.unlinkPorts(out, in, true);
+}
+
+// --- PropertyCommand ----------------------------------------------------------------------
+
+PropertyCommand::PropertyCommand(NodeGraph& graph, BaseNode* node, const QString& name, PropertyValue oldValue,
+                                 PropertyValue newValue, QUndoCommand* parent)
+    : QUndoCommand(QStringLiteral("Property \"%1\"").arg(name), parent)
+    , m_graph(graph)
+    , m_node(node)
+    , m_name(name)
+    , m_old(std::move(oldValue))
+    , m_new(std::move(newValue))
+{
+}
+
+void PropertyCommand::redo()
+{
+    apply(m_new);
+}
+
+void PropertyCommand::undo()
+{
+    apply(m_old);
+}
+
+void PropertyCommand::apply(const PropertyValue& value)
+{
+    if (!m_graph.contains(m_node))
+        return;
+    m_node->applyProperty(m_name, value);
+    m_graph.notifyPropertyChanged(m_node, m_name, m_node->model().get_property(m_name));
+}
+
+} // namespace nodegraph

@@ -1,0 +1,107 @@
+#pragma once
+// Undo commands of the graph model. Each command keeps what it needs to run both ways; nodes
+// removed from the graph live inside the command that removed them. Ports are referred to by
+// node, direction and name, so a command whose port is gone does nothing instead of touching
+// freed memory.
+
+#include "nodegraph/property_value.hpp"
+
+#include <QPointF>
+#include <QString>
+#include <QUndoCommand>
+
+#include <memory>
+#include <vector>
+
+namespace nodegraph {
+
+class BaseNode;
+class NodeGraph;
+class Port;
+
+struct PortRef {
+    BaseNode* node = nullptr;
+    int type = 0;
+    QString name;
+
+    static PortRef of(const Port* port);
+    /// The port, or null when its node left the graph or lost the port.
+    Port* resolve(const NodeGraph& graph) const;
+};
+
+/// A node joins the graph. Sends node_created the first time it runs.
+class AddNodeCommand : public QUndoCommand {
+public:
+    AddNodeCommand(NodeGraph& graph, std::unique_ptr<BaseNode> node, QUndoCommand* parent = nullptr);
+    ~AddNodeCommand() override;
+    void redo() override;
+    void undo() override;
+    BaseNode* node() const { return m_nodePtr; }
+
+private:
+    NodeGraph& m_graph;
+    std::unique_ptr<BaseNode> m_node;
+    BaseNode* m_nodePtr;
+    std::size_t m_index = 0;
+    bool m_announced = false;
+};
+
+/// Nodes leave the graph with all their pipes; undo brings both back in their old places.
+class RemoveNodesCommand : public QUndoCommand {
+public:
+    RemoveNodesCommand(NodeGraph& graph, std::vector<BaseNode*> nodes, QUndoCommand* parent = nullptr);
+    ~RemoveNodesCommand() override;
+    void redo() override;
+    void undo() override;
+
+private:
+    struct Pipe {
+        PortRef out;
+        PortRef in;
+        std::size_t outIndex = 0;
+        std::size_t inIndex = 0;
+    };
+    NodeGraph& m_graph;
+    std::vector<BaseNode*> m_targets;
+    std::vector<std::pair<std::size_t, std::unique_ptr<BaseNode>>> m_removed;
+    std::vector<Pipe> m_pipes;
+};
+
+/// A pipe appears (redo) or disappears (undo); `connect` false swaps the two.
+class PipeCommand : public QUndoCommand {
+public:
+    PipeCommand(NodeGraph& graph, Port* out, Port* in, bool connect, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+private:
+    void link();
+    void unlink();
+
+    NodeGraph& m_graph;
+    PortRef m_out;
+    PortRef m_in;
+    bool m_connect;
+    std::size_t m_outIndex = 0;
+    std::size_t m_inIndex = 0;
+};
+
+/// A property value changes.
+class PropertyCommand : public QUndoCommand {
+public:
+    PropertyCommand(NodeGraph& graph, BaseNode* node, const QString& name, PropertyValue oldValue,
+                    PropertyValue newValue, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+private:
+    void apply(const PropertyValue& value);
+
+    NodeGraph& m_graph;
+    BaseNode* m_node;
+    QString m_name;
+    PropertyValue m_old;
+    PropertyValue m_new;
+};
+
+} // namespace nodegraph

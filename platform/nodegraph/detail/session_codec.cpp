@@ -1,0 +1,260 @@
+#include "nodegraph/detail/session_codec.hpp"
+
+#include "nodegraph/constants.hpp"
+#include "nodegraph/node_factory.hpp"
+#include "nodegraph/node_graph.hpp"
+
+#include "support/log.hpp"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+namespace nodegraph {
+
+namespace {
+
+const std::string kCustom = "custom";
+const std::string kInputs = "input_ports";
+const std::string kOutputs = "output_ports";
+
+[[noreturn]] void fail(const std::string& message)
+{
+    throw SessionError(message);
+}
+
+PropertyValue encodePorts(const std::vector<Port*>& ports)
+{
+    PropertyValue list = PropertyValue::array();
+    for (const Port* port : ports) {
+        list.push_back({{"name", port->name().toStdString()},
+                        {"multi_connection", port->multi_connection()},
+                        {"display_name", port->display_name()},
+                        {"locked", port->locked()}});
+    }
+    return list;
+}
+
+/// The type a stored type string stands for: itself when registered, else the one registered
+/// type with that identifier (sessions written by other tools name only the identifier).
+const NodeFactory::Entry* resolveType(const NodeFactory& factory, const QString& stored)
+{
+    if (const NodeFactory::Entry* exact = factory.get(stored))
+        return exact;
+    const NodeFactory::Entry* match = nullptr;
+    for (const NodeFactory::Entry& entry : factory.entries()) {
+        if (entry.type.identifier != stored)
+            continue;
+        if (match)
+            return nullptr;
+        match = &entry;
+    }
+    return match;
+}
+
+PortSpec portSpec(const PropertyValue& record, const std::string& where)
+{
+    if (record.is_string())
+        return {QString::fromStdString(record.get<std::string>()), false, true, false, {}};
+    if (!record.is_object() || !record.contains("name") || !record["name"].is_string())
+        fail(where + " has a port record without a name");
+    PortSpec spec;
+    spec.name = QString::fromStdString(record["name"].get<std::string>());
+    spec.multi_connection = record.value("multi_connection", false);
+    spec.display_name = record.value("display_name", true);
+    spec.locked = record.value("locked", false);
+    return spec;
+}
+
+/// Makes the node's ports of one direction exactly the stored list (extra ones go, missing
+/// ones are added last).
+void restorePorts(BaseNode& node, int portType, const PropertyValue& stored, const std::string& where)
+{
+    if (!stored.is_array())
+        fail(where + " has a port list that is not a list");
+    std::vector<PortSpec> specs;
+    for (const PropertyValue& record : stored)
+        specs.push_back(portSpec(record, where));
+    const std::vector<Port*> current = portType == PortTypeEnum::IN ? node.input_ports() : node.output_ports();
+    for (Port* port : current) {
+        const bool kept = std::any_of(specs.begin(), specs.end(), [&](const PortSpec& s) { return s.name == port->name(); });
+        if (!kept)
+            node.detachPort(port);
+    }
+    for (const PortSpec& spec : specs) {
+        const bool present = portType == PortTypeEnum::IN ? node.get_input(spec.name) : node.get_output(spec.name);
+        if (!present)
+            node.restorePort(portType, spec, static_cast<std::size_t>(-1));
+    }
+}
+
+void setStored(BaseNode& node, const std::string& name, const PropertyValue& value, const std::string& where)
+{
+    try {
+        node.model().set_property(QString::fromStdString(name), value);
+    } catch (const std::exception& error) {
+        fail(where + ": " + error.what());
+    }
+}
+
+std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& record, const NodeFactory& factory)
+{
+    const std::string where = "node '" + id.toStdString() + "'";
+    if (!record.is_object())
+        fail(where + " is not a mapping");
+    auto typeIt = record.find("type_");
+    if (typeIt == record.end() || !typeIt->is_string())
+        fail(where + " has no type");
+    const QString storedType = QString::fromStdString(typeIt->get<std::string>());
+    const NodeFactory::Entry* entry = resolveType(factory, storedType);
+    if (!entry) {
+        plexora::log::warning("Skipping node " + id.toStdString() + " of unknown type '" + storedType.toStdString()
+                              + "' while loading session");
+        return nullptr;
+    }
+    std::unique_ptr<BaseNode> node;
+    try {
+        node = factory.create_node_instance(entry->type.type());
+    } catch (const std::exception& error) {
+        plexora::log::warning("Skipping node " + id.toStdString() + ": " + error.what());
+        return nullptr;
+    }
+    node->model().setPropertyBuiltin(QStringLiteral("id"), id.toStdString());
+
+    auto pos = record.find("pos");
+    if (pos != record.end()
+        && !(pos->is_array() && pos->size() == 2 && (*pos)[0].is_number() && (*pos)[1].is_number()))
+        fail(where + " has a malformed position");
+
+    auto allows = record.find("port_deletion_allowed");
+    const bool portDeletion = node->port_deletion_allowed() || (allows != record.end() && allows->is_boolean() && allows->get<bool>());
+    if (portDeletion) {
+        if (auto in = record.find(kInputs); in != record.end())
+            restorePorts(*node, PortTypeEnum::IN, *in, where);
+        if (auto out = record.find(kOutputs); out != record.end())
+            restorePorts(*node, PortTypeEnum::OUT, *out, where);
+    }
+
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "id" || key == "type_" || key == kCustom || key == kInputs || key == kOutputs)
+            continue;
+        if (node->model().is_standard_property(QString::fromStdString(key)))
+            setStored(*node, key, it.value(), where);
+    }
+    if (auto custom = record.find(kCustom); custom != record.end()) {
+        if (!custom->is_object())
+            fail(where + " has custom properties that are not a mapping");
+        for (auto it = custom->begin(); it != custom->end(); ++it) {
+            const QString name = QString::fromStdString(it.key());
+            // Nodes with deletable ports store properties of the ports they grew (statements...).
+            if (portDeletion && !node->model().has_property(name))
+                node->model().add_property(name, it.value());
+            setStored(*node, it.key(), it.value(), where);
+        }
+    }
+    if (NodeView* view = node->nodeView())
+        view->syncFromModel(node->model());
+    return node;
+}
+
+DecodedConnection decodeConnection(const PropertyValue& record, std::size_t index)
+{
+    const std::string where = "connection " + std::to_string(index);
+    auto end = [&](const char* key) -> std::pair<QString, QString> {
+        if (!record.is_object() || !record.contains(key))
+            fail(where + " has no \"" + key + "\" end");
+        const PropertyValue& pair = record[key];
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+            fail(where + " has a malformed \"" + key + "\" end");
+        return {QString::fromStdString(pair[0].get<std::string>()), QString::fromStdString(pair[1].get<std::string>())};
+    };
+    const auto [outId, outPort] = end("out");
+    const auto [inId, inPort] = end("in");
+    return {outId, outPort, inId, inPort};
+}
+
+} // namespace
+
+PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
+{
+    PropertyValue records = PropertyValue::object();
+    for (BaseNode* node : nodes) {
+        PropertyValue record = PropertyValue::object();
+        const PropertyValue& standard = node->model().properties();
+        for (auto it = standard.begin(); it != standard.end(); ++it) {
+            if (it.key() != "id")
+                record[it.key()] = it.value();
+        }
+        record[kCustom] = node->model().custom_properties();
+        if (node->port_deletion_allowed()) {
+            record[kInputs] = encodePorts(node->input_ports());
+            record[kOutputs] = encodePorts(node->output_ports());
+        }
+        records[node->id().toStdString()] = std::move(record);
+    }
+    return records;
+}
+
+PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes)
+{
+    PropertyValue connections = PropertyValue::array();
+    for (BaseNode* node : nodes) {
+        for (Port* out : node->output_ports()) {
+            for (Port* in : out->connections()) {
+                if (std::find(nodes.begin(), nodes.end(), in->node()) == nodes.end())
+                    continue;
+                connections.push_back({{"out", {node->id().toStdString(), out->name().toStdString()}},
+                                       {"in", {in->node()->id().toStdString(), in->name().toStdString()}}});
+            }
+        }
+    }
+    return connections;
+}
+
+DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory)
+{
+    if (!session.is_object())
+        fail("a session must be a mapping");
+    DecodedSession decoded;
+    if (auto graph = session.find("graph"); graph != session.end()) {
+        if (!graph->is_object())
+            fail("the session's \"graph\" settings are not a mapping");
+        decoded.graph = *graph;
+    }
+    auto nodes = session.find("nodes");
+    if (nodes != session.end() && nodes->is_object()) {
+        for (auto it = nodes->begin(); it != nodes->end(); ++it) {
+            if (auto node = decodeNode(QString::fromStdString(it.key()), it.value(), factory))
+                decoded.nodes.push_back(std::move(node));
+        }
+    } else if (nodes != session.end() && nodes->is_array()) {
+        for (std::size_t i = 0; i < nodes->size(); ++i) {
+            const PropertyValue& record = (*nodes)[i];
+            if (!record.is_object() || !record.contains("id") || !record["id"].is_string())
+                fail("node record " + std::to_string(i) + " has no id");
+            if (auto node = decodeNode(QString::fromStdString(record["id"].get<std::string>()), record, factory))
+                decoded.nodes.push_back(std::move(node));
+        }
+    } else if (nodes != session.end() && !nodes->is_null()) {
+        fail("the session's \"nodes\" are neither a mapping nor a list");
+    }
+    if (auto connections = session.find("connections"); connections != session.end() && !connections->is_null()) {
+        if (!connections->is_array())
+            fail("the session's \"connections\" are not a list");
+        for (std::size_t i = 0; i < connections->size(); ++i)
+            decoded.connections.push_back(decodeConnection((*connections)[i], i));
+    }
+    return decoded;
+}
+
+PropertyValue parseSessionText(const QByteArray& text, const QString& path)
+{
+    try {
+        return PropertyValue::parse(text.constData(), text.constData() + text.size());
+    } catch (const PropertyValue::exception& error) {
+        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: " + error.what());
+    }
+}
+
+} // namespace nodegraph

@@ -1,0 +1,50 @@
+#pragma once
+// Session data <-> nodes.
+//
+// A session is a JSON mapping:
+//   "graph":       the canvas settings (layout direction, pipe style, grid, colours)
+//   "nodes":       node id -> node record, in graph order (a list of records with "id" is read too)
+//   "connections": [{"out": [node id, port name], "in": [node id, port name]}, ...]
+// A node record holds the standard properties (but "id"), "custom" (custom properties in their
+// order) and, for nodes that allow port deletion, "input_ports" / "output_ports" (lists of
+// {"name", "multi_connection", "display_name", "locked"}).
+//
+// Decoding builds every node detached from any graph, so a damaged session is rejected before
+// the graph is touched.
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/property_value.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace nodegraph {
+
+class NodeFactory;
+
+/// Node records and the connections among `nodes` (in node order, output side first).
+PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes);
+PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes);
+
+struct DecodedConnection {
+    QString outId;
+    QString outPort;
+    QString inId;
+    QString inPort;
+};
+
+struct DecodedSession {
+    PropertyValue graph = PropertyValue::object();
+    /// Nodes in session order, each carrying its stored id.
+    std::vector<std::unique_ptr<BaseNode>> nodes;
+    std::vector<DecodedConnection> connections;
+};
+
+/// Raises SessionError for data of the wrong shape. Nodes of unknown types are skipped with a
+/// warning (as are pipes that refer to them).
+DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory);
+
+/// Parses session file text; raises SessionError naming `path` when it is not JSON.
+PropertyValue parseSessionText(const QByteArray& text, const QString& path);
+
+} // namespace nodegraph
