@@ -1,0 +1,246 @@
+#include "nodegraph/view/node_item.hpp"
+
+#include <QFont>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsTextItem>
+
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/view/pipe_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+namespace nodegraph {
+
+namespace {
+
+QFont titleFont()
+{
+    QFont font;
+    font.setPointSizeF(9.5);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont labelFont()
+{
+    QFont font;
+    font.setPointSizeF(8.5);
+    return font;
+}
+
+} // namespace
+
+NodeItem::Hooks& NodeItem::hooks()
+{
+    static Hooks instance{
+        decltype(Hooks::paint)(&NodeItem::defaultPaint),
+        decltype(Hooks::drawNode)(&NodeItem::defaultDrawNode),
+        decltype(Hooks::drawNodeHorizontal)(&NodeItem::defaultDrawNodeHorizontal),
+        decltype(Hooks::calcSizeHorizontal)(&NodeItem::defaultCalcSizeHorizontal),
+        decltype(Hooks::alignWidgetsHorizontal)(&NodeItem::defaultAlignWidgetsHorizontal),
+        decltype(Hooks::alignWidgetsVertical)(&NodeItem::defaultAlignWidgetsVertical),
+        decltype(Hooks::setProxyMode)(&NodeItem::defaultSetProxyMode),
+        decltype(Hooks::autoSwitchMode)(&NodeItem::defaultAutoSwitchMode),
+        decltype(Hooks::setIcon)(&NodeItem::defaultSetIcon),
+    };
+    return instance;
+}
+
+NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
+    : AbstractNodeItem(name, parent)
+    , m_textItem(new QGraphicsTextItem(name, this))
+    , m_iconItem(new QGraphicsPixmapItem(this))
+    , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
+{
+    m_textItem->setFont(titleFont());
+    m_textItem->setDefaultTextColor(text_color().toColor());
+    m_textItem->setAcceptedMouseButtons(Qt::NoButton);
+    m_iconItem->setTransformationMode(Qt::SmoothTransformation);
+    m_iconItem->setVisible(false);
+    m_iconItem->setZValue(3);
+}
+
+NodeItem::~NodeItem()
+{
+    // Leave the viewer while ports and widgets are still whole; they are child items and go
+    // with the item, ports taking their pipes with them.
+    if (NodeViewer* view = viewer()) {
+        view->remove_node(this);
+    }
+}
+
+void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    hooks().paint(*this, painter, option, widget);
+}
+
+void NodeItem::set_name(const QString& name)
+{
+    AbstractNodeItem::set_name(name);
+    m_textItem->setPlainText(name);
+    draw_node();
+}
+
+void NodeItem::set_text_color(const Rgba& color)
+{
+    AbstractNodeItem::set_text_color(color);
+    const QColor text = color.toColor();
+    m_textItem->setDefaultTextColor(text);
+    for (const auto& pair : m_inputItems) {
+        pair.second->setDefaultTextColor(text);
+    }
+    for (const auto& pair : m_outputItems) {
+        pair.second->setDefaultTextColor(text);
+    }
+}
+
+PortItem* NodeItem::add_input(const QString& name, bool multiPort, bool displayName, bool locked)
+{
+    return addPort(PortTypeEnum::IN, name, multiPort, displayName, locked);
+}
+
+PortItem* NodeItem::add_output(const QString& name, bool multiPort, bool displayName, bool locked)
+{
+    return addPort(PortTypeEnum::OUT, name, multiPort, displayName, locked);
+}
+
+PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, bool displayName,
+                            bool locked)
+{
+    auto* port = new PortItem(this, name, portType, multiPort, displayName, locked);
+    auto* label = new QGraphicsTextItem(name, this);
+    label->setFont(labelFont());
+    label->setDefaultTextColor(text_color().toColor());
+    label->setAcceptedMouseButtons(Qt::NoButton);
+    label->setVisible(displayName && !m_proxyMode);
+    if (portType == PortTypeEnum::IN) {
+        m_inputs.append(port);
+        m_inputItems.append({port, label});
+    } else {
+        m_outputs.append(port);
+        m_outputItems.append({port, label});
+    }
+    port->setVisible(true);
+    return port;
+}
+
+void NodeItem::delete_input(PortItem* port)
+{
+    deletePort(port);
+}
+
+void NodeItem::delete_output(PortItem* port)
+{
+    deletePort(port);
+}
+
+void NodeItem::deletePort(PortItem* port)
+{
+    if (!port) {
+        return;
+    }
+    auto& ports = port->port_type() == PortTypeEnum::IN ? m_inputs : m_outputs;
+    auto& labels = port->port_type() == PortTypeEnum::IN ? m_inputItems : m_outputItems;
+    ports.removeOne(port);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        if (labels[i].first == port) {
+            delete labels[i].second;
+            labels.removeAt(i);
+            break;
+        }
+    }
+    delete port;
+}
+
+QGraphicsTextItem* NodeItem::labelOf(const PortItem* port) const
+{
+    const auto& labels = port->port_type() == PortTypeEnum::IN ? m_inputItems : m_outputItems;
+    for (const auto& pair : labels) {
+        if (pair.first == port) {
+            return pair.second;
+        }
+    }
+    return nullptr;
+}
+
+void NodeItem::add_widget(NodeBaseWidget* widget)
+{
+    if (!widget) {
+        return;
+    }
+    widget->setParentItem(this);
+    widget->setZValue(4);
+    widget->setVisible(!m_proxyMode);
+    const QString name = widget->get_name();
+    for (auto& entry : m_widgets) {
+        if (entry.first == name && entry.second != widget) {
+            entry.second->deleteLater();
+            entry.second->setVisible(false);
+            entry.second = widget;
+            return;
+        }
+        if (entry.second == widget) {
+            return;
+        }
+    }
+    m_widgets.append({name, widget});
+}
+
+NodeBaseWidget* NodeItem::get_widget(const QString& name) const
+{
+    for (const auto& entry : m_widgets) {
+        if (entry.first == name) {
+            return entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void NodeItem::draw_node()
+{
+    m_drawNodeHook(*this);
+}
+
+void NodeItem::set_layout_direction(int direction)
+{
+    m_layoutDirection = direction;
+    draw_node();
+}
+
+void NodeItem::set_icon(const QString& path)
+{
+    hooks().setIcon(*this, path);
+}
+
+void NodeItem::set_proxy_mode(bool proxy)
+{
+    hooks().setProxyMode(*this, proxy);
+}
+
+void NodeItem::auto_switch_mode()
+{
+    hooks().autoSwitchMode(*this);
+}
+
+void NodeItem::redrawPipes()
+{
+    for (PortItem* port : m_inputs) {
+        port->redraw_connected_pipes();
+    }
+    for (PortItem* port : m_outputs) {
+        port->redraw_connected_pipes();
+    }
+}
+
+void NodeItem::highlight_pipes(bool highlighted)
+{
+    for (const QList<PortItem*>* ports : {&m_inputs, &m_outputs}) {
+        for (PortItem* port : *ports) {
+            for (PipeItem* pipe : port->connected_pipes()) {
+                pipe->set_highlighted(highlighted);
+            }
+        }
+    }
+}
+
+} // namespace nodegraph

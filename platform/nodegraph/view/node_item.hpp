@@ -1,0 +1,156 @@
+#pragma once
+// NodeItem: the view of an ordinary node: a title band, input ports on one side and output ports on
+// the other (each with a label), and embedded widgets stacked in the order they were added.
+//
+// Layout and painting run through class-wide hook slots (`hooks()`), so an adaptation can replace
+// one step, keep the framework's own and delegate to it; the item's own calls always go through
+// the slots. `draw_node` also has a per-item slot (`drawNodeHook()`), which by default calls the
+// class-wide one. The framework's own behaviour is in node_item_layout.cpp (sizes and positions)
+// and node_item_painter.cpp (painting, proxy mode).
+//
+// Proxy mode is the low-detail drawing used while the node is small on screen: the title, labels,
+// widgets and icon are hidden and the body is drawn as a plain rectangle. `auto_switch_mode`
+// decides at the start of every paint, and never switches inside the paint: it queues the switch.
+
+#include <QList>
+#include <QPair>
+#include <optional>
+
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/view/abstract_node_item.hpp"
+
+class QGraphicsPixmapItem;
+class QGraphicsTextItem;
+
+namespace nodegraph {
+
+class NodeBaseWidget;
+class PortItem;
+
+class NodeItem : public AbstractNodeItem {
+    Q_OBJECT
+public:
+    using PortLabel = QPair<PortItem*, QGraphicsTextItem*>;
+    using NamedWidget = QPair<QString, NodeBaseWidget*>;
+
+    struct Hooks {
+        HookSlot<void(NodeItem&, QPainter*, const QStyleOptionGraphicsItem*, QWidget*)> paint;
+        /// The class-wide draw_node: size and place everything for the current layout direction.
+        HookSlot<void(NodeItem&)> drawNode;
+        HookSlot<void(NodeItem&)> drawNodeHorizontal;
+        /// Body size below the title band in the horizontal layout: (width, height).
+        HookSlot<QSizeF(NodeItem&)> calcSizeHorizontal;
+        HookSlot<void(NodeItem&, double vOffset)> alignWidgetsHorizontal;
+        HookSlot<void(NodeItem&, double vOffset)> alignWidgetsVertical;
+        HookSlot<void(NodeItem&, bool proxy)> setProxyMode;
+        HookSlot<void(NodeItem&)> autoSwitchMode;
+        /// Setter of the raster icon shown at the left of the title.
+        HookSlot<void(NodeItem&, const QString& path)> setIcon;
+    };
+    static Hooks& hooks();
+
+    enum { Type = UserType + 11 };
+
+    explicit NodeItem(const QString& name = QStringLiteral("node"), QGraphicsItem* parent = nullptr);
+    ~NodeItem() override;
+
+    int type() const override { return Type; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    void set_name(const QString& name) override;
+    void set_text_color(const Rgba& color) override;
+
+    // --- ports -----------------------------------------------------------------------------
+    PortItem* add_input(const QString& name, bool multiPort = false, bool displayName = true,
+                        bool locked = false);
+    PortItem* add_output(const QString& name, bool multiPort = true, bool displayName = true,
+                         bool locked = false);
+    /// Removes the port, its label and its pipes.
+    void delete_input(PortItem* port);
+    void delete_output(PortItem* port);
+    const QList<PortItem*>& inputs() const { return m_inputs; }
+    const QList<PortItem*>& outputs() const { return m_outputs; }
+    /// Port -> label pairs in port order (the framework's `_input_items` / `_output_items`).
+    const QList<PortLabel>& inputItems() const { return m_inputItems; }
+    const QList<PortLabel>& outputItems() const { return m_outputItems; }
+    QGraphicsTextItem* labelOf(const PortItem* port) const;
+
+    // --- embedded widgets ------------------------------------------------------------------
+    /// Adds `widget` below the others; the item takes ownership. A widget with the name of an
+    /// existing one replaces it.
+    void add_widget(NodeBaseWidget* widget);
+    /// Widgets in stacking order (the framework's `_widgets`).
+    const QList<NamedWidget>& widgets() const { return m_widgets; }
+    NodeBaseWidget* get_widget(const QString& name) const;
+
+    // --- layout ----------------------------------------------------------------------------
+    /// Relayouts through the per-item slot.
+    void draw_node() override;
+    /// The per-item draw_node slot; its default calls `hooks().drawNode`.
+    HookSlot<void(NodeItem&)>& drawNodeHook() { return m_drawNodeHook; }
+    /// LayoutDirectionEnum value.
+    int layout_direction() const { return m_layoutDirection; }
+    void set_layout_direction(int direction);
+
+    /// Title text item (the framework's `_text_item`).
+    QGraphicsTextItem* textItem() const { return m_textItem; }
+    /// Raster icon item at the left of the title (the framework's `_icon_item`).
+    QGraphicsPixmapItem* iconItem() const { return m_iconItem; }
+    QString icon() const { return m_icon; }
+    void set_icon(const QString& path);
+
+    // --- proxy mode ------------------------------------------------------------------------
+    bool proxyMode() const { return m_proxyMode; }
+    /// Switches through the hook.
+    void set_proxy_mode(bool proxy);
+    void auto_switch_mode();
+    /// On-screen width in pixels around which the mode changes.
+    double proxyModeThreshold() const { return m_proxyModeThreshold; }
+    void setProxyModeThreshold(double pixels) { m_proxyModeThreshold = pixels; }
+
+    void redrawPipes() override;
+    void highlight_pipes(bool highlighted) override;
+
+    // The framework's own steps, reachable for replacements that delegate.
+    static void defaultPaint(NodeItem& item, QPainter* painter,
+                             const QStyleOptionGraphicsItem* option, QWidget* widget);
+    static void defaultDrawNode(NodeItem& item);
+    static void defaultDrawNodeHorizontal(NodeItem& item);
+    static void drawNodeVertical(NodeItem& item);
+    static QSizeF defaultCalcSizeHorizontal(NodeItem& item);
+    static void defaultAlignWidgetsHorizontal(NodeItem& item, double vOffset);
+    static void defaultAlignWidgetsVertical(NodeItem& item, double vOffset);
+    static void defaultSetProxyMode(NodeItem& item, bool proxy);
+    static void defaultAutoSwitchMode(NodeItem& item);
+    static void defaultSetIcon(NodeItem& item, const QString& path);
+
+    /// Internal state the default steps share.
+    void setProxyModeFlag(bool proxy) { m_proxyMode = proxy; }
+    void setIconPath(const QString& path) { m_icon = path; }
+    bool proxySwitchPending() const { return m_proxySwitchPending; }
+    void setProxySwitchPending(bool pending) { m_proxySwitchPending = pending; }
+    bool layoutPending() const { return m_layoutPending; }
+    void setLayoutPending(bool pending) { m_layoutPending = pending; }
+
+private:
+    PortItem* addPort(int portType, const QString& name, bool multiPort, bool displayName,
+                      bool locked);
+    void deletePort(PortItem* port);
+
+    QGraphicsTextItem* m_textItem;
+    QGraphicsPixmapItem* m_iconItem;
+    QString m_icon;
+    QList<PortItem*> m_inputs;
+    QList<PortItem*> m_outputs;
+    QList<PortLabel> m_inputItems;
+    QList<PortLabel> m_outputItems;
+    QList<NamedWidget> m_widgets;
+    HookSlot<void(NodeItem&)> m_drawNodeHook;
+    int m_layoutDirection = LayoutDirectionEnum::HORIZONTAL;
+    bool m_proxyMode = false;
+    bool m_proxySwitchPending = false;
+    bool m_layoutPending = false;
+    double m_proxyModeThreshold = 70.0;
+};
+
+} // namespace nodegraph

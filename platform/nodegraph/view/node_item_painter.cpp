@@ -1,0 +1,181 @@
+// The framework's own drawing of node items: the full look (rounded body, title band, border,
+// selection and disabled looks), the low-detail proxy look, the switch between the two and the
+// raster title icon.
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
+
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+namespace nodegraph {
+
+namespace {
+
+constexpr double kRadius = 5.0;
+constexpr double kIconSize = 18.0;
+// Hysteresis around the threshold, so a node at the limit does not flicker between modes.
+constexpr double kEnterProxyFactor = 0.85;
+constexpr double kLeaveProxyFactor = 1.15;
+
+QColor titleBandColor(const QColor& body)
+{
+    return QColor(std::min(255, body.red() + 22), std::min(255, body.green() + 22),
+                  std::min(255, body.blue() + 24), body.alpha());
+}
+
+void paintProxy(NodeItem& item, QPainter* painter)
+{
+    const QRectF rect = item.boundingRect();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(titleBandColor(item.color().toColor()));
+    const bool selected = item.isSelected();
+    painter->setPen(QPen(selected ? NodeEnum::SELECTED_BORDER_COLOR.toColor()
+                                  : item.border_color().toColor(),
+                         selected ? 2.0 : 1.0));
+    painter->drawRect(rect);
+}
+
+void paintFull(NodeItem& item, QPainter* painter, double lod)
+{
+    const QRectF rect = item.boundingRect();
+    const QColor body = item.color().toColor();
+    painter->setRenderHint(QPainter::Antialiasing, lod > 0.3);
+
+    // Soft shadow lifts the node off the grid.
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 70));
+    painter->drawRoundedRect(rect.translated(1.5, 2.5), kRadius, kRadius);
+
+    painter->setBrush(body);
+    painter->drawRoundedRect(rect, kRadius, kRadius);
+
+    // Title band: rounded on top, square where it meets the body.
+    const double band = item.textItem()->boundingRect().height() + 2.0;
+    if (item.layout_direction() == LayoutDirectionEnum::HORIZONTAL && band < rect.height()) {
+        QPainterPath title;
+        title.addRoundedRect(QRectF(rect.x(), rect.y(), rect.width(), band), kRadius, kRadius);
+        QPainterPath square;
+        square.addRect(QRectF(rect.x(), rect.y() + band / 2.0, rect.width(), band / 2.0));
+        painter->setBrush(titleBandColor(body));
+        painter->drawPath(title.united(square));
+        painter->setPen(QPen(QColor(0, 0, 0, 90), 1.0));
+        painter->drawLine(QPointF(rect.left() + 1, band), QPointF(rect.right() - 1, band));
+    }
+
+    if (item.isSelected()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(NodeEnum::SELECTED_COLOR.toColor());
+        painter->drawRoundedRect(rect, kRadius, kRadius);
+    }
+
+    if (item.disabled()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 110));
+        painter->drawRoundedRect(rect, kRadius, kRadius);
+        QPen cross(QColor(210, 70, 60, 150), 2.0);
+        painter->setPen(cross);
+        painter->drawLine(rect.topLeft() + QPointF(4, 4), rect.bottomRight() - QPointF(4, 4));
+        painter->drawLine(rect.topRight() + QPointF(-4, 4), rect.bottomLeft() + QPointF(4, -4));
+    }
+
+    const bool selected = item.isSelected();
+    QPen border(selected ? NodeEnum::SELECTED_BORDER_COLOR.toColor()
+                         : item.border_color().toColor(),
+                selected ? 1.8 : 1.1);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(border);
+    painter->drawRoundedRect(rect, kRadius, kRadius);
+}
+
+} // namespace
+
+void NodeItem::defaultPaint(NodeItem& item, QPainter* painter,
+                            const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    item.auto_switch_mode();
+    painter->save();
+    if (item.proxyMode()) {
+        paintProxy(item, painter);
+    } else {
+        paintFull(item, painter, option->levelOfDetailFromTransform(painter->worldTransform()));
+    }
+    painter->restore();
+}
+
+void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
+{
+    if (proxy == item.proxyMode()) {
+        return;
+    }
+    item.setProxyModeFlag(proxy);
+    const bool full = !proxy;
+    item.textItem()->setVisible(full);
+    item.iconItem()->setVisible(full && !item.iconItem()->pixmap().isNull());
+    for (const auto& [port, label] : item.inputItems()) {
+        label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
+    }
+    for (const auto& [port, label] : item.outputItems()) {
+        label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
+    }
+    for (const auto& [name, widget] : item.widgets()) {
+        widget->setVisible(full);
+    }
+    if (full && item.layoutPending()) {
+        item.draw_node();
+    }
+    item.update();
+}
+
+void NodeItem::defaultAutoSwitchMode(NodeItem& item)
+{
+    const NodeViewer* view = item.viewer();
+    if (!view) {
+        return;
+    }
+    const double onScreen = view->transform().m11() * item.boundingRect().width();
+    if (onScreen <= 0.0) {
+        return;
+    }
+    const double threshold = item.proxyModeThreshold() > 0 ? item.proxyModeThreshold() : 70.0;
+    const bool current = item.proxyMode();
+    const double limit = threshold * (current ? kLeaveProxyFactor : kEnterProxyFactor);
+    const bool wanted = onScreen < limit;
+    if (wanted == current || item.proxySwitchPending()) {
+        return;
+    }
+    // Showing and hiding children while the scene paints its item list is unsafe: switch on
+    // the next turn of the event loop.
+    item.setProxySwitchPending(true);
+    QPointer<NodeItem> guard(&item);
+    QTimer::singleShot(0, &item, [guard, wanted] {
+        if (!guard) {
+            return;
+        }
+        guard->setProxySwitchPending(false);
+        if (guard->scene()) {
+            guard->set_proxy_mode(wanted);
+        }
+    });
+}
+
+void NodeItem::defaultSetIcon(NodeItem& item, const QString& path)
+{
+    item.setIconPath(path);
+    QPixmap pixmap;
+    if (!path.isEmpty() && pixmap.load(path)) {
+        pixmap = pixmap.scaledToHeight(static_cast<int>(kIconSize), Qt::SmoothTransformation);
+    }
+    item.iconItem()->setPixmap(pixmap);
+    item.iconItem()->setVisible(!pixmap.isNull() && !item.proxyMode());
+    item.draw_node();
+}
+
+} // namespace nodegraph

@@ -1,0 +1,473 @@
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "nodegraph/constants.hpp"
+#include "nodegraph/dialogs.hpp"
+#include "nodegraph/view/abstract_node_item.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_scene.hpp"
+#include "nodegraph/view/pipe_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "support/guard.hpp"
+
+namespace nodegraph {
+
+namespace {
+
+// Far larger than any graph: panning never runs into the edge of the scene rectangle.
+constexpr double kSceneExtent = 100000.0;
+
+void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
+{
+    // Every pipe is attached to exactly one output port: walking outputs visits each once.
+    for (AbstractNodeItem* node : nodes) {
+        if (auto* item = dynamic_cast<NodeItem*>(node)) {
+            for (PortItem* port : item->outputs()) {
+                for (PipeItem* pipe : port->connected_pipes()) {
+                    fn(pipe);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+NodeViewer::Hooks& NodeViewer::hooks()
+{
+    static Hooks instance{
+        decltype(Hooks::mousePressEvent)(&NodeViewer::defaultMousePressEvent),
+        decltype(Hooks::mouseMoveEvent)(&NodeViewer::defaultMouseMoveEvent),
+        decltype(Hooks::mouseReleaseEvent)(&NodeViewer::defaultMouseReleaseEvent),
+        decltype(Hooks::sceneMousePressEvent)(&NodeViewer::defaultSceneMousePressEvent),
+        decltype(Hooks::sceneMouseReleaseEvent)(&NodeViewer::defaultSceneMouseReleaseEvent),
+        decltype(Hooks::keyPressEvent)(&NodeViewer::defaultKeyPressEvent),
+        decltype(Hooks::resizeEvent)(&NodeViewer::defaultResizeEvent),
+        decltype(Hooks::useOpenGL)(&NodeViewer::defaultUseOpenGL),
+        decltype(Hooks::focusOutEvent)(&NodeViewer::defaultFocusOutEvent),
+    };
+    return instance;
+}
+
+NodeViewer::NodeViewer(QWidget* parent)
+    : QGraphicsView(parent)
+    , m_scene(new NodeScene(this))
+    , m_rubberBand(new ViewerRubberBand(QRubberBand::Rectangle, this))
+    , m_slicer(new SlicerPipeItem())
+    , m_livePipe(new LivePipeItem())
+    , m_cursorText(new QGraphicsTextItem())
+    , m_focusOutHook([](NodeViewer& viewer, QFocusEvent* event) {
+        NodeViewer::hooks().focusOutEvent(viewer, event);
+    })
+    , m_pipeStyle(PipeLayoutEnum::CURVED)
+    , m_layoutDirection(LayoutDirectionEnum::HORIZONTAL)
+{
+    setScene(m_scene);
+    setSceneRect(-kSceneExtent, -kSceneExtent, 2 * kSceneExtent, 2 * kSceneExtent);
+    setRenderHint(QPainter::Antialiasing, true);
+    setRenderHint(QPainter::TextAntialiasing, true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
+    setDragMode(QGraphicsView::NoDrag);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    m_rubberBand->hide();
+
+    m_cursorText->setDefaultTextColor(QColor(235, 235, 235, 200));
+    m_cursorText->setZValue(10);
+    m_cursorText->setVisible(false);
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_slicer, m_livePipe, m_cursorText}) {
+        m_scene->addItem(item);
+    }
+    connect(m_scene, &QGraphicsScene::selectionChanged, this,
+            [this] { plexora::guarded("NodeViewer::selectionChanged", [this] { onSceneSelectionChanged(); }); });
+    centerOn(0.0, 0.0);
+}
+
+NodeViewer::~NodeViewer()
+{
+    // The live pipe must not outlive the scene's items it points at.
+    end_live_connection();
+    for (AbstractNodeItem* item : m_nodes) {
+        m_scene->removeItem(item);
+    }
+    m_nodes.clear();
+}
+
+// --- nodes ----------------------------------------------------------------------------------
+
+void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
+{
+    if (!item || m_nodes.contains(item)) {
+        return;
+    }
+    item->setPos(pos);
+    m_scene->addItem(item);
+    m_nodes.append(item);
+    if (auto* node = dynamic_cast<NodeItem*>(item)) {
+        if (node->layout_direction() != m_layoutDirection) {
+            node->set_layout_direction(m_layoutDirection);
+        }
+    }
+}
+
+void NodeViewer::remove_node(AbstractNodeItem* item)
+{
+    if (!item || !m_nodes.removeOne(item)) {
+        return;
+    }
+    if (startPort && startPort->node() == item) {
+        end_live_connection();
+    }
+    nodePositions.erase(std::remove_if(nodePositions.begin(), nodePositions.end(),
+                                       [item](const NodePosition& entry) { return entry.first == item; }),
+                        nodePositions.end());
+    prevSelectionNodes.removeAll(item);
+    if (auto* node = dynamic_cast<NodeItem*>(item)) {
+        for (const QList<PortItem*>* ports : {&node->inputs(), &node->outputs()}) {
+            for (PortItem* port : *ports) {
+                const QList<PipeItem*> pipes = port->connected_pipes();
+                for (PipeItem* pipe : pipes) {
+                    prevSelectionPipes.removeAll(pipe);
+                    pipe->delete_();
+                }
+            }
+        }
+    }
+    const bool wasSelected = item->isSelected();
+    m_scene->removeItem(item);
+    if (wasSelected) {
+        onSceneSelectionChanged();
+    }
+}
+
+QList<AbstractNodeItem*> NodeViewer::selected_nodes() const
+{
+    QList<AbstractNodeItem*> nodes;
+    for (AbstractNodeItem* item : m_nodes) {
+        if (item->isSelected()) {
+            nodes.append(item);
+        }
+    }
+    return nodes;
+}
+
+QList<PipeItem*> NodeViewer::selected_pipes() const
+{
+    QList<PipeItem*> pipes;
+    forEachPipe(m_nodes, [&pipes](PipeItem* pipe) {
+        if (pipe->isSelected()) {
+            pipes.append(pipe);
+        }
+    });
+    return pipes;
+}
+
+std::pair<QList<AbstractNodeItem*>, QList<PipeItem*>> NodeViewer::selected_items() const
+{
+    return {selected_nodes(), selected_pipes()};
+}
+
+void NodeViewer::clear_selection()
+{
+    m_scene->clearSelection();
+}
+
+void NodeViewer::select_all()
+{
+    for (AbstractNodeItem* item : m_nodes) {
+        item->setSelected(true);
+    }
+}
+
+void NodeViewer::invert_selection()
+{
+    const QList<AbstractNodeItem*> nodes = m_nodes;
+    for (AbstractNodeItem* item : nodes) {
+        item->setSelected(!item->isSelected());
+    }
+}
+
+QList<QGraphicsItem*> NodeViewer::itemsNear(const QPointF& scenePos, int kinds, double width,
+                                             double height) const
+{
+    const QRectF area(scenePos.x() - width / 2.0, scenePos.y() - height / 2.0, width, height);
+    QList<QGraphicsItem*> found;
+    for (QGraphicsItem* item :
+         m_scene->items(area, Qt::IntersectsItemShape, Qt::DescendingOrder)) {
+        if (item == m_livePipe || item == m_slicer || item == m_cursorText || !item->isVisible()) {
+            continue;
+        }
+        const bool isNode = dynamic_cast<AbstractNodeItem*>(item) != nullptr;
+        const bool isPort = item->type() == PortItem::Type;
+        const bool isPipe = item->type() == PipeItem::Type;
+        if ((isNode && (kinds & NodeKind)) || (isPort && (kinds & PortKind))
+            || (isPipe && (kinds & PipeKind)) || kinds == AnyKind) {
+            found.append(item);
+        }
+    }
+    return found;
+}
+
+QPointF NodeViewer::freePosition() const
+{
+    QPointF pos = mapToScene(viewport()->rect().center()) - QPointF(NodeEnum::WIDTH / 2.0, 40.0);
+    if (!m_nodes.isEmpty()) {
+        const AbstractNodeItem* last = m_nodes.last();
+        if (QLineF(pos, last->pos()).length() < 40.0) {
+            pos = last->pos() + QPointF(30.0, 30.0);
+        }
+    }
+    return pos;
+}
+
+void NodeViewer::recordNodePosition(AbstractNodeItem* item, const QPointF& pos)
+{
+    for (auto& entry : nodePositions) {
+        if (entry.first == item) {
+            entry.second = pos;
+            return;
+        }
+    }
+    nodePositions.append(NodePosition(item, pos));
+}
+
+void NodeViewer::onSceneSelectionChanged()
+{
+    QStringList selected;
+    for (AbstractNodeItem* item : m_nodes) {
+        if (item->isSelected() && item->scene() == m_scene) {
+            selected.append(item->id());
+        }
+    }
+    if (selected == m_lastSelection) {
+        return;
+    }
+    QStringList deselected;
+    for (const QString& id : m_lastSelection) {
+        if (!selected.contains(id)) {
+            deselected.append(id);
+        }
+    }
+    QStringList added;
+    for (const QString& id : selected) {
+        if (!m_lastSelection.contains(id)) {
+            added.append(id);
+        }
+    }
+    m_lastSelection = selected;
+    emit node_selection_changed(added, deselected);
+}
+
+// --- zoom and pan ---------------------------------------------------------------------------
+
+double NodeViewer::get_zoom() const
+{
+    return transform().m11() - 1.0;
+}
+
+void NodeViewer::applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView)
+{
+    scale = std::clamp(scale, 1.0 + ZOOM_MIN, 1.0 + ZOOM_MAX);
+    setTransform(QTransform::fromScale(scale, scale));
+    // Keep the anchor's scene point under the same view pixel.
+    const QPointF drift = mapToScene(anchorView) - anchorScene;
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    centerOn(centre - drift);
+}
+
+void NodeViewer::set_zoom(double zoom)
+{
+    const QPoint centre = viewport()->rect().center();
+    applyScale(1.0 + zoom, mapToScene(centre), centre);
+}
+
+void NodeViewer::reset_zoom()
+{
+    set_zoom(0.0);
+}
+
+void NodeViewer::setViewerZoom(double step, double sensitivity, std::optional<QPoint> pos)
+{
+    const double amount = sensitivity > 0.0 ? step * sensitivity * 10.0 : step;
+    const double factor = amount >= 0.0 ? 1.0 + amount : 1.0 / (1.0 - amount);
+    const QPoint anchor = pos ? *pos : viewport()->rect().center();
+    applyScale(transform().m11() * factor, mapToScene(anchor), anchor);
+}
+
+void NodeViewer::setViewerPan(double dx, double dy)
+{
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    centerOn(centre + QPointF(dx, dy));
+}
+
+QRectF NodeViewer::sceneRange() const
+{
+    return mapToScene(viewport()->rect()).boundingRect();
+}
+
+void NodeViewer::updateScene()
+{
+    if (m_sceneRange.isEmpty()) {
+        return;
+    }
+    fitInView(m_sceneRange, Qt::KeepAspectRatio);
+    const double scale = std::clamp(transform().m11(), 1.0 + ZOOM_MIN, 1.0 + ZOOM_MAX);
+    setTransform(QTransform::fromScale(scale, scale));
+    centerOn(m_sceneRange.center());
+}
+
+void NodeViewer::fit_to_selection()
+{
+    QList<AbstractNodeItem*> nodes = selected_nodes();
+    if (nodes.isEmpty()) {
+        nodes = m_nodes;
+    }
+    if (nodes.isEmpty()) {
+        return;
+    }
+    QRectF bounds;
+    for (AbstractNodeItem* item : nodes) {
+        bounds = bounds.united(item->sceneBoundingRect());
+    }
+    m_sceneRange = bounds.adjusted(-40.0, -40.0, 40.0, 40.0);
+    updateScene();
+}
+
+// --- look -----------------------------------------------------------------------------------
+
+void NodeViewer::set_grid_mode(int mode)
+{
+    m_scene->set_grid_mode(mode);
+}
+
+void NodeViewer::set_background_color(int r, int g, int b)
+{
+    m_scene->set_background_color(QColor(r, g, b));
+}
+
+void NodeViewer::set_grid_color(int r, int g, int b)
+{
+    m_scene->set_grid_color(QColor(r, g, b));
+}
+
+void NodeViewer::set_pipe_style(int style)
+{
+    m_pipeStyle = style;
+    forEachPipe(m_nodes, [style](PipeItem* pipe) { pipe->set_pipe_layout(style); });
+    m_livePipe->set_pipe_layout(style);
+}
+
+void NodeViewer::set_layout_direction(int direction)
+{
+    m_layoutDirection = direction;
+    for (AbstractNodeItem* item : m_nodes) {
+        if (auto* node = dynamic_cast<NodeItem*>(item)) {
+            node->set_layout_direction(direction);
+        }
+    }
+    forEachPipe(m_nodes, [direction](PipeItem* pipe) { pipe->set_layout_direction(direction); });
+    m_livePipe->set_layout_direction(direction);
+}
+
+void NodeViewer::use_OpenGL()
+{
+    hooks().useOpenGL(*this);
+}
+
+void NodeViewer::message_dialog(const QString& text, const QString& title)
+{
+    dialogs().message(this, text, title);
+}
+
+bool NodeViewer::question_dialog(const QString& text, const QString& title)
+{
+    return dialogs().question(this, text, title);
+}
+
+// --- event plumbing: every handler runs through its hook, guarded ----------------------------
+
+void NodeViewer::mousePressEvent(QMouseEvent* event)
+{
+    plexora::guarded("NodeViewer::mousePressEvent", [this, event] { hooks().mousePressEvent(*this, event); });
+}
+
+void NodeViewer::mouseMoveEvent(QMouseEvent* event)
+{
+    plexora::guarded("NodeViewer::mouseMoveEvent", [this, event] { hooks().mouseMoveEvent(*this, event); });
+}
+
+void NodeViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    plexora::guarded("NodeViewer::mouseReleaseEvent",
+                     [this, event] { hooks().mouseReleaseEvent(*this, event); });
+}
+
+void NodeViewer::sceneMousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    hooks().sceneMousePressEvent(*this, event);
+}
+
+void NodeViewer::sceneMouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    hooks().sceneMouseReleaseEvent(*this, event);
+}
+
+void NodeViewer::keyPressEvent(QKeyEvent* event)
+{
+    plexora::guarded("NodeViewer::keyPressEvent", [this, event] { hooks().keyPressEvent(*this, event); });
+}
+
+void NodeViewer::keyReleaseEvent(QKeyEvent* event)
+{
+    syncModifiers(event->modifiers());
+    QGraphicsView::keyReleaseEvent(event);
+}
+
+void NodeViewer::resizeEvent(QResizeEvent* event)
+{
+    plexora::guarded("NodeViewer::resizeEvent", [this, event] { hooks().resizeEvent(*this, event); });
+}
+
+void NodeViewer::focusOutEvent(QFocusEvent* event)
+{
+    plexora::guarded("NodeViewer::focusOutEvent", [this, event] { m_focusOutHook(*this, event); });
+}
+
+void NodeViewer::wheelEvent(QWheelEvent* event)
+{
+    plexora::guarded("NodeViewer::wheelEvent", [this, event] {
+        const int delta = event->angleDelta().y();
+        if (delta != 0) {
+            setViewerZoom(delta > 0 ? 0.1 : -0.1, 0.0, event->position().toPoint());
+        }
+        event->accept();
+    });
+}
+
+void NodeViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    plexora::guarded("NodeViewer::mouseDoubleClickEvent", [this, event] {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        if (event->button() != Qt::LeftButton) {
+            return;
+        }
+        const auto near = itemsNear(mapToScene(event->position().toPoint()), NodeKind, 2, 2);
+        if (!near.isEmpty()) {
+            emit node_double_clicked(dynamic_cast<AbstractNodeItem*>(near.first())->id());
+        }
+    });
+}
+
+} // namespace nodegraph

@@ -1,0 +1,258 @@
+#pragma once
+// NodeViewer: the canvas view of a graph, a plain QGraphicsView over a NodeScene.
+//
+// What it does by itself (the framework's own input handling):
+// - left press on empty canvas: rubber-band selection (Shift adds to, Ctrl removes from the
+//   selection before the press); left press on a node selects and drags it (Shift extends);
+// - left press on a port: a live connection follows the mouse and connects on release over a
+//   compatible port; a single-connection port that is already connected hands its pipe over to
+//   the drag (released on empty canvas, the pipe is removed);
+// - middle drag or Alt + left drag pans; the wheel zooms at the cursor;
+// - Alt + Shift + left drag slices the pipes it crosses (when `pipe_slicing` is on);
+// - right click asks for the context menu.
+// Every such handler runs through a class-wide hook slot (`hooks()`; focus-out also through a
+// per-viewer slot), so an adaptation can replace the input mapping and still delegate to these
+// defaults (`default*`) and to Qt's own handling (`qt*`).
+//
+// The viewer never edits the model: finished gestures are reported through its signals
+// (connection_changed, moved_nodes, connection_sliced, node_selection_changed, ...) and the
+// graph records them as undoable edits, which come back to the items.
+//
+// Zoom: `get_zoom` is the scale relative to the default, 0.0 at 1:1, negative zoomed out,
+// limited to [ZOOM_MIN, ZOOM_MAX].
+
+#include <QGraphicsView>
+#include <QList>
+#include <QPair>
+#include <QRubberBand>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/view/abstract_node_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+
+class QGraphicsSceneMouseEvent;
+class QGraphicsTextItem;
+
+namespace nodegraph {
+
+class LivePipeItem;
+class NodeScene;
+class PipeItem;
+class SlicerPipeItem;
+
+/// A pipe's ends as (first port, second port); connection_changed uses (start, target).
+using PortItemPair = QPair<PortItem*, PortItem*>;
+/// A node item and its position before a drag.
+using NodePosition = QPair<AbstractNodeItem*, QPointF>;
+
+/// The rubber band with the framework's "band in progress" flag.
+class ViewerRubberBand : public QRubberBand {
+public:
+    using QRubberBand::QRubberBand;
+    bool isActive = false;
+};
+
+class NodeViewer : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double ZOOM_MIN = -0.95;
+    static constexpr double ZOOM_MAX = 2.0;
+
+    /// Kinds for `itemsNear`.
+    enum ItemKind { NodeKind = 0x1, PortKind = 0x2, PipeKind = 0x4, AnyKind = 0xff };
+
+    struct Hooks {
+        HookSlot<void(NodeViewer&, QMouseEvent*)> mousePressEvent;
+        HookSlot<void(NodeViewer&, QMouseEvent*)> mouseMoveEvent;
+        HookSlot<void(NodeViewer&, QMouseEvent*)> mouseReleaseEvent;
+        HookSlot<void(NodeViewer&, QGraphicsSceneMouseEvent*)> sceneMousePressEvent;
+        HookSlot<void(NodeViewer&, QGraphicsSceneMouseEvent*)> sceneMouseReleaseEvent;
+        HookSlot<void(NodeViewer&, QKeyEvent*)> keyPressEvent;
+        HookSlot<void(NodeViewer&, QResizeEvent*)> resizeEvent;
+        HookSlot<void(NodeViewer&)> useOpenGL;
+        HookSlot<void(NodeViewer&, QFocusEvent*)> focusOutEvent;
+    };
+    static Hooks& hooks();
+
+    explicit NodeViewer(QWidget* parent = nullptr);
+    ~NodeViewer() override;
+
+    NodeScene* nodeScene() const { return m_scene; }
+
+    // --- nodes ----------------------------------------------------------------------------
+    /// Shows a node item at `pos` (top-left, scene coordinates). The item stays owned by its node.
+    void add_node(AbstractNodeItem* item, const QPointF& pos);
+    /// Takes the item out of the scene and removes its pipes.
+    void remove_node(AbstractNodeItem* item);
+    /// Node items in the order they were added.
+    const QList<AbstractNodeItem*>& all_nodes() const { return m_nodes; }
+    QList<AbstractNodeItem*> selected_nodes() const;
+    QList<PipeItem*> selected_pipes() const;
+    /// (selected nodes, selected pipes), both in a stable order.
+    std::pair<QList<AbstractNodeItem*>, QList<PipeItem*>> selected_items() const;
+    void clear_selection();
+    void select_all();
+    void invert_selection();
+    /// Items within a w x h area centred on `scenePos`, topmost first, of the given kinds.
+    QList<QGraphicsItem*> itemsNear(const QPointF& scenePos, int kinds = AnyKind, double width = 20,
+                                    double height = 20) const;
+    /// Where a new node may go: near the centre of the view, clear of the last node added.
+    QPointF freePosition() const;
+
+    // --- zoom and pan ---------------------------------------------------------------------
+    double get_zoom() const;
+    void set_zoom(double zoom);
+    void reset_zoom();
+    void zoom_in() { setViewerZoom(0.1, 0.0, std::nullopt); }
+    void zoom_out() { setViewerZoom(-0.1, 0.0, std::nullopt); }
+    void fit_to_selection();
+    /// Zooms by one step (+ in, - out) scaled by `sensitivity` (0: none), keeping the scene
+    /// point under `pos` (view coordinates; the view centre when absent) in place.
+    void setViewerZoom(double step, double sensitivity, std::optional<QPoint> pos);
+    /// Moves the shown area by a scene distance.
+    void setViewerPan(double dx, double dy);
+    /// The shown scene rectangle (the framework's `_scene_range`) and showing a new one.
+    QRectF sceneRange() const;
+    void setSceneRange(const QRectF& range) { m_sceneRange = range; }
+    void updateScene();
+    /// Size of the view at its last resize to at least 2 x 2 pixels.
+    QSize lastSize() const { return m_lastSize; }
+    void setLastSize(const QSize& size) { m_lastSize = size; }
+
+    // --- look ----------------------------------------------------------------------------
+    void set_grid_mode(int mode);
+    void set_background_color(int r, int g, int b);
+    void set_grid_color(int r, int g, int b);
+    int pipe_style() const { return m_pipeStyle; }
+    void set_pipe_style(int style);
+    int layout_direction() const { return m_layoutDirection; }
+    void set_layout_direction(int direction);
+    /// Turns the viewport into an OpenGL one where supported (through the hook).
+    void use_OpenGL();
+
+    // --- dialogs (through the replaceable dialog provider) ---------------------------------
+    void message_dialog(const QString& text, const QString& title = QStringLiteral("Message"));
+    bool question_dialog(const QString& text, const QString& title = QStringLiteral("Question"));
+
+    // --- input state (read and written by the input handlers and their replacements) -------
+    bool LMB_state = false;
+    bool RMB_state = false;
+    bool MMB_state = false;
+    bool ALT_state = false;
+    bool CTRL_state = false;
+    bool SHIFT_state = false;
+    bool COLLIDING_state = false;
+    /// Whether Alt + Shift + left drag slices pipes, and whether a dragged node highlights the
+    /// pipe under it.
+    bool pipe_slicing = true;
+    bool pipe_collision = false;
+    QPoint originPos;
+    QPoint previousPos;
+    QList<AbstractNodeItem*> prevSelectionNodes;
+    QList<PipeItem*> prevSelectionPipes;
+    /// Positions of the nodes a gesture may move, recorded at its start (in record order).
+    QList<NodePosition> nodePositions;
+    /// Records `item` at `pos`, replacing an earlier record of the same item.
+    void recordNodePosition(AbstractNodeItem* item, const QPointF& pos);
+    PortItem* startPort = nullptr;
+    PortItem* detachedPort = nullptr;
+
+    ViewerRubberBand* rubberBand() const { return m_rubberBand; }
+    SlicerPipeItem* slicerPipe() const { return m_slicer; }
+    LivePipeItem* livePipe() const { return m_livePipe; }
+    QGraphicsTextItem* cursorText() const { return m_cursorText; }
+
+    /// Sets the modifier states from `modifiers`.
+    void syncModifiers(Qt::KeyboardModifiers modifiers);
+    /// Resets button and modifier latches (after focus loss, they may be stale).
+    void clear_key_state();
+
+    // --- live connection --------------------------------------------------------------------
+    /// Starts dragging a new pipe from `port`.
+    void start_live_connection(PortItem* port);
+    /// Ends the drag at the event's position: connects, reconnects or drops; no-op when idle.
+    void apply_live_connection(QGraphicsSceneMouseEvent* event);
+    void apply_live_connection(const QPointF& scenePos);
+    /// Moves the live pipe's loose end (no-op when idle).
+    void updateLiveConnection(const QPointF& scenePos);
+    /// Stops the drag without any change.
+    void end_live_connection();
+
+    // --- handlers through the hooks ---------------------------------------------------------
+    void sceneMousePressEvent(QGraphicsSceneMouseEvent* event);
+    void sceneMouseReleaseEvent(QGraphicsSceneMouseEvent* event);
+    /// The per-viewer focus-out slot; its default calls `hooks().focusOutEvent`.
+    HookSlot<void(NodeViewer&, QFocusEvent*)>& focusOutHook() { return m_focusOutHook; }
+
+    // The framework's own handlers, for replacements that delegate.
+    static void defaultMousePressEvent(NodeViewer& viewer, QMouseEvent* event);
+    static void defaultMouseMoveEvent(NodeViewer& viewer, QMouseEvent* event);
+    static void defaultMouseReleaseEvent(NodeViewer& viewer, QMouseEvent* event);
+    static void defaultSceneMousePressEvent(NodeViewer& viewer, QGraphicsSceneMouseEvent* event);
+    static void defaultSceneMouseReleaseEvent(NodeViewer& viewer, QGraphicsSceneMouseEvent* event);
+    static void defaultKeyPressEvent(NodeViewer& viewer, QKeyEvent* event);
+    static void defaultResizeEvent(NodeViewer& viewer, QResizeEvent* event);
+    static void defaultUseOpenGL(NodeViewer& viewer);
+    static void defaultFocusOutEvent(NodeViewer& viewer, QFocusEvent* event);
+
+    // Qt's own QGraphicsView handling.
+    void qtMousePressEvent(QMouseEvent* event) { QGraphicsView::mousePressEvent(event); }
+    void qtMouseMoveEvent(QMouseEvent* event) { QGraphicsView::mouseMoveEvent(event); }
+    void qtMouseReleaseEvent(QMouseEvent* event) { QGraphicsView::mouseReleaseEvent(event); }
+    void qtKeyPressEvent(QKeyEvent* event) { QGraphicsView::keyPressEvent(event); }
+    void qtResizeEvent(QResizeEvent* event) { QGraphicsView::resizeEvent(event); }
+    void qtFocusOutEvent(QFocusEvent* event) { QGraphicsView::focusOutEvent(event); }
+    void qtSceneMousePressEvent(QGraphicsSceneMouseEvent* event);
+
+    /// Gesture state of the framework's own handlers.
+    bool panning() const { return m_panning; }
+    void setPanning(bool panning) { m_panning = panning; }
+
+signals:
+    void node_selected(const QString& id);
+    void node_selection_changed(const QStringList& selectedIds, const QStringList& deselectedIds);
+    void node_double_clicked(const QString& id);
+    /// A live drag ended: pipes to remove and pipes to make, each (start, target).
+    void connection_changed(const QList<nodegraph::PortItemPair>& disconnected,
+                            const QList<nodegraph::PortItemPair>& connected);
+    /// Nodes were dragged: each with its position before the drag (it is at the new one).
+    void moved_nodes(const QList<nodegraph::NodePosition>& previous);
+    /// The slicer crossed these pipes, each (output, input).
+    void connection_sliced(const QList<nodegraph::PortItemPair>& pipes);
+    /// A right click asks for the canvas menu; `node` is the node under the cursor or null.
+    void context_menu_requested(const QPoint& globalPos, nodegraph::AbstractNodeItem* node);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void onSceneSelectionChanged();
+    void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
+
+    NodeScene* m_scene;
+    ViewerRubberBand* m_rubberBand;
+    SlicerPipeItem* m_slicer;
+    LivePipeItem* m_livePipe;
+    QGraphicsTextItem* m_cursorText;
+    QList<AbstractNodeItem*> m_nodes;
+    QStringList m_lastSelection;
+    HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
+    QRectF m_sceneRange;
+    QSize m_lastSize;
+    int m_pipeStyle;
+    int m_layoutDirection;
+    bool m_panning = false;
+};
+
+} // namespace nodegraph

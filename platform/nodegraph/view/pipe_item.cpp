@@ -1,0 +1,335 @@
+#include "nodegraph/view/pipe_item.hpp"
+
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QStyleOptionGraphicsItem>
+#include <QtMath>
+#include <cmath>
+
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+
+namespace nodegraph {
+
+namespace {
+
+const QColor kPipeColor(150, 156, 166);
+const QColor kHighlightColor(232, 184, 60);
+const QColor kHoverColor(200, 205, 215);
+constexpr double kPipeWidth = 1.8;
+constexpr double kArrowSize = 5.0;
+
+// Direction in which data leaves `port` along the flow axis: +1 for outputs, -1 for inputs.
+double flowSign(const PortItem* port)
+{
+    return port && port->port_type() == PortTypeEnum::IN ? -1.0 : 1.0;
+}
+
+QPainterPath curvedPath(QPointF start, QPointF end, double sign, bool vertical)
+{
+    QPainterPath path(start);
+    const double along = vertical ? end.y() - start.y() : end.x() - start.x();
+    // Enough pull to leave the port cleanly, more when the pipe runs backwards.
+    const double pull = std::max(std::abs(along) * 0.5, along * sign < 0 ? 120.0 : 40.0);
+    const QPointF offset = vertical ? QPointF(0, pull * sign) : QPointF(pull * sign, 0);
+    path.cubicTo(start + offset, end - offset, end);
+    return path;
+}
+
+QPainterPath anglePath(QPointF start, QPointF end, bool vertical)
+{
+    QPainterPath path(start);
+    if (vertical) {
+        const double midY = (start.y() + end.y()) / 2.0;
+        path.lineTo(start.x(), midY);
+        path.lineTo(end.x(), midY);
+    } else {
+        const double midX = (start.x() + end.x()) / 2.0;
+        path.lineTo(midX, start.y());
+        path.lineTo(midX, end.y());
+    }
+    path.lineTo(end);
+    return path;
+}
+
+} // namespace
+
+PipeItem::Hooks& PipeItem::hooks()
+{
+    static Hooks instance{
+        HookSlot<void(PipeItem&, PortItem*, PortItem*, std::optional<QPointF>)>(
+            &PipeItem::defaultDrawPath)};
+    return instance;
+}
+
+PipeItem::PipeItem(PortItem* input, PortItem* output)
+{
+    setZValue(-1);
+    setAcceptHoverEvents(true);
+    setFlag(ItemIsSelectable, true);
+    set_input_port(input);
+    set_output_port(output);
+}
+
+PipeItem::~PipeItem()
+{
+    if (m_input) {
+        m_input->detachPipe(this);
+    }
+    if (m_output) {
+        m_output->detachPipe(this);
+    }
+}
+
+void PipeItem::set_input_port(PortItem* port)
+{
+    if (m_input) {
+        m_input->detachPipe(this);
+    }
+    m_input = port;
+    if (port) {
+        port->attachPipe(this);
+    }
+}
+
+void PipeItem::set_output_port(PortItem* port)
+{
+    if (m_output) {
+        m_output->detachPipe(this);
+    }
+    m_output = port;
+    if (port) {
+        port->attachPipe(this);
+    }
+}
+
+void PipeItem::draw_path(PortItem* startPort, PortItem* endPort, std::optional<QPointF> cursorPos)
+{
+    hooks().drawPath(*this, startPort, endPort, cursorPos);
+}
+
+void PipeItem::redraw()
+{
+    draw_path(m_output, m_input);
+}
+
+void PipeItem::defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* endPort,
+                               std::optional<QPointF> cursorPos)
+{
+    if (!startPort || (!endPort && !cursorPos)) {
+        return;
+    }
+    if (endPort && !cursorPos) {
+        const bool shown = startPort->isVisible() && endPort->isVisible();
+        pipe.setVisible(shown);
+        if (!shown) {
+            return;
+        }
+    }
+    const QPointF start = startPort->sceneCenter();
+    const QPointF end = cursorPos ? *cursorPos : endPort->sceneCenter();
+    const bool vertical = pipe.m_direction == LayoutDirectionEnum::VERTICAL;
+
+    QPainterPath path;
+    switch (pipe.m_layout) {
+    case PipeLayoutEnum::STRAIGHT:
+        path.moveTo(start);
+        path.lineTo(end);
+        break;
+    case PipeLayoutEnum::ANGLE:
+        path = anglePath(start, end, vertical);
+        break;
+    default:
+        path = curvedPath(start, end, flowSign(startPort), vertical);
+        break;
+    }
+    pipe.setPath(path);
+    pipe.draw_direction_pointer();
+}
+
+void PipeItem::draw_direction_pointer()
+{
+    m_arrow.clear();
+    const QPainterPath& current = path();
+    if (!m_input || !m_output || current.length() < kArrowSize * 6) {
+        return;
+    }
+    const QPointF centre = current.pointAtPercent(0.5);
+    // The path runs from output to input unless a custom painter drew it the other way.
+    const bool forward = QLineF(current.pointAtPercent(0.0), m_output->sceneCenter()).length()
+        <= QLineF(current.pointAtPercent(0.0), m_input->sceneCenter()).length();
+    double angle = qDegreesToRadians(-current.angleAtPercent(0.5));
+    if (!forward) {
+        angle += M_PI;
+    }
+    const QPointF tip(std::cos(angle), std::sin(angle));
+    const QPointF side(-tip.y(), tip.x());
+    m_arrow << centre + tip * kArrowSize << centre - tip * kArrowSize + side * kArrowSize
+            << centre - tip * kArrowSize - side * kArrowSize;
+    update();
+}
+
+QRectF PipeItem::boundingRect() const
+{
+    return QGraphicsPathItem::boundingRect().united(m_arrow.boundingRect()).adjusted(-3, -3, 3, 3);
+}
+
+QPainterPath PipeItem::shape() const
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(8.0);
+    return stroker.createStroke(path());
+}
+
+QPen PipeItem::currentPen() const
+{
+    if (m_styledPen) {
+        return *m_styledPen;
+    }
+    QColor color = kPipeColor;
+    if (isSelected() || m_highlighted) {
+        color = kHighlightColor;
+    } else if (m_hovered) {
+        color = kHoverColor;
+    }
+    QPen pen(color, kPipeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+void PipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QPen pen = currentPen();
+    const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+    painter->setRenderHint(QPainter::Antialiasing, lod > 0.25);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(pen);
+    painter->drawPath(path());
+    if (!m_arrow.isEmpty() && lod > 0.4) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pen.color());
+        painter->drawPolygon(m_arrow);
+    }
+}
+
+void PipeItem::set_pipe_layout(int layout)
+{
+    m_layout = layout;
+    redraw();
+}
+
+void PipeItem::set_layout_direction(int direction)
+{
+    m_direction = direction;
+    redraw();
+}
+
+void PipeItem::set_pipe_styling(const QColor& color, double width, int style)
+{
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setStyle(style == 1 ? Qt::DashLine : style == 2 ? Qt::DotLine : Qt::SolidLine);
+    m_styledPen = pen;
+    update();
+}
+
+void PipeItem::reset()
+{
+    m_styledPen.reset();
+    m_highlighted = false;
+    update();
+}
+
+void PipeItem::set_highlighted(bool highlighted)
+{
+    if (m_highlighted != highlighted) {
+        m_highlighted = highlighted;
+        update();
+    }
+}
+
+PortItem* PipeItem::port_from_pos(const QPointF& scenePos, bool reverse) const
+{
+    if (!m_input || !m_output) {
+        return m_input ? m_input : m_output;
+    }
+    const double toInput = QLineF(scenePos, m_input->sceneCenter()).length();
+    const double toOutput = QLineF(scenePos, m_output->sceneCenter()).length();
+    PortItem* nearest = toInput <= toOutput ? m_input : m_output;
+    PortItem* far = nearest == m_input ? m_output : m_input;
+    return reverse ? far : nearest;
+}
+
+void PipeItem::delete_()
+{
+    set_input_port(nullptr);
+    set_output_port(nullptr);
+    if (QGraphicsScene* owner = scene()) {
+        owner->removeItem(this);
+    }
+    delete this;
+}
+
+void PipeItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hovered = true;
+    update();
+    QGraphicsPathItem::hoverEnterEvent(event);
+}
+
+void PipeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hovered = false;
+    update();
+    QGraphicsPathItem::hoverLeaveEvent(event);
+}
+
+QVariant PipeItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSelectedHasChanged) {
+        update();
+    }
+    return QGraphicsPathItem::itemChange(change, value);
+}
+
+LivePipeItem::LivePipeItem()
+{
+    setZValue(5);
+    setFlag(ItemIsSelectable, false);
+    setAcceptHoverEvents(false);
+    set_pipe_styling(QColor(232, 184, 60, 230), 2.0, 0);
+    setVisible(false);
+}
+
+SlicerPipeItem::SlicerPipeItem()
+{
+    setZValue(6);
+    setVisible(false);
+}
+
+void SlicerPipeItem::draw_path(const QPointF& p1, const QPointF& p2)
+{
+    QPainterPath line(p1);
+    line.lineTo(p2);
+    setPath(line);
+}
+
+void SlicerPipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(QColor(230, 80, 70), 1.6, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->drawPath(path());
+    const QPainterPath& line = path();
+    if (line.elementCount() > 1) {
+        painter->setBrush(QColor(230, 80, 70));
+        painter->setPen(Qt::NoPen);
+        const double radius = 3.0 / std::max(0.1, painter->worldTransform().m11());
+        painter->drawEllipse(line.pointAtPercent(0.0), radius, radius);
+        painter->drawEllipse(line.pointAtPercent(1.0), radius, radius);
+    }
+}
+
+} // namespace nodegraph

@@ -1,0 +1,121 @@
+#pragma once
+// PipeItem: the drawn connection between an output port and an input port.
+//
+// The path is computed by `draw_path`, which runs through a class-wide hook slot on every redraw
+// (node moves, port moves, live drags), so an adaptation can paint routes of its own and hand the
+// rest back to the framework's own path. A finished pipe calls it with (output port, input port);
+// a pipe being dragged calls it with (start port, none, cursor position).
+//
+// Styles: curved (default), straight and angled, following the layout direction (horizontal:
+// ports face left/right; vertical: up/down). A small arrow at the middle shows the direction of
+// the data flow.
+
+#include <QGraphicsPathItem>
+#include <QPen>
+#include <optional>
+
+#include "nodegraph/constants.hpp"
+#include "nodegraph/hook_slot.hpp"
+
+namespace nodegraph {
+
+class PortItem;
+
+class PipeItem : public QGraphicsPathItem {
+public:
+    struct Hooks {
+        /// Computes and sets the pipe's path (and direction pointer).
+        HookSlot<void(PipeItem&, PortItem* startPort, PortItem* endPort,
+                      std::optional<QPointF> cursorPos)>
+            drawPath;
+    };
+    static Hooks& hooks();
+
+    enum { Type = UserType + 13 };
+
+    /// Attaches itself to both ports (either may be null for a live pipe).
+    PipeItem(PortItem* input = nullptr, PortItem* output = nullptr);
+    ~PipeItem() override;
+
+    int type() const override { return Type; }
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    PortItem* input_port() const { return m_input; }
+    PortItem* output_port() const { return m_output; }
+    void set_input_port(PortItem* port);
+    void set_output_port(PortItem* port);
+
+    void draw_path(PortItem* startPort, PortItem* endPort = nullptr,
+                   std::optional<QPointF> cursorPos = std::nullopt);
+    /// Redraws from the pipe's own ports (output to input).
+    void redraw();
+    /// The framework's own path: styled line between the two port centres (or port and cursor).
+    static void defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* endPort,
+                                std::optional<QPointF> cursorPos);
+
+    /// Recomputes the direction arrow from the current path.
+    void draw_direction_pointer();
+
+    /// PipeLayoutEnum value.
+    int pipe_layout() const { return m_layout; }
+    void set_pipe_layout(int layout);
+    /// LayoutDirectionEnum value.
+    int layout_direction() const { return m_direction; }
+    void set_layout_direction(int direction);
+
+    /// Overrides colour, width and line style (0 solid, 1 dashed, 2 dotted) until `reset`.
+    void set_pipe_styling(const QColor& color, double width, int style);
+    /// Back to the normal look.
+    void reset();
+    /// Selected/hover look of the pipes attached to selected nodes.
+    void set_highlighted(bool highlighted);
+    bool highlighted() const { return m_highlighted; }
+
+    /// The port at the end of the pipe nearest `scenePos`, or with `reverse` the far one.
+    PortItem* port_from_pos(const QPointF& scenePos, bool reverse = false) const;
+
+    /// Detaches from both ports, leaves the scene and destroys itself.
+    void delete_();
+
+    /// Influence and similar marks set by callers.
+    bool influenceHighlight() const { return m_influenceHighlight; }
+    void setInfluenceHighlight(bool on) { m_influenceHighlight = on; }
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+    QPen currentPen() const;
+
+private:
+    PortItem* m_input = nullptr;
+    PortItem* m_output = nullptr;
+    int m_layout = PipeLayoutEnum::CURVED;
+    int m_direction = LayoutDirectionEnum::HORIZONTAL;
+    QPolygonF m_arrow;
+    std::optional<QPen> m_styledPen;
+    bool m_highlighted = false;
+    bool m_hovered = false;
+    bool m_influenceHighlight = false;
+};
+
+/// The pipe shown while the user drags a new connection from a port.
+class LivePipeItem : public PipeItem {
+public:
+    LivePipeItem();
+    /// Set when a shift-drag keeps the old pipe while a new one is drawn from its port.
+    bool shift_selected = false;
+};
+
+/// The dashed line drawn while the user slices pipes.
+class SlicerPipeItem : public QGraphicsPathItem {
+public:
+    SlicerPipeItem();
+    void draw_path(const QPointF& p1, const QPointF& p2);
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};
+
+} // namespace nodegraph

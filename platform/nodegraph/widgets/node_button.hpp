@@ -1,0 +1,39 @@
+#pragma once
+// NodeButton: a push button embedded in a node. A click announces the widget's value (the
+// button's text) through `value_changed`.
+
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+class QPushButton;
+
+namespace nodegraph {
+
+class NodeButton : public NodeBaseWidget {
+    Q_OBJECT
+public:
+    struct Args {
+        QString text;
+    };
+    /// `build` makes the inner QPushButton (kept as `button()`) and puts it into the frame.
+    struct Hooks {
+        HookSlot<void(NodeButton&, const Args&)> build;
+    };
+    static Hooks& hooks();
+
+    NodeButton(QGraphicsItem* parent = nullptr, const QString& name = {},
+               const QString& label = {}, const QString& text = {});
+
+    QString type_() const override { return QStringLiteral("ButtonNodeWidget"); }
+    /// The button's text.
+    QVariant get_value() const override;
+    /// Sets the button's text.
+    void set_value(const QVariant& value) override;
+
+    /// The inner push button (the framework's `_button`).
+    QPushButton* button() const;
+
+    static void defaultBuild(NodeButton& widget, const Args& args);
+};
+
+} // namespace nodegraph

@@ -1,0 +1,57 @@
+#include "nodegraph/widgets/node_check_box.hpp"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+#include "nodegraph/widgets/widget_style.hpp"
+
+namespace nodegraph {
+
+NodeCheckBox::Hooks& NodeCheckBox::hooks()
+{
+    static Hooks instance{HookSlot<void(NodeCheckBox&, const Args&)>(&NodeCheckBox::defaultBuild)};
+    return instance;
+}
+
+NodeCheckBox::NodeCheckBox(QGraphicsItem* parent, const QString& name, const QString& label,
+                           const QString& text, bool state)
+    : NodeBaseWidget(parent, name, label)
+{
+    hooks().build(*this, Args{text, state});
+}
+
+QCheckBox* NodeCheckBox::checkBox() const
+{
+    return qobject_cast<QCheckBox*>(get_custom_widget());
+}
+
+QVariant NodeCheckBox::get_value() const
+{
+    const QCheckBox* box = checkBox();
+    return box ? box->isChecked() : false;
+}
+
+void NodeCheckBox::set_value(const QVariant& value)
+{
+    QCheckBox* box = checkBox();
+    const bool checked = value.toBool();
+    if (!box || box->isChecked() == checked) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(box);
+        box->setChecked(checked);
+    }
+    on_value_changed();
+}
+
+void NodeCheckBox::defaultBuild(NodeCheckBox& widget, const Args& args)
+{
+    auto* box = new QCheckBox(args.text);
+    box->setChecked(args.state);
+    box->setStyleSheet(widget_style::checkBox());
+    QObject::connect(box, &QCheckBox::stateChanged, &widget, &NodeBaseWidget::on_value_changed);
+    widget.set_custom_widget(box);
+}
+
+} // namespace nodegraph

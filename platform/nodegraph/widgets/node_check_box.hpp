@@ -1,0 +1,37 @@
+#pragma once
+// NodeCheckBox: a check box embedded in a node. Its value is the check state (bool), announced on
+// every toggle.
+
+#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+class QCheckBox;
+
+namespace nodegraph {
+
+class NodeCheckBox : public NodeBaseWidget {
+    Q_OBJECT
+public:
+    struct Args {
+        QString text;
+        bool state = false;
+    };
+    /// `build` makes the inner QCheckBox and puts it into the frame; it runs in the constructor.
+    struct Hooks {
+        HookSlot<void(NodeCheckBox&, const Args&)> build;
+    };
+    static Hooks& hooks();
+
+    NodeCheckBox(QGraphicsItem* parent = nullptr, const QString& name = {},
+                 const QString& label = {}, const QString& text = {}, bool state = false);
+
+    QString type_() const override { return QStringLiteral("CheckboxNodeWidget"); }
+    QVariant get_value() const override;
+    void set_value(const QVariant& value) override;
+
+    QCheckBox* checkBox() const;
+
+    static void defaultBuild(NodeCheckBox& widget, const Args& args);
+};
+
+} // namespace nodegraph

@@ -1,0 +1,60 @@
+#include "nodegraph/widgets/node_text_edit.hpp"
+
+#include <QSignalBlocker>
+#include <QTextEdit>
+
+#include "nodegraph/widgets/widget_style.hpp"
+
+namespace nodegraph {
+
+NodeTextEdit::Hooks& NodeTextEdit::hooks()
+{
+    static Hooks instance{HookSlot<void(NodeTextEdit&, const Args&)>(&NodeTextEdit::defaultBuild)};
+    return instance;
+}
+
+NodeTextEdit::NodeTextEdit(QGraphicsItem* parent, const QString& name, const QString& label,
+                           const QString& text, const QString& placeholder_text)
+    : NodeBaseWidget(parent, name, label)
+{
+    hooks().build(*this, Args{text, placeholder_text});
+}
+
+QTextEdit* NodeTextEdit::textEdit() const
+{
+    return qobject_cast<QTextEdit*>(get_custom_widget());
+}
+
+QVariant NodeTextEdit::get_value() const
+{
+    const QTextEdit* edit = textEdit();
+    return edit ? edit->toPlainText() : QString();
+}
+
+void NodeTextEdit::set_value(const QVariant& value)
+{
+    QTextEdit* edit = textEdit();
+    const QString text = value.toString();
+    if (!edit || edit->toPlainText() == text) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(edit);
+        edit->setPlainText(text);
+    }
+    on_value_changed();
+}
+
+void NodeTextEdit::defaultBuild(NodeTextEdit& widget, const Args& args)
+{
+    auto* edit = new QTextEdit();
+    edit->setAcceptRichText(false);
+    edit->setPlainText(args.text);
+    edit->setPlaceholderText(args.placeholderText);
+    edit->setStyleSheet(widget_style::textInput(QStringLiteral("QTextEdit")));
+    edit->setMinimumSize(160, 60);
+    QObject::connect(edit, &QTextEdit::textChanged, &widget, &NodeBaseWidget::on_value_changed);
+    widget.set_custom_widget(edit);
+}
+
+} // namespace nodegraph
