@@ -178,7 +178,14 @@ void GraphToCodeConverter::emitLoopGroup(std::vector<std::string>& lines, const 
     for (const auto& [collector, loop] : m_forloopContext)
         if (loop == loopId)
             appendCodeBlock(lines, collector, generateNodeCode(collector, m_nodes.at(collector)), inner);
-    lines.emplace_back();
+    // A loop without body blocks still needs a statement under its header.
+    auto range = m_nodeLineRanges.find(loopId);
+    if (range != m_nodeLineRanges.end() && range->second.second == static_cast<long>(lines.size()) - 1) {
+        lines.push_back(inner + "pass");
+        range->second.second = static_cast<long>(lines.size()) - 1;
+    }
+    if (indent == "    ")
+        lines.emplace_back();
 }
 
 void GraphToCodeConverter::appendCodeBlock(std::vector<std::string>& lines, const std::string& nodeId,
