@@ -42,6 +42,8 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     for (int position : m_connections.intoNode(nodeId))
         add(m_connections.parsed()[position].inPort);
     if (const Json* inputPorts = findTruthy(node, "input_ports")) {
+        if (!inputPorts->is_array())
+            throw py::type_error("node property 'input_ports' must be a list");
         for (const Json& entry : *inputPorts) {
             if (entry.is_object())
                 add(truthyTextOr(entry, "name", ""));

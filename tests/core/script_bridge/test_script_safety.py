@@ -30,7 +30,7 @@ CASES = {
     "variable name with a paragraph separator": session(("a", var(name="a\u2028" + PAYLOAD))),
     "function name and type with line breaks": session(
         ("f", fn(name="f\r" + PAYLOAD, type_="numpy.functions.abs.numpy_functions_absNode\x0b" + PAYLOAD))),
-    "unsupported node name": session(("u", {"type_": "weird.Thing", "name": "u\n" + PAYLOAD})),
+    "unsupported node name": session(("u", {"type_": "weird", "name": "u\n" + PAYLOAD, "input_ports": 5})),
     "variable value on two lines": session(("a", var(value="[1]\n" + PAYLOAD))),
     "variable value in parentheses": session(("a", var(value="(" + PAYLOAD + ")"))),
     "variable value in brackets": session(("a", var(value="[" + PAYLOAD + "]"))),

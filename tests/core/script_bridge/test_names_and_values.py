@@ -1,0 +1,134 @@
+"""Variable names, input expressions, stored-value literals and signatures."""
+import pytest
+
+CV2 = {"type_": "cv2.functions.GaussianBlur.cv2_functions_GaussianBlurNode"}
+
+
+@pytest.mark.parametrize("node_name, expected", [
+    ("", "node"), ("Gaussian Blur", "gaussian_blur"), ("Blur-radius.max", "blur_radius_max"),
+    ("__init__", "init"), ("a - b", "a_b"), ("!!!", "node"), ("2nd pass", "n_2nd_pass"),
+    ("print", "print_var"), ("Class", "class_var"), ("None", "none"), ("Größe", "größe"),
+    ("½ x", "n_12_x"), ("ﬁle", "file"),
+])
+def test_variable_names(bridge, node_name, expected):
+    assert bridge.GraphToCodeConverter()._get_variable_name("any", node_name) == expected
+
+
+def test_variable_names_are_unique_per_conversion(bridge):
+    converter = bridge.GraphToCodeConverter()
+    names = [converter._get_variable_name(str(i), n) for i, n in enumerate(["x", "x", "x", "x_2", "list", "list"])]
+    assert names == ["x", "x_2", "x_3", "x_2_2", "list_var", "list_var_2"]
+    assert converter.used_variable_names == set(names)
+
+
+@pytest.mark.parametrize("name", ["cv2", "numpy", "np", "logging", "x"])
+def test_nodes_never_take_names_the_script_uses(convert, run_script, name):
+    session = {"nodes": {
+        "v": {"type_": "basic.variable.VAR", "name": name, "custom": {"var_value": "[4, 9]"}},
+        "i": {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {"statement_1": "len(x) > 1"}},
+        "f": {"type_": "numpy.functions.sqrt.numpy_functions_sqrtNode", "name": "sqrt",
+              "custom": {"info": "Function: sqrt(x, /)"}},
+        "p": {"type_": "basic.print.Print", "name": "P"},
+        "s": {"type_": "basic.imagedisplay.ImageDisplay", "name": "S"},
+        "p2": {"type_": "basic.print.Print", "name": "P2"},
+    }, "connections": [
+        {"out": ["v", "out"], "in": ["f", "x"]}, {"out": ["f", "result"], "in": ["p", "in"]},
+        {"out": ["v", "out"], "in": ["i", "x"]}, {"out": ["i", "branch 0"], "in": ["p2", "in"]},
+    ]}
+    code, converter = convert(session)
+    assert converter.variable_mapping["v"] == name + "_2"
+    printed, _ = run_script(code)
+    assert sorted(printed.splitlines()) == ["True", "Warning: No image data to display in S", "[2. 3.]"]
+
+
+def test_a_custom_function_is_not_shadowed_by_its_node_variable(convert):
+    code, converter = convert({"nodes": {"n": {
+        "type_": "custom.nodes.tools.CustomNode_tools_None_sharpen", "name": "sharpen",
+        "custom": {"info": "Custom Function: sharpen"}}}})
+    assert "    sharpen_2 = sharpen()" in code.split("\n")
+
+
+@pytest.mark.parametrize("value, expected", [
+    (None, "None"), (True, "True"), (3, "3"), (0.25, "0.25"), ("   ", "None"), ("none", "None"),
+    (" 1e-3 ", "1e-3"), ("[1, 2]", "[1, 2]"), ("(5, 5)", "(5, 5)"), ("[BORDER_CONSTANT]", "cv2.BORDER_CONSTANT"),
+    ("'BORDER_CONSTANT'", "cv2.BORDER_CONSTANT"), ("hello world", "'hello world'"), (" pad ", "' pad '"),
+    ("it's", '"it\'s"'), ([1, 2], "[1, 2]"), ((1, 2), "(1, 2)"),
+    ("inf", "float('inf')"), ("-Infinity", "float('-Infinity')"), ("nan", "float('nan')"),
+    ("١٢", "float('١٢')"), (float("inf"), "float('inf')"), (float("nan"), "float('nan')"),
+    ("[1,\n2]", "'[1,\\n2]'"), ("(1 # c)", "'(1 # c)'"),
+])
+def test_widget_literals(bridge, value, expected):
+    assert bridge.GraphToCodeConverter()._format_widget_literal(value, CV2) == expected
+
+
+def test_widget_literal_of_true_without_a_node(bridge):
+    assert bridge.GraphToCodeConverter()._format_widget_literal("TRUE") == "True"
+
+
+@pytest.mark.parametrize("var_value, code", [
+    ("", "''"), ("TRUE", "True"), ("None", "None"), (" 42 ", " 42 "), ("[1, 2]", "[1, 2]"), ("hello", "'hello'"),
+    ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"), ("inf", "float('inf')"), ("[1]\n[2]", "'[1]\\n[2]'"),
+])
+def test_variable_values(bridge, var_value, code):
+    block = bridge.GraphToCodeConverter()._generate_var_node(
+        "n", {"name": "v", "custom": {"var_value": var_value}}, "v")
+    assert block == "# Variable: v\nv = " + code
+
+
+@pytest.mark.parametrize("port, expected", [
+    ("branch 0", "flag_branch_0"), ("out_1", "flag_out_1"), ("mask (bool)", "flag_mask_bool"), ("--", "flag"),
+    ("_tmp_", "flag_tmp"), ("out", "flag"), ("Out", "flag_Out"),
+])
+def test_source_port_expressions(bridge, port, expected):
+    assert bridge.GraphToCodeConverter()._source_port_expr("flag", port) == expected
+
+
+@pytest.mark.parametrize("signature, records", [
+    ("GaussianBlur(src, ksize, dst=None)", [("src", "positional", False), ("ksize", "positional", False),
+                                            ("dst", "positional", True)]),
+    ("f(a, b=1, /, c=2, *, d, e=3, **kw)", [("a", "positional_only", False), ("b", "positional_only", True),
+                                           ("c", "positional", True), ("d", "keyword_only", False),
+                                           ("e", "keyword_only", True), ("kw", "var_keyword", False)]),
+    ("f(a, b=1, c, /)", [("a", "positional_only", False), ("b", "positional_only", True), ("c", "positional", False)]),
+    ("f(x: int = 5, *args, **)", [("x", "positional", True), ("args", "var_positional", False),
+                                  ("**kwargs", "var_keyword", False)]),
+    ("f(a, b) -> int", []),
+    ("area", []),
+    ("f(a=(1, 2), b='x,y', c={'k': [1, 2]})", [("a", "positional", True), ("b", "positional", True),
+                                              ("c", "positional", True)]),
+])
+def test_signature_records(bridge, signature, records):
+    node = {"custom": {"info": "Function: " + signature}}
+    parsed = bridge.GraphToCodeConverter()._parse_function_signature(node)
+    assert [(r["name"], r["kind"], r["has_default"]) for r in parsed] == records
+
+
+def test_input_value_prefers_a_connected_source_with_a_variable(convert):
+    _, converter = convert({})
+    converter.nodes = {"a": {"name": "a"}, "b": {"name": "b"}, "t": {"custom": {"p": "1", "input_p": "2"}}}
+    converter.connections = [{"out": ["a", "out"], "in": ["t", "p"]}, {"out": ["b", "index"], "in": ["t", "p"]}]
+    converter.variable_mapping = {"b": "bee"}
+    assert converter._get_input_value("t", "p") == "bee"
+    assert converter._get_input_value("t", "q") == "None"
+    converter.connections = []
+    assert converter._get_input_value("t", "p") == "1"
+
+
+def test_unreadable_outputs_never_become_undefined_names(convert, run_script):
+    session = {"nodes": {
+        "v": {"type_": "basic.variable.VAR", "name": "pair", "custom": {"var_value": "[3, 4]"}},
+        "f": {"type_": "numpy.functions.divmod.numpy_functions_divmodNode", "name": "dm",
+              "custom": {"info": "Function: divmod(x1, x2, /)", "x2": "2"}},
+        "l": {"type_": "basic.forloop.ForLoop", "name": "L", "custom": {"input_end": "2"}},
+        "i": {"type_": "basic.ifelse.IfElse", "name": "I"},
+        "u": {"type_": "weird", "name": "U", "input_ports": 5},
+        "p1": {"type_": "basic.print.Print", "name": "P1"}, "p2": {"type_": "basic.print.Print", "name": "P2"},
+        "p3": {"type_": "basic.print.Print", "name": "P3"}, "p4": {"type_": "basic.print.Print", "name": "P4"},
+    }, "connections": [
+        {"out": ["v", "out"], "in": ["f", "x1"]}, {"out": ["f", "result_1"], "in": ["p1", "in"]},
+        {"out": ["l", "done"], "in": ["p2", "in"]}, {"out": ["i", "branch 1"], "in": ["p3", "in"]},
+        {"out": ["u", "result"], "in": ["p4", "in"]},
+    ]}
+    code, _ = convert(session)
+    printed, _ = run_script(code)
+    assert printed == "[1 0]\nTrue\nTrue\nNone\n"
