@@ -131,4 +131,4 @@ def test_unreadable_outputs_never_become_undefined_names(convert, run_script):
     ]}
     code, _ = convert(session)
     printed, _ = run_script(code)
-    assert printed == "[1 0]\nTrue\nTrue\nNone\n"
+    assert printed == "True\nTrue\nNone\n[1 0]\n"
