@@ -1,0 +1,106 @@
+"""Call targets, import lines and argument lists of function nodes."""
+import pytest
+
+
+@pytest.mark.parametrize("node_type, expected", [
+    ("", ""), ("cv2", ""), ("basic.variable.VAR", "basic.variable.VAR"),
+    ("cv2.functions.GaussianBlur.cv2_functions_GaussianBlurNode", "cv2.GaussianBlur"),
+    ("pil.image.open.pil_image_openNode", "PIL.Image.open"), ("pil.image", "PIL.Image"), ("pil", ""),
+    ("a.functions.functions.f.fNode", "a.functions.f"),
+])
+def test_callable_paths(bridge, node_type, expected):
+    assert bridge.GraphToCodeConverter()._callable_path_from_node_type(node_type) == expected
+
+
+@pytest.mark.parametrize("node, expected", [
+    ({"type_": "cv2.functions.GaussianBlur.cv2_functions_GaussianBlurNode"}, ("cv2.GaussianBlur", ["import cv2"])),
+    ({"type_": "pil.image.open.pil_image_openNode"}, ("Image.open", ["from PIL import Image"])),
+    ({"type_": "pil.imagefilter.GaussianBlur.pil_imagefilter_GaussianBlurNode"},
+     ("ImageFilter.GaussianBlur", ["from PIL import ImageFilter"])),
+    ({"type_": "scipy.ndimage.gaussian_filter.scipy_ndimage_gaussian_filterNode"},
+     ("scipy.ndimage.gaussian_filter", ["import scipy.ndimage"])),
+    ({"type_": "np.MeanNode", "name": "mean"}, ("numpy.mean", ["import numpy"])),
+    ({"name": "Gaussian Blur!"}, ("gaussian_blur", [])),
+    ({"name": "!!!"}, ("", [])),
+    ({"type_": "custom.nodes.blur_tools.CustomNode_blur_tools_None_sharpen",
+      "custom": {"info": "Custom Function: sharpen"}},
+     ("sharpen", ["from orvane_ext_plexora.customNodes.blur_tools import sharpen"])),
+    ({"type_": "custom.nodes.blur_tools.CustomNode_blur_tools_None_sharpen_Fallback",
+      "custom": {"info": "Custom Function: sharpen"}},
+     ("sharpen", ["from orvane_ext_plexora.customNodes.blur_tools import sharpen"])),
+    ({"type_": "custom.nodes.blur_tools.CustomNode_blur_tools_None_sharpen"},
+     ("tools.None_sharpen", ["from orvane_ext_plexora.customNodes.blur import tools"])),
+    ({"type_": "custom.nodes.Filters.CustomNode_blur_tools_Filters_smooth", "name": "Filters.smooth",
+      "custom": {"info": "Custom Function: Filters.smooth"}},
+     ("Filters.smooth", ["from orvane_ext_plexora.customNodes.blur_tools import Filters"])),
+    ({"type_": "cv2.functions.f(1).xNode"}, ("", [])),
+    ({"name": "class"}, ("", [])),
+])
+def test_resolution(bridge, node, expected):
+    assert bridge.GraphToCodeConverter()._resolve_function_call("n", node) == expected
+
+
+@pytest.mark.parametrize("path, expected", [
+    ("cv2.ximgproc.Foo.bar", ("Foo.bar", ["from cv2.ximgproc import Foo"])),
+    ("numpy.linalg.norm", ("numpy.linalg.norm", ["import numpy.linalg"])), ("len", ("len", [])), ("", ("", [])),
+])
+def test_package_calls(bridge, path, expected):
+    assert bridge.GraphToCodeConverter()._package_call_and_imports(path) == expected
+
+
+def params(bridge, custom, signature=None, connections=(), variables=None, nodes=None):
+    converter = bridge.GraphToCodeConverter()
+    node = {"type_": "m.functions.f.m_functions_fNode", "custom": dict(custom)}
+    if signature:
+        node["custom"]["info"] = "Function: f" + signature
+    converter.nodes = {"n": node, **(nodes or {})}
+    converter.connections = [{"out": list(o), "in": ["n", port]} for o, port in connections]
+    converter.variable_mapping = variables or {}
+    return converter._get_function_params("n", node)
+
+
+@pytest.mark.parametrize("custom, signature, expected", [
+    ({"b": "2", "a": "1"}, None, ["a=1", "b=2"]),
+    ({"a": "1", "b": "2"}, "(a, b=0)", ["1", "b=2"]),
+    ({"b": "2"}, "(a, b=0)", ["b=2"]),
+    ({"a": "1"}, "(a, b=0)", ["1"]),
+    ({"a": "1", "b": "", "c": "3"}, "(a, b, c)", ["1", "c=3"]),
+    ({"z": "", "a": "1"}, "(z, a, /)", ["1"]),
+    ({"kwarg_z": "1", "arg_1": "2", "x": "3", "**kwargs": "4"}, None, ["x=3", "2", "kwarg_z=1"]),
+    ({"sigma": "1", "input_sigma": "2", "_hidden": "3", "label": "4", "input_switch": "True"}, None, ["sigma=1"]),
+    ({"x=1,y": "2", "ok": "3"}, None, ["ok=3"]),
+])
+def test_argument_lists(bridge, custom, signature, expected):
+    assert params(bridge, custom, signature) == expected
+
+
+def test_star_args_take_values_then_unpackings(bridge):
+    nodes = {"v": {"type_": "basic.variable.VAR"}, "k": {"type_": "basic.kwargs.Kwargs"}}
+    for order in ([("k", "out"), ("v", "out")], [("v", "out"), ("k", "out")]):
+        got = params(bridge, {"a": "1"}, "(*args, a=0)", [(o, "*args") for o in order], {"v": "var", "k": "kw"}, nodes)
+        assert got == ["var", "**kw", "a=1"]
+
+
+def test_kwargs_port_names_keywords_after_the_source(bridge):
+    nodes = {"s": {"type_": "numpy.functions.x.xNode", "name": "3 Blur"}, "p": {"type_": "t", "name": "!!"},
+             "k": {"type_": "basic.kwargs.Kwargs"}}
+    got = params(bridge, {}, None, [(("s", "result"), "**kwargs"), (("p", "out"), "**kwargs"), (("k", "out"), "**kwargs")],
+                 {"s": "blur", "p": "p", "k": "kw"}, nodes)
+    assert got == ["v_3_Blur=blur", "var=p", "**kw"]
+
+
+def test_switch_never_becomes_an_argument(bridge):
+    converter = bridge.GraphToCodeConverter()
+    node = {"custom": {"input_switch": "True"}}
+    converter.nodes = {"n": node}
+    assert converter._node_has_switch_param("n", node) and converter._get_function_params("n", node) == []
+    converter.nodes = {"n": {}, "s": {}}
+    converter.connections = [{"out": ["s", "out"], "in": ["n", "switch"]}]
+    assert converter._node_has_switch_param("n", {}) and converter._get_input_ports("n") == ["switch"]
+
+
+def test_unresolved_nodes_keep_the_script_runnable(convert, run_script):
+    code, _ = convert({"nodes": {"n": {"name": "!!!"}}})
+    assert code.split("\n")[-5:-2] == ["    # Function: !!! ()", "    # Unable to determine function name for !!!",
+                                       "    node = None"]
+    run_script(code)
