@@ -1,0 +1,77 @@
+// orvane: the host program. It starts Qt and the embedded interpreter (the system's CPython, with
+// the built extension package from <exe dir>/../python on sys.path and the user's environment
+// under ~/.orvane), opens the main window, then loads the Plexora editor as its extension.
+// The GUI thread waits in the event loop without the GIL; everything that enters Python from Qt
+// takes it.
+
+#include "host/extension_entry.hpp"
+#include "host/host_python.hpp"
+#include "host/host_window.hpp"
+#include "host/user_environment.hpp"
+#include "support/log.hpp"
+
+#include <pybind11/embed.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace py = pybind11;
+
+namespace {
+
+// The build's package folder, found from where the program lies.
+void addPackageFolder(const QString& exeDir)
+{
+    const QString packages = QDir::cleanPath(exeDir + QStringLiteral("/../python"));
+    if (QDir(packages).exists())
+        py::module_::import("sys").attr("path").attr("insert")(0, packages.toStdString());
+}
+
+int runHost(QApplication& app)
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    addPackageFolder(exeDir);
+    QString environmentError;
+    const bool environmentReady =
+        orvane::user_environment::prepare(orvane::user_environment::defaultLocation(), &environmentError);
+    if (!environmentReady)
+        plexora::log::warning("The user Python environment is not available: " + environmentError.toStdString());
+    orvane::installHostPython();
+    orvane::installQtShim();
+
+    auto window = std::make_unique<orvane::HostWindow>(QDir::cleanPath(exeDir + QStringLiteral("/..")));
+    auto* extension = new orvane::ExtensionEntry(window.get());
+    window->show();
+    if (!environmentReady)
+        window->statusBar()->showMessage(QObject::tr("Packages cannot be installed: %1").arg(environmentError));
+    // Load the editor once the host window is on screen.
+    QTimer::singleShot(0, extension, [extension] { extension->load(); });
+
+    int result = 0;
+    {
+        py::gil_scoped_release release;
+        result = app.exec();
+    }
+    extension->unload();
+    window.reset();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+
+    py::scoped_interpreter interpreter(true, argc, argv, false);
+    try {
+        return runHost(app);
+    } catch (py::error_already_set& error) {
+        plexora::log::error(std::string("The host stopped on a Python error: ") + error.what());
+        return 1;
+    }
+}

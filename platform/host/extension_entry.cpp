@@ -1,0 +1,126 @@
+#include "host/extension_entry.hpp"
+
+#include "host/app_context.hpp"
+#include "host/host_window.hpp"
+#include "host/loading_dialog.hpp"
+#include "support/log.hpp"
+
+namespace py = pybind11;
+
+namespace orvane {
+namespace {
+
+// True when the error says the editor module (or one of its packages) is not there at all.
+bool isModuleMissing(py::error_already_set& error)
+{
+    if (!error.matches(PyExc_ModuleNotFoundError))
+        return false;
+    py::object name = error.value().attr("name");
+    if (name.is_none())
+        return false;
+    const std::string missing = name.cast<std::string>();
+    const std::string module = ExtensionEntry::kModule;
+    return module == missing || module.rfind(missing + ".", 0) == 0;
+}
+
+void callIfPresent(const py::object& object, const char* method)
+{
+    if (py::hasattr(object, method))
+        object.attr(method)();
+}
+
+} // namespace
+
+ExtensionEntry::ExtensionEntry(HostWindow* host) : QObject(host), m_host(host)
+{
+    connect(m_host, &HostWindow::openExtensionRequested, this, &ExtensionEntry::showWindow);
+}
+
+ExtensionEntry::~ExtensionEntry() = default;
+
+ExtensionEntry::State ExtensionEntry::load()
+{
+    py::gil_scoped_acquire gil;
+    py::object module;
+    try {
+        module = py::module_::import(kModule);
+    } catch (py::error_already_set& error) {
+        if (isModuleMissing(error)) {
+            setState(State::NotInstalled,
+                     tr("The Plexora editor is not installed in this build (module %1 not found). "
+                        "The host runs without it.")
+                         .arg(QString::fromLatin1(kModule)));
+            return m_state;
+        }
+        plexora::log::error(std::string("Could not load ") + kModule + ": " + error.what());
+        setState(State::Failed, tr("Plexora could not be loaded: %1")
+                                    .arg(QString::fromStdString(py::str(error.value()).cast<std::string>())));
+        return m_state;
+    }
+    try {
+        py::object context = py::cast(m_host->context(), py::return_value_policy::reference);
+        m_window = PyRef(module.attr("Plexora")(py::arg("parent") = py::none(), py::arg("app_context") = context));
+    } catch (py::error_already_set& error) {
+        plexora::log::error(std::string("Could not create the Plexora window: ") + error.what());
+        setState(State::Failed, tr("The Plexora window could not be created: %1")
+                                    .arg(QString::fromStdString(py::str(error.value()).cast<std::string>())));
+        return m_state;
+    }
+    try {
+        py::object window = m_window.get();
+        if (py::hasattr(window, "_is_async_loading") && py::bool_(window.attr("_is_async_loading"))) {
+            auto* dialog = new LoadingDialog(tr("Loading Plexora"), m_host);
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            window.attr("loading_dialog") = py::cast(dialog, py::return_value_policy::reference);
+            dialog->show();
+        }
+        callIfPresent(window, "show");
+    } catch (py::error_already_set& error) {
+        plexora::log::warning(std::string("Plexora window set-up: ") + error.what());
+    }
+    setState(State::Running, tr("Plexora is running in its own window."));
+    return m_state;
+}
+
+void ExtensionEntry::showWindow()
+{
+    if (m_state == State::NotLoaded) {
+        load();
+        return;
+    }
+    if (m_state != State::Running)
+        return;
+    py::gil_scoped_acquire gil;
+    try {
+        py::object window = m_window.get();
+        callIfPresent(window, "show");
+        callIfPresent(window, "raise_");
+        callIfPresent(window, "activateWindow");
+    } catch (py::error_already_set& error) {
+        plexora::log::warning(std::string("Could not show the Plexora window: ") + error.what());
+    }
+}
+
+void ExtensionEntry::unload()
+{
+    if (!m_window || !Py_IsInitialized())
+        return;
+    {
+        py::gil_scoped_acquire gil;
+        try {
+            callIfPresent(m_window.get(), "close");
+        } catch (py::error_already_set& error) {
+            plexora::log::warning(std::string("Closing the Plexora window: ") + error.what());
+        }
+    }
+    m_window.reset();
+}
+
+void ExtensionEntry::setState(State state, const QString& text)
+{
+    m_state = state;
+    m_stateText = text;
+    m_host->showExtensionState(text, state == State::Running);
+}
+
+} // namespace orvane

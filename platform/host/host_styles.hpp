@@ -1,0 +1,38 @@
+#pragma once
+// The host's two looks: a colour palette per theme and the application style sheet built from it.
+// Console and editor colours that are not style-sheet material (prompt, error text, syntax
+// colours) come from the same palette so everything in a theme agrees.
+
+#include <QColor>
+#include <QString>
+
+namespace orvane {
+
+struct HostPalette {
+    QColor window;     ///< main window and dock background
+    QColor panel;      ///< raised surfaces: menus, tab pages, cards
+    QColor base;       ///< text areas and lists
+    QColor border;
+    QColor text;
+    QColor mutedText;
+    QColor accent;     ///< selection edge, default button, prompts
+    QColor hover;
+    QColor selection;
+    QColor error;
+    QColor success;
+    // Syntax colours shared by the console and the editors.
+    QColor keyword;
+    QColor string;
+    QColor comment;
+    QColor number;
+    QColor function;
+    QColor decorator;
+};
+
+/// The palette of "light"; every other name gives the dark palette.
+HostPalette hostPalette(const QString& theme);
+
+/// The application style sheet of a theme.
+QString hostStyleSheet(const QString& theme);
+
+} // namespace orvane

@@ -1,0 +1,187 @@
+#include "host/host_window.hpp"
+
+#include "host/app_context.hpp"
+#include "host/console_panel.hpp"
+#include "host/event_bus.hpp"
+#include "host/extension_panel.hpp"
+#include "host/history_view.hpp"
+#include "host/kernelboard.hpp"
+#include "host/log_view.hpp"
+#include "host/python_kernel.hpp"
+#include "host/scribepad.hpp"
+#include "host/theme_manager.hpp"
+#include "host/toolbox_manager.hpp"
+#include "host/ui_manager.hpp"
+#include "host/workspace_manager.hpp"
+#include "host/workspace_view.hpp"
+#include "support/guard.hpp"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace py = pybind11;
+
+namespace orvane {
+
+HostWindow::HostWindow(const QString& rootPath, QWidget* parent)
+    : QMainWindow(parent), m_bus(new EventBus(this)), m_themes(new ThemeManager(m_bus, this)),
+      m_workspace(new WorkspaceManager(this)), m_toolboxes(new ToolboxManager(this)),
+      m_menus(new MenuManager(m_toolboxes, this)), m_bottomDock(new QDockWidget(tr("Tools"), this)),
+      m_bottomTabs(new QTabWidget), m_consolePanel(new ConsolePanel), m_scribepad(new Scribepad),
+      m_workspaceView(new WorkspaceView(m_workspace)), m_logView(new LogView),
+      m_extensionPanel(new ExtensionPanel)
+{
+    setWindowTitle(QStringLiteral("Orvane"));
+    setObjectName(QStringLiteral("OrvaneMainWindow"));
+    resize(1280, 820);
+
+    m_docks = new DockManager(m_bottomDock, this);
+    m_ui = new UiManager(m_menus, m_docks, this);
+
+    m_bottomDock->setObjectName(QStringLiteral("bottom_panel"));
+    m_bottomDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    m_bottomDock->setTitleBarWidget(new QWidget(m_bottomDock));
+    m_bottomTabs->setDocumentMode(true);
+    m_bottomTabs->tabBar()->setDrawBase(false);
+    m_bottomDock->setWidget(m_bottomTabs);
+    addDockWidget(Qt::BottomDockWidgetArea, m_bottomDock);
+    resizeDocks({m_bottomDock}, {380}, Qt::Vertical);
+
+    addTool(QStringLiteral("Workspace"), m_workspaceView, tr("Workspace"));
+    addTool(QStringLiteral("Scribepad"), m_scribepad, tr("Scribepad"));
+    addTool(QStringLiteral("Log"), m_logView, tr("Log"));
+    addTool(QStringLiteral("History"), new HistoryView(console()), tr("History"));
+    addTool(QStringLiteral("Kernelboard"), m_consolePanel, tr("Kernelboard"));
+    m_bottomTabs->setCurrentIndex(kConsoleTab);
+
+    setCentralWidget(m_extensionPanel);
+    m_context = new AppContext(rootPath,
+                               {m_bus, m_themes, m_workspace, m_ui, m_menus, m_toolboxes, m_consolePanel,
+                                m_bottomTabs},
+                               this);
+
+    {
+        py::gil_scoped_acquire gil;
+        m_workspace->setConsoleNamespace(console()->kernel()->userNamespace());
+    }
+    connect(console(), &Kernelboard::ranCode, m_workspace, &WorkspaceManager::notifyChanged);
+    connect(m_scribepad, &Scribepad::runRequested, this, [this](const QString& code) {
+        plexora::guarded("Scribepad.run", [&] {
+            revealPage(m_consolePanel);
+            console()->execute(code, false, false);
+        });
+    });
+    connect(m_extensionPanel, &ExtensionPanel::openRequested, this, &HostWindow::openExtensionRequested);
+    connect(m_themes, &ThemeManager::themeChanged, this, &HostWindow::applyTheme);
+    m_bus->subscribe(QStringLiteral("raise_bottom_dock"), [this](PyObject* raw) {
+        const auto payload = py::reinterpret_borrow<py::object>(raw);
+        QString name = QStringLiteral("jupyter");
+        if (py::isinstance<py::dict>(payload) && payload.contains("name"))
+            name = QString::fromStdString(py::str(payload["name"]).cast<std::string>());
+        onRaiseBottomDock(name);
+    });
+
+    buildMenus();
+    statusBar()->showMessage(tr("Ready"));
+    m_themes->setTheme(QSettings().value(QStringLiteral("theme"), QStringLiteral("dark")).toString());
+}
+
+HostWindow::~HostWindow() = default;
+
+Kernelboard* HostWindow::console() const { return m_consolePanel->console(); }
+
+void HostWindow::addTool(const QString& name, QWidget* page, const QString& tabTitle)
+{
+    m_bottomTabs->addTab(page, tabTitle);
+    m_toolboxes->add(name, page, [this, page] { revealPage(page); });
+}
+
+void HostWindow::revealPage(QWidget* page)
+{
+    const int index = m_bottomTabs->indexOf(page);
+    if (index >= 0)
+        m_bottomTabs->setCurrentIndex(index);
+    m_bottomDock->show();
+    m_bottomDock->raise();
+}
+
+void HostWindow::showExtensionState(const QString& text, bool canOpen)
+{
+    m_extensionPanel->setState(text, canOpen);
+    statusBar()->showMessage(text);
+}
+
+void HostWindow::onRaiseBottomDock(const QString& name)
+{
+    const QString tool = name.compare(QLatin1String("jupyter"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("Kernelboard")
+                             : name;
+    if (!m_toolboxes->open(tool))
+        revealPage(m_consolePanel);
+    raise();
+}
+
+void HostWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QMenu* themeMenu = view->addMenu(tr("&Theme"));
+    auto* themeGroup = new QActionGroup(this);
+    for (const auto& [theme, label] : {std::pair{QStringLiteral("light"), tr("&Light")},
+                                       std::pair{QStringLiteral("dark"), tr("&Dark")}}) {
+        QAction* action = themeMenu->addAction(label);
+        action->setCheckable(true);
+        action->setData(theme);
+        themeGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, theme] {
+            plexora::guarded("HostWindow.setTheme", [&] {
+                m_themes->setTheme(theme);
+                QSettings().setValue(QStringLiteral("theme"), theme);
+            });
+        });
+    }
+    connect(m_themes, &ThemeManager::themeChanged, themeGroup, [themeGroup](const QString& theme) {
+        for (QAction* action : themeGroup->actions())
+            action->setChecked(action->data().toString() == theme);
+    });
+    view->addSeparator();
+    QAction* toggleDock = m_bottomDock->toggleViewAction();
+    toggleDock->setText(tr("&Bottom Panel"));
+    view->addAction(toggleDock);
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    QAction* plexora = tools->addAction(tr("&Plexora"), this, &HostWindow::openExtensionRequested);
+    plexora->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    tools->addSeparator();
+    for (const QString& name : m_toolboxes->names()) {
+        tools->addAction(name, this, [this, name] {
+            plexora::guarded("HostWindow.openToolbox", [&] { m_toolboxes->open(name); });
+        });
+    }
+}
+
+void HostWindow::applyTheme(const QString& theme)
+{
+    console()->setTheme(theme);
+    m_scribepad->setTheme(theme);
+    m_logView->setTheme(theme);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::closeAllWindows();
+}
+
+} // namespace orvane

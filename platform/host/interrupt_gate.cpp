@@ -1,0 +1,61 @@
+#include "host/interrupt_gate.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <pythread.h>
+
+#include <atomic>
+
+namespace py = pybind11;
+
+namespace orvane::interrupt_gate {
+namespace {
+
+std::atomic<int> g_runDepth{0};
+std::atomic<int> g_pumpDepth{0};
+std::atomic<bool> g_pending{false};
+std::atomic<unsigned long> g_runThread{0};
+
+} // namespace
+
+void beginRun()
+{
+    if (g_runDepth.fetch_add(1) == 0) {
+        g_runThread = PyThread_get_thread_ident();
+        g_pending = false;
+    }
+}
+
+void endRun()
+{
+    if (g_runDepth.fetch_sub(1) == 1) {
+        g_pending = false;
+        // An asynchronous interrupt that has not fired yet must not hit the host's own code.
+        PyThreadState_SetAsyncExc(g_runThread.load(), nullptr);
+    }
+}
+
+bool running() { return g_runDepth.load() > 0; }
+
+void request()
+{
+    if (!running())
+        return;
+    if (g_pumpDepth.load() > 0) {
+        g_pending = true;
+        return;
+    }
+    py::gil_scoped_acquire gil;
+    if (running())
+        PyThreadState_SetAsyncExc(g_runThread.load(), PyExc_KeyboardInterrupt);
+}
+
+void enterPump() { g_pumpDepth.fetch_add(1); }
+
+bool leavePump()
+{
+    g_pumpDepth.fetch_sub(1);
+    return running() && g_pumpDepth.load() == 0 && g_pending.exchange(false);
+}
+
+} // namespace orvane::interrupt_gate

@@ -1,0 +1,94 @@
+#include "host/log_view.hpp"
+
+#include "host/host_styles.hpp"
+
+#include <pybind11/eval.h>
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace py = pybind11;
+
+namespace orvane {
+namespace {
+
+constexpr int kWarningLevel = 30;
+
+const char* const kHandlerSource = R"PY(
+import logging
+
+class HostLogHandler(logging.Handler):
+    def __init__(self, sink):
+        super().__init__(logging.INFO)
+        self.setFormatter(logging.Formatter("%(asctime)s  %(levelname)-7s  %(name)s: %(message)s", "%H:%M:%S"))
+        self._sink = sink
+
+    def emit(self, record):
+        try:
+            self._sink(self.format(record), record.levelno)
+        except Exception:
+            self.handleError(record)
+)PY";
+
+} // namespace
+
+LogView::LogView(QWidget* parent) : QWidget(parent), m_view(new QPlainTextEdit), m_theme(QStringLiteral("dark"))
+{
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(9);
+    m_view->setFont(mono);
+    m_view->setReadOnly(true);
+    m_view->setMaximumBlockCount(5000);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setPlaceholderText(tr("Messages of the host and its extensions appear here."));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(this, &LogView::recordArrived, this, &LogView::appendRecord, Qt::QueuedConnection);
+
+    py::gil_scoped_acquire gil;
+    py::dict scope;
+    py::exec(kHandlerSource, scope);
+    QPointer<LogView> self(this);
+    // Called on whatever thread logs; the signal hops to the GUI thread.
+    py::cpp_function sink([self](const std::string& line, int level) {
+        if (self)
+            Q_EMIT self->recordArrived(QString::fromStdString(line), level);
+    });
+    m_handler = PyRef(scope["HostLogHandler"](sink));
+    py::module_ logging = py::module_::import("logging");
+    py::object root = logging.attr("getLogger")();
+    root.attr("addHandler")(m_handler.get());
+    if (root.attr("level").cast<int>() > 20)
+        root.attr("setLevel")(20);
+}
+
+LogView::~LogView()
+{
+    if (m_handler && Py_IsInitialized()) {
+        py::gil_scoped_acquire gil;
+        py::module_::import("logging").attr("getLogger")().attr("removeHandler")(m_handler.get());
+    }
+}
+
+QString LogView::text() const { return m_view->toPlainText(); }
+
+void LogView::appendRecord(const QString& line, int level)
+{
+    const HostPalette palette = hostPalette(m_theme);
+    QTextCharFormat format;
+    format.setForeground(level >= kWarningLevel + 10 ? palette.error
+                         : level >= kWarningLevel    ? palette.string
+                                                     : palette.text);
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_view->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line, format);
+    m_view->ensureCursorVisible();
+}
+
+} // namespace orvane
