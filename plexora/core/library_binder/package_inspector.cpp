@@ -1,0 +1,283 @@
+#include "core/library_binder/package_inspector.hpp"
+
+#include "core/library_binder/signature_recovery.hpp"
+
+#include <string>
+#include <utility>
+
+namespace py = pybind11;
+
+namespace plexora::binder {
+namespace {
+
+template <class... Args>
+void logRoot(const char* level, const char* format, Args&&... args)
+{
+    py::module_::import("logging").attr("getLogger")().attr(level)(format, std::forward<Args>(args)...);
+}
+
+std::string typeName(py::handle value)
+{
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
+py::list compilePatterns(py::handle patterns, const char* argName, const char* fallback)
+{
+    if (!patterns.is_none() && !PyList_Check(patterns.ptr()))
+        throw py::type_error(std::string(argName) + " must be a list or None, not " + typeName(patterns));
+    py::object compile = py::module_::import("re").attr("compile");
+    py::list compiled;
+    if (patterns.is_none() || py::len(patterns) == 0) {
+        if (fallback)
+            compiled.append(compile(fallback));
+        return compiled;
+    }
+    for (py::handle pattern : patterns)
+        compiled.append(compile(pattern));
+    return compiled;
+}
+
+bool anyMatches(const py::list& patterns, py::handle name)
+{
+    for (py::handle pattern : patterns)
+        if (!pattern.attr("match")(name).is_none())
+            return true;
+    return false;
+}
+
+py::module_ inspectModule() { return py::module_::import("inspect"); }
+
+// The registry lookup, from the package's own registry module, else a top-level one.
+py::object enumLookup()
+{
+    try {
+        return py::module_::import("orvane_ext_plexora.core.choice_registry").attr("get_enum_annotation");
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+    }
+    return py::module_::import("choice_registry").attr("get_enum_annotation");
+}
+
+// Parameter names of a callable: from its signature, else from its documentation's call line.
+py::list parameterNames(const py::object& record, py::handle name)
+{
+    py::list names;
+    py::object signature = record.attr("signature");
+    if (!signature.is_none()) {
+        for (py::handle parameter : signature.attr("parameters"))
+            names.append(parameter);
+        return names;
+    }
+    py::object docstring = record.attr("docstring");
+    py::object tokens = parseSignatureFromDocstring(name, docstring.is_none() ? py::str("") : py::str(docstring));
+    if (tokens.is_none())
+        return names;
+    py::object identifier = py::module_::import("re").attr("compile")("([A-Za-z_][A-Za-z0-9_]*)");
+    for (py::handle token : tokens) {
+        if (token.attr("startswith")("*").cast<bool>())
+            continue;
+        if (token.attr("__contains__")("=").cast<bool>()) {
+            names.append(token.attr("split")("=", 1)[py::int_(0)].attr("strip")());
+            continue;
+        }
+        py::object match = identifier.attr("match")(token);
+        if (!match.is_none())
+            names.append(match.attr("group")(1));
+    }
+    return names;
+}
+
+} // namespace
+
+PackageFunctionInspector::PackageFunctionInspector(py::handle packageName, py::handle includePatterns,
+                                                   py::handle excludePatterns, py::handle maxFunctions)
+{
+    if (!PyUnicode_Check(packageName.ptr()))
+        throw py::type_error("package_name must be str, not " + typeName(packageName));
+    if (!py::isinstance(maxFunctions, py::module_::import("numbers").attr("Real")))
+        throw py::type_error("max_functions must be a number, not " + typeName(maxFunctions));
+    m_packageName = py::reinterpret_borrow<py::str>(packageName);
+    m_include = compilePatterns(includePatterns, "include_patterns", ".*");
+    m_exclude = compilePatterns(excludePatterns, "exclude_patterns", nullptr);
+    m_maxFunctions = py::int_(py::reinterpret_borrow<py::object>(maxFunctions)).cast<long long>();
+}
+
+py::dict PackageFunctionInspector::inspectPackage()
+{
+    if (py::len(m_metadataCache) > 0)
+        return m_metadataCache;
+    py::object package;
+    try {
+        package = py::module_::import("importlib").attr("import_module")(m_packageName);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_ImportError))
+            throw;
+        logRoot("warning", "Failed to import package %s: %s", m_packageName, err.value());
+        return py::dict();
+    }
+    m_metadataCache = extractFunctions(package);
+    return m_metadataCache;
+}
+
+bool PackageFunctionInspector::shouldInclude(py::handle name) const
+{
+    if (!PyUnicode_Check(name.ptr()))
+        throw py::type_error("name must be str, not " + typeName(name));
+    return !anyMatches(m_exclude, name) && anyMatches(m_include, name);
+}
+
+bool PackageFunctionInspector::limitReached(long long count) const
+{
+    if (count < m_maxFunctions)
+        return false;
+    logRoot("warning", "Reached max_functions limit (%d) for %s", m_maxFunctions, m_packageName);
+    return true;
+}
+
+py::object PackageFunctionInspector::buildRecord(py::handle name, py::handle callable) const
+{
+    py::module_ inspect = inspectModule();
+    FunctionMetadata record;
+    record.name = py::reinterpret_borrow<py::object>(name);
+    record.modulePath = m_packageName;
+    record.funcObj = py::reinterpret_borrow<py::object>(callable);
+    record.docstring = inspect.attr("getdoc")(callable);
+    try {
+        record.signature = inspect.attr("signature")(callable);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_ValueError) && !err.matches(PyExc_TypeError))
+            throw;
+    }
+    record.isAsync = inspect.attr("iscoroutinefunction")(callable);
+    return py::cast(std::move(record));
+}
+
+void PackageFunctionInspector::attachEnumAnnotations(py::object& record, py::handle name) const
+{
+    try {
+        py::object lookup = enumLookup();
+        py::dict found;
+        for (py::handle parameter : parameterNames(record, name)) {
+            py::object enumType = lookup(m_packageName, name, parameter);
+            if (PyObject_IsTrue(enumType.ptr()) != 1)
+                continue;
+            found[parameter] = enumType;
+            py::module_::import("logging").attr("getLogger")().attr("debug")(
+                "%s", py::str("Found enum annotation for {}.{}: {}").format(name, parameter, enumType.attr("__name__")));
+        }
+        if (py::len(found) > 0)
+            record.attr("annotations") = found;
+    } catch (py::error_already_set& err) {
+        if (err.matches(PyExc_ImportError))
+            return;
+        if (!err.matches(PyExc_Exception))
+            throw;
+        py::module_::import("logging").attr("getLogger")().attr("debug")(
+            "%s", py::str("Could not extract enum annotations for {}: {}").format(name, err.value()));
+    }
+}
+
+void PackageFunctionInspector::scanStaticMethods(py::dict& found, long long& count, py::handle className,
+                                                 py::handle cls) const
+{
+    py::module_ inspect = inspectModule();
+    py::object staticMethod = py::module_::import("builtins").attr("staticmethod");
+    try {
+        for (py::handle member : inspect.attr("getmembers")(cls)) {
+            if (limitReached(count))
+                return;
+            py::object methodName = member[py::int_(0)];
+            if (methodName.attr("startswith")("_").cast<bool>())
+                continue;
+            py::object raw;
+            try {
+                raw = inspect.attr("getattr_static")(cls, methodName);
+            } catch (py::error_already_set& err) {
+                if (!err.matches(PyExc_AttributeError))
+                    throw;
+                continue;
+            }
+            if (!py::isinstance(raw, staticMethod))
+                continue;
+            py::str fullName = py::str(className) + py::str(".") + py::str(methodName);
+            if (!shouldInclude(fullName))
+                continue;
+            py::object callable = cls.attr(methodName);
+            try {
+                found[fullName] = buildRecord(fullName, callable);
+                ++count;
+            } catch (py::error_already_set& err) {
+                if (!err.matches(PyExc_Exception))
+                    throw;
+                logRoot("warning", "Could not extract metadata for static method %s: %s", fullName, err.value());
+            }
+        }
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        logRoot("debug", "Could not inspect class %s for static methods: %s", className, err.value());
+    }
+}
+
+py::dict PackageFunctionInspector::extractFunctions(py::handle package)
+{
+    py::module_ inspect = inspectModule();
+    py::object builtins = py::module_::import("builtins");
+    py::dict found;
+    long long count = 0;
+    for (py::handle member : inspect.attr("getmembers")(package)) {
+        if (limitReached(count))
+            break;
+        py::object name = member[py::int_(0)];
+        py::object value = member[py::int_(1)];
+        if (name.attr("startswith")("_").cast<bool>())
+            continue;
+        if (inspect.attr("isclass")(value).cast<bool>()) {
+            scanStaticMethods(found, count, name, value);
+            continue;
+        }
+        const bool routine = inspect.attr("isfunction")(value).cast<bool>() || inspect.attr("isbuiltin")(value).cast<bool>()
+                             || inspect.attr("isroutine")(value).cast<bool>() || builtins.attr("callable")(value).cast<bool>();
+        if (!routine)
+            continue;
+        try {
+            if (!builtins.attr("getattr")(package, name, py::none()).is(value))
+                continue;
+        } catch (py::error_already_set&) {
+            continue;
+        }
+        if (!shouldInclude(name))
+            continue;
+        try {
+            py::object record = buildRecord(name, value);
+            if (record.attr("annotations").is_none())
+                attachEnumAnnotations(record, name);
+            found[name] = record;
+            ++count;
+        } catch (py::error_already_set& err) {
+            if (!err.matches(PyExc_Exception))
+                throw;
+            logRoot("warning", "Could not extract metadata for %s: %s", name, err.value());
+        }
+    }
+    return found;
+}
+
+void registerPackageFunctionInspector(py::module_& module)
+{
+    py::class_<PackageFunctionInspector>(module, "PackageFunctionInspector")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("package_name"),
+             py::arg("include_patterns") = py::none(), py::arg("exclude_patterns") = py::none(),
+             py::arg("max_functions") = 1000)
+        .def_property_readonly("package_name", &PackageFunctionInspector::packageName)
+        .def_property_readonly("include_patterns", &PackageFunctionInspector::includePatterns)
+        .def_property_readonly("exclude_patterns", &PackageFunctionInspector::excludePatterns)
+        .def_property_readonly("max_functions", &PackageFunctionInspector::maxFunctions)
+        .def_property_readonly("_metadata_cache", &PackageFunctionInspector::metadataCache)
+        .def("inspect_package", &PackageFunctionInspector::inspectPackage)
+        .def("_extract_functions", &PackageFunctionInspector::extractFunctions, py::arg("package"))
+        .def("_should_include", &PackageFunctionInspector::shouldInclude, py::arg("name"));
+}
+
+} // namespace plexora::binder

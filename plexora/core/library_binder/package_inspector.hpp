@@ -1,0 +1,52 @@
+#pragma once
+// `PackageFunctionInspector`: imports one package and lists the callables that can become nodes
+// (public functions, built-ins and callable objects, and the public static methods of its public
+// classes) as FunctionMetadata records, filtered by include and exclude patterns (Python regular
+// expressions, anchored at the start of the name) and stopped at a count limit. Package-level
+// callables carry the enumeration types of their parameters from the enum registry. The first
+// non-empty listing is kept. Needs the GIL.
+
+#include "core/library_binder/function_metadata.hpp"
+
+#include <pybind11/pybind11.h>
+
+namespace plexora::binder {
+
+class PLEXORA_BINDER_INTERNAL PackageFunctionInspector {
+public:
+    /// `packageName` text; patterns lists of text or None; `maxFunctions` a number (truncated).
+    /// Raises TypeError naming a wrong argument, and re.error for a pattern that does not compile.
+    PackageFunctionInspector(pybind11::handle packageName, pybind11::handle includePatterns,
+                             pybind11::handle excludePatterns, pybind11::handle maxFunctions);
+
+    /// The listing (name -> FunctionMetadata), computed once; an empty dict on an import error.
+    pybind11::dict inspectPackage();
+    /// A new listing of `package`.
+    pybind11::dict extractFunctions(pybind11::handle package);
+    /// Whether `name` passes the patterns: no exclude pattern and some include pattern matches.
+    bool shouldInclude(pybind11::handle name) const;
+
+    pybind11::str packageName() const { return m_packageName; }
+    pybind11::list includePatterns() const { return m_include; }
+    pybind11::list excludePatterns() const { return m_exclude; }
+    long long maxFunctions() const { return m_maxFunctions; }
+    pybind11::dict metadataCache() const { return m_metadataCache; }
+
+private:
+    bool limitReached(long long count) const;
+    pybind11::object buildRecord(pybind11::handle name, pybind11::handle callable) const;
+    void scanStaticMethods(pybind11::dict& found, long long& count, pybind11::handle className,
+                           pybind11::handle cls) const;
+    void attachEnumAnnotations(pybind11::object& record, pybind11::handle name) const;
+
+    pybind11::str m_packageName;
+    pybind11::list m_include;
+    pybind11::list m_exclude;
+    long long m_maxFunctions = 1000;
+    pybind11::dict m_metadataCache;
+};
+
+/// Registers `PackageFunctionInspector` in `module`.
+PLEXORA_BINDER_INTERNAL void registerPackageFunctionInspector(pybind11::module_& module);
+
+} // namespace plexora::binder
