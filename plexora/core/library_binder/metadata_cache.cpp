@@ -162,7 +162,7 @@ py::object loadCache(const CacheSettings& settings)
             }
         }
         log::info("Loaded wrapper cache for " + package + " with " + std::to_string(py::len(restored)) + " functions");
-        return std::move(restored);
+        return restored;
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;

@@ -161,7 +161,7 @@ py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring
     py::str inner = py::cast(text.substr(static_cast<std::size_t>(start) + 1, static_cast<std::size_t>(end - start - 1)));
     py::list tokens;
     if (py::len(stripped(inner)) == 0)
-        return std::move(tokens);
+        return tokens;
     inner = re().attr("sub")("[\\[\\]]", "", inner);
     inner = re().attr("sub")("\\s+", " ", inner);
 
@@ -194,7 +194,7 @@ py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring
             token = token + py::str("=None");
         tokens.append(token);
     }
-    return std::move(tokens);
+    return tokens;
 }
 
 py::object normalizeTypedParamToken(py::handle tok)
@@ -204,7 +204,7 @@ py::object normalizeTypedParamToken(py::handle tok)
     if (py::len(raw) == 0)
         return py::none();
     if (isVariadicOrMarker(raw))
-        return std::move(raw);
+        return raw;
     py::str left = raw;
     py::object defaultText = py::none();
     if (contains(raw, "=")) {
@@ -217,7 +217,7 @@ py::object normalizeTypedParamToken(py::handle tok)
         return py::none();
     py::str name = identifiers[identifiers.size() - 1];
     if (defaultText.is_none())
-        return std::move(name);
+        return name;
     if (py::len(defaultText) == 0 || defaultText.equal(py::str("<no value>")))
         return name + py::str("=<no value>");
     return name + py::str("=") + sanitizeDocstringDefault(defaultText);
@@ -253,7 +253,7 @@ py::object parseOpencvSignature(py::handle funcName, py::handle docstring)
     py::str params = match.attr("group")(1);
     params = re().attr("sub")("[\\[\\]]", "", params);
     if (py::len(stripped(params)) == 0)
-        return std::move(names);
+        return names;
     for (py::handle part : params.attr("split")(",")) {
         py::str piece = stripped(part);
         if (py::len(piece) == 0)
@@ -262,7 +262,7 @@ py::object parseOpencvSignature(py::handle funcName, py::handle docstring)
         if (!identifier.is_none())
             names.append(identifier.attr("group")(1));
     }
-    return std::move(names);
+    return names;
 }
 
 bool shouldDefaultToNoneForCv2(py::handle paramName, py::handle modulePath)
