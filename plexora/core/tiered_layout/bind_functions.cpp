@@ -110,27 +110,21 @@ std::unique_ptr<LGraph> buildFromPython(py::handle nodes, py::handle edges,
     return buildGraph(nodesFromPython(nodeList), edgesFromPython(edgeList), options);
 }
 
-// A phase run on a graph, the GIL released while it works.
-template <void (*Phase)(LGraph&)>
-void releasedPhase(LGraph& graph)
-{
-    py::gil_scoped_release release;
-    Phase(graph);
-}
-
+// The phases keep the GIL: the graph is a Python-visible object that another thread could
+// otherwise change mid-phase. layout() releases it, as it works on its own copies.
 void bindPhases(py::module_& m)
 {
-    m.def("run_phases", &releasedPhase<runPhases>, py::arg("graph"),
+    m.def("run_phases", &runPhases, py::arg("graph"),
           "Runs break_cycles, assign_layers, reduce_crossings, place_nodes and route_edges.");
-    m.def("break_cycles", &releasedPhase<breakCycles>, py::arg("graph"),
+    m.def("break_cycles", &breakCycles, py::arg("graph"),
           "Phase 1: reverses the edges that point backwards in a node sequence.");
-    m.def("assign_layers", &releasedPhase<assignLayers>, py::arg("graph"),
+    m.def("assign_layers", &assignLayers, py::arg("graph"),
           "Phase 2: layers, normalisation, long-edge splitting and the layer lists.");
-    m.def("reduce_crossings", &releasedPhase<reduceCrossings>, py::arg("graph"),
+    m.def("reduce_crossings", &reduceCrossings, py::arg("graph"),
           "Phase 3: orders the nodes inside each layer.");
-    m.def("place_nodes", &releasedPhase<placeNodes>, py::arg("graph"),
+    m.def("place_nodes", &placeNodes, py::arg("graph"),
           "Phase 4: x and y of every node.");
-    m.def("route_edges", &releasedPhase<routeEdges>, py::arg("graph"),
+    m.def("route_edges", &routeEdges, py::arg("graph"),
           "Phase 5: bend points of every segment.");
     m.def("insert_dummy_nodes", &insertDummyNodes, py::arg("graph"));
     m.def("_reverse_edge", &reverseEdge, py::arg("graph"), py::arg("edge"));

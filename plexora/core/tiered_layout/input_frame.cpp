@@ -89,6 +89,8 @@ std::unique_ptr<LGraph> buildGraph(const std::vector<NodeInput>& nodes,
     }
 
     graph->edges.reserve(edges.size());
+    graph->chains.reserve(edges.size());
+    graph->reversed_originals.reserve(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const EdgeInput& input = edges[i];
         auto source = byId.find(input.source);

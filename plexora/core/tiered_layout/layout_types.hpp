@@ -99,6 +99,11 @@ public:
             throw std::out_of_range("no entry for key '" + key + "'");
         return *v;
     }
+    void reserve(std::size_t count)
+    {
+        m_entries.reserve(count);
+        m_index.reserve(count);
+    }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     void clear()

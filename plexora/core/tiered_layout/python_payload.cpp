@@ -16,8 +16,13 @@ bool truthy(py::handle value)
     return result == 1;
 }
 
+// mapping.get(key, fallback), straight from the dict for plain dicts.
 py::object getOr(py::handle mapping, const char* key, py::handle fallback = py::none())
 {
+    if (PyDict_CheckExact(mapping.ptr())) {
+        PyObject* value = PyDict_GetItemString(mapping.ptr(), key);
+        return py::reinterpret_borrow<py::object>(value ? value : fallback.ptr());
+    }
     return mapping.attr("get")(key, fallback);
 }
 
@@ -45,7 +50,12 @@ bool isMapping(py::handle value)
 
 }  // namespace
 
-std::string textForm(py::handle value) { return pyStr(value); }
+std::string textForm(py::handle value)
+{
+    if (PyUnicode_CheckExact(value.ptr()))
+        return value.cast<std::string>();
+    return pyStr(value);
+}
 
 py::list toList(py::handle iterable, const char* what)
 {

@@ -68,6 +68,13 @@ TEST(NetworkSimplex, DegenerateInputsGiveLayerZero)
     EXPECT_EQ(layersOf(*graph), (std::vector<int>{0, 0}));
 }
 
+TEST(NetworkSimplex, ExchangeCapIsFourTimesTheNodesUpTo300)
+{
+    const std::pair<int, int> cases[] = {{3, 12}, {74, 296}, {75, 300}, {400, 300}};
+    for (const auto& [count, cap] : cases)
+        EXPECT_EQ(NetworkSimplex::exchangeCap(count), cap) << count;
+}
+
 std::int64_t totalSpan(const std::vector<std::pair<int, int>>& edges, const std::vector<std::int64_t>& rank)
 {
     std::int64_t total = 0;
@@ -145,7 +152,7 @@ TEST(NetworkSimplex, TotalSpanIsMinimalOnSmallRandomDags)
         const auto edges = randomConnectedDag(random, n);
         NetworkSimplex solver(n, edges, longestPathRanks(n, edges));
         const auto ranks = solver.solve();
-        ASSERT_LT(solver.exchanges(), std::min(4 * n, 300));  // ended by optimality, not the cap
+        ASSERT_LT(solver.exchanges(), NetworkSimplex::exchangeCap(n));  // ended by optimality, not the cap
         for (const auto& [s, t] : edges)
             ASSERT_GE(ranks[static_cast<std::size_t>(t)], ranks[static_cast<std::size_t>(s)] + 1);
         EXPECT_EQ(totalSpan(edges, ranks), bruteForceMinimum(n, edges)) << "round " << round;
@@ -174,7 +181,7 @@ public:
         feasible();
         number();
         cuts();
-        for (int round = 0; round < std::min(4 * n, 300); ++round) {
+        for (int round = 0; round < NetworkSimplex::exchangeCap(n); ++round) {
             int leaving = -1;
             for (std::size_t i = 0; i < edges.size() && leaving < 0; ++i)
                 if (inTree[i] && cut[i] < 0)

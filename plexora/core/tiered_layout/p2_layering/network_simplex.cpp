@@ -238,7 +238,7 @@ std::vector<std::int64_t> NetworkSimplex::solve()
     feasibleTree();
     numberTree();
     computeCutValues();
-    const int cap = std::min(4 * m_count, 300);
+    const int cap = exchangeCap(m_count);
     for (int round = 0; round < cap; ++round) {
         const int leaving = leaveEdge();
         if (leaving < 0)

@@ -30,6 +30,9 @@ public:
 
     std::vector<std::int64_t> solve();
 
+    /// Most exchanges solve() makes for `count` nodes: min(4 * count, 300).
+    static int exchangeCap(int count) { return count < 75 ? 4 * count : 300; }
+
     /// Slack rank[t] - rank[s] - 1 of the edge at `position`.
     std::int64_t slack(int position) const;
     /// Number of exchanges the last solve() made.
