@@ -75,13 +75,6 @@ py::handle directionClass() { return g_direction; }
 py::handle portSideClass() { return g_portSide; }
 py::handle nodeKindClass() { return g_nodeKind; }
 
-std::string enumText(py::handle value, const char* enumName)
-{
-    if (!PyUnicode_Check(value.ptr()))
-        throw py::type_error(std::string(enumName) + " expected, got " + pyRepr(value));
-    return value.cast<std::string>();
-}
-
 void initTypes(py::module_& m)
 {
     g_direction = makeEnum(m, "Direction", {"RIGHT", "LEFT", "DOWN", "UP"});

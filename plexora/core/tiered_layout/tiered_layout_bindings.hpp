@@ -23,10 +23,6 @@ pybind11::handle directionClass();
 pybind11::handle portSideClass();
 pybind11::handle nodeKindClass();
 
-/// Text of a str-valued argument (an enumeration member gives its value, not its str()).
-/// Throws pybind11::type_error when `value` is not text.
-std::string enumText(pybind11::handle value, const char* enumName);
-
 }  // namespace plexora::layout::bindings
 
 namespace pybind11::detail {
