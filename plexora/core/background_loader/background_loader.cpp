@@ -31,8 +31,8 @@ BackgroundLoader::BackgroundLoader(QObject* parent)
 // releases itself.
 BackgroundLoader::~BackgroundLoader()
 {
-    if (m_worker)
-        m_worker->cancel();
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
     if (m_thread) {
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         m_thread->quit();
@@ -49,6 +49,7 @@ void BackgroundLoader::loadNodesAsync(const PyObjectHolder& loaderFunctions)
     auto* worker = new BackgroundLoaderWorker(loaderFunctions);
     m_thread = thread;
     m_worker = worker;
+    m_cancelFlag = worker->cancelFlag();
     worker->moveToThread(thread);
 
     connect(thread, &QThread::started, worker, &BackgroundLoaderWorker::run);
@@ -68,8 +69,8 @@ void BackgroundLoader::loadNodesAsync(const PyObjectHolder& loaderFunctions)
 
 void BackgroundLoader::cancelLoading()
 {
-    if (m_worker)
-        m_worker->cancel();
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
 }
 
 void BackgroundLoader::onProgress(int current, int total, const QString& message)
@@ -153,6 +154,7 @@ void BackgroundLoader::cleanup(QThread* finishedThread)
         if (m_thread == finishedThread) {
             m_thread = nullptr;
             m_worker = nullptr;
+            m_cancelFlag.reset();
         }
     });
 }

@@ -47,6 +47,8 @@ private:
 
     QPointer<QThread> m_thread;
     QPointer<BackgroundLoaderWorker> m_worker;
+    // The held run's cancel flag: the worker may be deleted on its own thread at any time.
+    std::shared_ptr<std::atomic<bool>> m_cancelFlag;
 };
 
 /// The items of `nodeClasses` with every factory (a callable that is not a class) replaced by

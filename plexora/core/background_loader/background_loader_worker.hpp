@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace plexora::loading {
 
@@ -19,8 +20,10 @@ public:
     explicit BackgroundLoaderWorker(PyObjectHolder loaderFunctions, QObject* parent = nullptr);
 
     /// Asks the run to stop before its next loader; safe from any thread.
-    void cancel() { m_cancelled.store(true); }
-    bool isCancelled() const { return m_cancelled.load(); }
+    void cancel() { m_cancelled->store(true); }
+    bool isCancelled() const { return m_cancelled->load(); }
+    /// The cancel flag, shared so that the owner can set it without touching the worker.
+    std::shared_ptr<std::atomic<bool>> cancelFlag() const { return m_cancelled; }
 
 public slots:
     /// Executes the run; returns when every loader ran, or on cancellation or a critical error.
@@ -39,7 +42,7 @@ private:
     int runOne(const pybind11::handle& loader, int position, int total);
 
     PyObjectHolder m_loaderFunctions;
-    std::atomic<bool> m_cancelled{false};
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace plexora::loading

@@ -269,6 +269,22 @@ TEST_F(BackgroundLoaderTest, CleanUpReleasesTheRunAndANewRunStartsFresh)
     EXPECT_EQ(m_events.back(), "finished 1");
 }
 
+TEST_F(BackgroundLoaderTest, WorkerCancelledBeforeItsRunCallsNoLoader)
+{
+    py::list loaders;
+    loaders.append(m_scope["alpha"]);
+    plexora::loading::BackgroundLoaderWorker worker{PyObjectHolder(loaders)};
+    std::vector<std::string> signals;
+    QObject::connect(&worker, &plexora::loading::BackgroundLoaderWorker::progress,
+                     [&signals](int, int, const QString&) { signals.push_back("progress"); });
+    QObject::connect(&worker, &plexora::loading::BackgroundLoaderWorker::error,
+                     [&signals](const QString& message) { signals.push_back(message.toStdString()); });
+    worker.cancel();
+    worker.run();
+    EXPECT_EQ(signals, (std::vector<std::string>{"Loading cancelled by user"}));
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(BackgroundLoaderTest, CancelWithoutAWorkerDoesNothing)
 {
     m_loader.cancelLoading();
