@@ -274,14 +274,14 @@ TEST_F(BackgroundLoaderTest, WorkerCancelledBeforeItsRunCallsNoLoader)
     py::list loaders;
     loaders.append(m_scope["alpha"]);
     plexora::loading::BackgroundLoaderWorker worker{PyObjectHolder(loaders)};
-    std::vector<std::string> signals;
+    std::vector<std::string> received;
     QObject::connect(&worker, &plexora::loading::BackgroundLoaderWorker::progress,
-                     [&signals](int, int, const QString&) { signals.push_back("progress"); });
+                     [&received](int, int, const QString&) { received.push_back("progress"); });
     QObject::connect(&worker, &plexora::loading::BackgroundLoaderWorker::error,
-                     [&signals](const QString& message) { signals.push_back(message.toStdString()); });
+                     [&received](const QString& message) { received.push_back(message.toStdString()); });
     worker.cancel();
     worker.run();
-    EXPECT_EQ(signals, (std::vector<std::string>{"Loading cancelled by user"}));
+    EXPECT_EQ(received, (std::vector<std::string>{"Loading cancelled by user"}));
     EXPECT_TRUE(calls().empty());
 }
 
