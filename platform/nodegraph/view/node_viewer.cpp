@@ -81,6 +81,7 @@ NodeViewer::NodeViewer(QWidget* parent)
     setDragMode(QGraphicsView::NoDrag);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);
     m_rubberBand->hide();
 
@@ -277,14 +278,22 @@ double NodeViewer::get_zoom() const
     return transform().m11() - 1.0;
 }
 
+void NodeViewer::scrollByPixels(const QPointF& delta)
+{
+    // Scroll bars move in whole pixels; carry the rest so slow drags do not drift.
+    const QPointF wanted = delta + m_scrollCarry;
+    const QPoint whole = wanted.toPoint();
+    m_scrollCarry = wanted - QPointF(whole);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + whole.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + whole.y());
+}
+
 void NodeViewer::applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView)
 {
     scale = std::clamp(scale, 1.0 + ZOOM_MIN, 1.0 + ZOOM_MAX);
     setTransform(QTransform::fromScale(scale, scale));
     // Keep the anchor's scene point under the same view pixel.
-    const QPointF drift = mapToScene(anchorView) - anchorScene;
-    const QPointF centre = mapToScene(viewport()->rect().center());
-    centerOn(centre - drift);
+    scrollByPixels(viewportTransform().map(anchorScene) - QPointF(anchorView));
 }
 
 void NodeViewer::set_zoom(double zoom)
@@ -308,8 +317,8 @@ void NodeViewer::setViewerZoom(double step, double sensitivity, std::optional<QP
 
 void NodeViewer::setViewerPan(double dx, double dy)
 {
-    const QPointF centre = mapToScene(viewport()->rect().center());
-    centerOn(centre + QPointF(dx, dy));
+    const double scale = transform().m11();
+    scrollByPixels(QPointF(dx * scale, dy * scale));
 }
 
 QRectF NodeViewer::sceneRange() const

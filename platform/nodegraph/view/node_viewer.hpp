@@ -239,6 +239,7 @@ protected:
 private:
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
+    void scrollByPixels(const QPointF& delta);
 
     NodeScene* m_scene;
     ViewerRubberBand* m_rubberBand;
@@ -248,6 +249,7 @@ private:
     QList<AbstractNodeItem*> m_nodes;
     QStringList m_lastSelection;
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
+    QPointF m_scrollCarry;
     QRectF m_sceneRange;
     QSize m_lastSize;
     int m_pipeStyle;

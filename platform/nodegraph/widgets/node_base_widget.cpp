@@ -50,7 +50,15 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
     m_customWidget = widget;
     if (widget) {
         m_groupBox->layout()->addWidget(widget);
+        // The frame is already embedded (and so counts as shown): a child added now stays
+        // hidden unless shown explicitly.
+        widget->show();
     }
+    // The frame is not shown yet, so its layout would settle only on a later event: size it
+    // now, so the node can lay itself out straight away.
+    m_groupBox->layout()->activate();
+    m_groupBox->adjustSize();
+    resize(m_groupBox->size());
 }
 
 void NodeBaseWidget::on_value_changed()

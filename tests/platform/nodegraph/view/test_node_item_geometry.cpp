@@ -1,0 +1,133 @@
+// Node item geometry follows its ports, labels and embedded widgets.
+
+#include <QGraphicsTextItem>
+
+#include "nodegraph/constants.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
+#include "view_fixture.hpp"
+
+namespace nodegraph::viewtest {
+namespace {
+
+QPointF centreIn(const NodeItem& node, const PortItem* port)
+{
+    return node.mapFromScene(port->sceneCenter());
+}
+
+TEST(NodeItemGeometry, PortBoundingRectStartsAtTheOrigin)
+{
+    NodeItem node;
+    PortItem* port = node.add_input(QStringLiteral("in"));
+    EXPECT_EQ(port->boundingRect(), QRectF(0, 0, PortEnum::SIZE, PortEnum::SIZE));
+    EXPECT_EQ(port->sceneCenter(), port->scenePos() + QPointF(PortEnum::SIZE / 2.0, PortEnum::SIZE / 2.0));
+}
+
+TEST(NodeItemGeometry, EachVisibleInputRowAddsOnePortHeight)
+{
+    NodeItem node(QStringLiteral("n"));
+    node.draw_node();
+    double previous = node.height();
+    for (int count = 1; count <= 3; ++count) {
+        node.add_input(QStringLiteral("input_%1").arg(count));
+        node.draw_node();
+        EXPECT_DOUBLE_EQ(node.height() - previous, PortEnum::SIZE) << count << " inputs";
+        previous = node.height();
+    }
+    EXPECT_GE(node.height(), 3 * PortEnum::SIZE + node.textItem()->boundingRect().height());
+}
+
+TEST(NodeItemGeometry, InputsSitOnTheLeftEdgeAndOutputsOnTheRight)
+{
+    NodeItem node(QStringLiteral("n"));
+    PortItem* in = node.add_input(QStringLiteral("in"));
+    PortItem* out = node.add_output(QStringLiteral("out"));
+    node.draw_node();
+    EXPECT_DOUBLE_EQ(centreIn(node, in).x(), 0.0);
+    EXPECT_DOUBLE_EQ(centreIn(node, out).x(), node.width());
+    // Both rows start below the title band, and labels sit inside the node next to their port.
+    EXPECT_GT(centreIn(node, in).y(), node.textItem()->boundingRect().height());
+    QGraphicsTextItem* inLabel = node.labelOf(in);
+    QGraphicsTextItem* outLabel = node.labelOf(out);
+    EXPECT_GT(inLabel->x(), centreIn(node, in).x());
+    EXPECT_LT(outLabel->x() + outLabel->boundingRect().width(), centreIn(node, out).x());
+}
+
+TEST(NodeItemGeometry, HiddenPortsTakeNoRoomAndLoseTheirLabel)
+{
+    NodeItem node(QStringLiteral("n"));
+    node.add_input(QStringLiteral("a"));
+    PortItem* b = node.add_input(QStringLiteral("b"));
+    node.draw_node();
+    const double both = node.height();
+    b->setVisible(false);
+    node.draw_node();
+    EXPECT_DOUBLE_EQ(both - node.height(), PortEnum::SIZE);
+    EXPECT_FALSE(node.labelOf(b)->isVisibleTo(&node));
+}
+
+TEST(NodeItemGeometry, WidgetsAreStackedInOrderInsideTheNode)
+{
+    NodeItem node(QStringLiteral("n"));
+    node.add_input(QStringLiteral("in"));
+    node.add_output(QStringLiteral("out"));
+    auto* first = new NodeLineEdit(&node, QStringLiteral("first"), QStringLiteral("First"));
+    auto* second = new NodeLineEdit(&node, QStringLiteral("second"), QStringLiteral("Second"));
+    node.add_widget(first);
+    node.add_widget(second);
+    node.draw_node();
+
+    const QRectF body = node.boundingRect();
+    for (NodeBaseWidget* widget : {static_cast<NodeBaseWidget*>(first), static_cast<NodeBaseWidget*>(second)}) {
+        const QRectF placed = widget->mapRectToParent(widget->boundingRect());
+        EXPECT_TRUE(body.contains(placed)) << widget->get_name().toStdString();
+    }
+    EXPECT_GE(second->y(), first->y() + first->boundingRect().height());
+    ASSERT_EQ(node.widgets().size(), 2);
+    EXPECT_EQ(node.widgets()[0].first, QStringLiteral("first"));
+    EXPECT_EQ(node.widgets()[1].first, QStringLiteral("second"));
+}
+
+TEST(NodeItemGeometry, ALongTitleWidensTheNode)
+{
+    NodeItem node(QStringLiteral("n"));
+    node.draw_node();
+    const double narrow = node.width();
+    node.set_name(QStringLiteral("A rather long node title that needs room"));
+    EXPECT_GT(node.width(), narrow);
+    EXPECT_GE(node.width(), node.textItem()->boundingRect().width());
+}
+
+TEST(NodeItemGeometry, VerticalLayoutPutsInputsOnTopAndOutputsBelow)
+{
+    NodeItem node(QStringLiteral("n"));
+    PortItem* in = node.add_input(QStringLiteral("in"));
+    PortItem* out = node.add_output(QStringLiteral("out"));
+    node.set_layout_direction(LayoutDirectionEnum::VERTICAL);
+    EXPECT_DOUBLE_EQ(centreIn(node, in).y(), 0.0);
+    EXPECT_DOUBLE_EQ(centreIn(node, out).y(), node.height());
+    EXPECT_FALSE(node.labelOf(in)->isVisibleTo(&node));
+}
+
+TEST_F(ViewTest, ModelPortsAndWidgetsShapeTheNodeView)
+{
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {0, 0});
+    NodeItem* item = sink->view();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->inputs().size(), 2);
+    EXPECT_EQ(item->outputs().size(), 1);
+    const double before = item->height();
+    sink->add_input(QStringLiteral("extra"));
+    EXPECT_DOUBLE_EQ(item->height() - before, PortEnum::SIZE);
+    EXPECT_EQ(sink->get_input(QStringLiteral("extra"))->view(), item->inputs().last());
+
+    BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {300, 0});
+    NodeBaseWidget* value = source->get_widget(QStringLiteral("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->parentItem(), source->view());
+    EXPECT_GE(source->view()->width(), value->boundingRect().width());
+}
+
+} // namespace
+} // namespace nodegraph::viewtest

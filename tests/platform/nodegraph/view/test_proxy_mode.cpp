@@ -1,0 +1,69 @@
+// Low-detail drawing: the switch hides and restores the details, and the automatic switch is
+// deferred to the event loop with hysteresis around the threshold.
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsTextItem>
+
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "view_fixture.hpp"
+
+namespace nodegraph::viewtest {
+namespace {
+
+TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
+{
+    BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
+    NodeItem* item = source->view();
+    NodeBaseWidget* widget = source->get_widget(QStringLiteral("value"));
+    PortItem* out = item->outputs().first();
+
+    item->set_proxy_mode(true);
+    EXPECT_TRUE(item->proxyMode());
+    EXPECT_FALSE(item->textItem()->isVisible());
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_FALSE(item->labelOf(out)->isVisible());
+    EXPECT_TRUE(out->isVisible()) << "ports stay, so pipes keep their ends";
+
+    item->set_proxy_mode(false);
+    EXPECT_FALSE(item->proxyMode());
+    EXPECT_TRUE(item->textItem()->isVisible());
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(item->labelOf(out)->isVisible());
+}
+
+TEST_F(ViewTest, AutoSwitchIsDeferredAndUsesHysteresis)
+{
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {0, 0});
+    NodeItem* item = sink->view();
+    item->setProxyModeThreshold(100.0);
+    struct Step {
+        double screenWidth; // on-screen width of the node in pixels
+        bool proxyAfter;
+    };
+    // Enter below 85 (0.85 x threshold), leave at 115 (1.15 x threshold) or more.
+    const Step steps[] = {{90.0, false}, {80.0, true}, {110.0, true}, {120.0, false}};
+    for (const Step& step : steps) {
+        viewer->set_zoom(step.screenWidth / item->width() - 1.0);
+        const bool before = item->proxyMode();
+        item->auto_switch_mode();
+        EXPECT_EQ(item->proxyMode(), before) << "never switches inside the call";
+        QApplication::processEvents();
+        EXPECT_EQ(item->proxyMode(), step.proxyAfter) << "at " << step.screenWidth << " px";
+    }
+}
+
+TEST_F(ViewTest, AnItemLeavingTheSceneIsNotSwitched)
+{
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {0, 0});
+    NodeItem* item = sink->view();
+    viewer->set_zoom(NodeViewer::ZOOM_MIN);
+    item->auto_switch_mode();
+    EXPECT_TRUE(item->proxySwitchPending());
+    viewer->remove_node(item);
+    QApplication::processEvents();
+    EXPECT_FALSE(item->proxyMode());
+    EXPECT_FALSE(item->proxySwitchPending());
+}
+
+} // namespace
+} // namespace nodegraph::viewtest
