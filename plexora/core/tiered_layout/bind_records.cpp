@@ -34,6 +34,17 @@ py::list refList(const std::vector<T*>& items, py::handle parent)
     return out;
 }
 
+// Lists handed in from Python must not hold None: every phase follows these links.
+template <typename T>
+std::vector<T*> checked(std::vector<T*> items, const char* what)
+{
+    for (const T* item : items) {
+        if (!item)
+            throw py::type_error(std::string(what) + " must not contain None");
+    }
+    return items;
+}
+
 py::list pointList(const std::vector<Point>& points)
 {
     py::list out;
@@ -66,7 +77,8 @@ void setChains(LGraph& graph, const py::dict& chains)
 {
     graph.chains.clear();
     for (auto [key, value] : chains)
-        graph.chains.set(key.cast<std::string>(), value.cast<std::vector<LEdge*>>());
+        graph.chains.set(key.cast<std::string>(),
+                         checked(value.cast<std::vector<LEdge*>>(), "a chain"));
 }
 
 void bindPort(py::module_& m)
@@ -75,12 +87,13 @@ void bindPort(py::module_& m)
         .def(py::init([](std::string id, LNode* node, PortSide side, int index, double offset) {
                  return LPort{std::move(id), node, side, index, offset, nullptr};
              }),
-             py::arg("id"), py::arg("node"), py::arg("side"), py::arg("index"),
+             py::arg("id"), py::arg("node").none(false), py::arg("side"), py::arg("index"),
              py::arg("offset") = 0.0, py::keep_alive<1, 3>())
         .def_readwrite("id", &LPort::id)
         .def_property(
             "node", [](py::object self) { return ref(self.cast<LPort&>().node, self); },
-            py::cpp_function([](LPort& p, LNode* node) { p.node = node; }, py::keep_alive<1, 2>()))
+            py::cpp_function([](LPort& p, LNode* node) { p.node = node; }, py::arg("self"),
+                             py::arg("node").none(false), py::keep_alive<1, 2>()))
         .def_readwrite("side", &LPort::side)
         .def_readwrite("index", &LPort::index)
         .def_readwrite("offset", &LPort::offset)
@@ -111,8 +124,8 @@ void bindNode(py::module_& m)
                  node.order = order;
                  node.x = x;
                  node.y = y;
-                 node.in_ports = std::move(inPorts);
-                 node.out_ports = std::move(outPorts);
+                 node.in_ports = checked(std::move(inPorts), "in_ports");
+                 node.out_ports = checked(std::move(outPorts), "out_ports");
                  return node;
              }),
              py::arg("id"), py::arg("width") = 0.0, py::arg("height") = 0.0,
@@ -134,12 +147,14 @@ void bindNode(py::module_& m)
         .def_readwrite("y", &LNode::y)
         .def_property(
             "in_ports", [](py::object self) { return refList(self.cast<LNode&>().in_ports, self); },
-            py::cpp_function([](LNode& n, std::vector<LPort*> ports) { n.in_ports = std::move(ports); },
-                             py::keep_alive<1, 2>()))
+            py::cpp_function(
+                [](LNode& n, std::vector<LPort*> ports) { n.in_ports = checked(std::move(ports), "in_ports"); },
+                py::keep_alive<1, 2>()))
         .def_property(
             "out_ports", [](py::object self) { return refList(self.cast<LNode&>().out_ports, self); },
-            py::cpp_function([](LNode& n, std::vector<LPort*> ports) { n.out_ports = std::move(ports); },
-                             py::keep_alive<1, 2>()))
+            py::cpp_function(
+                [](LNode& n, std::vector<LPort*> ports) { n.out_ports = checked(std::move(ports), "out_ports"); },
+                py::keep_alive<1, 2>()))
         .def_property_readonly("is_dummy", &LNode::isDummy)
         .def_property_readonly("ports",
                                [](py::object self) { return refList(self.cast<LNode&>().ports(), self); })
@@ -165,16 +180,19 @@ void bindEdge(py::module_& m)
                  edge.bend_points = pointsFrom(bendPoints);
                  return edge;
              }),
-             py::arg("id"), py::arg("source"), py::arg("target"), py::arg("origin_id"),
+             py::arg("id"), py::arg("source").none(false), py::arg("target").none(false),
+             py::arg("origin_id"),
              py::arg("reversed") = false, py::arg("bend_points") = py::list(),
              py::keep_alive<1, 3>(), py::keep_alive<1, 4>())
         .def_readwrite("id", &LEdge::id)
         .def_property(
             "source", [](py::object self) { return ref(self.cast<LEdge&>().source, self); },
-            py::cpp_function([](LEdge& e, LPort* port) { e.source = port; }, py::keep_alive<1, 2>()))
+            py::cpp_function([](LEdge& e, LPort* port) { e.source = port; }, py::arg("self"),
+                             py::arg("port").none(false), py::keep_alive<1, 2>()))
         .def_property(
             "target", [](py::object self) { return ref(self.cast<LEdge&>().target, self); },
-            py::cpp_function([](LEdge& e, LPort* port) { e.target = port; }, py::keep_alive<1, 2>()))
+            py::cpp_function([](LEdge& e, LPort* port) { e.target = port; }, py::arg("self"),
+                             py::arg("port").none(false), py::keep_alive<1, 2>()))
         .def_readwrite("origin_id", &LEdge::origin_id)
         .def_readwrite("reversed", &LEdge::reversed)
         .def_property(
@@ -204,11 +222,13 @@ void bindGraph(py::module_& m)
                          py::dict reversedOriginals, std::vector<std::vector<LNode*>> layers,
                          std::int64_t counter) {
                  auto graph = std::make_unique<LGraph>(options.value_or(LayoutOptions{}));
-                 graph->nodes = std::move(nodes);
-                 graph->edges = std::move(edges);
+                 graph->nodes = checked(std::move(nodes), "nodes");
+                 graph->edges = checked(std::move(edges), "edges");
                  setChains(*graph, chains);
                  for (auto [key, value] : reversedOriginals)
                      graph->reversed_originals.set(key.cast<std::string>(), value.cast<bool>());
+                 for (auto& layer : layers)
+                     checked(layer, "layers");
                  graph->layers = std::move(layers);
                  graph->counter = counter;
                  graph->reindex();
@@ -224,7 +244,7 @@ void bindGraph(py::module_& m)
             "nodes", [](py::object self) { return refList(self.cast<LGraph&>().nodes, self); },
             py::cpp_function(
                 [](LGraph& g, std::vector<LNode*> nodes) {
-                    g.nodes = std::move(nodes);
+                    g.nodes = checked(std::move(nodes), "nodes");
                     g.reindex();
                 },
                 py::keep_alive<1, 2>()))
@@ -232,7 +252,7 @@ void bindGraph(py::module_& m)
             "edges", [](py::object self) { return refList(self.cast<LGraph&>().edges, self); },
             py::cpp_function(
                 [](LGraph& g, std::vector<LEdge*> edges) {
-                    g.edges = std::move(edges);
+                    g.edges = checked(std::move(edges), "edges");
                     g.reindex();
                 },
                 py::keep_alive<1, 2>()))
@@ -263,7 +283,11 @@ void bindGraph(py::module_& m)
                 return out;
             },
             py::cpp_function(
-                [](LGraph& g, std::vector<std::vector<LNode*>> layers) { g.layers = std::move(layers); },
+                [](LGraph& g, std::vector<std::vector<LNode*>> layers) {
+                    for (auto& layer : layers)
+                        checked(layer, "layers");
+                    g.layers = std::move(layers);
+                },
                 py::keep_alive<1, 2>()))
         .def_readwrite("_counter", &LGraph::counter)
         .def("next_id", &LGraph::nextId, py::arg("prefix"),

@@ -279,3 +279,19 @@ def test_long_edges_get_dummies_named_after_the_edge():
     dummy = graph.nodes[3]
     assert (dummy.id, dummy.origin_x, dummy.origin_y) == ("dummy:e0#1", 100.0, 50.0)
     assert [s.id for s in graph.chains["e0"]] == ["e0:seg#2", "e0:seg#3"]
+
+
+def test_records_refuse_missing_links():
+    node = tl.LNode(id="n")
+    port = tl.LPort(id="p", node=node, side=tl.PortSide.EAST, index=0)
+    with pytest.raises(TypeError):
+        tl.LPort(id="p", node=None, side=tl.PortSide.EAST, index=0)
+    with pytest.raises(TypeError):
+        tl.LEdge(id="e", source=port, target=None, origin_id="e")
+    with pytest.raises(TypeError):
+        tl.LGraph(nodes=[node, None])
+    graph = tl.LGraph()
+    with pytest.raises(TypeError):
+        graph.edges = [None]
+    with pytest.raises(TypeError):
+        node.in_ports = [port, None]
