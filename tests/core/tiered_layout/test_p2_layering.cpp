@@ -133,5 +133,25 @@ TEST(Layering, EveryStrategyLeavesUnitSpansAndLayerListsOnRandomGraphs)
     }
 }
 
+TEST(Layering, LongChainsAndTheirSkipEdgesNeedNoRecursion)
+{
+    const int n = 100000;
+    std::vector<NodeInput> nodes;
+    std::vector<EdgeInput> edges;
+    for (int i = 0; i < n; ++i) {
+        nodes.push_back(NodeInput{"n" + std::to_string(i), {}, {}, {}, {}, {}, {}});
+        if (i > 0)
+            edges.push_back({"", "n" + std::to_string(i - 1), "n" + std::to_string(i), {}, {}});
+    }
+    edges.push_back({"", "n0", "n" + std::to_string(n - 1), {}, {}});  // one edge across everything
+    for (const char* strategy : {"LONGEST_PATH", "INTERACTIVE"}) {
+        auto graph = graphOf(nodes, edges, layering(strategy));
+        breakCycles(*graph);
+        assignLayers(*graph);
+        EXPECT_EQ(graph->layers.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(graph->chains.at("e" + std::to_string(n - 1)).size(), static_cast<std::size_t>(n - 1));
+    }
+}
+
 }  // namespace
 }  // namespace plexora::layout
