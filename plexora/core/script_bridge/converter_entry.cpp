@@ -45,6 +45,7 @@ void GraphToCodeConverter::resetState()
     m_variableMapping.clear();
     m_usedVariableNames.clear();
     m_forloopContext.clear();
+    m_contextIndexed = false;
     m_loopMembership.clear();
     m_uiParamNodes.clear();
     m_nodeLineRanges.clear();

@@ -94,6 +94,7 @@ void GraphToCodeConverter::analyzeForloopStructure()
             forloopNodes.insert(m_nodes.ids()[i]);
 
     m_forloopContext.clear();
+    m_contextIndexed = false;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         if (!hasExactType(m_nodes.recordAt(i), kCollectorType))
             continue;
@@ -193,7 +194,6 @@ void GraphToCodeConverter::nestLoopsFedByLoops(const std::set<std::string>& forl
     for (const std::string& loop : m_nodes.ids()) {
         if (!forloopNodes.count(loop))
             continue;
-        std::set<std::string> visited{loop};
         std::optional<std::string> outer;
         for (int position : m_connections.intoNode(loop)) {
             const Connection& c = m_connections.parsed()[position];
@@ -204,8 +204,8 @@ void GraphToCodeConverter::nestLoopsFedByLoops(const std::set<std::string>& forl
                 }
                 continue;
             }
-            if (auto found = identifyLoopMembership(c.outId, forloopNodes, &visited)) {
-                outer = found;
+            if (auto member = m_loopMembership.find(c.outId); member != m_loopMembership.end()) {
+                outer = member->second;
                 break;
             }
         }
@@ -257,12 +257,34 @@ std::optional<std::string> GraphToCodeConverter::findParentForloop(const std::st
     return it->second;
 }
 
+void GraphToCodeConverter::indexForloopContext() const
+{
+    if (m_contextIndexed)
+        return;
+    m_loopOfCollector.clear();
+    m_collectorsOfLoop.clear();
+    for (const auto& [collector, loop] : m_forloopContext) {
+        m_loopOfCollector.emplace(collector, loop);
+        m_collectorsOfLoop[loop].push_back(collector);
+    }
+    m_contextIndexed = true;
+}
+
 std::optional<std::string> GraphToCodeConverter::collectorLoop(const std::string& collectorId) const
 {
-    for (const auto& [collector, loop] : m_forloopContext)
-        if (collector == collectorId)
-            return loop;
-    return std::nullopt;
+    indexForloopContext();
+    auto it = m_loopOfCollector.find(collectorId);
+    if (it == m_loopOfCollector.end())
+        return std::nullopt;
+    return it->second;
+}
+
+const std::vector<std::string>& GraphToCodeConverter::collectorsOf(const std::string& loopId) const
+{
+    static const std::vector<std::string> none;
+    indexForloopContext();
+    auto it = m_collectorsOfLoop.find(loopId);
+    return it == m_collectorsOfLoop.end() ? none : it->second;
 }
 
 bool GraphToCodeConverter::isIfelseNode(const Json* node)

@@ -193,7 +193,11 @@ public:
     std::set<std::string>& imports() { return m_imports; }
     std::map<std::string, std::string>& variableMapping() { return m_variableMapping; }
     std::set<std::string>& usedVariableNames() { return m_usedVariableNames; }
-    std::vector<std::pair<std::string, std::string>>& forloopContext() { return m_forloopContext; }
+    std::vector<std::pair<std::string, std::string>>& forloopContext()
+    {
+        m_contextIndexed = false;
+        return m_forloopContext;
+    }
     std::map<std::string, std::string>& loopMembership() { return m_loopMembership; }
     std::vector<UiParam>& uiParamNodes() { return m_uiParamNodes; }
     std::map<std::string, LineRange>& nodeLineRanges() { return m_nodeLineRanges; }
@@ -246,6 +250,12 @@ private:
     std::unordered_set<std::string> m_unsetVariables;
     std::unordered_map<std::string, long> m_nameCounters;
     mutable std::unordered_map<std::string, size_t> m_groupIndex;
+    // forloop_context by collector and by loop (collectors in context order).
+    void indexForloopContext() const;
+    const std::vector<std::string>& collectorsOf(const std::string& loopId) const;
+    mutable bool m_contextIndexed = false;
+    mutable std::unordered_map<std::string, std::string> m_loopOfCollector;
+    mutable std::unordered_map<std::string, std::vector<std::string>> m_collectorsOfLoop;
 };
 
 } // namespace plexora::script_bridge

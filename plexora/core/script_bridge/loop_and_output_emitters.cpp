@@ -43,11 +43,8 @@ std::string GraphToCodeConverter::generateForloopNode(const std::string& nodeId,
         loopExpr = "range(" + values[0] + ", " + values[1] + ", " + values[2] + ")";
     }
     std::string block = "# ForLoop: " + pytext::oneLine(textOr(node, "name", "ForLoop"));
-    for (const auto& [collector, loop] : m_forloopContext)
-        if (loop == nodeId) {
-            block += "\n" + varName + "_collector = []";
-            break;
-        }
+    if (!collectorsOf(nodeId).empty())
+        block += "\n" + varName + "_collector = []";
     return block + "\nfor " + varName + " in " + loopExpr + ":";
 }
 

@@ -175,9 +175,8 @@ void GraphToCodeConverter::emitLoopGroup(std::vector<std::string>& lines, const 
             copyIfelseLineRanges(id);
         }
     }
-    for (const auto& [collector, loop] : m_forloopContext)
-        if (loop == loopId)
-            appendCodeBlock(lines, collector, generateNodeCode(collector, m_nodes.at(collector)), inner);
+    for (const std::string& collector : collectorsOf(loopId))
+        appendCodeBlock(lines, collector, generateNodeCode(collector, m_nodes.at(collector)), inner);
     // A loop without body blocks still needs a statement under its header.
     auto range = m_nodeLineRanges.find(loopId);
     if (range != m_nodeLineRanges.end() && range->second.second == static_cast<long>(lines.size()) - 1) {
