@@ -16,7 +16,17 @@
 // session only ever reach the script as comments without line breaks, as escaped string
 // literals, as literals Python's literal_eval accepts, or as identifiers checked segment by
 // segment. Only if/else conditions are code by design (they are whitespace-collapsed onto one
-// line).
+// line). A workspace name that is no identifier, begins with "_" or names a console global falls
+// back to 'data' when the script runs.
+//
+// What the script can rely on: every name it reads is defined. Node variables never take the
+// names the script binds itself (cv2, numpy, np, logging, main, the if/else binding x, and the
+// names the function nodes import or call); a read of an output the script never assigns
+// becomes an expression that exists (a tuple element as v[i], a loop's "done" as True, a flag of
+// an if/else written as a flag list as v[i], a node written later or not at all as None).
+// Numbers Python's float() reads but the language does not ("inf", "nan") are written as
+// float('...'). A for-loop fed by another loop's item is written inside that loop, and a loop
+// without body blocks gets "pass".
 //
 // The method groups below follow the script's making; their Python names are the same words in
 // snake_case with a leading underscore for the internal ones (see the bindings).
