@@ -82,6 +82,15 @@ private:
     py::object m_stderr;
 };
 
+// The exception object, carrying the traceback that pybind11 keeps beside it.
+py::object exceptionWithTraceback(py::error_already_set& error)
+{
+    py::object value = error.value();
+    if (error.trace() && PyExceptionInstance_Check(value.ptr()))
+        PyException_SetTraceback(value.ptr(), error.trace().ptr());
+    return value;
+}
+
 } // namespace
 
 PythonKernel::PythonKernel(QObject* parent) : QObject(parent)
@@ -104,8 +113,6 @@ PythonKernel::PythonKernel(QObject* parent) : QObject(parent)
 }
 
 PythonKernel::~PythonKernel() = default;
-
-py::dict PythonKernel::userNamespace() const { return py::reinterpret_borrow<py::dict>(m_namespace.get()); }
 
 bool PythonKernel::isCompleteInput(const QString& code) const
 {
@@ -138,7 +145,7 @@ PythonKernel::Result PythonKernel::run(const QString& code, bool hidden)
             body = compiled[0];
             expression = compiled[1];
         } catch (py::error_already_set& error) {
-            failure = error.value();
+            failure = exceptionWithTraceback(error);
         }
         if (!failure) {
             ++m_depth;
@@ -149,7 +156,7 @@ PythonKernel::Result PythonKernel::run(const QString& code, bool hidden)
                 if (!expression.is_none())
                     value = builtins.attr("eval")(expression, ns);
             } catch (py::error_already_set& error) {
-                failure = error.value();
+                failure = exceptionWithTraceback(error);
             }
             interrupt_gate::endRun();
             --m_depth;

@@ -36,8 +36,11 @@ public:
     explicit PythonKernel(QObject* parent = nullptr);
     ~PythonKernel() override;
 
+    // Functions with pybind11 types in their signature are defined here, in the header: pybind11's
+    // types have hidden symbol visibility, so they cannot be exported from the library.
+
     /// The user namespace (the same dict for the kernel's life). Needs the GIL.
-    pybind11::dict userNamespace() const;
+    pybind11::dict userNamespace() const { return pybind11::reinterpret_borrow<pybind11::dict>(m_namespace.get()); }
     /// A namespace chain with `.kernel.shell.user_ns` leading to the user namespace. Needs the GIL.
     pybind11::object kernelManager() const { return m_kernelManager.get(); }
 

@@ -56,6 +56,7 @@ void Scribepad::newTab(const QString& code)
     editor->set_theme(m_theme);
     new PythonHighlighter(editor->document(), m_theme);
     editor->setPlainText(code);
+    editor->moveCursor(QTextCursor::End);
     const int index = m_tabs->addTab(editor, tr("Untitled %1").arg(++m_untitled));
     m_tabs->setCurrentIndex(index);
     editor->setFocus();
@@ -73,7 +74,12 @@ code_editor::CodeViewEditor* Scribepad::ensureEditor()
     return currentEditor();
 }
 
-void Scribepad::setCode(const QString& code) { ensureEditor()->setPlainText(code); }
+void Scribepad::setCode(const QString& code)
+{
+    auto* editor = ensureEditor();
+    editor->setPlainText(code);
+    editor->moveCursor(QTextCursor::End);
+}
 
 void Scribepad::insertCode(const QString& code) { ensureEditor()->insertPlainText(code); }
 

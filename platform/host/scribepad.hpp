@@ -6,7 +6,8 @@
 //   new_tab(code="")   opens a new tab holding `code` and shows it
 //   set_code(code)     replaces the current tab's text (opening a tab when there is none)
 //   setPlainText(code) the same
-//   insert_code(code)  inserts at the current tab's cursor (opening a tab when there is none)
+//   insert_code(code)  inserts at the current tab's cursor (opening a tab when there is none);
+//                      after new_tab and set_code the cursor is at the end of the text
 //   toPlainText()      the current tab's text
 //   show(), raise_()   bring the editor forward in the host
 

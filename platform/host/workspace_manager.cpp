@@ -25,12 +25,6 @@ WorkspaceManager::WorkspaceManager(QObject* parent) : QObject(parent)
 
 WorkspaceManager::~WorkspaceManager() = default;
 
-py::dict WorkspaceManager::data() const
-{
-    py::gil_scoped_acquire gil;
-    return py::reinterpret_borrow<py::dict>(m_data.get());
-}
-
 void WorkspaceManager::update(const py::object& mapping)
 {
     {

@@ -25,8 +25,13 @@ public:
     explicit WorkspaceManager(QObject* parent = nullptr);
     ~WorkspaceManager() override;
 
-    /// The workspace dict itself (not a copy).
-    pybind11::dict data() const;
+    /// The workspace dict itself (not a copy). Defined here: pybind11 types cannot cross the
+    /// library's export boundary.
+    pybind11::dict data() const
+    {
+        pybind11::gil_scoped_acquire gil;
+        return pybind11::reinterpret_borrow<pybind11::dict>(m_data.get());
+    }
     /// Makes the workspace hold exactly `mapping`'s entries (in its order), publishes identifier
     /// names into the console namespace and emits `changed`. `mapping` may be the workspace dict.
     /// Raises TypeError when `mapping` is not a mapping; the workspace is then unchanged.
