@@ -11,7 +11,8 @@
 // Ownership: the graph owns every node, port and edge it ever created, in stable-address pools,
 // for its whole life (also edges that long-edge splitting took out of `edges`). All links between
 // records (`LPort::node`, `LNode::in_ports`, `LEdge::source`, `layers`, `chains`) are non-owning
-// pointers into those pools. Records are created only through the graph's add/make functions.
+// pointers into those pools. The engine creates records only through the graph's add/make
+// functions; records built from Python own themselves and are kept alive by what refers to them.
 //
 // Dense indices: `LNode::index` is the node's position in `nodes` and `LEdge::index` its position
 // in `edges` (-1 for an edge in no list). The add functions and reindex() keep them current, so

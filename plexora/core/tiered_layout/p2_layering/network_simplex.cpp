@@ -3,7 +3,6 @@
 #include "core/tiered_layout/p2_layering/layer_assignment.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
