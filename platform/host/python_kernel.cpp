@@ -37,7 +37,7 @@ def is_complete(source):
         return True
     lines = source.split("\n")
     # Inside an indented block the input goes on until an empty line ends it.
-    return len(lines) == 1 or not lines[-1][:1].isspace()
+    return len(lines) == 1 or not lines[-1].strip() or not lines[-1][:1].isspace()
 )PY";
 
 // The host's own helper code must not meet a trace function that a caller installed to stop the

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,9 +15,9 @@ namespace orvane {
 
 Scribepad::Scribepad(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget), m_theme(QStringLiteral("dark"))
 {
-    m_tabs->setTabsClosable(true);
     m_tabs->setMovable(true);
     m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setDrawBase(false);
 
     auto* newButton = new QToolButton;
     newButton->setText(tr("+ New"));
@@ -39,7 +40,6 @@ Scribepad::Scribepad(QWidget* parent) : QWidget(parent), m_tabs(new QTabWidget),
 
     connect(newButton, &QToolButton::clicked, this, [this] { newTab(); });
     connect(runButton, &QToolButton::clicked, this, &Scribepad::runCurrent);
-    connect(m_tabs, &QTabWidget::tabCloseRequested, this, &Scribepad::closeTab);
     auto* runShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     runShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(runShortcut, &QShortcut::activated, this, &Scribepad::runCurrent);
@@ -58,6 +58,15 @@ void Scribepad::newTab(const QString& code)
     editor->setPlainText(code);
     editor->moveCursor(QTextCursor::End);
     const int index = m_tabs->addTab(editor, tr("Untitled %1").arg(++m_untitled));
+    // A plain "×" in the theme's colours instead of the style's bitmap.
+    auto* close = new QToolButton;
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(tr("Close this script"));
+    close->setAutoRaise(true);
+    close->setFixedSize(18, 18);
+    close->setStyleSheet(QStringLiteral("QToolButton { padding: 0; border: none; }"));
+    connect(close, &QToolButton::clicked, this, [this, editor] { closeTab(m_tabs->indexOf(editor)); });
+    m_tabs->tabBar()->setTabButton(index, QTabBar::RightSide, close);
     m_tabs->setCurrentIndex(index);
     editor->setFocus();
 }

@@ -111,6 +111,7 @@ TEST(Kernelboard, TypedInputRunsWhenCompleteAndIsKeptInHistory)
     EXPECT_FALSE(console.kernel()->isCompleteInput(QStringLiteral("for i in range(3):")));
     EXPECT_FALSE(console.kernel()->isCompleteInput(QStringLiteral("for i in range(3):\n    print(i)")));
     EXPECT_TRUE(console.kernel()->isCompleteInput(QStringLiteral("for i in range(3):\n    print(i)\n")));
+    EXPECT_TRUE(console.kernel()->isCompleteInput(QStringLiteral("for i in range(3):\n    print(i)\n    ")));
     EXPECT_TRUE(console.kernel()->isCompleteInput(QStringLiteral("x = 1")));
     EXPECT_TRUE(console.kernel()->isCompleteInput(QStringLiteral("def (")));
     Q_EMIT console.input()->submitted(QStringLiteral("total = sum(range(5))\ntotal"));
