@@ -197,6 +197,12 @@ TEST(CompactBlocks, MatchesPlainRelaxationOnRandomGraphs)
     for (int round = 0; round < 80; ++round) {
         auto graph = testing::randomLayered(rng, 2 + round % 7, 12, 1 + round % 2, 3);
         reduceCrossings(*graph);
+        if (round % 2 == 1) {
+            // Separations that differ by less than the rise tolerance between the same blocks.
+            std::uniform_int_distribution<int> tiny(0, 3);
+            for (LNode* node : graph->nodes)
+                node->height += 1e-10 * tiny(rng);
+        }
         const LayeredIndex index = indexGraph(*graph);
         const ConflictMarks marked = markType1Conflicts(index);
         for (bool down : {true, false})

@@ -5,11 +5,13 @@
 
 namespace plexora::layout {
 
-std::vector<double> neighborPositions(const LayeredIndex& index, const std::vector<int>& segments,
-                                      std::size_t refLayer, bool useSource)
+namespace {
+
+/// neighborPositions into a reused buffer.
+void collectPositions(const LayeredIndex& index, const std::vector<int>& segments,
+                      std::size_t refLayer, bool useSource, std::vector<double>& positions)
 {
-    std::vector<double> positions;
-    positions.reserve(segments.size());
+    positions.clear();
     for (int s : segments) {
         const Segment& seg = index.segments[static_cast<std::size_t>(s)];
         const int neighbor = useSource ? seg.source : seg.target;
@@ -19,6 +21,15 @@ std::vector<double> neighborPositions(const LayeredIndex& index, const std::vect
         positions.push_back(neighborPosition(pos, useSource ? seg.sourcePort : seg.targetPort));
     }
     std::sort(positions.begin(), positions.end());
+}
+
+}  // namespace
+
+std::vector<double> neighborPositions(const LayeredIndex& index, const std::vector<int>& segments,
+                                      std::size_t refLayer, bool useSource)
+{
+    std::vector<double> positions;
+    collectPositions(index, segments, refLayer, useSource, positions);
     return positions;
 }
 
@@ -44,10 +55,10 @@ std::vector<int> orderByNeighbors(const LayeredIndex& index, const std::vector<i
                                   std::size_t refLayer, bool useMedian, bool useSource)
 {
     std::vector<double> measure(layer.size());
+    std::vector<double> neighbors;
     for (std::size_t i = 0; i < layer.size(); ++i) {
         const auto node = static_cast<std::size_t>(layer[i]);
-        const std::vector<double> neighbors =
-            neighborPositions(index, adjacency[node], refLayer, useSource);
+        collectPositions(index, adjacency[node], refLayer, useSource, neighbors);
         if (neighbors.empty())
             measure[i] = static_cast<double>(i);
         else if (useMedian)

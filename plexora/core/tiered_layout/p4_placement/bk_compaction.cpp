@@ -2,7 +2,9 @@
 
 #include "core/tiered_layout/p4_placement/layer_coordinates.hpp"
 
-#include <set>
+#include <algorithm>
+#include <functional>
+#include <queue>
 #include <stdexcept>
 
 namespace plexora::layout {
@@ -15,6 +17,27 @@ struct Constraint {
 };
 
 constexpr double kRiseTolerance = 1e-9;
+
+/// Drops the constraints that can never raise their target. A block's constraints towards
+/// different blocks do not affect each other, and of those towards one block, one whose
+/// separation is not strictly larger than an earlier one's never raises it (the earlier one
+/// already brought the target to within the tolerance of that value or beyond). What remains,
+/// per target in the original order, are the strict running maxima.
+void keepRaisingConstraints(std::vector<std::vector<Constraint>>& constraints)
+{
+    for (std::vector<Constraint>& list : constraints) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Constraint& a, const Constraint& b) { return a.target < b.target; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool sameTarget = kept > 0 && list[kept - 1].target == list[i].target;
+            if (sameTarget && !(list[i].sep > list[kept - 1].sep))
+                continue;
+            list[kept++] = list[i];
+        }
+        list.resize(kept);
+    }
+}
 
 }  // namespace
 
@@ -46,32 +69,55 @@ std::vector<double> compactBlocks(const LayeredIndex& index,
         }
     }
 
+    // Blocks to visit in this pass (a min-heap, since later blocks may join while the pass runs)
+    // and in the next one; `queued` keeps each block at most once in each.
+    keepRaisingConstraints(constraints);
+
     std::vector<double> centers(blocks.size(), 0.0);
-    std::set<int> current;
+    std::priority_queue<int, std::vector<int>, std::greater<>> current;
+    std::vector<char> queuedNow(blocks.size(), 0);
+    std::vector<int> next;
+    std::vector<char> queuedNext(blocks.size(), 0);
     for (std::size_t b = 0; b < blocks.size(); ++b)
-        if (!constraints[b].empty())
-            current.insert(current.end(), static_cast<int>(b));
-    std::set<int> next;
+        if (!constraints[b].empty()) {
+            current.push(static_cast<int>(b));
+            queuedNow[b] = 1;
+        }
     const std::size_t maxPasses = blocks.size() + 2;
     for (std::size_t pass = 0; pass < maxPasses; ++pass) {
         bool changed = false;
-        for (auto it = current.begin(); it != current.end(); it = current.erase(it)) {
-            const int source = *it;
+        while (!current.empty()) {
+            const int source = current.top();
+            current.pop();
+            queuedNow[static_cast<std::size_t>(source)] = 0;
             for (const Constraint& c : constraints[static_cast<std::size_t>(source)]) {
                 const double needed = centers[static_cast<std::size_t>(source)] + c.sep;
-                double& target = centers[static_cast<std::size_t>(c.target)];
-                if (target < needed - kRiseTolerance) {
-                    target = needed;
-                    changed = true;
-                    // Later blocks are still visited in this pass; earlier ones in the next.
-                    if (!constraints[static_cast<std::size_t>(c.target)].empty())
-                        (c.target > source ? current : next).insert(c.target);
+                const auto t = static_cast<std::size_t>(c.target);
+                if (!(centers[t] < needed - kRiseTolerance))
+                    continue;
+                centers[t] = needed;
+                changed = true;
+                if (constraints[t].empty())
+                    continue;
+                // Later blocks are still visited in this pass; earlier ones in the next.
+                if (c.target > source) {
+                    if (!queuedNow[t]) {
+                        queuedNow[t] = 1;
+                        current.push(c.target);
+                    }
+                } else if (!queuedNext[t]) {
+                    queuedNext[t] = 1;
+                    next.push_back(c.target);
                 }
             }
         }
         if (!changed)
             break;
-        current.swap(next);
+        for (int b : next) {
+            queuedNext[static_cast<std::size_t>(b)] = 0;
+            queuedNow[static_cast<std::size_t>(b)] = 1;
+            current.push(b);
+        }
         next.clear();
     }
 

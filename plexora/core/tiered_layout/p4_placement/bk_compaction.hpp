@@ -12,9 +12,10 @@
 // place_block recursion, so cyclic constraints cannot recurse forever.
 //
 // Speed: a constraint can only raise its target when its source rose since the constraint was
-// last looked at, so each pass visits only the blocks that rose since their last visit; the
-// values, the order of their changes and the number of passes are those of visiting every block
-// in every pass.
+// last looked at, so each pass visits only the blocks that rose since their last visit, and of
+// several constraints between the same two blocks only those with a separation larger than every
+// earlier one's can ever raise the target; the values, the order of their changes and the number
+// of passes are those of visiting every constraint of every block in every pass.
 
 #include <vector>
 
