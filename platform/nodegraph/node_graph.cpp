@@ -105,11 +105,8 @@ BaseNode* NodeGraph::addNodeBuiltin(std::unique_ptr<BaseNode> node, const AddNod
     const QString id = raw->id().isEmpty() || m_byId.contains(raw->id()) ? newNodeId() : raw->id();
     raw->attachToGraph(this, id);
     QString name = raw->name().isEmpty() ? raw->NODE_NAME() : raw->name();
-    if (!options.restored && get_node_by_name(name)) {
-        const QString base = name;
-        for (int n = 1; get_node_by_name(name); ++n)
-            name = QStringLiteral("%1 %2").arg(base).arg(n);
-    }
+    if (!options.restored)
+        name = uniqueName(name);
     raw->model().set_property(QStringLiteral("name"), fromQString(name));
     const QPointF pos = options.pos ? *options.pos : (m_view ? m_view->freePosition() : QPointF());
     raw->model().set_property(QStringLiteral("pos"), PropertyValue::array({pos.x(), pos.y()}));
@@ -404,6 +401,22 @@ void NodeGraph::showContextMenu(const QString& menu, const QPoint& globalPos, Ba
 }
 
 // --- internals ----------------------------------------------------------------------------
+
+QString NodeGraph::uniqueName(const QString& base) const
+{
+    if (!get_node_by_name(base))
+        return base;
+    QSet<QString> taken;
+    taken.reserve(static_cast<qsizetype>(m_order.size()));
+    for (const BaseNode* node : m_order)
+        taken.insert(node->name());
+    QString name;
+    int n = 1;
+    do {
+        name = QStringLiteral("%1 %2").arg(base).arg(n++);
+    } while (taken.contains(name));
+    return name;
+}
 
 QString NodeGraph::newNodeId() const
 {

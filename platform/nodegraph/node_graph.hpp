@@ -220,6 +220,8 @@ public:
 
     // --- framework internals (commands, sessions, nodes) ------------------------------------
     QString newNodeId() const;
+    /// `base`, or "base N" with the first N that no node of the graph is named.
+    QString uniqueName(const QString& base) const;
     /// Puts a detached node into the graph / takes it out (no undo, no signals).
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);

@@ -138,11 +138,7 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
         if (freshIds) {
             node->model().setPropertyBuiltin(QStringLiteral("id"), "");
             node->model().setPropertyBuiltin(QStringLiteral("selected"), false);
-            const QString base = node->name();
-            QString name = base;
-            for (int n = 1; get_node_by_name(name); ++n)
-                name = QStringLiteral("%1 %2").arg(base).arg(n);
-            node->model().setPropertyBuiltin(QStringLiteral("name"), name.toStdString());
+            node->model().setPropertyBuiltin(QStringLiteral("name"), uniqueName(node->name()).toStdString());
         }
         const QPointF pos = node->pos() + offset;
         BaseNode* raw = add_node(std::move(node), AddNodeOptions{pos, false, push_undo, true});

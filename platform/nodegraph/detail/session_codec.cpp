@@ -7,6 +7,7 @@
 #include "support/log.hpp"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 
@@ -191,7 +192,8 @@ PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
             record[kInputs] = encodePorts(node->input_ports());
             record[kOutputs] = encodePorts(node->output_ports());
         }
-        records[node->id().toStdString()] = std::move(record);
+        // Ids are unique: append without the ordered map's linear key search.
+        records.get_ref<PropertyValue::object_t&>().emplace_back(node->id().toStdString(), std::move(record));
     }
     return records;
 }
@@ -199,10 +201,11 @@ PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
 PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes)
 {
     PropertyValue connections = PropertyValue::array();
+    const QSet<const BaseNode*> members(nodes.begin(), nodes.end());
     for (BaseNode* node : nodes) {
         for (Port* out : node->output_ports()) {
             for (Port* in : out->connections()) {
-                if (std::find(nodes.begin(), nodes.end(), in->node()) == nodes.end())
+                if (!members.contains(in->node()))
                     continue;
                 connections.push_back({{"out", {node->id().toStdString(), out->name().toStdString()}},
                                        {"in", {in->node()->id().toStdString(), in->name().toStdString()}}});
