@@ -166,3 +166,21 @@ def test_guarded_call_and_plain_call_inside_an_arm(convert):
     session = structured({"p": {"type_": PRINT}}, [link("i", "branch 0", "p", "in")])
     code, _ = convert(session)
     assert "    root = numpy.sqrt(area) if if_else_branch_0 else None" in code.split("\n")
+
+
+def test_search_helpers_add_to_the_sets_they_are_given(bridge):
+    converter = bridge.GraphToCodeConverter()
+    converter.nodes = nodes(L=LOOP, a=SQRT, b=SQRT, m=MERGE)
+    converter.connections = [link("L", "index", "a", "x"), link("a", "result", "b", "x"), link("b", "result", "m", "branch 0")]
+    visited = set()
+    assert converter._identify_loop_membership("b", {"L"}, visited) == "L" and visited == {"a", "b"}
+    merges = set()
+    assert converter._collect_ifelse_branch_nodes("a", merges) == ["a", "b"] and merges == {"m"}
+
+
+@pytest.mark.parametrize("port, expected", [
+    ("branch 0", 0), ("BRANCH_2", 2), ("out_3", 3), ("arg12", 12), ("out_-1", None), ("", None), ("result", None),
+    (" branch 1 ", 1), ("branch ٣", 3),
+])
+def test_branch_index_of_port_names(bridge, port, expected):
+    assert bridge.GraphToCodeConverter()._unpack_port_branch_index(port) == expected
