@@ -39,7 +39,8 @@ std::optional<std::string> tupleElementIndex(const std::string& port)
     for (char c : digits)
         if (c < '0' || c > '9')
             return std::nullopt;
-    return std::to_string(std::stoll(digits));
+    const size_t significant = digits.find_first_not_of('0');
+    return significant == std::string::npos ? std::string("0") : digits.substr(significant);
 }
 
 } // namespace
