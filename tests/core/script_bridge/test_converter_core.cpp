@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
+
 namespace {
 
 using plexora::script_bridge::GraphToCodeConverter;
@@ -83,6 +86,84 @@ TEST(ConverterCore, LoopMembershipMatchesTheUpstreamSearchOnAChain)
         EXPECT_EQ(converter.identifyLoopMembership(id, loops).value_or(""), "L");
     }
     EXPECT_FALSE(converter.findParentForloop("L").has_value());
+}
+
+// A random graph of function nodes and loops, wired mostly forwards; with `backEdges` some wires
+// point backwards and make cycles.
+Json randomSession(unsigned seed, int count, bool backEdges)
+{
+    std::mt19937 random(seed);
+    Json session{{"nodes", Json::object()}, {"connections", Json::array()}};
+    const char* ports[] = {"current", "index", "done", "result", "out"};
+    for (int i = 0; i < count; ++i) {
+        const bool loop = random() % 10 == 0;
+        session["nodes"]["n" + std::to_string(i)] =
+            node(loop ? "basic.forloop.ForLoop" : "numpy.functions.abs.numpy_functions_absNode", "n");
+    }
+    for (int i = 1; i < count; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            int from = static_cast<int>(random() % i);
+            int to = i;
+            if (backEdges && random() % 7 == 0)
+                std::swap(from, to);
+            session["connections"].push_back(link("n" + std::to_string(from), ports[random() % 5],
+                                                  "n" + std::to_string(to), "x" + std::to_string(k)));
+        }
+    }
+    return session;
+}
+
+// The execution order as the plain rule states it: a full table walk for every node released.
+std::vector<std::string> plainOrder(const Json& session)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, record] : session["nodes"].items())
+        ids.push_back(id);
+    std::map<std::string, std::set<std::string>> predecessors;
+    for (const Json& c : session["connections"])
+        predecessors[c["in"][0].get<std::string>()].insert(c["out"][0].get<std::string>());
+    std::map<std::string, size_t> degree;
+    std::deque<std::string> queue;
+    for (const std::string& id : ids)
+        if ((degree[id] = predecessors[id].size()) == 0)
+            queue.push_back(id);
+    std::vector<std::string> order;
+    while (!queue.empty()) {
+        const std::string next = queue.front();
+        queue.pop_front();
+        order.push_back(next);
+        for (const std::string& id : ids)
+            if (predecessors[id].count(next) && --degree[id] == 0)
+                queue.push_back(id);
+    }
+    for (const std::string& id : ids)
+        if (std::find(order.begin(), order.end(), id) == order.end())
+            order.push_back(id);
+    return order;
+}
+
+TEST(ConverterCore, IndexedAnalysisAgreesWithThePlainRules)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const bool backEdges = seed % 2 == 0;
+        const Json session = randomSession(seed, 120, backEdges);
+        GraphToCodeConverter converter;
+        converter.convertSession(session);
+        EXPECT_EQ(converter.nodeOrder(), plainOrder(session)) << "seed " << seed;
+        std::set<std::string> loops;
+        for (const auto& [id, record] : session["nodes"].items())
+            if (record["type_"] == "basic.forloop.ForLoop")
+                loops.insert(id);
+        for (const auto& [id, record] : session["nodes"].items()) {
+            if (loops.count(id))
+                continue;
+            const auto expected = converter.identifyLoopMembership(id, loops);
+            const auto found = converter.loopMembership().find(id);
+            EXPECT_EQ(found == converter.loopMembership().end() ? std::string() : found->second,
+                      expected.value_or(""))
+                << "seed " << seed << " node " << id;
+        }
+    }
 }
 
 TEST(ConverterCore, ScriptToSessionWritesRegisteredTypes)
