@@ -2,9 +2,10 @@
 // the result in the evaluator's form: node boxes and edge polylines in the caller's frame plus the
 // wall time of each run.
 //
-//   layout_runner <graph.json> <result.json> [ORTHOGONAL|POLYLINE] [runs]
+//   layout_runner <graph.json> <result.json> [ORTHOGONAL|POLYLINE] [runs] [warm-ups]
 //
-// One warm-up run, then `runs` timed runs (default 5) of the whole layout() call.
+// `warm-ups` untimed runs (default 1), then `runs` timed runs (default 5) of the whole layout()
+// call.
 
 #include "core/tiered_layout/driver.hpp"
 
@@ -34,7 +35,8 @@ PortsInput portsOf(const nlohmann::json& node, const char* key)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::cerr << "usage: layout_runner <graph.json> <result.json> [ORTHOGONAL|POLYLINE] [runs]\n";
+        std::cerr << "usage: layout_runner <graph.json> <result.json> [ORTHOGONAL|POLYLINE] [runs] "
+                     "[warm-ups]\n";
         return 2;
     }
     nlohmann::json graph;
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
     if (argc > 3)
         options.edge_routing = argv[3];
     const int runs = argc > 4 ? std::stoi(argv[4]) : 5;
+    const int warmups = argc > 5 ? std::stoi(argv[5]) : 1;
 
     std::vector<NodeInput> nodes;
     nlohmann::json boxes = nlohmann::json::object();
@@ -59,7 +62,9 @@ int main(int argc, char** argv)
     for (const auto& e : graph["edges"])
         edges.push_back(EdgeInput{e["id"], e["s"], e["t"], e.value("sp", 0), e.value("tp", 0)});
 
-    LayoutResult result = plexora::layout::layout(nodes, edges, &options);
+    LayoutResult result;
+    for (int run = 0; run < warmups; ++run)
+        result = plexora::layout::layout(nodes, edges, &options);
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();

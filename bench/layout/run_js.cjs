@@ -1,15 +1,16 @@
 // Lays out one benchmark graph with a peer engine running in node and writes the evaluator's
 // form (node boxes top-left, edge polylines, wall time per run).
 //
-//   node run_js.cjs <elk|dagre> <graph.json> <result.json> [runs]
+//   node run_js.cjs <elk|dagre> <graph.json> <result.json> [runs] [warm-ups]
 //
-// One warm-up run (for the JIT), then `runs` timed runs; each run builds the engine's own graph
+// `warm-ups` untimed runs (default 1, for the JIT), then `runs` timed runs; each run builds the engine's own graph
 // from the common form and lays it out, as the engine's own caller would.
 'use strict';
 const fs = require('fs');
 
-const [engine, input, output, runsArg] = process.argv.slice(2);
+const [engine, input, output, runsArg, warmupsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 5);
+const warmups = Number(warmupsArg === undefined ? 1 : warmupsArg);
 const graph = JSON.parse(fs.readFileSync(input, 'utf8'));
 
 function elkGraph() {
@@ -91,7 +92,8 @@ async function runDagre() {
 
 (async () => {
   const run = engine === 'elk' ? runElk : runDagre;
-  let result = await run();
+  let result = null;
+  for (let i = 0; i < warmups; ++i) result = await run();
   const times = [];
   for (let i = 0; i < runs; ++i) {
     const start = process.hrtime.bigint();
