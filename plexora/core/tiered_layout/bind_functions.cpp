@@ -195,7 +195,13 @@ void bindUtilities(py::module_& m)
               py::dict index;
               for (std::size_t i = 0; i < nodes.size(); ++i)
                   index[py::str(nodes[i]->id)] = adj.index.at(nodes[i]->id);
-              return py::make_tuple(index, adj.successors, adj.predecessors);
+              auto rows = [](const IndexLists& lists) {
+                  py::list out;
+                  for (std::size_t r = 0; r < lists.size(); ++r)
+                      out.append(py::cast(std::vector<int>(lists[r].begin(), lists[r].end())));
+                  return out;
+              };
+              return py::make_tuple(index, rows(adj.successors), rows(adj.predecessors));
           },
           py::arg("nodes"), py::arg("edges"));
 }

@@ -30,22 +30,40 @@ bool hasUsablePositions(const LGraph& graph)
     return false;
 }
 
+IndexLists::IndexLists(std::size_t rows, const std::vector<std::pair<int, int>>& pairs)
+    : m_start(rows + 1, 0)
+    , m_items(pairs.size())
+{
+    for (const auto& [row, item] : pairs)
+        ++m_start[static_cast<std::size_t>(row) + 1];
+    for (std::size_t r = 0; r < rows; ++r)
+        m_start[r + 1] += m_start[r];
+    std::vector<std::size_t> fill(m_start.begin(), m_start.end() - 1);
+    for (const auto& [row, item] : pairs)
+        m_items[fill[static_cast<std::size_t>(row)]++] = item;
+}
+
 Adjacency adjacency(const std::vector<LNode*>& nodes, const std::vector<LEdge*>& edges)
 {
     Adjacency result;
     result.index.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         result.index[nodes[i]->id] = static_cast<int>(i);
-    result.successors.resize(nodes.size());
-    result.predecessors.resize(nodes.size());
+    std::vector<std::pair<int, int>> forward;
+    forward.reserve(edges.size());
     for (const LEdge* edge : edges) {
         auto s = result.index.find(edge->sourceNode()->id);
         auto t = result.index.find(edge->targetNode()->id);
         if (s == result.index.end() || t == result.index.end() || s->second == t->second)
             continue;
-        result.successors[static_cast<std::size_t>(s->second)].push_back(t->second);
-        result.predecessors[static_cast<std::size_t>(t->second)].push_back(s->second);
+        forward.emplace_back(s->second, t->second);
     }
+    std::vector<std::pair<int, int>> backward;
+    backward.reserve(forward.size());
+    for (const auto& [s, t] : forward)
+        backward.emplace_back(t, s);
+    result.successors = IndexLists(nodes.size(), forward);
+    result.predecessors = IndexLists(nodes.size(), backward);
     return result;
 }
 
@@ -89,7 +107,7 @@ std::vector<Component> weaklyConnectedComponents(const std::vector<std::string>&
 {
     // One slot per distinct id, numbered by first occurrence; a slot's member is the mapping at
     // the id's last occurrence.
-    std::unordered_map<std::string, std::size_t> slotOf;  // lookup only
+    std::unordered_map<std::string_view, std::size_t> slotOf;  // lookup only
     slotOf.reserve(nodeIds.size());
     std::vector<std::size_t> lastPosition;
     std::vector<std::size_t> slotAt(nodeIds.size());

@@ -5,6 +5,9 @@
 #include "core/tiered_layout/payload.hpp"
 
 #include <cstddef>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,13 +22,31 @@ bool hasUsablePositions(const LGraph& graph);
 /// NaN after every number and equal to NaN, so a NaN coordinate cannot break the sort's order.
 int compareCoordinates(double a, double b);
 
+/// Per-row lists of node positions stored in one flat array (compressed rows).
+class IndexLists {
+public:
+    IndexLists() = default;
+    /// `rows` rows; row r holds the `second` of every pair whose `first` is r, in pair order.
+    IndexLists(std::size_t rows, const std::vector<std::pair<int, int>>& pairs);
+    std::span<const int> operator[](std::size_t row) const
+    {
+        return {m_items.data() + m_start[row], m_items.data() + m_start[row + 1]};
+    }
+    std::size_t size() const { return m_start.empty() ? 0 : m_start.size() - 1; }
+
+private:
+    std::vector<std::size_t> m_start;
+    std::vector<int> m_items;
+};
+
 /// Index-based successor/predecessor lists. `index` maps an id to its position in the given
-/// node list (a repeated id: the later position). Edges touching a node outside the list and
-/// self-loops are skipped; parallel edges repeat their entries; lists are in edge order.
+/// node list (a repeated id: the later position); its keys view the nodes' ids. Edges touching a
+/// node outside the list and self-loops are skipped; parallel edges repeat their entries; lists
+/// are in edge order.
 struct Adjacency {
-    std::unordered_map<std::string, int> index;  // lookup only
-    std::vector<std::vector<int>> successors;
-    std::vector<std::vector<int>> predecessors;
+    std::unordered_map<std::string_view, int> index;  // lookup only
+    IndexLists successors;
+    IndexLists predecessors;
 };
 Adjacency adjacency(const std::vector<LNode*>& nodes, const std::vector<LEdge*>& edges);
 

@@ -69,7 +69,7 @@ std::unique_ptr<LGraph> buildGraph(const std::vector<NodeInput>& nodes,
     auto graph = std::make_unique<LGraph>(std::move(resolved));
     graph->nodes.reserve(nodes.size());
 
-    std::unordered_map<std::string, LNode*> byId;  // lookup only; a later duplicate wins
+    std::unordered_map<std::string_view, LNode*> byId;  // lookup only; a later duplicate wins
     byId.reserve(nodes.size());
     for (const NodeInput& input : nodes) {
         double width = sizeOrDefault(input.width, kDefaultNodeWidth);

@@ -38,9 +38,11 @@ TEST(GraphUtils, AdjacencySkipsSelfLoopsAndForeignNodesAndRepeatsParallels)
     graph->addEdge("loop", a->out_ports[0], aIn, "loop");
     std::vector<LNode*> onlyA{a};
     const Adjacency adj = adjacency(graph->nodes, graph->edges);
-    EXPECT_EQ(adj.successors[0], (std::vector<int>{1, 1}));
-    EXPECT_EQ(adj.predecessors[1], (std::vector<int>{0, 0}));
+    auto row = [](std::span<const int> items) { return std::vector<int>(items.begin(), items.end()); };
+    EXPECT_EQ(row(adj.successors[0]), (std::vector<int>{1, 1}));
+    EXPECT_EQ(row(adj.predecessors[1]), (std::vector<int>{0, 0}));
     EXPECT_TRUE(adj.predecessors[0].empty());
+    EXPECT_EQ(adj.index.at("b"), 1);
     const Adjacency partial = adjacency(onlyA, graph->edges);
     EXPECT_TRUE(partial.successors[0].empty());
 }

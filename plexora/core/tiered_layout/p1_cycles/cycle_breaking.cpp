@@ -24,7 +24,7 @@ void breakCycles(LGraph& graph)
     else
         sequence = sequenceGreedy(graph);
 
-    std::unordered_map<std::string, std::size_t> position;  // lookup only
+    std::unordered_map<std::string_view, std::size_t> position;  // lookup only
     position.reserve(sequence.size());
     for (std::size_t i = 0; i < sequence.size(); ++i)
         position[sequence[i]] = i;

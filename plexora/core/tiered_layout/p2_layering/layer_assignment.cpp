@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::size_t> m_slot;  // lookup only
+    std::unordered_map<std::string_view, std::size_t> m_slot;  // lookup only
     std::vector<std::vector<const LNode*>> m_lists;
 };
 

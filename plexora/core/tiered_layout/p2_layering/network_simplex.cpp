@@ -268,7 +268,7 @@ void layerNetworkSimplex(LGraph& graph)
         setAllZero();
         return;
     }
-    std::unordered_map<std::string, int> number;  // lookup only; a later duplicate wins
+    std::unordered_map<std::string_view, int> number;  // lookup only; a later duplicate wins
     number.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         number[nodes[i]->id] = static_cast<int>(i);
