@@ -228,7 +228,6 @@ private:
     const IfElseGroup* groupOf(const std::string& ifelseId) const;
     std::optional<std::string> collectorLoop(const std::string& collectorId) const;
     std::optional<std::string> readerExprFor(const std::string& readerId, const Connection& connection) const;
-    std::string commentName(const Json& node, const std::string& fallback) const;
     void reserveScriptNames();
     void nestLoopsFedByLoops(const std::set<std::string>& forloopNodes);
     void computeMembershipAcyclic(const std::set<std::string>& forloopNodes, bool& acyclic);
