@@ -15,6 +15,7 @@ std::atomic<int> g_runDepth{0};
 std::atomic<int> g_pumpDepth{0};
 std::atomic<bool> g_pending{false};
 std::atomic<unsigned long> g_runThread{0};
+std::atomic<bool> g_asyncSent{false};
 
 } // namespace
 
@@ -23,16 +24,16 @@ void beginRun()
     if (g_runDepth.fetch_add(1) == 0) {
         g_runThread = PyThread_get_thread_ident();
         g_pending = false;
+        g_asyncSent = false;
     }
 }
 
-void endRun()
+bool endRun()
 {
-    if (g_runDepth.fetch_sub(1) == 1) {
-        g_pending = false;
-        // An asynchronous interrupt that has not fired yet must not hit the host's own code.
-        PyThreadState_SetAsyncExc(g_runThread.load(), nullptr);
-    }
+    if (g_runDepth.fetch_sub(1) != 1)
+        return false;
+    g_pending = false;
+    return g_asyncSent.exchange(false);
 }
 
 bool running() { return g_runDepth.load() > 0; }
@@ -46,8 +47,10 @@ void request()
         return;
     }
     py::gil_scoped_acquire gil;
-    if (running())
+    if (running()) {
+        g_asyncSent = true;
         PyThreadState_SetAsyncExc(g_runThread.load(), PyExc_KeyboardInterrupt);
+    }
 }
 
 void enterPump() { g_pumpDepth.fetch_add(1); }

@@ -16,8 +16,12 @@ namespace orvane::interrupt_gate {
 
 /// The console starts running code on this (the GUI) thread; runs may nest.
 void beginRun();
-/// The innermost run ended; the outermost end drops any pending interrupt. Needs the GIL.
-void endRun();
+/// The innermost run ended. Returns true when the outermost run ended after an asynchronous
+/// interrupt was sent: it may not have fired yet, and the caller must let it fire (and absorb it)
+/// before other code runs. (Clearing it with PyThreadState_SetAsyncExc(id, NULL) is no option:
+/// CPython 3.11 then leaves its eval breaker set for good, which slows every later instruction
+/// and can make a traced frame spin forever.)
+bool endRun();
 /// True while console code runs.
 bool running();
 

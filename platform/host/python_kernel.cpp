@@ -29,6 +29,9 @@ def format_error(error):
         return "".join(traceback.format_exception_only(type(error), error))
     return "".join(traceback.format_exception(type(error), error, error.__traceback__))
 
+def absorb_interrupt():
+    pass
+
 def is_complete(source):
     try:
         if codeop.compile_command(source, "<input>", "exec") is None:
@@ -92,6 +95,18 @@ py::object exceptionWithTraceback(py::error_already_set& error)
 }
 
 } // namespace
+
+// An interrupt sent just as the code ended fires at the next function entry: let it fire here.
+void PythonKernel::absorbLateInterrupt()
+{
+    TraceSuspended noTrace;
+    try {
+        m_support.get()["absorb_interrupt"]();
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_KeyboardInterrupt))
+            throw;
+    }
+}
 
 PythonKernel::PythonKernel(QObject* parent) : QObject(parent)
 {
@@ -158,7 +173,8 @@ PythonKernel::Result PythonKernel::run(const QString& code, bool hidden)
             } catch (py::error_already_set& error) {
                 failure = exceptionWithTraceback(error);
             }
-            interrupt_gate::endRun();
+            if (interrupt_gate::endRun())
+                absorbLateInterrupt();
             --m_depth;
         }
     }

@@ -62,6 +62,8 @@ Q_SIGNALS:
     void runFinished(const orvane::PythonKernel::Result& result, bool hidden);
 
 private:
+    void absorbLateInterrupt();
+
     PyRef m_namespace;
     PyRef m_kernelManager;
     PyRef m_support;

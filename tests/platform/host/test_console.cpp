@@ -202,3 +202,22 @@ TEST(Kernelboard, ExecuteCodeSignalRunsTheCode)
     Q_EMIT console.executeCode(QStringLiteral("signalled = True"));
     EXPECT_TRUE(console.kernel()->userNamespace()["signalled"].cast<bool>());
 }
+
+TEST(Kernelboard, ATraceHookLeftByAStopRequestDoesNotBreakTheConsolesOwnWork)
+{
+    Kernelboard console;
+    PythonKernel::Result result;
+    QObject::connect(console.kernel(), &PythonKernel::runFinished,
+                     [&](const PythonKernel::Result& finished, bool) { result = finished; });
+    // Like a stop request: the hook raises in the next Python frame, here the final expression.
+    console.execute(QStringLiteral("import sys\n"
+                                   "def stop(frame, event, arg):\n"
+                                   "    sys.settrace(None)\n"
+                                   "    raise KeyboardInterrupt('Stopped from Plexora')\n"
+                                   "sys.settrace(stop)\n"
+                                   "(lambda: 'never shown')()"));
+    py::module_::import("sys").attr("settrace")(py::none());
+    EXPECT_EQ(result.status, PythonKernel::Status::Interrupted);
+    EXPECT_TRUE(console.transcript().contains(QStringLiteral("KeyboardInterrupt: Stopped from Plexora")));
+    EXPECT_FALSE(console.transcript().contains(QStringLiteral("Out[1]")));
+}
