@@ -2,7 +2,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 
 namespace nodegraph {
@@ -26,7 +26,7 @@ void BackdropNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->setBrush(color().toColor());
     painter->drawRoundedRect(rect, 6.0, 6.0);
 
-    const double band = textItem()->boundingRect().height() + 4.0;
+    const double band = titleHeight();
     QColor title = color().toColor();
     title.setAlpha(std::min(255, title.alpha() + 60));
     painter->setBrush(title);
@@ -43,7 +43,7 @@ void BackdropNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 
 void BackdropNodeItem::draw_node()
 {
-    textItem()->setPos(8.0, 2.0);
+    textItem()->setPos(8.0, 4.0);
     update();
 }
 

@@ -2,7 +2,7 @@
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
@@ -48,12 +48,12 @@ NodeItem::Hooks& NodeItem::hooks()
 
 NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
-    , m_textItem(new QGraphicsTextItem(name, this))
+    , m_textItem(new QGraphicsSimpleTextItem(name, this))
     , m_iconItem(new QGraphicsPixmapItem(this))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
     m_textItem->setFont(titleFont());
-    m_textItem->setDefaultTextColor(text_color().toColor());
+    m_textItem->setBrush(text_color().toColor());
     m_textItem->setAcceptedMouseButtons(Qt::NoButton);
     m_iconItem->setTransformationMode(Qt::SmoothTransformation);
     m_iconItem->setVisible(false);
@@ -77,7 +77,7 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
 void NodeItem::set_name(const QString& name)
 {
     AbstractNodeItem::set_name(name);
-    m_textItem->setPlainText(name);
+    m_textItem->setText(name);
     draw_node();
 }
 
@@ -85,12 +85,12 @@ void NodeItem::set_text_color(const Rgba& color)
 {
     AbstractNodeItem::set_text_color(color);
     const QColor text = color.toColor();
-    m_textItem->setDefaultTextColor(text);
+    m_textItem->setBrush(text);
     for (const auto& pair : m_inputItems) {
-        pair.second->setDefaultTextColor(text);
+        pair.second->setBrush(text);
     }
     for (const auto& pair : m_outputItems) {
-        pair.second->setDefaultTextColor(text);
+        pair.second->setBrush(text);
     }
 }
 
@@ -108,9 +108,9 @@ PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, b
                             bool locked)
 {
     auto* port = new PortItem(this, name, portType, multiPort, displayName, locked);
-    auto* label = new QGraphicsTextItem(name, this);
+    auto* label = new QGraphicsSimpleTextItem(name, this);
     label->setFont(labelFont());
-    label->setDefaultTextColor(text_color().toColor());
+    label->setBrush(text_color().toColor());
     label->setAcceptedMouseButtons(Qt::NoButton);
     label->setVisible(displayName && !m_proxyMode);
     if (portType == PortTypeEnum::IN) {
@@ -152,7 +152,7 @@ void NodeItem::deletePort(PortItem* port)
     delete port;
 }
 
-QGraphicsTextItem* NodeItem::labelOf(const PortItem* port) const
+QGraphicsSimpleTextItem* NodeItem::labelOf(const PortItem* port) const
 {
     const auto& labels = port->port_type() == PortTypeEnum::IN ? m_inputItems : m_outputItems;
     for (const auto& pair : labels) {
@@ -194,6 +194,11 @@ NodeBaseWidget* NodeItem::get_widget(const QString& name) const
         }
     }
     return nullptr;
+}
+
+double NodeItem::titleHeight() const
+{
+    return m_textItem->boundingRect().height() + 8.0;
 }
 
 void NodeItem::draw_node()

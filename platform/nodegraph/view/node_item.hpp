@@ -20,7 +20,7 @@
 #include "nodegraph/view/abstract_node_item.hpp"
 
 class QGraphicsPixmapItem;
-class QGraphicsTextItem;
+class QGraphicsSimpleTextItem;
 
 namespace nodegraph {
 
@@ -30,7 +30,7 @@ class PortItem;
 class NodeItem : public AbstractNodeItem {
     Q_OBJECT
 public:
-    using PortLabel = QPair<PortItem*, QGraphicsTextItem*>;
+    using PortLabel = QPair<PortItem*, QGraphicsSimpleTextItem*>;
     using NamedWidget = QPair<QString, NodeBaseWidget*>;
 
     struct Hooks {
@@ -73,7 +73,7 @@ public:
     /// Port -> label pairs in port order (the framework's `_input_items` / `_output_items`).
     const QList<PortLabel>& inputItems() const { return m_inputItems; }
     const QList<PortLabel>& outputItems() const { return m_outputItems; }
-    QGraphicsTextItem* labelOf(const PortItem* port) const;
+    QGraphicsSimpleTextItem* labelOf(const PortItem* port) const;
 
     // --- embedded widgets ------------------------------------------------------------------
     /// Adds `widget` below the others; the item takes ownership. A widget with the name of an
@@ -93,7 +93,9 @@ public:
     void set_layout_direction(int direction);
 
     /// Title text item (the framework's `_text_item`).
-    QGraphicsTextItem* textItem() const { return m_textItem; }
+    QGraphicsSimpleTextItem* textItem() const { return m_textItem; }
+    /// Height of the title band at the top of the node.
+    double titleHeight() const;
     /// Raster icon item at the left of the title (the framework's `_icon_item`).
     QGraphicsPixmapItem* iconItem() const { return m_iconItem; }
     QString icon() const { return m_icon; }
@@ -137,7 +139,7 @@ private:
                       bool locked);
     void deletePort(PortItem* port);
 
-    QGraphicsTextItem* m_textItem;
+    QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;
     QString m_icon;
     QList<PortItem*> m_inputs;

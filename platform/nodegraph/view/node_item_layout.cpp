@@ -4,7 +4,7 @@
 // and widgets count.
 
 #include <QGraphicsPixmapItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 #include <algorithm>
 
 #include "nodegraph/view/node_item.hpp"
@@ -24,11 +24,6 @@ constexpr double kTitlePadding = 16.0;
 constexpr double kIconSpace = 22.0;
 constexpr double kMinWidth = 110.0;
 constexpr double kBottomPadding = 6.0;
-
-double titleBandHeight(const NodeItem& item)
-{
-    return item.textItem()->boundingRect().height() + 2.0;
-}
 
 double titleWidth(const NodeItem& item)
 {
@@ -140,11 +135,11 @@ void NodeItem::defaultDrawNodeHorizontal(NodeItem& item)
     syncLabels(item, item.inputItems(), !item.proxyMode());
     syncLabels(item, item.outputItems(), !item.proxyMode());
 
-    const double titleHeight = titleBandHeight(item);
+    const double titleHeight = item.titleHeight();
     const QSizeF body = hooks().calcSizeHorizontal(item);
     item.set_width(std::max(body.width(), kMinWidth));
     item.set_height(titleHeight + body.height() + kBottomPadding);
-    placeTitle(item, 1.0);
+    placeTitle(item, 4.0);
 
     const double half = kPortSize / 2.0;
     double y = titleHeight + 2.0;
@@ -206,7 +201,7 @@ void NodeItem::drawNodeVertical(NodeItem& item)
     syncLabels(item, item.inputItems(), false);
     syncLabels(item, item.outputItems(), false);
 
-    const double titleHeight = titleBandHeight(item);
+    const double titleHeight = item.titleHeight();
     double widgetWidth = 0.0;
     double widgetHeight = 0.0;
     int shown = 0;
@@ -233,7 +228,7 @@ void NodeItem::drawNodeVertical(NodeItem& item)
     const double half = kPortSize / 2.0;
     item.set_width(width);
     item.set_height(half + titleHeight + widgetHeight + half + kBottomPadding);
-    placeTitle(item, half);
+    placeTitle(item, half + 4.0);
 
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         inputs[i]->setPos(width * (i + 1) / (inputs.size() + 1) - half, -half);

@@ -3,7 +3,7 @@
 // raster title icon.
 
 #include <QGraphicsPixmapItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -58,7 +58,7 @@ void paintFull(NodeItem& item, QPainter* painter, double lod)
     painter->drawRoundedRect(rect, kRadius, kRadius);
 
     // Title band: rounded on top, square where it meets the body.
-    const double band = item.textItem()->boundingRect().height() + 2.0;
+    const double band = item.titleHeight();
     if (item.layout_direction() == LayoutDirectionEnum::HORIZONTAL && band < rect.height()) {
         QPainterPath title;
         title.addRoundedRect(QRectF(rect.x(), rect.y(), rect.width(), band), kRadius, kRadius);

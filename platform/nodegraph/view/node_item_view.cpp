@@ -8,6 +8,7 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_button.hpp"
 #include "nodegraph/widgets/node_check_box.hpp"
@@ -80,7 +81,11 @@ void NodeItemView::propertyChanged(const QString& name, const PropertyValue& val
         item.set_disabled(value.is_boolean() && value.get<bool>());
     } else if (name == QLatin1String("selected")) {
         const bool selected = value.is_boolean() && value.get<bool>();
-        if (item.isSelected() != selected) item.setSelected(selected);
+        if (NodeViewer* view = item.viewer()) {
+            view->setSelectedSilently(&item, selected);
+        } else if (item.isSelected() != selected) {
+            item.setSelected(selected);
+        }
     } else if (name == QLatin1String("visible")) {
         item.setVisible(!value.is_boolean() || value.get<bool>());
         item.redrawPipes();

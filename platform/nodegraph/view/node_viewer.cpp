@@ -187,16 +187,39 @@ void NodeViewer::clear_selection()
 
 void NodeViewer::select_all()
 {
+    ++m_selectionBatch;
     for (AbstractNodeItem* item : m_nodes) {
         item->setSelected(true);
     }
+    --m_selectionBatch;
+    onSceneSelectionChanged();
 }
 
 void NodeViewer::invert_selection()
 {
+    ++m_selectionBatch;
     const QList<AbstractNodeItem*> nodes = m_nodes;
     for (AbstractNodeItem* item : nodes) {
         item->setSelected(!item->isSelected());
+    }
+    --m_selectionBatch;
+    onSceneSelectionChanged();
+}
+
+void NodeViewer::setSelectedSilently(AbstractNodeItem* item, bool selected)
+{
+    if (item->isSelected() == selected) {
+        return;
+    }
+    ++m_silentSelection;
+    item->setSelected(selected);
+    --m_silentSelection;
+    const QString id = item->id();
+    if (selected && !m_lastSelectionSet.contains(id)) {
+        m_lastSelection.append(id);
+        m_lastSelectionSet.insert(id);
+    } else if (!selected && m_lastSelectionSet.remove(id)) {
+        m_lastSelection.removeOne(id);
     }
 }
 
@@ -246,28 +269,34 @@ void NodeViewer::recordNodePosition(AbstractNodeItem* item, const QPointF& pos)
 
 void NodeViewer::onSceneSelectionChanged()
 {
+    if (m_silentSelection > 0 || m_selectionBatch > 0) {
+        return;
+    }
     QStringList selected;
+    QSet<QString> selectedSet;
     for (AbstractNodeItem* item : m_nodes) {
         if (item->isSelected() && item->scene() == m_scene) {
             selected.append(item->id());
+            selectedSet.insert(item->id());
         }
     }
-    if (selected == m_lastSelection) {
+    if (selectedSet == m_lastSelectionSet) {
         return;
     }
     QStringList deselected;
     for (const QString& id : m_lastSelection) {
-        if (!selected.contains(id)) {
+        if (!selectedSet.contains(id)) {
             deselected.append(id);
         }
     }
     QStringList added;
     for (const QString& id : selected) {
-        if (!m_lastSelection.contains(id)) {
+        if (!m_lastSelectionSet.contains(id)) {
             added.append(id);
         }
     }
     m_lastSelection = selected;
+    m_lastSelectionSet = selectedSet;
     emit node_selection_changed(added, deselected);
 }
 

@@ -25,6 +25,7 @@
 #include <QList>
 #include <QPair>
 #include <QRubberBand>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 #include <utility>
@@ -96,6 +97,9 @@ public:
     void clear_selection();
     void select_all();
     void invert_selection();
+    /// Selects or deselects a node item without reporting it (the model already knows: it is
+    /// the one asking), so the report of the next user change holds only that change.
+    void setSelectedSilently(AbstractNodeItem* item, bool selected);
     /// Items within a w x h area centred on `scenePos`, topmost first, of the given kinds.
     QList<QGraphicsItem*> itemsNear(const QPointF& scenePos, int kinds = AnyKind, double width = 20,
                                     double height = 20) const;
@@ -247,7 +251,11 @@ private:
     LivePipeItem* m_livePipe;
     QGraphicsTextItem* m_cursorText;
     QList<AbstractNodeItem*> m_nodes;
+    /// Ids selected at the last report, in report order, and the same as a set for look-ups.
     QStringList m_lastSelection;
+    QSet<QString> m_lastSelectionSet;
+    int m_silentSelection = 0;
+    int m_selectionBatch = 0;
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
     QPointF m_scrollCarry;
     QRectF m_sceneRange;

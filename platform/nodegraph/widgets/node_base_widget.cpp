@@ -16,6 +16,9 @@ NodeBaseWidget::NodeBaseWidget(QGraphicsItem* parent, const QString& name, const
     // Embedded widgets sit on the node's own painted body: no window background of their own.
     m_groupBox->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(m_groupBox);
+    // Rendering a widget through its proxy is the dearest part of a frame; keep the picture
+    // until the widget changes.
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 }
 
 QString NodeBaseWidget::get_label() const

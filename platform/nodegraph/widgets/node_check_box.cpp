@@ -49,7 +49,7 @@ void NodeCheckBox::defaultBuild(NodeCheckBox& widget, const Args& args)
 {
     auto* box = new QCheckBox(args.text);
     box->setChecked(args.state);
-    box->setStyleSheet(widget_style::checkBox());
+    widget_style::applyInput(box);
     QObject::connect(box, &QCheckBox::stateChanged, &widget, &NodeBaseWidget::on_value_changed);
     widget.set_custom_widget(box);
 }

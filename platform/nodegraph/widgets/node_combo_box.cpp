@@ -69,7 +69,7 @@ void NodeComboBox::defaultBuild(NodeComboBox& widget, const Args& args)
     if (const int index = combo->findText(args.current); index >= 0) {
         combo->setCurrentIndex(index);
     }
-    combo->setStyleSheet(widget_style::textInput(QStringLiteral("QComboBox")));
+    widget_style::applyInput(combo);
     combo->setMinimumWidth(100);
     QObject::connect(combo, &QComboBox::currentIndexChanged, &widget,
                      &NodeBaseWidget::on_value_changed);

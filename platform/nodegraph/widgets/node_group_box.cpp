@@ -2,33 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "nodegraph/widgets/widget_style.hpp"
+
 namespace nodegraph {
-
-namespace {
-
-// A transparent, borderless frame with a small light title: the node body shows through, and the
-// label reads well on the dark node colours.
-QString groupBoxStyle(const QString& position, bool titled)
-{
-    return QStringLiteral(
-               "QGroupBox {\n"
-               "  background-color: rgba(0, 0, 0, 0);\n"
-               "  border: 0px solid rgba(0, 0, 0, 0);\n"
-               "  margin-top: 1px;\n"
-               "  padding-top: %1px;\n"
-               "  font-size: 8pt;\n"
-               "}\n"
-               "QGroupBox::title {\n"
-               "  subcontrol-origin: margin;\n"
-               "  subcontrol-position: %2;\n"
-               "  color: rgba(220, 220, 220, 200);\n"
-               "  padding: 0px 4px;\n"
-               "}\n")
-        .arg(titled ? 14 : 0)
-        .arg(position);
-}
-
-} // namespace
 
 NodeGroupBox::Hooks& NodeGroupBox::hooks()
 {
@@ -60,6 +36,8 @@ void NodeGroupBox::defaultInit(NodeGroupBox& box, const QString& label)
 {
     auto* layout = new QVBoxLayout(&box);
     layout->setSpacing(1);
+    box.setFlat(true);
+    widget_style::applyFrame(&box);
     box.setTitle(label);
     box.setTitleAlign(QStringLiteral("center"));
 }
@@ -74,13 +52,13 @@ void NodeGroupBox::defaultSetTitle(NodeGroupBox& box, const QString& text)
 
 void NodeGroupBox::defaultSetTitleAlign(NodeGroupBox& box, const QString& align)
 {
-    QString position = QStringLiteral("top center");
+    Qt::Alignment alignment = Qt::AlignHCenter;
     if (align == QLatin1String("left")) {
-        position = QStringLiteral("top left");
+        alignment = Qt::AlignLeft;
     } else if (align == QLatin1String("right")) {
-        position = QStringLiteral("top right");
+        alignment = Qt::AlignRight;
     }
-    box.setStyleSheet(groupBoxStyle(position, !box.title().isEmpty()));
+    box.setAlignment(alignment);
 }
 
 } // namespace nodegraph

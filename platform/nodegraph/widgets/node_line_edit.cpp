@@ -46,7 +46,7 @@ void NodeLineEdit::defaultBuild(NodeLineEdit& widget, const Args& args)
     auto* edit = new QLineEdit();
     edit->setText(args.text);
     edit->setPlaceholderText(args.placeholderText);
-    edit->setStyleSheet(widget_style::textInput(QStringLiteral("QLineEdit")));
+    widget_style::applyInput(edit);
     edit->setAlignment(Qt::AlignCenter);
     edit->setMinimumWidth(120);
     QObject::connect(edit, &QLineEdit::editingFinished, &widget, &NodeBaseWidget::on_value_changed);

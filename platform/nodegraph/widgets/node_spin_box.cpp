@@ -75,7 +75,7 @@ void NodeSpinBox::defaultBuild(NodeSpinBox& widget, const Args& args)
         QObject::connect(spin, &QSpinBox::valueChanged, &widget, &NodeBaseWidget::on_value_changed);
         box = spin;
     }
-    box->setStyleSheet(widget_style::textInput(QStringLiteral("QAbstractSpinBox")));
+    widget_style::applyInput(box);
     box->setAlignment(Qt::AlignCenter);
     box->setMinimumWidth(80);
     widget.set_custom_widget(box);

@@ -51,7 +51,7 @@ void NodeTextEdit::defaultBuild(NodeTextEdit& widget, const Args& args)
     edit->setAcceptRichText(false);
     edit->setPlainText(args.text);
     edit->setPlaceholderText(args.placeholderText);
-    edit->setStyleSheet(widget_style::textInput(QStringLiteral("QTextEdit")));
+    widget_style::applyInput(edit);
     edit->setMinimumSize(160, 60);
     QObject::connect(edit, &QTextEdit::textChanged, &widget, &NodeBaseWidget::on_value_changed);
     widget.set_custom_widget(edit);

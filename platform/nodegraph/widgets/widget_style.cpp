@@ -1,26 +1,49 @@
 #include "nodegraph/widgets/widget_style.hpp"
 
+#include <QFont>
+#include <QPalette>
+#include <QWidget>
+
 namespace nodegraph::widget_style {
 
-QString textInput(const QString& selector)
+namespace {
+
+const QColor kText(235, 235, 235, 225);
+const QColor kTitle(220, 220, 220, 200);
+const QColor kFill(255, 255, 255, 18);
+const QColor kFrameShade(72, 72, 80);
+const QColor kSelection(110, 150, 220, 150);
+
+} // namespace
+
+void applyFrame(QWidget* frame)
 {
-    return QStringLiteral("%1 {\n"
-                          "  background: rgba(255,255,255,18);\n"
-                          "  border: 1px solid rgb(78,78,84);\n"
-                          "  border-radius: 3px;\n"
-                          "  color: rgba(235,235,235,225);\n"
-                          "  selection-background-color: rgba(110,150,220,150);\n"
-                          "  padding: 1px 3px;\n"
-                          "}\n")
-        .arg(selector);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, kTitle);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    frame->setPalette(palette);
+    QFont font = frame->font();
+    font.setPointSizeF(8.0);
+    frame->setFont(font);
 }
 
-QString checkBox()
+void applyInput(QWidget* input)
 {
-    return QStringLiteral("QCheckBox {\n"
-                          "  color: rgba(235,235,235,225);\n"
-                          "  spacing: 6px;\n"
-                          "}\n");
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, kFill);
+    palette.setColor(QPalette::AlternateBase, kFill);
+    palette.setColor(QPalette::Text, kText);
+    palette.setColor(QPalette::WindowText, kText);
+    palette.setColor(QPalette::ButtonText, kText);
+    palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 235, 110));
+    palette.setColor(QPalette::Window, kFrameShade);
+    palette.setColor(QPalette::Button, kFrameShade);
+    palette.setColor(QPalette::Highlight, kSelection);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    input->setPalette(palette);
+    QFont font = input->font();
+    font.setPointSizeF(8.5);
+    input->setFont(font);
 }
 
 QString button()

@@ -1,16 +1,20 @@
 #pragma once
 // The framework's own look for the Qt widgets inside embedded node widgets: light text on a faint
-// fill with a thin border, readable on the dark node bodies.
+// fill, readable on the dark node bodies. Palettes rather than style sheets keep a node with
+// widgets cheap to build (hundreds are made when a large session loads); the button keeps a style
+// sheet, whose translucent colours carry alpha 150.
 
 #include <QString>
 
+class QWidget;
+
 namespace nodegraph::widget_style {
 
-/// Style sheet for a text-like widget class ("QLineEdit", "QSpinBox", "QTextEdit", "QComboBox").
-QString textInput(const QString& selector);
-/// Style sheet for "QCheckBox".
-QString checkBox();
-/// Style sheet for "QPushButton"; its translucent colours carry alpha 150.
+/// Frame (group box) around an embedded widget: transparent, light title.
+void applyFrame(QWidget* frame);
+/// Text-like inputs: line edits, spin boxes, text edits, combo boxes, check boxes.
+void applyInput(QWidget* input);
+/// Style sheet for "QPushButton".
 QString button();
 
 } // namespace nodegraph::widget_style

@@ -1,6 +1,6 @@
 // Node item geometry follows its ports, labels and embedded widgets.
 
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 
 #include "nodegraph/constants.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -48,8 +48,8 @@ TEST(NodeItemGeometry, InputsSitOnTheLeftEdgeAndOutputsOnTheRight)
     EXPECT_DOUBLE_EQ(centreIn(node, out).x(), node.width());
     // Both rows start below the title band, and labels sit inside the node next to their port.
     EXPECT_GT(centreIn(node, in).y(), node.textItem()->boundingRect().height());
-    QGraphicsTextItem* inLabel = node.labelOf(in);
-    QGraphicsTextItem* outLabel = node.labelOf(out);
+    QGraphicsSimpleTextItem* inLabel = node.labelOf(in);
+    QGraphicsSimpleTextItem* outLabel = node.labelOf(out);
     EXPECT_GT(inLabel->x(), centreIn(node, in).x());
     EXPECT_LT(outLabel->x() + outLabel->boundingRect().width(), centreIn(node, out).x());
 }

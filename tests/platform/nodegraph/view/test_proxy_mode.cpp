@@ -2,7 +2,7 @@
 // deferred to the event loop with hysteresis around the threshold.
 
 #include <QGraphicsPixmapItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "view_fixture.hpp"
