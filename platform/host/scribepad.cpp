@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -116,6 +117,13 @@ void Scribepad::setTheme(const QString& theme)
 void Scribepad::closeTab(int index)
 {
     QWidget* page = m_tabs->widget(index);
+    auto* editor = qobject_cast<code_editor::CodeViewEditor*>(page);
+    // Scripts live only here: closing one with text asks first.
+    if (editor && !editor->toPlainText().trimmed().isEmpty()
+        && QMessageBox::question(this, tr("Close Script"),
+                                 tr("Close \"%1\"? Its text will be lost.").arg(m_tabs->tabText(index)))
+               != QMessageBox::Yes)
+        return;
     m_tabs->removeTab(index);
     delete page;
 }
