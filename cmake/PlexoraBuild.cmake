@@ -9,6 +9,8 @@
 #       wherever it is placed.
 #   plexora_add_platform_library(<name> SOURCES ... [LINKS ...] [QT ...])
 #       A shared C++ library lib<name>.so in <build>/lib for the platform stand-ins.
+#   plexora_add_executable(<name> SOURCES ... [LINKS ...] [QT ...])
+#       A program in <build>/bin that embeds the interpreter (the host program).
 #   plexora_add_gtest(<name> SOURCES ... [LINKS ...] [QT ...] [APP])
 #       A GoogleTest binary run by ctest. APP: its main() makes a QApplication and starts the
 #       embedded interpreter with the built package on sys.path.
@@ -112,6 +114,17 @@ function(plexora_add_platform_library name)
     LIBRARY_OUTPUT_DIRECTORY "${PLEXORA_LIB_DIR}"
     BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}")
   target_link_libraries(${name} PUBLIC pybind11::pybind11)
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+endfunction()
+
+function(plexora_add_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;QT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _plexora_runpath(runpath "${CMAKE_BINARY_DIR}/bin")
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
+    BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}")
+  target_link_libraries(${name} PRIVATE pybind11::embed)
   _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
 endfunction()
 
