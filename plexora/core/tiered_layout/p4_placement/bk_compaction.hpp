@@ -15,7 +15,10 @@
 // last looked at, so each pass visits only the blocks that rose since their last visit, and of
 // several constraints between the same two blocks only those with a separation larger than every
 // earlier one's can ever raise the target; the values, the order of their changes and the number
-// of passes are those of visiting every constraint of every block in every pass.
+// of passes are those of visiting every constraint of every block in every pass. And when every
+// separation is an exact multiple of 2^-20 (sizes and spacings in ordinary units are) and the
+// constraints have no cycle, no rise can ever fall within the tolerance, so the passes end at
+// the plain longest constrained distances; those are then computed in one topological sweep.
 
 #include <vector>
 
