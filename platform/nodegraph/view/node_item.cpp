@@ -201,6 +201,24 @@ double NodeItem::titleHeight() const
     return m_textItem->boundingRect().height() + 8.0;
 }
 
+void NodeItem::set_widget_order(const QStringList& names)
+{
+    QList<NamedWidget> ordered;
+    for (const QString& name : names) {
+        for (const NamedWidget& entry : m_widgets) {
+            if (entry.first == name && !ordered.contains(entry)) {
+                ordered.append(entry);
+            }
+        }
+    }
+    for (const NamedWidget& entry : m_widgets) {
+        if (!ordered.contains(entry)) {
+            ordered.append(entry);
+        }
+    }
+    m_widgets = ordered;
+}
+
 void NodeItem::draw_node()
 {
     m_drawNodeHook(*this);

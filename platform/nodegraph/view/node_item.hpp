@@ -82,6 +82,9 @@ public:
     /// Widgets in stacking order (the framework's `_widgets`).
     const QList<NamedWidget>& widgets() const { return m_widgets; }
     NodeBaseWidget* get_widget(const QString& name) const;
+    /// Restacks the widgets: the named ones first, in the given order, then the others in
+    /// their present order. Unknown names are ignored; takes effect at the next draw_node.
+    void set_widget_order(const QStringList& names);
 
     // --- layout ----------------------------------------------------------------------------
     /// Relayouts through the per-item slot.

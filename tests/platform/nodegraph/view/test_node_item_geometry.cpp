@@ -89,6 +89,24 @@ TEST(NodeItemGeometry, WidgetsAreStackedInOrderInsideTheNode)
     EXPECT_EQ(node.widgets()[1].first, QStringLiteral("second"));
 }
 
+TEST(NodeItemGeometry, WidgetOrderCanBeChangedWithoutRemakingWidgets)
+{
+    NodeItem node(QStringLiteral("n"));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        node.add_widget(new NodeLineEdit(&node, QString::fromLatin1(name), QString::fromLatin1(name)));
+    }
+    NodeBaseWidget* c = node.get_widget(QStringLiteral("c"));
+    node.set_widget_order({QStringLiteral("c"), QStringLiteral("missing"), QStringLiteral("a")});
+    node.draw_node();
+    QStringList order;
+    for (const auto& entry : node.widgets()) {
+        order.append(entry.first);
+    }
+    EXPECT_EQ(order, (QStringList{"c", "a", "b", "d"}));
+    EXPECT_EQ(node.get_widget(QStringLiteral("c")), c);
+    EXPECT_LT(c->y(), node.get_widget(QStringLiteral("a"))->y());
+}
+
 TEST(NodeItemGeometry, ALongTitleWidensTheNode)
 {
     NodeItem node(QStringLiteral("n"));
