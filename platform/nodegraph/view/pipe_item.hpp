@@ -69,6 +69,9 @@ public:
     void set_pipe_styling(const QColor& color, double width, int style);
     /// Back to the normal look.
     void reset();
+    bool hasStyling() const { return m_styledPen.has_value(); }
+    /// The pen the pipe is drawn with now (styling, selection, hover).
+    QPen currentPen() const;
     /// Selected/hover look of the pipes attached to selected nodes.
     void set_highlighted(bool highlighted);
     bool highlighted() const { return m_highlighted; }
@@ -87,8 +90,6 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-
-    QPen currentPen() const;
 
 private:
     PortItem* m_input = nullptr;
