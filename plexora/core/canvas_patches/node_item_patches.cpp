@@ -15,7 +15,7 @@
 #include "support/log.hpp"
 
 #include <QGraphicsPixmapItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 #include <QPointer>
 #include <QTimer>
 
