@@ -1,6 +1,12 @@
 // Node item geometry follows its ports, labels and embedded widgets.
 
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "nodegraph/view/backdrop_node_item.hpp"
 
 #include "nodegraph/constants.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -105,6 +111,51 @@ TEST(NodeItemGeometry, WidgetOrderCanBeChangedWithoutRemakingWidgets)
     EXPECT_EQ(order, (QStringList{"c", "a", "b", "d"}));
     EXPECT_EQ(node.get_widget(QStringLiteral("c")), c);
     EXPECT_LT(c->y(), node.get_widget(QStringLiteral("a"))->y());
+}
+
+TEST(NodeItemGeometry, AnIconSitsBeforeTheTitleAndMakesRoomForItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("badge.png"));
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(path));
+
+    NodeItem node(QStringLiteral("A titled node"));
+    node.add_input(QStringLiteral("in"));
+    node.draw_node();
+    const double plain = node.width();
+    node.set_icon(path);
+    EXPECT_EQ(node.icon(), path);
+    EXPECT_TRUE(node.iconItem()->isVisibleTo(&node));
+    EXPECT_LE(node.iconItem()->x() + node.iconItem()->boundingRect().width(), node.textItem()->x());
+    EXPECT_GE(node.width(), plain);
+
+    node.set_icon(QString());
+    EXPECT_FALSE(node.iconItem()->isVisibleTo(&node));
+}
+
+TEST(NodeItemGeometry, ABackdropKeepsItsSizeAndFindsTheNodesInside)
+{
+    QGraphicsScene scene;
+    BackdropNodeItem backdrop(QStringLiteral("group"));
+    backdrop.set_width(400);
+    backdrop.set_height(300);
+    backdrop.draw_node();
+    EXPECT_EQ(backdrop.boundingRect(), QRectF(0, 0, 400, 300));
+    scene.addItem(&backdrop);
+    NodeItem inside(QStringLiteral("inside"));
+    NodeItem outside(QStringLiteral("outside"));
+    inside.draw_node();
+    outside.draw_node();
+    inside.setPos(40, 60);
+    outside.setPos(900, 60);
+    scene.addItem(&inside);
+    scene.addItem(&outside);
+    EXPECT_EQ(backdrop.get_nodes(), QList<AbstractNodeItem*>{&inside});
+    scene.removeItem(&inside);
+    scene.removeItem(&outside);
+    scene.removeItem(&backdrop);
 }
 
 TEST(NodeItemGeometry, ALongTitleWidensTheNode)
