@@ -58,6 +58,7 @@ def run_one(job):
         return row
     graph = json.loads(graph_path.read_text())
     row.update(evaluate.evaluate(graph, json.loads(result_path.read_text())))
+    row["engine"] = engine
     row["status"] = "ok"
     try:
         row["rss_mb"] = int(rss_path.read_text().split()[-1]) / 1024.0
@@ -157,6 +158,8 @@ def main():
     parser.add_argument("--engines", nargs="+", default=ENGINES)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--merge", action="store_true",
+                        help="keep the rows of other engines from the report's results.json")
     args = parser.parse_args()
 
     if not (HERE / "node_modules").exists():
@@ -185,6 +188,16 @@ def main():
             row = future.result()
             print(row["graph"], row["engine"], row["status"], round(row.get("time_ms", 0), 1), flush=True)
             rows.append(row)
+
+    if args.merge and (args.report / "results.json").exists():
+        earlier = json.loads((args.report / "results.json").read_text())["rows"]
+        for r in earlier:
+            r["engine"] = "dot" if r["engine"] == "dot-polyline" else r["engine"]
+        rows = [r for r in earlier if r["engine"] not in args.engines] + rows
+    graph_rank = {g.stem: k for k, g in enumerate(graphs)}
+    engine_rank = {e: k for k, e in enumerate(ENGINES)}
+    rows.sort(key=lambda r: (graph_rank.get(r["graph"], len(graph_rank)),
+                             engine_rank.get(r["engine"], len(engine_rank))))
 
     lock = json.loads((HERE / "package-lock.json").read_text())["packages"]
     meta = {
