@@ -1,6 +1,7 @@
 #include "host/extension_panel.hpp"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,9 +40,15 @@ ExtensionPanel::ExtensionPanel(QWidget* parent)
     cardLayout->addSpacing(6);
     cardLayout->addWidget(m_open, 0, Qt::AlignLeft);
 
+    // Stretches rather than an alignment flag centre the card, so the wrapped state text gets the
+    // height it needs for the card's width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch(2);
 
     connect(m_open, &QPushButton::clicked, this, &ExtensionPanel::openRequested);
@@ -50,9 +57,6 @@ ExtensionPanel::ExtensionPanel(QWidget* parent)
 void ExtensionPanel::setState(const QString& text, bool canOpen)
 {
     m_state->setText(text);
-    // The card is centred by alignment, which keeps its layout from asking the label's height for
-    // its width: give the wrapped text its height explicitly.
-    m_state->setMinimumHeight(m_state->heightForWidth(kCardWidth - 2 * kCardMargin));
     m_open->setEnabled(canOpen);
 }
 
