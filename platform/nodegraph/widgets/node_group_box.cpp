@@ -1,5 +1,7 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "nodegraph/widgets/widget_style.hpp"
@@ -30,6 +32,19 @@ void NodeGroupBox::setTitle(const QString& text)
 void NodeGroupBox::setTitleAlign(const QString& align)
 {
     hooks().setTitleAlign(*this, align);
+}
+
+void NodeGroupBox::paintEvent(QPaintEvent* event)
+{
+    if (!styleSheet().isEmpty()) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    option.subControls &= ~QStyle::SC_GroupBoxFrame;
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }
 
 void NodeGroupBox::defaultInit(NodeGroupBox& box, const QString& label)

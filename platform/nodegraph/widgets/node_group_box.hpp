@@ -38,6 +38,10 @@ public:
     static void defaultInit(NodeGroupBox& box, const QString& label);
     static void defaultSetTitle(NodeGroupBox& box, const QString& text);
     static void defaultSetTitleAlign(NodeGroupBox& box, const QString& align);
+
+protected:
+    /// Without a style sheet only the title is drawn: the node body is the frame.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace nodegraph
