@@ -1,0 +1,163 @@
+// AutoRun and input-change handling: the panel and widget wiring, the edit, switch and AutoRun
+// handlers, and the 50 ms debounce that turns a burst of changes into one run.
+
+#include "core/callableblock/callable_block.hpp"
+
+#include "core/callableblock/callable_block_private.hpp"
+#include "core/callableblock/control_panel.hpp"
+#include "core/callableblock/py_tools.hpp"
+#include "core/callableblock/slot_guard.hpp"
+
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+namespace {
+constexpr int kDebounceMs = 50;
+}
+
+void CallableBlock::connectWidgetSignals()
+{
+    if (m_isDeleting || m_initializing)
+        return;
+    if (!m_controlPanel)
+        return;
+    try {
+        QObject::connect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, [this](bool state) {
+            runSlot("AutoRun toggled", [this, state] { onAutorunChanged(state); });
+        });
+        QObject::connect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, [this] {
+            runSlot("Run clicked", [this] { on_run_clicked(); });
+        });
+    } catch (const std::exception& error) {
+        logText(LogLevel::Warning, "Could not connect control panel signals: " + errorText(error));
+    }
+}
+
+void CallableBlock::connectInputWidgetSignal(const QString& widgetName)
+{
+    if (m_isDeleting)
+        return;
+    nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
+    if (!widget)
+        return;
+    try {
+        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, &m_context,
+                         [this](const QString& name, const QVariant& value) {
+                             runSlot("parameter edited", [&] { onTextInputChanged(name, value); });
+                         });
+    } catch (const std::exception& error) {
+        logText(LogLevel::Warning, "Could not connect text input widget signal for " + widgetName.toStdString() + ": "
+                                       + errorText(error));
+    }
+}
+
+void CallableBlock::onTextInputChanged(const QString& widgetName, const QVariant& value)
+{
+    if (m_initializing || isInactive() || m_updatingWidgetProgrammatically)
+        return;
+    try {
+        const py::object converted = convertValue(value.toString(), widgetName);
+        m_py->inputValues[pyText(widgetName)] = converted;
+        m_shownFromUpstream.removeAll(widgetName);
+        markAsStale();
+        checkAutorun();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error handling text input change: " + errorText(error));
+    }
+}
+
+void CallableBlock::onSwitchStateChanged(bool checked)
+{
+    if (m_initializing || isInactive())
+        return;
+    try {
+        if (nodegraph::NodeBaseWidget* widget = get_widget(QStringLiteral("input_switch"))) {
+            if (auto* button = qobject_cast<QPushButton*>(widget->get_custom_widget()))
+                button->setText(checked ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)"));
+        }
+        m_py->inputValues[kSwitchPort] = py::bool_(checked);
+        markAsStale();
+        checkAutorun();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Warning, "Could not update switch state: " + errorText(error));
+    }
+}
+
+void CallableBlock::onAutorunChanged(std::optional<bool> state)
+{
+    if (m_initializing || isInactive())
+        return;
+    try {
+        if (!state) {
+            if (!m_controlPanel)
+                return;
+            state = m_controlPanel->get_autorun();
+        }
+        if (*state && !m_isResultValid && !m_isExecuting)
+            scheduleDebouncedAutorun();
+    } catch (const std::exception& error) {
+        logWithArg(LogLevel::Error, "Error handling autorun change: %s", py::str(errorText(error)));
+    }
+}
+
+void CallableBlock::checkAutorun()
+{
+    if (m_initializing || isInactive())
+        return;
+    try {
+        if (m_controlPanel && m_controlPanel->get_autorun() && !m_isResultValid)
+            scheduleDebouncedAutorun();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error checking autorun: " + errorText(error));
+    }
+}
+
+void CallableBlock::scheduleDebouncedAutorun()
+{
+    if (isInactive())
+        return;
+    try {
+        if (!m_autorunTimer) {
+            m_autorunTimer = new QTimer();
+            m_autorunTimer->setSingleShot(true);
+            QObject::connect(m_autorunTimer, &QTimer::timeout, &m_context, [this] {
+                runSlot("AutoRun timer", [this] { executeDebouncedAutorun(); });
+            });
+        }
+        m_autorunTimer->stop();
+        m_autorunTimer->start(kDebounceMs);
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error scheduling debounced autorun: " + errorText(error));
+    }
+}
+
+void CallableBlock::executeDebouncedAutorun()
+{
+    if (isInactive() || m_initializing)
+        return;
+    if (m_isExecuting) {
+        if (m_autorunTimer)
+            m_autorunTimer->start(kDebounceMs);
+        return;
+    }
+    try {
+        if (m_controlPanel && m_controlPanel->get_autorun() && !m_isResultValid) {
+            logText(LogLevel::Info, "AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");
+            on_run_clicked();
+        }
+    } catch (const py::error_already_set& error) {
+        if (!isOrdinaryError(error))
+            throw;
+        logText(LogLevel::Error, "Error executing debounced autorun: " + errorText(error));
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error executing debounced autorun: " + errorText(error));
+    }
+}
+
+} // namespace plexora::callable

@@ -1,0 +1,324 @@
+#include "core/callableblock/callable_block.hpp"
+
+#include "core/callableblock/callable_block_private.hpp"
+#include "core/callableblock/control_panel.hpp"
+#include "core/callableblock/enum_menu.hpp"
+#include "core/callableblock/module_setup.hpp"
+#include "core/callableblock/port_naming.hpp"
+#include "core/callableblock/port_shapes.hpp"
+#include "core/callableblock/py_tools.hpp"
+#include "core/callableblock/slot_guard.hpp"
+#include "core/callableblock/value_conversion.hpp"
+#include "core/callableblock/widget_alignment.hpp"
+
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_button.hpp"
+
+#include <QGraphicsPixmapItem>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+namespace {
+
+const QString kSwitchStyle = QStringLiteral(
+    "QPushButton { background-color: #3a3a3a; border: 1px solid #555; border-radius: 2px; padding: 2px 6px; color: #ccc; }\n"
+    "QPushButton:checked { background-color: #4a7a4a; border: 1px solid #6a9a6a; }\n"
+    "QPushButton:hover { background-color: #5db55d; border: 1px solid #78b578; }\n"
+    "QPushButton:pressed { background-color: #68d268; }");
+
+const QString kToggleStyle = QStringLiteral(
+    "QPushButton { background-color: #3a3a3a; color: #e0e0e0; border: 1px solid #555; border-radius: 3px; "
+    "padding: 3px 8px; font-size: 10px; }\n"
+    "QPushButton:hover { background-color: #4a4a4a; border: 1px solid #666; }\n"
+    "QPushButton:pressed { background-color: #2a2a2a; }");
+
+nodegraph::NodeType nodeTypeOf(const CallableRecord& record)
+{
+    return {record.identifier, record.nodeName, record.className};
+}
+
+} // namespace
+
+CallableBlock::CallableBlock(const CallableRecord& record)
+    : BaseNode(nodeTypeOf(record))
+    , m_record(record)
+    , m_py(std::make_unique<PyState>())
+    , m_self(std::make_shared<CallableBlock*>(this))
+{
+    py::gil_scoped_acquire gil;
+    construct();
+}
+
+void CallableBlock::construct()
+{
+    try {
+        add_input(QStringLiteral("switch"), false, true, false, drawSquarePort);
+        m_py->inputValues[kSwitchPort] = py::bool_(true);
+        buildSwitch();
+        autoSetInputsOutputs();
+        if (!m_optionalParams.empty())
+            buildToggle();
+        buildControlPanel();
+        updateNodeStatusAppearance();
+        installPortWidgetAlignment(view());
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error in CallableBlock.__init__ for " + m_record.className.toStdString() + ": "
+                                     + errorText(error));
+        if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
+            printTraceback(*pyError);
+    }
+    m_initializing = false;
+    try {
+        connectWidgetSignals();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error connecting widget signals: " + errorText(error));
+    }
+    try {
+        installPortWidgetAlignment(view());
+    } catch (const std::exception&) {
+    }
+}
+
+void CallableBlock::buildSwitch()
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return;
+    auto* widget = new nodegraph::NodeBaseWidget(item, QStringLiteral("input_switch"), QString());
+    m_switchWidget = widget;
+    auto* button = new QPushButton(QStringLiteral("Switch (on)"));
+    button->setCheckable(true);
+    button->setChecked(true);
+    button->setMinimumWidth(90);
+    button->setMaximumHeight(22);
+    button->setStyleSheet(kSwitchStyle);
+    QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) {
+        runSlot("switch toggled", [this, checked] { onSwitchStateChanged(checked); });
+    });
+    widget->set_custom_widget(button);
+    item->add_widget(widget);
+}
+
+void CallableBlock::buildToggle()
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return;
+    auto* widget = new nodegraph::NodeBaseWidget(item, QStringLiteral("toggle_params_btn"), QString());
+    m_toggleParamsButton = widget;
+    auto* button = new QPushButton(QStringLiteral("Show Optional Parameters"));
+    button->setStyleSheet(kToggleStyle);
+    QObject::connect(button, &QPushButton::clicked, &m_context, [this] {
+        runSlot("optional parameters toggle", [this] { toggleOptionalParameters(); });
+    });
+    widget->set_custom_widget(button);
+    item->add_widget(widget);
+}
+
+void CallableBlock::buildControlPanel()
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return;
+    m_controlPanelWrapper = new ControlPanelNodeWidget(item, QStringLiteral("control_panel"), QString());
+    m_controlPanel = m_controlPanelWrapper->get_control_panel();
+    item->add_widget(m_controlPanelWrapper->widget());
+}
+
+CallableBlock::~CallableBlock()
+{
+    if (!Py_IsInitialized())
+        return;
+    py::gil_scoped_acquire gil;
+    teardown();
+    m_subscriptions.clear();
+    m_optionalParams.clear();
+    m_py.reset();
+    m_record.function = py::object();
+    delete m_controlPanelWrapper;
+}
+
+void CallableBlock::teardown()
+{
+    m_isDeleting = true;
+    try {
+        const std::vector<Subscription> snapshot = m_subscriptions;
+        for (const Subscription& subscription : snapshot) {
+            try {
+                unsubscribe(subscription);
+            } catch (const std::exception&) {
+            }
+        }
+        m_subscriptions.clear();
+        if (m_switchWidget) {
+            if (auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()))
+                QObject::disconnect(button, &QPushButton::toggled, &m_context, nullptr);
+        }
+        if (m_controlPanel) {
+            QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, nullptr);
+            QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, nullptr);
+        }
+        if (m_autorunTimer) {
+            m_autorunTimer->stop();
+            QObject::disconnect(m_autorunTimer, &QTimer::timeout, &m_context, nullptr);
+            m_autorunTimer->deleteLater();
+            m_autorunTimer = nullptr;
+        }
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error during node cleanup: " + errorText(error));
+    }
+}
+
+// --- state -------------------------------------------------------------------------------------
+
+const CallableRecord& CallableBlock::record() const
+{
+    return m_record;
+}
+
+py::object CallableBlock::function_body() const
+{
+    return m_record.function;
+}
+
+py::dict CallableBlock::inputValues() const
+{
+    return m_py->inputValues;
+}
+
+py::dict CallableBlock::outputValues()
+{
+    return m_py->outputValues;
+}
+
+void CallableBlock::setResultFlags(bool valid, bool error)
+{
+    m_isResultValid = valid;
+    m_isResultError = error;
+}
+
+bool CallableBlock::isInactive() const
+{
+    return m_isDeleting || (graph() && !graph()->contains(this));
+}
+
+QStringList CallableBlock::subscriptionKeys() const
+{
+    QStringList keys;
+    for (const Subscription& subscription : m_subscriptions)
+        keys << subscription.key;
+    return keys;
+}
+
+bool CallableBlock::isParameterName(const QString& name) const
+{
+    return m_parameterNames.contains(name);
+}
+
+const CallableBlock::OptionalParam* CallableBlock::optionalParam(const QString& name) const
+{
+    for (const OptionalParam& param : m_optionalParams) {
+        if (param.name == name)
+            return &param;
+    }
+    return nullptr;
+}
+
+// --- status badge ------------------------------------------------------------------------------
+
+void CallableBlock::updateNodeStatusAppearance()
+{
+    if (m_isDeleting)
+        return;
+    try {
+        const StatusBadges& badges = statusBadges();
+        const QString path = m_isResultError ? badges.errorIcon : m_isResultValid ? badges.validIcon : badges.staleIcon;
+        nodegraph::NodeItem* item = view();
+        if (badges.setStatusVectorIcon && item) {
+            badges.setStatusVectorIcon(item, path);
+            item->setIconPath(path);
+            if (item->iconItem())
+                item->iconItem()->setVisible(false);
+            return;
+        }
+        // The framework's icon, without an undo step per status change.
+        BaseNode::set_property(QStringLiteral("icon"), nodegraph::PropertyValue(path.toStdString()), false);
+    } catch (...) {
+    }
+}
+
+// --- session properties ------------------------------------------------------------------------
+
+void CallableBlock::set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo)
+{
+    auto delegate = [&] { BaseNode::set_property(name, value, push_undo); };
+    if (m_initializing || m_isDeleting) {
+        delegate();
+        return;
+    }
+    // A value pushed from upstream is only shown: the parameter keeps its own text as its
+    // property, so the session saves what the user entered.
+    if (m_updatingWidgetProgrammatically && isParameterName(name))
+        return;
+    if (name == QLatin1String("input_switch") && !value.is_null()) {
+        try {
+            auto* button = m_switchWidget ? qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()) : nullptr;
+            if (button) {
+                const bool on = value.is_string() ? isTrueWord(QString::fromStdString(value.get<std::string>()))
+                              : value.is_boolean() ? value.get<bool>()
+                              : value.is_number()  ? value.get<double>() != 0.0
+                              : !value.empty();
+                button->setChecked(on);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    delegate();
+}
+
+void CallableBlock::update_model()
+{
+    if (m_initializing || m_isDeleting)
+        return;
+    try {
+        std::vector<std::pair<QString, nodegraph::PropertyValue>> ownTexts;
+        for (const QString& name : m_shownFromUpstream)
+            ownTexts.emplace_back(name, model().get_property(name));
+        BaseNode::update_model();
+        for (const auto& [name, text] : ownTexts)
+            model().setPropertyBuiltin(name, text);
+    } catch (const std::exception& error) {
+        logText(LogLevel::Warning, "Could not update model: " + errorText(error));
+    }
+}
+
+// --- enumeration menus -------------------------------------------------------------------------
+
+void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumValues)
+{
+    try {
+        nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
+        if (!widget) {
+            logText(LogLevel::Warning, "Widget '" + widgetName.toStdString() + "' not found for enum context menu");
+            return;
+        }
+        auto* lineEdit = qobject_cast<QLineEdit*>(widget->get_custom_widget());
+        if (!lineEdit) {
+            logText(LogLevel::Warning, "Could not access QLineEdit for widget '" + widgetName.toStdString() + "'");
+            return;
+        }
+        hookEnumMenu(lineEdit, std::move(enumValues));
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error adding enum context menu to widget '" + widgetName.toStdString() + "': "
+                                     + errorText(error));
+    }
+}
+
+} // namespace plexora::callable

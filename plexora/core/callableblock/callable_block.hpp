@@ -1,0 +1,229 @@
+#pragma once
+// CallableBlock: the canvas node that wraps one Python callable.
+//
+// A node type per callable is built at run time from a CallableRecord (identifier, display name,
+// class name, the callable as `function_body`); see callable_type.hpp. The constructor reads the
+// callable's signature and builds the "switch" input, one input port, line edit and custom
+// property per ordinary parameter, "*args"/"**kwargs" multi-inputs for variadic parameters, the
+// outputs ("result", or "result_0", "result_1", ... for a tuple return annotation), the optional-
+// parameters toggle, the AutoRun/Run control panel and the status badge.
+//
+// Evaluation (`on_run_clicked`) calls the callable under the GIL on the GUI thread with values
+// pulled from upstream records, its own widgets or the values it keeps; results are recorded and
+// pushed to every connected downstream node, which marks itself stale and, with AutoRun on,
+// re-evaluates after a 50 ms debounce. Every failure becomes node state (error flag, message,
+// badge); nothing escapes a Qt callback.
+//
+// Lifetime: a node that has left its graph (deleted, even if the undo stack still holds it) and
+// a node being destroyed ignore pushes, callbacks, timers and runs. The destructor unregisters
+// value-source subscriptions and disconnects the panel, switch and timer.
+//
+// All members are GUI-thread only and take the GIL themselves where they touch Python.
+
+// Python's headers before Qt's: Qt's `slots` keyword would break them.
+#include <pybind11/pybind11.h>
+
+#include "core/callableblock/control_panel.hpp"
+#include "core/callableblock/value_protocol.hpp"
+#include "support/export.hpp"
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QPushButton;
+class QTimer;
+
+namespace plexora::callable {
+
+/// What a node type for one callable is built from.
+struct CallableRecord {
+    QString identifier;           ///< `__identifier__`, dotted, first part lower case
+    QString nodeName;             ///< `NODE_NAME`
+    QString className;            ///< last part of the type string
+    pybind11::object function;    ///< `function_body`; its signature defines the ports
+    QString info;                 ///< set with `set_info` after construction when not empty
+};
+
+/// Callback kinds of `_create_safe_callback`.
+enum class CallbackType { Regular, Args, Kwargs, Other };
+
+class PLEXORA_API CallableBlock : public nodegraph::BaseNode,
+                                  public ValueRecord,
+                                  public ValueReceiver,
+                                  public StaleMarkable {
+public:
+    /// One parameter with a default (`_optional_params` entry).
+    struct OptionalParam {
+        QString name;
+        nodegraph::Port* port = nullptr;
+        QPointer<nodegraph::NodeBaseWidget> widget;
+        pybind11::object defaultValue;
+    };
+
+    /// Builds the node; the caller holds the GIL (the record's callable is copied).
+    explicit CallableBlock(const CallableRecord& record);
+    ~CallableBlock() override;
+
+    const CallableRecord& record() const;
+    pybind11::object function_body() const;
+
+    // --- state (Python names: _input_values, _output_values, _is_result_valid, ...) ----------
+    pybind11::dict inputValues() const;
+    pybind11::dict outputValues() override;
+    bool isResultValid() const { return m_isResultValid; }
+    bool isResultError() const { return m_isResultError; }
+    /// Sets both status flags (the window resets every node to stale after a load).
+    void setResultFlags(bool valid, bool error);
+    std::optional<std::string> lastErrorMessage() const { return m_lastErrorMessage; }
+    bool hasVarArgs() const { return m_hasVarArgs; }
+    bool hasVarKwargs() const { return m_hasVarKwargs; }
+    bool isInitializing() const { return m_initializing; }
+    bool isDeleting() const { return m_isDeleting; }
+    bool isExecuting() const { return m_isExecuting; }
+    /// Torn down, or removed from the graph it was on: the node no longer acts on anything.
+    bool isInactive() const;
+    const std::vector<OptionalParam>& optionalParams() const { return m_optionalParams; }
+    bool optionalParamsVisible() const { return m_optionalParamsVisible; }
+    /// Subscription keys in order (`_var_subscriptions`).
+    QStringList subscriptionKeys() const;
+    nodegraph::NodeBaseWidget* switchWidget() const { return m_switchWidget; }
+    nodegraph::NodeBaseWidget* toggleParamsButton() const { return m_toggleParamsButton; }
+    BaseFuncControlPanel* controlPanel() const { return m_controlPanel; }
+    QTimer* autorunDebounceTimer() const { return m_autorunTimer; }
+
+    // --- evaluation ---------------------------------------------------------------------------
+    /// `on_run_clicked`: one evaluation. Interrupts and exit requests raised by the callable
+    /// propagate as pybind11::error_already_set; every ordinary failure becomes node state.
+    void on_run_clicked();
+
+    // --- node value protocol -------------------------------------------------------------------
+    void set_output_value(const QString& port, pybind11::object value);
+    bool has_output(const QString& port) const;
+    void propagateOutput(const QString& port, pybind11::object value);   ///< the push
+    void updateInputWidget(const QString& port, pybind11::object value) override; ///< receive
+    void markAsStale() override;
+    pybind11::object get_input_value(const QString& port);                  ///< the pull
+    pybind11::object createSafeCallback(const QString& key, CallbackType type);
+    pybind11::object convertValue(const QString& text, const QString& paramName);
+
+    // --- AutoRun and input changes -------------------------------------------------------------
+    void checkAutorun();
+    void scheduleDebouncedAutorun();
+    void executeDebouncedAutorun();
+    /// `_on_autorun_changed`: no state reads the panel.
+    void onAutorunChanged(std::optional<bool> state);
+    void onTextInputChanged(const QString& widgetName, const QVariant& value);
+    void onSwitchStateChanged(bool checked);
+
+    // --- connections ---------------------------------------------------------------------------
+    void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
+    void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;
+    void updateConnectedPortNames(const QString& oldName, const QString& newName);
+
+    // --- variadic collection -------------------------------------------------------------------
+    pybind11::list collectStarArgs();
+    pybind11::dict collectStarStarKwargs();
+    pybind11::dict collectKwargsFromStarArgsPort();
+
+    // --- status badge ----------------------------------------------------------------------------
+    void updateNodeStatusAppearance();
+
+    // --- session properties --------------------------------------------------------------------
+    void set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo = true) override;
+    void update_model() override;
+
+    // --- optional parameters -------------------------------------------------------------------
+    void toggleOptionalParameters();
+    bool optionalParamIsConnected(const QString& name) const;
+    void setOptionalParamVisible(const QString& name, bool visible);
+    void applyOptionalParamVisibility();
+    void revealConnectedOptionalParams();
+    /// Widget names top to bottom: switch, required, optional, toggle, other portless, panel.
+    QStringList embeddedWidgetOrder() const;
+    void reorderEmbeddedWidgets();
+    void relayoutAfterOptionalVisibility();
+    void syncOptionalPortLabelVisibility();
+
+    // --- enumeration menus ---------------------------------------------------------------------
+    void addEnumContextMenu(const QString& widgetName, pybind11::list enumValues);
+
+    /// The finaliser's work; the destructor runs it. Safe to call more than once.
+    void teardown();
+
+private:
+    struct PyState;
+    struct Subscription {
+        QString key;
+        nodegraph::BaseNode* source = nullptr;
+        ValueSource* api = nullptr;
+        std::weak_ptr<const void> sourceAlive;
+        pybind11::object callback;
+    };
+
+    void construct();
+    void buildSwitch();
+    void buildToggle();
+    void buildControlPanel();
+    void autoSetInputsOutputs();
+    void addParameter(pybind11::handle parameter, const pybind11::object& empty);
+    void connectWidgetSignals();
+    void connectInputWidgetSignal(const QString& widgetName);
+
+    void runGuarded();
+    void recordAndPush(const QString& port, const pybind11::object& value);
+    void storeResults(const pybind11::object& result);
+    void handleRunFailure(const pybind11::error_already_set* pyError, const std::exception& error);
+    std::string inputSnapshotText();
+
+    void connectNamed(const QString& portName, nodegraph::BaseNode* source, const QString& outName);
+    void connectVariadic(const QString& portName, nodegraph::BaseNode* source, const QString& outName,
+                         CallbackType type);
+    void disconnectVariadic(const QString& portName, nodegraph::Port* out);
+    void disconnectNamed(const QString& portName);
+    void unsubscribe(const Subscription& subscription) const;
+    QString sourceKey(const QString& portName, const nodegraph::BaseNode* source) const;
+    pybind11::object upstreamValue(nodegraph::Port* connected) const;
+    bool isParameterName(const QString& name) const;
+    const OptionalParam* optionalParam(const QString& name) const;
+
+    CallableRecord m_record;
+    std::unique_ptr<PyState> m_py;
+    std::shared_ptr<CallableBlock*> m_self;
+    QObject m_context;  ///< receiver of every Qt connection; dies before the view
+
+    bool m_isResultValid = false;
+    bool m_isResultError = false;
+    std::optional<std::string> m_lastErrorMessage;
+    bool m_hasVarArgs = false;
+    bool m_hasVarKwargs = false;
+    std::vector<Subscription> m_subscriptions;
+    bool m_initializing = true;
+    bool m_isDeleting = false;
+    bool m_updatingWidgetProgrammatically = false;
+    QPointer<nodegraph::NodeBaseWidget> m_switchWidget;
+    ControlPanelNodeWidget* m_controlPanelWrapper = nullptr;
+    QPointer<BaseFuncControlPanel> m_controlPanel;
+    QTimer* m_autorunTimer = nullptr;
+    bool m_isExecuting = false;
+    std::vector<OptionalParam> m_optionalParams;
+    bool m_optionalParamsVisible = false;
+    QPointer<nodegraph::NodeBaseWidget> m_toggleParamsButton;
+    QStringList m_parameterNames;
+    QStringList m_shownFromUpstream; ///< parameters whose widget shows a value pushed from upstream
+};
+
+} // namespace plexora::callable

@@ -1,0 +1,85 @@
+#include "core/callableblock/callable_type.hpp"
+
+#include "core/callableblock/module_setup.hpp"
+
+#include "nodegraph/node_factory.hpp"
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+namespace {
+
+QString qtext(const py::handle& text)
+{
+    return QString::fromStdString(py::str(text).cast<std::string>());
+}
+
+/// The base `function_body`: a callable object whose `__signature__` is `(*args, **kwargs) -> 'Any'`.
+py::object baseFunctionBody()
+{
+    const py::module_ inspect = py::module_::import("inspect");
+    const py::object parameter = inspect.attr("Parameter");
+    py::list parameters;
+    parameters.append(parameter("args", parameter.attr("VAR_POSITIONAL")));
+    parameters.append(parameter("kwargs", parameter.attr("VAR_KEYWORD")));
+    const py::object signature = inspect.attr("Signature")(parameters, py::arg("return_annotation") = "Any");
+    const py::cpp_function call([](py::args, py::kwargs) -> py::object {
+        PyErr_SetString(PyExc_NotImplementedError, "Subclasses must implement this method.");
+        throw py::error_already_set();
+    });
+    py::dict members;
+    members["__call__"] = py::module_::import("builtins").attr("staticmethod")(call);
+    members["__signature__"] = signature;
+    const py::object cls = py::module_::import("builtins").attr("type")("function_body", py::make_tuple(), members);
+    return cls();
+}
+
+} // namespace
+
+CallableRecord baseCallableRecord()
+{
+    py::gil_scoped_acquire gil;
+    return {QStringLiteral("base.func.node"), QStringLiteral("CallableBlock"), QStringLiteral("CallableBlock"),
+            baseFunctionBody(), QString()};
+}
+
+CallableRecord createFromFunction(py::object func, std::optional<QString> nodeName, std::optional<QString> identifier)
+{
+    py::gil_scoped_acquire gil;
+    const py::str name = func.attr("__name__");
+    CallableRecord record;
+    record.className = qtext(name.attr("capitalize")()) + QStringLiteral("Node");
+    record.identifier = identifier && !identifier->isEmpty() ? *identifier
+                                                             : QStringLiteral("nodes.custom.func.") + qtext(name);
+    record.nodeName = nodeName && !nodeName->isEmpty() ? *nodeName
+                                                       : qtext(name.attr("replace")("_", " ").attr("title")());
+    record.function = std::move(func);
+    return record;
+}
+
+std::unique_ptr<CallableBlock> makeCallableBlock(const CallableRecord& record)
+{
+    setUpCallableModule();
+    py::gil_scoped_acquire gil;
+    auto node = std::make_unique<CallableBlock>(record);
+    if (!record.info.isEmpty())
+        node->set_info(record.info);
+    return node;
+}
+
+void registerCallableType(nodegraph::NodeFactory& factory, const CallableRecord& record)
+{
+    py::gil_scoped_acquire gil;
+    // Shared, so that copies of the factory function never touch Python reference counts.
+    auto shared = std::shared_ptr<CallableRecord>(new CallableRecord(record), [](CallableRecord* doomed) {
+        if (Py_IsInitialized()) {
+            py::gil_scoped_acquire gil;
+            delete doomed;
+        }
+    });
+    factory.register_node({record.identifier, record.nodeName, record.className},
+                          [shared]() -> std::unique_ptr<nodegraph::BaseNode> { return makeCallableBlock(*shared); });
+}
+
+} // namespace plexora::callable

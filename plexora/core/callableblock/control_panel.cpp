@@ -1,0 +1,95 @@
+#include "core/callableblock/control_panel.hpp"
+
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace plexora::callable {
+
+namespace {
+
+QString autorunText(bool on)
+{
+    return on ? QStringLiteral("AutoRun (on)") : QStringLiteral("AutoRun (off)");
+}
+
+} // namespace
+
+BaseFuncControlPanel::BaseFuncControlPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUi();
+}
+
+const QString& BaseFuncControlPanel::autorunStyleSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QPushButton { background-color: #3a3a3a; border: 1px solid #555; border-radius: 2px; "
+        "padding: 2px 6px; color: #ccc; }\n"
+        "QPushButton:checked { background-color: #4a7a4a; border: 1px solid #6a9a6a; }\n"
+        "QPushButton:hover { background-color: #5db55d; border: 1px solid #78b578; }\n"
+        "QPushButton:pressed { background-color: #68d268; }");
+    return sheet;
+}
+
+const QString& BaseFuncControlPanel::runStyleSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QPushButton { background-color: #3a3a3a; border: 1px solid #555; border-radius: 2px; "
+        "padding: 2px 6px; color: #ccc; }\n"
+        "QPushButton:hover { background-color: #4a4a4a; border: 1px solid #666; }\n"
+        "QPushButton:pressed { background-color: #2a2a2a; }");
+    return sheet;
+}
+
+void BaseFuncControlPanel::setupUi()
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(5, 2, 5, 2);
+    layout->setSpacing(5);
+
+    m_autorunBtn = new QPushButton(autorunText(false), this);
+    m_autorunBtn->setCheckable(true);
+    m_autorunBtn->setChecked(false);
+    m_autorunBtn->setMinimumWidth(90);
+    m_autorunBtn->setMaximumHeight(22);
+    m_autorunBtn->setStyleSheet(autorunStyleSheet());
+    connect(m_autorunBtn, &QPushButton::toggled, this, &BaseFuncControlPanel::onAutorunToggled);
+    layout->addWidget(m_autorunBtn);
+
+    layout->addStretch();
+
+    m_runBtn = new QPushButton(QStringLiteral("Run"), this);
+    m_runBtn->setMinimumWidth(60);
+    m_runBtn->setMaximumHeight(22);
+    m_runBtn->setStyleSheet(runStyleSheet());
+    connect(m_runBtn, &QPushButton::clicked, this, [this] { emit run_clicked(); });
+    layout->addWidget(m_runBtn);
+}
+
+void BaseFuncControlPanel::onAutorunToggled(bool checked)
+{
+    m_autorunBtn->setText(autorunText(checked));
+    emit autorun_changed(checked);
+}
+
+void BaseFuncControlPanel::set_autorun(bool state)
+{
+    m_autorunBtn->setChecked(state);
+    m_autorunBtn->setText(autorunText(state));
+}
+
+bool BaseFuncControlPanel::get_autorun() const
+{
+    return m_autorunBtn->isChecked();
+}
+
+ControlPanelNodeWidget::ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label)
+    : m_widget(new nodegraph::NodeBaseWidget(parent, name, label))
+    , m_controlPanel(new BaseFuncControlPanel())
+{
+    m_widget->set_custom_widget(m_controlPanel);
+}
+
+} // namespace plexora::callable

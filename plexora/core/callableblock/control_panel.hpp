@@ -1,0 +1,68 @@
+#pragma once
+// The AutoRun/Run row at the bottom of every function node. The panel only reports what the user
+// does; the node decides what happens. AutoRun's state lives in its checkable button alone, so it
+// is off for every new or reloaded node.
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QPushButton;
+class QGraphicsItem;
+
+namespace nodegraph {
+class NodeBaseWidget;
+}
+
+namespace plexora::callable {
+
+/// `_BaseFuncControlPanel`.
+class BaseFuncControlPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit BaseFuncControlPanel(QWidget* parent = nullptr);
+
+    /// Checks the AutoRun button by the truth of `state`; emits autorun_changed once when the
+    /// state really changes, nothing otherwise.
+    void set_autorun(bool state);
+    bool get_autorun() const;
+
+    QPushButton* autorunButton() const { return m_autorunBtn; }
+    QPushButton* runButton() const { return m_runBtn; }
+
+    static const QString& autorunStyleSheet();
+    static const QString& runStyleSheet();
+
+signals:
+    void autorun_changed(bool state);
+    void run_clicked();
+
+private:
+    void setupUi();
+    void onAutorunToggled(bool checked);
+
+    QPushButton* m_autorunBtn = nullptr;
+    QPushButton* m_runBtn = nullptr;
+};
+
+/// `_ControlPanelNodeWidget`: puts the panel on a node as a plain framework widget named
+/// "control_panel". It has no value and no node property.
+class ControlPanelNodeWidget {
+public:
+    explicit ControlPanelNodeWidget(QGraphicsItem* parent = nullptr,
+                                    const QString& name = QStringLiteral("control_panel"),
+                                    const QString& label = {});
+
+    nodegraph::NodeBaseWidget* widget() const { return m_widget; }
+    BaseFuncControlPanel* get_control_panel() const { return m_controlPanel; }
+    /// The panel has no value: always null (None).
+    QVariant get_value() const { return {}; }
+    /// Accepts any value and does nothing.
+    void set_value(const QVariant&) {}
+
+private:
+    nodegraph::NodeBaseWidget* m_widget;
+    BaseFuncControlPanel* m_controlPanel;
+};
+
+} // namespace plexora::callable

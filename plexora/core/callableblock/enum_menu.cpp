@@ -1,0 +1,141 @@
+#include "core/callableblock/enum_menu.hpp"
+
+#include "core/callableblock/py_tools.hpp"
+#include "support/guard.hpp"
+
+#include <QAction>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <memory>
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+bool isEnumType(py::handle annotation)
+{
+    if (annotation.is_none() || annotation.is(emptyMarker()))
+        return false;
+    try {
+        if (!PyType_Check(annotation.ptr()))
+            return false;
+        const py::object enumBase = py::module_::import("enum").attr("Enum");
+        return PyObject_IsSubclass(annotation.ptr(), enumBase.ptr()) == 1;
+    } catch (const py::error_already_set& error) {
+        if (error.matches(PyExc_TypeError) || error.matches(PyExc_AttributeError))
+            return false;
+        throw;
+    }
+}
+
+py::list getEnumValues(py::handle enumClass)
+{
+    py::list names;
+    try {
+        for (py::handle member : enumClass)
+            names.append(member.attr("name"));
+    } catch (const std::exception& error) {
+        std::string what = "<unprintable>";
+        try {
+            what = py::str(enumClass).cast<std::string>();
+        } catch (const std::exception&) {
+        }
+        logText(LogLevel::Warning, "Could not extract enum values from " + what + ": " + errorText(error));
+        return py::list();
+    }
+    return names;
+}
+
+const QString& enumMenuStyleSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QMenu { background-color: rgb(45, 45, 45); border: 1px solid rgb(80, 80, 80); padding: 4px; }\n"
+        "QMenu::item { background-color: transparent; color: rgb(200, 200, 200); padding: 6px 20px; }\n"
+        "QMenu::item:selected { background-color: rgb(70, 130, 180); color: rgb(255, 255, 255); }");
+    return sheet;
+}
+
+namespace {
+
+/// Per-field hook state; owned by the line edit (its Qt child), so it lives as long as the field.
+class EnumMenuFilter : public QObject {
+public:
+    EnumMenuFilter(QLineEdit* lineEdit, py::list choices)
+        : QObject(lineEdit)
+        , m_lineEdit(lineEdit)
+        , m_choices(std::make_unique<py::list>(std::move(choices)))
+    {
+    }
+
+    ~EnumMenuFilter() override
+    {
+        if (Py_IsInitialized()) {
+            py::gil_scoped_acquire gil;
+            m_choices.reset();
+        } else {
+            (void)m_choices.release();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_lineEdit || event->type() != QEvent::MouseButtonPress)
+            return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        plexora::guarded("enum choice menu", [this] { openMenu(); });
+        return true;
+    }
+
+private:
+    void openMenu()
+    {
+        QPointer<QLineEdit> field = m_lineEdit;
+        QMenu* menu = nullptr;
+        {
+            py::gil_scoped_acquire gil;
+            menu = buildEnumMenu(field, *m_choices);
+        }
+        std::unique_ptr<QMenu> owner(menu);
+        const QPoint at = field->mapToGlobal(QPoint(field->width(), 0));
+        menu->raise();
+        menu->activateWindow();
+        // The nested loop may outlive the field: the entries hold it through a QPointer.
+        menu->exec(at);
+    }
+
+    QPointer<QLineEdit> m_lineEdit;
+    std::unique_ptr<py::list> m_choices;
+};
+
+} // namespace
+
+QMenu* buildEnumMenu(QLineEdit* lineEdit, py::list choices)
+{
+    auto* menu = new QMenu();
+    menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    menu->setStyleSheet(enumMenuStyleSheet());
+    QPointer<QLineEdit> field = lineEdit;
+    for (py::handle element : choices) {
+        const QString text = QString::fromStdString(py::str(element).cast<std::string>());
+        QAction* action = menu->addAction(text);
+        QObject::connect(action, &QAction::triggered, menu, [field, text](bool) {
+            if (!field)
+                return;
+            field->setText(text);
+            emit field->editingFinished();
+        });
+    }
+    return menu;
+}
+
+void hookEnumMenu(QLineEdit* lineEdit, py::list choices)
+{
+    lineEdit->installEventFilter(new EnumMenuFilter(lineEdit, std::move(choices)));
+}
+
+} // namespace plexora::callable

@@ -1,0 +1,175 @@
+// Optional parameters (those with a default): shown collapsed behind the toggle, except while
+// their port is connected; the vertical order of the node's widgets; relayout after a change.
+
+#include "core/callableblock/callable_block.hpp"
+
+#include "core/callableblock/callable_block_private.hpp"
+#include "core/callableblock/py_tools.hpp"
+#include "core/callableblock/widget_alignment.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPushButton>
+
+namespace plexora::callable {
+
+namespace {
+/// Marker key of `_plx_force_hidden` on port label items (plain graphics items).
+constexpr int kLabelForceHiddenKey = 0x504c58;
+} // namespace
+
+bool CallableBlock::optionalParamIsConnected(const QString& name) const
+{
+    const OptionalParam* param = optionalParam(name);
+    if (!param || !param->port)
+        return false;
+    try {
+        return !param->port->connected_ports().empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CallableBlock::setOptionalParamVisible(const QString& name, bool visible)
+{
+    const OptionalParam* param = optionalParam(name);
+    if (!param)
+        return;
+    if (param->port && param->port->view()) {
+        nodegraph::PortItem* portItem = param->port->view();
+        portItem->setForceHidden(!visible);
+        portItem->setVisible(visible);
+        if (view()) {
+            if (QGraphicsSimpleTextItem* label = view()->labelOf(portItem)) {
+                label->setData(kLabelForceHiddenKey, !visible);
+                label->setVisible(visible);
+            }
+        }
+    }
+    if (nodegraph::NodeBaseWidget* widget = param->widget) {
+        widget->setForceHidden(!visible);
+        widget->setVisible(visible);
+        if (QWidget* inner = widget->widget())
+            inner->setVisible(visible);
+    }
+}
+
+void CallableBlock::applyOptionalParamVisibility()
+{
+    if (isInactive())
+        return;
+    QStringList names;
+    for (const OptionalParam& param : m_optionalParams)
+        names << param.name;
+    for (const QString& name : names)
+        setOptionalParamVisible(name, m_optionalParamsVisible || optionalParamIsConnected(name));
+}
+
+void CallableBlock::toggleOptionalParameters()
+{
+    if (isInactive())
+        return;
+    try {
+        m_optionalParamsVisible = !m_optionalParamsVisible;
+        if (m_toggleParamsButton) {
+            if (auto* button = qobject_cast<QPushButton*>(m_toggleParamsButton->get_custom_widget()))
+                button->setText(m_optionalParamsVisible ? QStringLiteral("Hide Optional Parameters")
+                                                        : QStringLiteral("Show Optional Parameters"));
+        }
+        applyOptionalParamVisibility();
+        relayoutAfterOptionalVisibility();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error toggling optional parameters: " + errorText(error));
+    }
+}
+
+void CallableBlock::revealConnectedOptionalParams()
+{
+    if (m_optionalParams.empty())
+        return;
+    applyOptionalParamVisibility();
+    relayoutAfterOptionalVisibility();
+}
+
+QStringList CallableBlock::embeddedWidgetOrder() const
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return {};
+    QStringList groups[6];
+    for (const auto& [name, widget] : item->widgets()) {
+        if (name == QLatin1String("input_switch"))
+            groups[0] << name;
+        else if (name == QLatin1String("toggle_params_btn"))
+            groups[3] << name;
+        else if (name == QLatin1String("control_panel"))
+            groups[5] << name;
+        else if (optionalParam(name))
+            groups[2] << name;
+        else if (unpairedNodeWidgets().contains(name))
+            groups[4] << name;
+        else
+            groups[1] << name;
+    }
+    QStringList order;
+    for (const QStringList& group : groups)
+        order << group;
+    return order;
+}
+
+void CallableBlock::reorderEmbeddedWidgets()
+{
+    nodegraph::NodeItem* item = view();
+    if (!item || item->widgets().isEmpty())
+        return;
+    item->set_widget_order(embeddedWidgetOrder());
+}
+
+void CallableBlock::relayoutAfterOptionalVisibility()
+{
+    try {
+        reorderEmbeddedWidgets();
+        nodegraph::NodeItem* item = view();
+        if (!item)
+            return;
+        item->draw_node();
+        installPortWidgetAlignment(item);
+        syncOptionalPortLabelVisibility();
+        for (const OptionalParam& param : m_optionalParams) {
+            try {
+                if (param.port && param.port->view())
+                    param.port->view()->redraw_connected_pipes();
+            } catch (const std::exception&) {
+            }
+        }
+        if (QGraphicsScene* scene = item->scene()) {
+            scene->update();
+            scene->invalidate();
+        }
+    } catch (const std::exception& error) {
+        logWithArg(LogLevel::Debug, "Could not relayout after optional param visibility: %s",
+                   pybind11::str(errorText(error)));
+    }
+}
+
+void CallableBlock::syncOptionalPortLabelVisibility()
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return;
+    for (const OptionalParam& param : m_optionalParams) {
+        if (!param.port || !param.port->view())
+            continue;
+        nodegraph::PortItem* portItem = param.port->view();
+        const bool shown = portItem->isVisible() && !portItem->forceHidden() && portItem->display_name();
+        if (QGraphicsSimpleTextItem* label = item->labelOf(portItem))
+            label->setVisible(shown);
+    }
+}
+
+} // namespace plexora::callable

@@ -1,0 +1,116 @@
+#include "core/callableblock/py_tools.hpp"
+
+#include "support/log.hpp"
+
+#include <iostream>
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+namespace {
+
+const char* levelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    case LogLevel::Critical: return "critical";
+    }
+    return "error";
+}
+
+} // namespace
+
+void logWithArg(LogLevel level, const std::string& format, py::handle arg)
+{
+    try {
+        py::module_::import("logging").attr("getLogger")().attr(levelName(level))(format, arg);
+    } catch (const std::exception& error) {
+        std::cerr << format << " [" << error.what() << "]\n";
+    }
+}
+
+void logText(LogLevel level, const std::string& message)
+{
+    switch (level) {
+    case LogLevel::Debug: plexora::log::debug(message); return;
+    case LogLevel::Info: plexora::log::info(message); return;
+    case LogLevel::Warning: plexora::log::warning(message); return;
+    case LogLevel::Error: plexora::log::error(message); return;
+    case LogLevel::Critical:
+        try {
+            py::module_::import("logging").attr("getLogger")().attr("critical")(message);
+        } catch (const std::exception&) {
+            std::cerr << message << '\n';
+        }
+        return;
+    }
+}
+
+py::object signatureOf(py::handle fn)
+{
+    return py::module_::import("inspect").attr("signature")(fn);
+}
+
+py::object emptyMarker()
+{
+    return py::module_::import("inspect").attr("Parameter").attr("empty");
+}
+
+ParamKind paramKind(py::handle parameter)
+{
+    const py::object kinds = py::module_::import("inspect").attr("Parameter");
+    const py::object kind = parameter.attr("kind");
+    if (kind.is(kinds.attr("POSITIONAL_ONLY")))
+        return ParamKind::PositionalOnly;
+    if (kind.is(kinds.attr("VAR_POSITIONAL")))
+        return ParamKind::VarPositional;
+    if (kind.is(kinds.attr("KEYWORD_ONLY")))
+        return ParamKind::KeywordOnly;
+    if (kind.is(kinds.attr("VAR_KEYWORD")))
+        return ParamKind::VarKeyword;
+    return ParamKind::PositionalOrKeyword;
+}
+
+std::string formatTraceback(const py::error_already_set& error)
+{
+    const py::object lines = py::module_::import("traceback").attr("format_exception")(
+        error.type(), error.value(), error.trace());
+    return py::str("").attr("join")(lines).cast<std::string>();
+}
+
+void printTraceback(const py::error_already_set& error)
+{
+    try {
+        py::module_::import("traceback").attr("print_exception")(error.type(), error.value(), error.trace());
+    } catch (const std::exception&) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+std::string errorText(const std::exception& error)
+{
+    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
+        try {
+            return py::str(pyError->value()).cast<std::string>();
+        } catch (const std::exception&) {
+            return pyError->what();
+        }
+    }
+    return error.what();
+}
+
+bool isOrdinaryError(const py::error_already_set& error)
+{
+    return error.matches(PyExc_Exception);
+}
+
+std::string className(py::handle obj)
+{
+    return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
+}
+
+} // namespace plexora::callable

@@ -1,0 +1,47 @@
+#pragma once
+// Small Python facilities the function node needs beyond support/py_convert.hpp: root-logger calls
+// with printf-style arguments (the record keeps the format as its message), signatures, and the
+// interpreter's own traceback text. All of them need the GIL.
+
+#include "support/export.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+namespace plexora::callable {
+
+enum class LogLevel { Debug, Info, Warning, Error, Critical };
+
+/// `logging.getLogger().<level>(format, arg)`: the argument is formatted by logging itself.
+PLEXORA_API void logWithArg(LogLevel level, const std::string& format, pybind11::handle arg);
+
+/// `logging.getLogger().<level>(message)`; never throws.
+void logText(LogLevel level, const std::string& message);
+
+/// `inspect.signature(fn)`; raises the interpreter's error when the signature cannot be read.
+PLEXORA_API pybind11::object signatureOf(pybind11::handle fn);
+
+/// `inspect.Parameter.empty`.
+PLEXORA_API pybind11::object emptyMarker();
+
+/// Parameter kinds of `inspect.Parameter`.
+enum class ParamKind { PositionalOnly, PositionalOrKeyword, VarPositional, KeywordOnly, VarKeyword };
+PLEXORA_API ParamKind paramKind(pybind11::handle parameter);
+
+/// `"".join(traceback.format_exception(error))`.
+PLEXORA_API std::string formatTraceback(const pybind11::error_already_set& error);
+
+/// `traceback.print_exception(error)` to standard error; never throws.
+void printTraceback(const pybind11::error_already_set& error);
+
+/// Text of a caught exception: `str(error)` for Python errors, `what()` otherwise.
+std::string errorText(const std::exception& error);
+
+/// True for an error of the interpreter's `Exception` family (not an interrupt or exit request).
+bool isOrdinaryError(const pybind11::error_already_set& error);
+
+/// `type(obj).__name__`.
+std::string className(pybind11::handle obj);
+
+} // namespace plexora::callable

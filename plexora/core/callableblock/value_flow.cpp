@@ -1,0 +1,444 @@
+// The node value protocol as the function node implements it: record, push, receive, pull and
+// subscriptions, the connection hooks, and the collection of variadic arguments.
+
+#include "core/callableblock/callable_block.hpp"
+
+#include "core/callableblock/callable_block_private.hpp"
+#include "core/callableblock/port_naming.hpp"
+#include "core/callableblock/py_tools.hpp"
+#include "core/callableblock/value_conversion.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QPushButton>
+
+namespace py = pybind11;
+
+namespace plexora::callable {
+
+namespace {
+
+bool isVariadicPort(const QString& name)
+{
+    return name == QLatin1String("*args") || name == QLatin1String("**kwargs");
+}
+
+py::object recordedValue(nodegraph::BaseNode* node, const QString& portName)
+{
+    auto* record = dynamic_cast<ValueRecord*>(node);
+    if (!record)
+        return py::none();
+    const py::dict values = record->outputValues();
+    const py::str key = pyText(portName);
+    return values.contains(key) ? py::object(values[key]) : py::none();
+}
+
+} // namespace
+
+// --- record and push -----------------------------------------------------------------------------
+
+void CallableBlock::set_output_value(const QString& port, py::object value)
+{
+    m_py->outputValues[pyText(port)] = std::move(value);
+}
+
+bool CallableBlock::has_output(const QString& port) const
+{
+    try {
+        return get_output(port) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CallableBlock::propagateOutput(const QString& port, py::object value)
+{
+    nodegraph::Port* out = get_output(port);
+    if (!out)
+        return;
+    try {
+        for (nodegraph::Port* peer : out->connected_ports()) {
+            if (auto* receiver = dynamic_cast<ValueReceiver*>(peer->node()))
+                receiver->updateInputWidget(peer->name(), value);
+        }
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error propagating output to connected nodes: " + errorText(error));
+    }
+}
+
+// --- receive and stale marking -------------------------------------------------------------------
+
+void CallableBlock::updateInputWidget(const QString& port, py::object value)
+{
+    if (isInactive())
+        return;
+    m_updatingWidgetProgrammatically = true;
+    try {
+        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetNameForInputPort(port))) {
+            if (port == QLatin1String(kSwitchPort)) {
+                if (auto* button = qobject_cast<QPushButton*>(widget->get_custom_widget()))
+                    button->setChecked(switchStateOf(value, true));
+            } else {
+                QString text;
+                const bool choice = QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("ComboBox"));
+                if (!value.is_none())
+                    text = QString::fromStdString(
+                        py::str(choice && py::hasattr(value, "name") ? value.attr("name") : value).cast<std::string>());
+                widget->set_value(text);
+                if (isParameterName(port) && !m_shownFromUpstream.contains(port))
+                    m_shownFromUpstream << port;
+            }
+        }
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error updating widget for " + port.toStdString() + ": " + errorText(error));
+    }
+    m_updatingWidgetProgrammatically = false;
+    try {
+        markAsStale();
+        checkAutorun();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error after updating widget for " + port.toStdString() + ": " + errorText(error));
+    }
+}
+
+void CallableBlock::markAsStale()
+{
+    if (isInactive())
+        return;
+    bool changed = false;
+    if (m_isResultError) {
+        m_isResultError = false;
+        m_lastErrorMessage.reset();
+        changed = true;
+    }
+    if (m_isResultValid) {
+        m_isResultValid = false;
+        changed = true;
+    }
+    if (changed)
+        updateNodeStatusAppearance();
+}
+
+// --- pull ------------------------------------------------------------------------------------------
+
+py::object CallableBlock::get_input_value(const QString& port)
+{
+    try {
+        if (nodegraph::Port* in = get_input(port)) {
+            const std::vector<nodegraph::Port*> peers = in->connected_ports();
+            if (!peers.empty()) {
+                py::object value = recordedValue(peers.front()->node(), peers.front()->name());
+                if (!value.is_none())
+                    return value;
+            }
+        }
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error getting input value for " + port.toStdString() + ": " + errorText(error));
+        return py::none();
+    }
+    try {
+        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetNameForInputPort(port))) {
+            const QVariant shown = widget->get_value();
+            if (port == QLatin1String(kSwitchPort))
+                return shown.isNull() ? py::object(py::none()) : py::object(py::bool_(shown.toBool()));
+            const QString text = shown.toString();
+            if (!shown.isNull() && !text.trimmed().isEmpty())
+                return convertValue(text, port);
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        const py::str key = pyText(port);
+        return m_py->inputValues.contains(key) ? py::object(m_py->inputValues[key]) : py::none();
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error getting input value for " + port.toStdString() + ": " + errorText(error));
+        return py::none();
+    }
+}
+
+py::object CallableBlock::convertValue(const QString& text, const QString& paramName)
+{
+    return plexora::callable::convertValue(m_record.function, text, paramName);
+}
+
+// --- subscriptions --------------------------------------------------------------------------------
+
+py::object CallableBlock::createSafeCallback(const QString& key, CallbackType type)
+{
+    std::weak_ptr<CallableBlock*> weak = m_self;
+    return py::cpp_function([weak, key, type](py::object value) {
+        const std::shared_ptr<CallableBlock*> strong = weak.lock();
+        if (!strong || !*strong || (*strong)->isInactive())
+            return;
+        CallableBlock* node = *strong;
+        try {
+            if (type == CallbackType::Regular)
+                node->updateInputWidget(key, value);
+            else if (type == CallbackType::Args || type == CallbackType::Kwargs)
+                node->m_py->inputValues[pyText(key)] = value;
+            node->markAsStale();
+            node->checkAutorun();
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+void CallableBlock::unsubscribe(const Subscription& subscription) const
+{
+    if (subscription.api && !subscription.sourceAlive.expired())
+        subscription.api->removeValueChangeCallback(subscription.callback);
+}
+
+QString CallableBlock::sourceKey(const QString& portName, const nodegraph::BaseNode* source) const
+{
+    return portName + QLatin1Char(':') + QString::number(reinterpret_cast<quintptr>(source));
+}
+
+// --- connections ------------------------------------------------------------------------------------
+
+void CallableBlock::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        const QString name = in->name();
+        nodegraph::BaseNode* source = out->node();
+        if (name == QLatin1String("*args"))
+            connectVariadic(name, source, out->name(), CallbackType::Args);
+        else if (name == QLatin1String("**kwargs"))
+            connectVariadic(name, source, out->name(), CallbackType::Kwargs);
+        else
+            connectNamed(name, source, out->name());
+        if (optionalParam(name)) {
+            applyOptionalParamVisibility();
+            relayoutAfterOptionalVisibility();
+        }
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error in on_input_connected: " + errorText(error));
+        if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
+            printTraceback(*pyError);
+    }
+}
+
+void CallableBlock::connectVariadic(const QString& portName, nodegraph::BaseNode* source, const QString& outName,
+                                    CallbackType type)
+{
+    if (dynamic_cast<ValueRecord*>(source)) {
+        const QString key = sourceKey(portName, source);
+        m_py->inputValues[pyText(key)] = recordedValue(source, outName);
+        if (auto* api = dynamic_cast<ValueSource*>(source)) {
+            py::object callback = createSafeCallback(key, type);
+            api->addValueChangeCallback(callback);
+            Subscription subscription{key, source, api, api->sourceLifetime(), callback};
+            auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+                                   [&key](const Subscription& s) { return s.key == key; });
+            if (it != m_subscriptions.end())
+                *it = subscription;
+            else
+                m_subscriptions.push_back(subscription);
+        }
+    }
+    markAsStale();
+    checkAutorun();
+}
+
+void CallableBlock::connectNamed(const QString& portName, nodegraph::BaseNode* source, const QString& outName)
+{
+    if (!dynamic_cast<ValueRecord*>(source))
+        return;
+    updateInputWidget(portName, recordedValue(source, outName));
+    if (auto* api = dynamic_cast<ValueSource*>(source)) {
+        auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+                               [&portName](const Subscription& s) { return s.key == portName; });
+        if (it != m_subscriptions.end()) {
+            try {
+                unsubscribe(*it);
+            } catch (const std::exception&) {
+            }
+            m_subscriptions.erase(it);
+        }
+        py::object callback = createSafeCallback(portName, CallbackType::Regular);
+        api->addValueChangeCallback(callback);
+        m_subscriptions.push_back({portName, source, api, api->sourceLifetime(), callback});
+    }
+    markAsStale();
+    checkAutorun();
+}
+
+void CallableBlock::on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        const QString name = in->name();
+        if (name.startsWith(QLatin1String("arg_")) || name.startsWith(QLatin1String("kwarg_")) || isVariadicPort(name))
+            disconnectVariadic(name, out);
+        else
+            disconnectNamed(name);
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error in on_input_disconnected: " + errorText(error));
+    }
+}
+
+void CallableBlock::disconnectVariadic(const QString& portName, nodegraph::Port* out)
+{
+    const QString prefix = portName + QLatin1Char(':');
+    nodegraph::BaseNode* outNode = out ? out->node() : nullptr;
+    QStringList noted;
+    const std::vector<Subscription> snapshot = m_subscriptions;
+    for (const Subscription& entry : snapshot) {
+        if (entry.key != portName && !entry.key.startsWith(prefix))
+            continue;
+        if (isVariadicPort(portName) && entry.key.startsWith(prefix) && outNode && entry.source != outNode)
+            continue;
+        try {
+            unsubscribe(entry);
+        } catch (const std::exception&) {
+        }
+        noted << entry.key;
+    }
+    for (const QString& key : noted) {
+        std::erase_if(m_subscriptions, [&key](const Subscription& s) { return s.key == key; });
+        if (m_py->inputValues.contains(pyText(key)))
+            PyDict_DelItem(m_py->inputValues.ptr(), pyText(key).ptr());
+    }
+    if (m_py->inputValues.contains(pyText(portName)))
+        PyDict_DelItem(m_py->inputValues.ptr(), pyText(portName).ptr());
+    if (isVariadicPort(portName) && outNode) {
+        const py::str key = pyText(sourceKey(portName, outNode));
+        if (m_py->inputValues.contains(key))
+            PyDict_DelItem(m_py->inputValues.ptr(), key.ptr());
+    }
+    markAsStale();
+    checkAutorun();
+}
+
+void CallableBlock::disconnectNamed(const QString& portName)
+{
+    auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+                           [&portName](const Subscription& s) { return s.key == portName; });
+    if (it != m_subscriptions.end()) {
+        try {
+            unsubscribe(*it);
+        } catch (const std::exception&) {
+        }
+        m_subscriptions.erase(it);
+    }
+    py::object value;
+    if (portName == QLatin1String(kSwitchPort)) {
+        value = py::bool_(true);
+        m_py->inputValues[kSwitchPort] = value;
+    } else if (const nodegraph::PropertyValue own = get_property(portName); isParameterName(portName) && own.is_string()) {
+        // The parameter's property holds the user's own text (also after a session load).
+        value = py::str(own.get<std::string>());
+    } else {
+        const py::str key = pyText(portName);
+        value = m_py->inputValues.contains(key) ? py::object(m_py->inputValues[key]) : py::none();
+    }
+    updateInputWidget(portName, value);
+    m_shownFromUpstream.removeAll(portName);
+    markAsStale();
+    checkAutorun();
+    if (optionalParam(portName)) {
+        applyOptionalParamVisibility();
+        relayoutAfterOptionalVisibility();
+    }
+}
+
+void CallableBlock::updateConnectedPortNames(const QString& oldName, const QString& newName)
+{
+    plexora::callable::updateConnectedPortNames(this, oldName, newName);
+}
+
+// --- variadic collection ------------------------------------------------------------------------------
+
+py::object CallableBlock::upstreamValue(nodegraph::Port* connected) const
+{
+    nodegraph::BaseNode* node = connected->node();
+    if (dynamic_cast<ValueRecord*>(node))
+        return recordedValue(node, connected->name());
+    if (auto* current = dynamic_cast<CurrentValue*>(node))
+        return current->getValue();
+    return py::none();
+}
+
+namespace {
+
+/// The connections of `port`, or none when listing them fails.
+std::vector<nodegraph::Port*> peersOf(const nodegraph::BaseNode& node, const QString& port)
+{
+    try {
+        if (nodegraph::Port* in = node.get_input(port))
+            return in->connected_ports();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+bool spreadsAsKeywords(const py::object& value, const nodegraph::BaseNode* node)
+{
+    return py::isinstance<py::dict>(value) && (isKwargsBuilderNode(node) || py::len(value) > 0);
+}
+
+} // namespace
+
+py::list CallableBlock::collectStarArgs()
+{
+    py::list result;
+    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("*args"))) {
+        try {
+            const py::object value = upstreamValue(peer);
+            if (spreadsAsKeywords(value, peer->node()) || value.is_none())
+                continue;
+            result.append(value);
+        } catch (const py::error_already_set& error) {
+            if (!isOrdinaryError(error))
+                throw;
+            logWithArg(LogLevel::Debug, "Could not read *args connection: %s", py::str(error.value()));
+        } catch (const std::exception& error) {
+            logWithArg(LogLevel::Debug, "Could not read *args connection: %s", py::str(error.what()));
+        }
+    }
+    return result;
+}
+
+py::dict CallableBlock::collectStarStarKwargs()
+{
+    py::dict result;
+    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("**kwargs"))) {
+        try {
+            const py::object value = upstreamValue(peer);
+            if (py::isinstance<py::dict>(value))
+                result.attr("update")(value);
+            else if (!value.is_none())
+                result[pyText(varKwargKeyForNode(peer->node()))] = value;
+        } catch (const py::error_already_set& error) {
+            if (!isOrdinaryError(error))
+                throw;
+            logWithArg(LogLevel::Debug, "Could not read **kwargs connection: %s", py::str(error.value()));
+        } catch (const std::exception& error) {
+            logWithArg(LogLevel::Debug, "Could not read **kwargs connection: %s", py::str(error.what()));
+        }
+    }
+    return result;
+}
+
+py::dict CallableBlock::collectKwargsFromStarArgsPort()
+{
+    py::dict result;
+    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("*args"))) {
+        try {
+            const py::object value = upstreamValue(peer);
+            if (spreadsAsKeywords(value, peer->node()))
+                result.attr("update")(value);
+        } catch (const py::error_already_set& error) {
+            if (!isOrdinaryError(error))
+                throw;
+            logWithArg(LogLevel::Debug, "Could not read Kwargs on *args: %s", py::str(error.value()));
+        } catch (const std::exception& error) {
+            logWithArg(LogLevel::Debug, "Could not read Kwargs on *args: %s", py::str(error.what()));
+        }
+    }
+    return result;
+}
+
+} // namespace plexora::callable
