@@ -1,0 +1,157 @@
+// Node item sizes and widget placement, label re-hiding, and the proxy-mode switch.
+
+#include "canvas_fixture.hpp"
+
+#include "core/canvas_patches/canvas_patches.hpp"
+#include "core/canvas_patches/node_item_layout.hpp"
+
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsSvgItem>
+#include <QTemporaryDir>
+
+namespace canvastest {
+namespace {
+
+using namespace plexora::canvas;
+
+PortMeasure port(double labelWidth, bool labelVisible = true, bool visible = true)
+{
+    return PortMeasure{visible, 22.0, 22.0, labelVisible, labelWidth};
+}
+
+TEST(NodeSize, HorizontalSizeExamples)
+{
+    struct Case {
+        const char* what;
+        HorizontalMeasures measures;
+        double width;
+        double height;
+    };
+    const std::vector<Case> cases = {
+        {"one input, no widgets", {80, 20, {port(40)}, {}, {}}, 102.0, 23.1},
+        {"labels on both sides and a widget", {80, 20, {port(40), port(30)}, {port(50)}, {QSizeF(120, 60)}}, 227.0, 67.2},
+        {"no output labels", {80, 20, {port(40), port(30)}, {port(50, false)}, {QSizeF(120, 60)}}, 183.0, 67.2},
+        {"a wide title wins", {300, 20, {port(40)}, {}, {QSizeF(120, 60)}}, 300.0, 67.2},
+        {"hidden ports count nowhere", {80, 20, {port(40, true, false), port(10)}, {}, {}}, 102.0, 23.1},
+    };
+    for (const Case& c : cases) {
+        const QSizeF size = horizontalNodeSize(c.measures);
+        EXPECT_DOUBLE_EQ(size.width(), c.width) << c.what;
+        EXPECT_NEAR(size.height(), c.height, 1e-9) << c.what;
+    }
+}
+
+TEST(NodeSize, VerticalStackAndHorizontalPlacement)
+{
+    const std::vector<double> tops = verticalWidgetTops(100.0, 0.0, {20, 30, 40});
+    EXPECT_EQ(tops, (std::vector<double>{54, 75, 106}));
+    EXPECT_EQ(verticalWidgetTops(100.0, 0.0, {20}), std::vector<double>{90});
+
+    const HorizontalPlacement left = horizontalWidgetPlacement(0, 200, 100, 50, false, false);
+    EXPECT_EQ(left.x, 10);
+    EXPECT_EQ(left.align, QStringLiteral("left"));
+    const HorizontalPlacement right = horizontalWidgetPlacement(0, 200, 100, 50, true, false);
+    EXPECT_EQ(right.x, 140);
+    EXPECT_EQ(right.align, QStringLiteral("right"));
+    const HorizontalPlacement centre = horizontalWidgetPlacement(0, 200, 100, 50, true, true);
+    EXPECT_EQ(centre.x, 75);
+    EXPECT_EQ(centre.align, QStringLiteral("center"));
+}
+
+class NodeItemPatches : public GraphTest {};
+
+TEST_F(NodeItemPatches, LabelSyncHidesWhatMustStayHidden)
+{
+    nodegraph::BaseNode* node = make(TwoInNode::nodeType(), QStringLiteral("n"));
+    nodegraph::NodeItem* item = node->view();
+    const auto& inputs = item->inputItems();
+    ASSERT_EQ(inputs.size(), 2);
+    nodegraph::PortItem* forced = inputs[0].first;
+    nodegraph::PortItem* plain = inputs[1].first;
+    forced->setForceHidden(true);
+    item->draw_node();
+    EXPECT_FALSE(forced->isVisible());
+    EXPECT_FALSE(inputs[0].second->isVisible());
+    EXPECT_TRUE(inputs[1].second->isVisible());
+
+    plain->set_display_name(false);
+    syncHiddenInputPortLabels(item);
+    EXPECT_TRUE(plain->isVisible()) << "the port stays";
+    EXPECT_FALSE(inputs[1].second->isVisible()) << "its label goes";
+
+    plain->set_display_name(true);
+    plain->setVisible(false);
+    syncHiddenInputPortLabels(item);
+    EXPECT_FALSE(inputs[1].second->isVisible());
+    syncHiddenInputPortLabels(nullptr);
+}
+
+TEST_F(NodeItemPatches, ProxySwitchHasHysteresisAndIsDeferred)
+{
+    nodegraph::BaseNode* node = make(TwoInNode::nodeType(), QStringLiteral("n"));
+    nodegraph::NodeItem* item = node->view();
+    const double width = item->boundingRect().width();
+    auto showAt = [&](double onScreen) {
+        const double scale = onScreen / width;
+        viewer->setTransform(QTransform::fromScale(scale, scale));
+        item->auto_switch_mode();
+    };
+    ASSERT_FALSE(item->proxyMode());
+    showAt(59.5);
+    EXPECT_FALSE(item->proxySwitchPending()) << "59.5 stays full";
+    showAt(59.4);
+    EXPECT_TRUE(item->proxySwitchPending());
+    EXPECT_FALSE(item->proxyMode()) << "never inside the paint";
+    showAt(59.0);
+    QApplication::processEvents();
+    EXPECT_TRUE(item->proxyMode());
+    EXPECT_FALSE(item->proxySwitchPending());
+
+    showAt(80.4);
+    EXPECT_FALSE(item->proxySwitchPending()) << "80.4 stays proxy";
+    showAt(80.5);
+    EXPECT_TRUE(item->proxySwitchPending());
+    QApplication::processEvents();
+    EXPECT_FALSE(item->proxyMode());
+
+    item->setProxyModeThreshold(0.0);
+    showAt(59.4);
+    EXPECT_TRUE(item->proxySwitchPending()) << "a threshold of 0 counts as 70";
+    graph->delete_node(node, false);
+    QApplication::processEvents();
+}
+
+TEST_F(NodeItemPatches, LeavingProxyModeKeepsForceHiddenWidgetsAndTheRasterIconHidden)
+{
+    nodegraph::BaseNode* node = make(BareNode::nodeType(), QStringLiteral("n"));
+    node->add_text_input(QStringLiteral("shown"));
+    node->add_text_input(QStringLiteral("collapsed"));
+    nodegraph::NodeItem* item = node->view();
+    nodegraph::NodeBaseWidget* collapsed = node->get_widget(QStringLiteral("collapsed"));
+    collapsed->setForceHidden(true);
+    collapsed->setVisible(false);
+
+    auto* badge = new QGraphicsSvgItem(item);
+    item->setProperty("_plx_status_svg_item", QVariant::fromValue<QObject*>(badge));
+    QTemporaryDir dir;
+    const QString icon = dir.filePath(QStringLiteral("icon.png"));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    ASSERT_TRUE(pixmap.save(icon));
+    item->set_icon(icon);
+    EXPECT_FALSE(item->iconItem()->isVisible()) << "the badge takes the raster icon's place";
+
+    item->set_proxy_mode(true);
+    item->set_proxy_mode(false);
+    EXPECT_TRUE(node->get_widget(QStringLiteral("shown"))->isVisible());
+    EXPECT_FALSE(collapsed->isVisible());
+    EXPECT_FALSE(collapsed->widget()->isVisible());
+    EXPECT_FALSE(item->iconItem()->isVisible());
+}
+
+} // namespace
+} // namespace canvastest

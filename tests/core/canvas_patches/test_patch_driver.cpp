@@ -1,0 +1,86 @@
+// The patch driver on a fresh process: nothing is adjusted before the first call; a failing patch
+// stops the run with one warning and keeps what came before; later calls resume at the failed
+// patch; success is reported once and never repeats work; no adjustment is ever stacked twice.
+
+#include "canvas_fixture.hpp"
+
+#include "core/canvas_patches/canvas_patches.hpp"
+
+#include "nodegraph/node_model.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
+#include "nodegraph/widgets/node_text_edit.hpp"
+
+namespace canvastest {
+namespace {
+
+using plexora::canvas::ensureCanvasPatches;
+
+TEST(PatchDriver, AppliesOnceResumesAfterFailuresAndNeverStacks)
+{
+    // Loading the library changed nothing.
+    EXPECT_TRUE(nodegraph::NodeLineEdit::hooks().build.isDefault());
+    EXPECT_TRUE(nodegraph::NodeModel::hooks().init.isDefault());
+    EXPECT_TRUE(nodegraph::NodeItem::hooks().drawNodeHorizontal.isDefault());
+
+    // Count how often the framework's own behaviour runs below the adjustments.
+    int modelInits = 0;
+    int horizontalDraws = 0;
+    auto modelInit = nodegraph::NodeModel::hooks().init.current();
+    nodegraph::NodeModel::hooks().init.replace([&](nodegraph::NodeModel& model) {
+        ++modelInits;
+        modelInit(model);
+    });
+    auto draw = nodegraph::NodeItem::hooks().drawNodeHorizontal.current();
+    nodegraph::NodeItem::hooks().drawNodeHorizontal.replace([&](nodegraph::NodeItem& item) {
+        ++horizontalDraws;
+        draw(item);
+    });
+
+    LogCapture log;
+    provideCanvasArrange(false);
+    plexora::canvas::testing::failPatchOnce(5);
+    EXPECT_FALSE(ensureCanvasPatches());
+    ASSERT_EQ(log.messages("WARNING").size(), 1u);
+    EXPECT_EQ(log.messages("WARNING")[0].rfind("Failed to apply NodeGraphQt compatibility patches: ", 0), 0u);
+    EXPECT_TRUE(nodegraph::NodeLineEdit::hooks().build.hasMark("_plx_style_patched")) << "patch 4 done";
+    EXPECT_FALSE(nodegraph::NodeTextEdit::hooks().build.hasMark("_plx_compat")) << "patch 5 failed";
+    EXPECT_TRUE(nodegraph::BaseNode::hooks().addTextInput.isDefault()) << "patch 6 not attempted";
+
+    // The layout module is missing: the run now stops at the auto-layout.
+    log.clear();
+    EXPECT_FALSE(ensureCanvasPatches());
+    ASSERT_EQ(log.messages("WARNING").size(), 1u);
+    EXPECT_NE(log.messages("WARNING")[0].find("canvas_arrange"), std::string::npos);
+    EXPECT_TRUE(nodegraph::NodeTextEdit::hooks().build.hasMark("_plx_compat"));
+    EXPECT_TRUE(nodegraph::NodeViewer::hooks().useOpenGL.hasMark("_plx_resize_gl_patched")) << "patch 13 done";
+    EXPECT_FALSE(nodegraph::NodeModel::hooks().setProperty.hasMark("_plx_unknown_prop_patched"));
+
+    log.clear();
+    EXPECT_FALSE(ensureCanvasPatches()) << "retried while the cause persists";
+    EXPECT_EQ(log.messages("WARNING").size(), 1u);
+
+    provideCanvasArrange(true);
+    log.clear();
+    EXPECT_TRUE(ensureCanvasPatches());
+    EXPECT_EQ(canvasArrangeCalls(), 1);
+    EXPECT_TRUE(nodegraph::NodeModel::hooks().setProperty.hasMark("_plx_unknown_prop_patched"));
+    EXPECT_TRUE(nodegraph::NodeItem::hooks().paint.hasMark("_plx_influence_paint_patched"));
+    EXPECT_EQ(log.messages("DEBUG"), std::vector<std::string>{"NodeGraphQt compatibility patches applied"});
+
+    log.clear();
+    EXPECT_TRUE(ensureCanvasPatches());
+    EXPECT_TRUE(log.records().empty()) << "a call after success logs nothing";
+    EXPECT_EQ(canvasArrangeCalls(), 1) << "and runs no patch";
+
+    // One wrapper each: the framework's behaviour runs once per call.
+    nodegraph::NodeModel model;
+    EXPECT_EQ(modelInits, 1);
+    EXPECT_EQ(model.text_color(), (nodegraph::Rgba{255, 255, 255, 250}));
+    nodegraph::NodeItem item;
+    horizontalDraws = 0;
+    item.draw_node();
+    EXPECT_EQ(horizontalDraws, 1);
+}
+
+} // namespace
+} // namespace canvastest

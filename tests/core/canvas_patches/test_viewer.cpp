@@ -1,0 +1,128 @@
+// The canvas's mouse and key mapping on a shown viewer, driven with real events.
+
+#include "canvas_fixture.hpp"
+
+#include "core/canvas_patches/viewer_input.hpp"
+
+#include <QGraphicsTextItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace canvastest {
+namespace {
+
+using namespace nodegraph;
+
+class ViewerInput : public GraphTest {
+protected:
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = viewer->viewport();
+        QMouseEvent event(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
+        QApplication::sendEvent(target, &event);
+    }
+    QPoint centreOf(BaseNode* node) const
+    {
+        return viewer->mapFromScene(node->view()->sceneBoundingRect().center());
+    }
+    QPoint emptySpot() const { return viewer->mapFromScene(QPointF(-600, -400)); }
+};
+
+TEST_F(ViewerInput, LeftPressOnEmptyCanvasClearsTheSelectionOnceAndPans)
+{
+    BaseNode* a = make(TwoInNode::nodeType(), QStringLiteral("a"), {0, 0});
+    BaseNode* b = make(TwoInNode::nodeType(), QStringLiteral("b"), {250, 0});
+    a->view()->set_selected(true);
+    b->view()->set_selected(true);
+    std::vector<std::pair<QStringList, QStringList>> reports;
+    QObject::connect(viewer, &NodeViewer::node_selection_changed,
+                     [&](const QStringList& selected, const QStringList& deselected) {
+                         reports.emplace_back(selected, deselected);
+                     });
+    const QPoint start = emptySpot();
+    mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].first.isEmpty());
+    EXPECT_EQ(reports[0].second, (QStringList{a->id(), b->id()}));
+    EXPECT_TRUE(viewer->selected_nodes().isEmpty());
+    EXPECT_TRUE(plexora::canvas::input::lmbPan(*viewer));
+
+    const QPointF before = viewer->mapToScene(viewer->viewport()->rect().center());
+    mouse(QEvent::MouseMove, start + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    const QPointF after = viewer->mapToScene(viewer->viewport()->rect().center());
+    EXPECT_NEAR(after.x() - before.x(), -40.0 / viewer->transform().m11(), 1.0);
+    mouse(QEvent::MouseButtonRelease, start + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(plexora::canvas::input::lmbPan(*viewer));
+
+    mouse(QEvent::MouseButtonPress, emptySpot(), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, emptySpot(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(reports.size(), 1u) << "nothing was selected: no report";
+}
+
+TEST_F(ViewerInput, MiddleDragMovesTheNodeUnderTheCursor)
+{
+    BaseNode* node = make(TwoInNode::nodeType(), QStringLiteral("a"), {0, 0});
+    const QPointF start = node->view()->xy_pos();
+    const QPoint at = centreOf(node);
+    mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_TRUE(plexora::canvas::input::mmbDrag(*viewer));
+    ASSERT_FALSE(viewer->nodePositions.isEmpty());
+    EXPECT_EQ(viewer->nodePositions.first().first, node->view());
+    mouse(QEvent::MouseMove, at + QPoint(30, 0), Qt::NoButton, Qt::MiddleButton);
+    mouse(QEvent::MouseMove, at + QPoint(60, 20), Qt::NoButton, Qt::MiddleButton);
+    mouse(QEvent::MouseButtonRelease, at + QPoint(60, 20), Qt::MiddleButton, Qt::NoButton);
+    const QPointF moved = node->view()->xy_pos() - start;
+    EXPECT_NEAR(moved.x(), 60.0 / viewer->transform().m11(), 1.0);
+    EXPECT_NEAR(moved.y(), 20.0 / viewer->transform().m11(), 1.0);
+    EXPECT_FALSE(plexora::canvas::input::mmbDrag(*viewer));
+}
+
+TEST_F(ViewerInput, MiddleShiftOnASelectedNodeDeselectsItWithoutDragging)
+{
+    BaseNode* node = make(TwoInNode::nodeType(), QStringLiteral("a"), {0, 0});
+    node->view()->set_selected(true);
+    mouse(QEvent::MouseButtonPress, centreOf(node), Qt::MiddleButton, Qt::MiddleButton, Qt::ShiftModifier);
+    EXPECT_FALSE(node->view()->selected());
+    EXPECT_FALSE(plexora::canvas::input::mmbDrag(*viewer));
+    mouse(QEvent::MouseButtonRelease, centreOf(node), Qt::MiddleButton, Qt::NoButton, Qt::ShiftModifier);
+}
+
+TEST_F(ViewerInput, ModifierKeysShowTheirHint)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        bool slicing;
+        QString hint;
+    };
+    const std::vector<Case> cases = {
+        {Qt::AltModifier | Qt::ShiftModifier, true, QStringLiteral("\n    ALT + SHIFT:\n    Pipe Slicer Enabled")},
+        {Qt::AltModifier | Qt::ShiftModifier, false, QString()},
+        {Qt::AltModifier, true, QStringLiteral("\n    ALT + LMB:\n    Select / Move Nodes")},
+        {Qt::ShiftModifier, true, QStringLiteral("\n    SHIFT:\n    Toggle/Extend Selection")},
+        {Qt::ControlModifier, true, QStringLiteral("\n    CTRL:\n    Deselect Nodes")},
+        {Qt::NoModifier, true, QString()},
+    };
+    for (const Case& c : cases) {
+        viewer->pipe_slicing = c.slicing;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, c.modifiers);
+        QApplication::sendEvent(viewer, &key);
+        EXPECT_EQ(viewer->cursorText()->isVisible(), !c.hint.isEmpty()) << c.hint.toStdString();
+        if (!c.hint.isEmpty())
+            EXPECT_EQ(viewer->cursorText()->toPlainText(), c.hint);
+    }
+}
+
+TEST(ViewerInputHelpers, SyntheticLeftPressDropsAlt)
+{
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(5, 6), QPointF(50, 60), Qt::MiddleButton, Qt::MiddleButton,
+                       Qt::AltModifier | Qt::ShiftModifier);
+    const auto left = plexora::canvas::input::makeLeftPress(&middle);
+    EXPECT_EQ(left->button(), Qt::LeftButton);
+    EXPECT_EQ(left->buttons(), Qt::LeftButton);
+    EXPECT_EQ(left->modifiers(), Qt::ShiftModifier);
+    EXPECT_EQ(left->position(), QPointF(5, 6));
+}
+
+} // namespace
+} // namespace canvastest
