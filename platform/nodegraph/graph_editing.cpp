@@ -133,13 +133,13 @@ void NodeGraph::extract_nodes(const std::vector<BaseNode*>& nodes)
         if (!contains(node))
             continue;
         for (Port* in : node->input_ports()) {
-            for (Port* out : in->connections()) {
+            for (Port* out : in->connected_ports()) {
                 if (!inside(out->node()))
                     pipes.emplace_back(out, in);
             }
         }
         for (Port* out : node->output_ports()) {
-            for (Port* in : out->connections()) {
+            for (Port* in : out->connected_ports()) {
                 if (!inside(in->node()))
                     pipes.emplace_back(out, in);
             }
@@ -175,7 +175,7 @@ void NodeGraph::autoLayoutBuiltin(const AutoLayoutArgs& args)
         bool changed = false;
         for (BaseNode* node : nodes) {
             for (Port* in : node->input_ports()) {
-                for (Port* out : in->connections()) {
+                for (Port* out : in->connected_ports()) {
                     BaseNode* from = args.down_stream ? out->node() : node;
                     BaseNode* to = args.down_stream ? node : out->node();
                     if (!inside(out->node()) || depth[to] >= depth[from] + 1 || depth[from] + 1 >= nodes.size())

@@ -45,6 +45,18 @@ NodeGraph::NodeGraph(QObject* parent)
 
 NodeGraph::~NodeGraph()
 {
+    // Nobody hears about the teardown; the view's reactions to it are ignored.
+    m_closing = true;
+    node_created.disconnectAll();
+    nodes_deleted.disconnectAll();
+    node_selected.disconnectAll();
+    node_selection_changed.disconnectAll();
+    node_double_clicked.disconnectAll();
+    port_connected.disconnectAll();
+    port_disconnected.disconnectAll();
+    property_changed.disconnectAll();
+    context_menu_prompt.disconnectAll();
+    session_changed.disconnectAll();
     // Nodes held by undo commands and the graph go before the views that show them.
     m_undo->clear();
     m_unrecorded.clear();
@@ -226,11 +238,15 @@ void NodeGraph::setSelection(const std::vector<BaseNode*>& nodes)
 
 void NodeGraph::applyViewSelection(const std::vector<BaseNode*>& selected)
 {
+    if (m_closing)
+        return;
     setSelection(selected);
 }
 
 void NodeGraph::applyViewMoves(const std::vector<NodeMove>& moves)
 {
+    if (m_closing)
+        return;
     auto command = std::make_unique<QUndoCommand>(QStringLiteral("Move Nodes"));
     for (const NodeMove& move : moves) {
         if (!contains(move.node))
@@ -445,6 +461,11 @@ std::unique_ptr<BaseNode> NodeGraph::takeNode(BaseNode* node)
     auto it = std::find_if(m_nodes.begin(), m_nodes.end(), [&](const auto& n) { return n.get() == node; });
     if (it == m_nodes.end())
         return nullptr;
+    // A node leaves the selection as it leaves the graph (and comes back unselected).
+    if (node->selected() && !m_closing) {
+        node->applyProperty(QStringLiteral("selected"), false);
+        node_selection_changed.send({}, {node});
+    }
     if (m_view)
         m_view->nodeRemoved(*node);
     std::unique_ptr<BaseNode> owned = std::move(*it);

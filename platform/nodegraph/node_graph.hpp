@@ -264,6 +264,7 @@ private:
     Rgba m_gridColor = ViewerEnum::GRID_COLOR;
     QString m_clipboardFallback;
     std::vector<std::unique_ptr<QUndoCommand>> m_unrecorded;
+    bool m_closing = false;
 };
 
 } // namespace nodegraph

@@ -204,7 +204,7 @@ PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes)
     const QSet<const BaseNode*> members(nodes.begin(), nodes.end());
     for (BaseNode* node : nodes) {
         for (Port* out : node->output_ports()) {
-            for (Port* in : out->connections()) {
+            for (Port* in : out->connected_ports()) {
                 if (!members.contains(in->node()))
                     continue;
                 connections.push_back({{"out", {node->id().toStdString(), out->name().toStdString()}},

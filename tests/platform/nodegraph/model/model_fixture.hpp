@@ -10,7 +10,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+/// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace nodegraph::testing {
 
@@ -68,12 +75,18 @@ public:
     }
 };
 
-/// Runs every test without views, with the three node classes registered.
+/// Runs every test with the three node classes registered: headless, or (in the second test
+/// binary) with the installed views, so both sides of the view seam see the same edits.
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef NODEGRAPH_TESTS_WITH_VIEWS
+        m_previousFactory = viewFactory();
+        ASSERT_NE(m_previousFactory, nullptr);
+#else
         m_previousFactory = setViewFactory(nullptr);
+#endif
         graph = std::make_unique<NodeGraph>();
         graph->register_node<SourceNode>();
         graph->register_node<SinkNode>();

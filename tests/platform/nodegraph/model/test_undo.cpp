@@ -83,7 +83,7 @@ TEST_F(Undo, UndoingACreationReportsTheNodeDeleted)
     const QString id = a->id();
     SignalLog log(*graph);
     graph->undo_stack()->undo();
-    EXPECT_EQ(log.take(), QStringList{"deleted " + id});
+    EXPECT_EQ(log.take(), (QStringList{"selection + -Source", "deleted " + id}));
     EXPECT_EQ(graph->get_node_by_id(id), nullptr);
     graph->undo_stack()->redo();
     EXPECT_EQ(graph->get_node_by_id(id), a);
