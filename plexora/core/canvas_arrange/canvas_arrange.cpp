@@ -1,0 +1,195 @@
+#include "core/canvas_arrange/canvas_arrange.hpp"
+
+#include "core/canvas_arrange/canvas_reading.hpp"
+
+#include "support/log.hpp"
+
+#include "nodegraph/backdrop_node.hpp"
+#include "nodegraph/constants.hpp"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace plexora::arrange {
+
+namespace {
+
+using nodegraph::AutoLayoutArgs;
+using nodegraph::BackdropNode;
+using nodegraph::BaseNode;
+using nodegraph::NodeGraph;
+using AutoLayout = std::function<void(NodeGraph&, const AutoLayoutArgs&)>;
+
+layout::LayoutResult runRealEngine(const std::vector<layout::NodeInput>& nodes,
+                                   const std::vector<layout::EdgeInput>& edges,
+                                   const layout::LayoutOptions& options)
+{
+    return layout::layout(nodes, edges, &options);
+}
+
+testing::Engine& engine()
+{
+    static testing::Engine instance = runRealEngine;
+    return instance;
+}
+
+/// The auto-layout the adapter replaced; empty until the adapter is installed.
+AutoLayout& replacedAutoLayout()
+{
+    static AutoLayout instance;
+    return instance;
+}
+
+/// Closes the undo step however the moves end.
+class UndoStep {
+public:
+    UndoStep(NodeGraph& graph, const QString& label)
+        : m_graph(graph)
+    {
+        m_graph.begin_undo(label);
+    }
+    ~UndoStep() { m_graph.end_undo(); }
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    NodeGraph& m_graph;
+};
+
+std::string describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+layout::NodeInput engineNode(const BaseNode& node, bool horizontal, bool downStream)
+{
+    const auto [width, height] = nodeSize(node);
+    const QPointF pos = node.pos();
+    auto inputs = layout::PortsInput::ofEntries(portSpecs(node, node.input_ports(), horizontal));
+    auto outputs = layout::PortsInput::ofEntries(portSpecs(node, node.output_ports(), horizontal));
+    // Upstream, a pipe leaves the engine's source through the port it enters on the canvas.
+    if (!downStream)
+        std::swap(inputs, outputs);
+    return {node.id().toStdString(), width, height, pos.x(), pos.y(), std::move(inputs), std::move(outputs)};
+}
+
+void moveNodes(NodeGraph& graph, const std::vector<BaseNode*>& nodes, const layout::PositionMap& positions,
+               const std::vector<std::pair<BackdropNode*, std::vector<BaseNode*>>>& backdrops)
+{
+    UndoStep step(graph, QString::fromUtf8(kUndoLabel));
+    for (BaseNode* node : nodes) {
+        if (const layout::Point* pos = positions.find(node->id().toStdString()))
+            node->set_pos(pos->x, pos->y);
+    }
+    for (const auto& [backdrop, contents] : backdrops) {
+        try {
+            backdrop->wrap_nodes(contents);
+        } catch (...) {
+            // A backdrop that cannot be re-fitted keeps its frame; the others still are.
+        }
+    }
+}
+
+void fallBack(NodeGraph& graph, const std::vector<BaseNode*>& nodes, bool downStream)
+{
+    const AutoLayout& previous = replacedAutoLayout();
+    if (!previous)
+        return;
+    AutoLayoutArgs args;
+    args.nodes = nodes;
+    args.down_stream = downStream;
+    previous(graph, args);
+}
+
+} // namespace
+
+layout::LayoutOptions layoutOptions(bool horizontal, bool downStream)
+{
+    layout::LayoutOptions options;
+    options.direction = horizontal ? layout::Direction::Right : layout::Direction::Down;
+    // The current drawing runs along the pipes; an upstream layout must not follow it.
+    options.interactive = downStream;
+    options.edge_routing = "POLYLINE";
+    options.spacing_node_node = kSpacingNodeNode;
+    options.spacing_node_node_between_layers = kSpacingBetweenLayers;
+    options.spacing_edge_edge = kSpacingEdgeEdge;
+    options.spacing_edge_node = kSpacingEdgeNode;
+    options.padding_left = kPadding;
+    options.padding_top = kPadding;
+    return options;
+}
+
+void autoLayoutNodes(NodeGraph& graph, const AutoLayoutArgs& args)
+{
+    const std::vector<BaseNode*> request = args.nodes ? *args.nodes : graph.all_nodes();
+
+    std::vector<std::pair<BackdropNode*, std::vector<BaseNode*>>> backdrops;
+    std::vector<BaseNode*> nodes;
+    for (BaseNode* node : request) {
+        if (!node || !graph.contains(node))
+            continue;
+        if (auto* backdrop = dynamic_cast<BackdropNode*>(node))
+            backdrops.emplace_back(backdrop, backdrop->nodes());
+        else
+            nodes.push_back(node);
+    }
+    if (nodes.empty())
+        return;
+
+    const bool horizontal = graph.layout_direction() == nodegraph::LayoutDirectionEnum::HORIZONTAL;
+    const bool downStream = args.down_stream;
+
+    std::vector<layout::NodeInput> engineNodes;
+    engineNodes.reserve(nodes.size());
+    for (const BaseNode* node : nodes)
+        engineNodes.push_back(engineNode(*node, horizontal, downStream));
+    std::vector<layout::EdgeInput> engineEdges;
+    for (const EdgeRecord& record : collectEdges(nodes))
+        engineEdges.push_back(downStream ? record.toInput() : record.reversed().toInput());
+
+    const auto before = nodesCenter(nodes);
+    layout::PositionMap positions;
+    try {
+        positions = engine()(engineNodes, engineEdges, layoutOptions(horizontal, downStream)).positions;
+    } catch (...) {
+        log::error("Auto-layout failed, falling back: " + describe(std::current_exception()), kLoggerName);
+        fallBack(graph, nodes, downStream);
+        return;
+    }
+
+    const auto after = positionsCenter(nodes, positions);
+    const double dx = before.first - after.first;
+    const double dy = before.second - after.second;
+    if (dx != 0.0 || dy != 0.0) {
+        for (auto& [id, pos] : positions)
+            pos = {pos.x + dx, pos.y + dy};
+    }
+    moveNodes(graph, nodes, positions, backdrops);
+}
+
+void patchNodegraphAutoLayout()
+{
+    auto& slot = NodeGraph::hooks().autoLayoutNodes;
+    if (slot.hasMark(kPatchedMark))
+        return;
+    replacedAutoLayout() = slot.replace(&autoLayoutNodes);
+    slot.setMark(kPatchedMark);
+}
+
+namespace testing {
+
+void setEngine(Engine replacement)
+{
+    engine() = replacement ? std::move(replacement) : Engine(runRealEngine);
+}
+
+} // namespace testing
+
+} // namespace plexora::arrange
