@@ -123,7 +123,7 @@ QPixmap renderSvgPixmapAt(const QString& svgPath, double logicalSize, double dev
 
 void configureSvgItem(QGraphicsSvgItem* item, const QString& svgPath, double logicalSize)
 {
-    if (!s_svgSupported || !item)
+    if (!s_svgSupported || !item || !isFile(svgPath))
         return;
     auto* renderer = new QSvgRenderer(svgPath, item);
     if (!renderer->isValid()) {
