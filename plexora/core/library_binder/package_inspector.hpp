@@ -23,6 +23,8 @@ public:
     pybind11::dict inspectPackage();
     /// A new listing of `package`.
     pybind11::dict extractFunctions(pybind11::handle package);
+    /// Drops the remembered listing, so that the next inspection imports and walks again.
+    void forgetListing() { m_metadataCache = pybind11::dict(); }
     /// Whether `name` passes the patterns: no exclude pattern and some include pattern matches.
     bool shouldInclude(pybind11::handle name) const;
 

@@ -1,0 +1,33 @@
+#pragma once
+// The Python form of a wrapped function's node type: a class made with `type()` (no source text)
+// that carries the type's identity and its `function_body`, so that it can travel through Python
+// (background loading, the settings manager, the window) and be registered as a CallableRecord.
+// Needs the GIL.
+
+#include "core/callableblock/callable_block.hpp"
+#include "support/export.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+
+namespace plexora::binder {
+
+/// What a node class is made of.
+struct NodeClassSpec {
+    pybind11::str className;
+    pybind11::str identifier;        ///< `__identifier__`
+    pybind11::str nodeName;          ///< `NODE_NAME`
+    pybind11::str info;              ///< the information text every node of the type shows
+    pybind11::object functionBody;   ///< its signature defines the node's ports
+    pybind11::object doc;            ///< `__doc__`, or None
+};
+
+/// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
+/// "." + class name), `function_body` (a static member), `info_text` and `__doc__`.
+PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
+
+/// The node type a class made by `makeNodeClass` stands for; nullopt for any other object.
+PLEXORA_API std::optional<callable::CallableRecord> recordFromNodeClass(pybind11::handle nodeClass);
+
+} // namespace plexora::binder

@@ -1,0 +1,291 @@
+#include "core/library_binder/parameter_list.hpp"
+
+#include "core/library_binder/signature_recovery.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace py = pybind11;
+
+namespace plexora::binder {
+namespace {
+
+bool startsWith(py::handle text, const char* prefix) { return text.attr("startswith")(prefix).cast<bool>(); }
+
+bool truthy(py::handle value)
+{
+    const int result = PyObject_IsTrue(value.ptr());
+    if (result < 0)
+        throw py::error_already_set();
+    return result == 1;
+}
+
+py::str joined(const std::vector<py::str>& parts)
+{
+    py::list items;
+    for (const py::str& part : parts)
+        items.append(part);
+    return py::str(", ").attr("join")(items);
+}
+
+// The name the node shows: the receiver replacement, else a reserved word with "_param".
+py::str sourceNameOf(const py::str& declared)
+{
+    py::object receiver = renameMethodReceiver(declared);
+    if (!receiver.is_none())
+        return receiver;
+    if (pythonKeywords().contains(declared))
+        return declared + py::str("_param");
+    return declared;
+}
+
+bool isReceiver(const py::str& declared) { return !renameMethodReceiver(declared).is_none(); }
+
+// A named parameter's piece of the forwarding call; receivers and (when asked) positional-only
+// parameters go by position, all others by keyword under their declared name.
+void setCallPiece(GeneratedParam& param, bool byPosition)
+{
+    if (byPosition || isReceiver(param.declaredName)) {
+        param.mode = PassMode::Positional;
+        param.callText = param.sourceName;
+    } else if (!param.sourceName.equal(param.declaredName)) {
+        param.mode = PassMode::Keyword;
+        param.callText = py::str("**{{'{}': {}}}").format(param.declaredName, param.sourceName);
+    } else {
+        param.mode = PassMode::Keyword;
+        param.callText = param.declaredName + py::str("=") + param.sourceName;
+    }
+}
+
+struct DefaultText {
+    py::str text;
+    py::object source = py::none();
+    bool sentinel = false;
+};
+
+bool equals(py::handle value, py::handle other)
+{
+    const auto outcome = py::reinterpret_steal<py::object>(PyObject_RichCompare(value.ptr(), other.ptr(), Py_EQ));
+    if (!outcome)
+        throw py::error_already_set();
+    return truthy(outcome);
+}
+
+DefaultText writeDefault(py::handle value)
+{
+    static constexpr std::array<const char*, 4> kForeignFrameworks{"torch", "tensorflow", "jax", "paddle"};
+    const auto self = py::reinterpret_borrow<py::object>(value);
+    if (value.is_none())
+        return {py::str("None")};
+    const auto type = py::reinterpret_borrow<py::object>(py::type::handle_of(value));
+    const py::str className = type.attr("__name__");
+    if ((className.equal(py::str("_NoDefault")) || className.equal(py::str("NoDefault"))) && py::hasattr(value, "__module__")
+        && py::str(value.attr("__module__")).attr("__contains__")("pandas").cast<bool>())
+        return {py::str("None"), py::none(), true};
+    if (py::isinstance(value, py::module_::import("enum").attr("Enum"))) {
+        py::object member = value.attr("value");
+        return {py::repr(member), member};
+    }
+    const py::str defaultRepr = py::repr(value);
+    const py::object typeModule = py::getattr(type, "__module__", py::none());
+    if (truthy(typeModule)) {
+        for (const char* framework : kForeignFrameworks)
+            if (startsWith(typeModule, framework)) {
+                py::str textForm = py::str(value);
+                return {py::repr(textForm), textForm};
+            }
+    }
+    if (defaultRepr.attr("__contains__")("<").cast<bool>() && defaultRepr.attr("__contains__")(">").cast<bool>())
+        return {py::str("None")};
+    const py::float_ inf(std::numeric_limits<double>::infinity());
+    if (equals(value, inf))
+        return {py::str("inf"), self};
+    if (equals(value, py::float_(-std::numeric_limits<double>::infinity())))
+        return {py::str("-inf"), self};
+    if (PyFloat_Check(value.ptr()) && std::isnan(PyFloat_AsDouble(value.ptr())))
+        return {py::str("nan"), self};
+    return {defaultRepr, self};
+}
+
+// The default text of a signature parameter; any ordinary error gives "None".
+DefaultText signatureDefault(py::handle value)
+{
+    try {
+        return writeDefault(value);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        return {py::str("None")};
+    }
+}
+
+GeneratedParam variadic(const py::str& name, const py::str& text, PassMode mode)
+{
+    GeneratedParam param;
+    param.declaredName = name;
+    param.sourceName = name;
+    param.mode = mode;
+    param.callText = text;
+    return param;
+}
+
+void finish(ParameterList& list)
+{
+    std::vector<py::str> defs;
+    std::vector<py::str> calls;
+    for (const GeneratedParam& param : list.params) {
+        if (param.mode == PassMode::VarPositional || param.mode == PassMode::VarKeyword)
+            defs.push_back(param.callText);
+        else
+            defs.push_back(param.hasDefault ? py::str(param.sourceName + py::str("=") + param.defaultText) : param.sourceName);
+        calls.push_back(param.callText);
+        if (param.sentinel)
+            list.omitIfNoneParams.append(param.sourceName);
+    }
+    list.paramDef = joined(defs);
+    list.callArgs = joined(calls);
+}
+
+ParameterList genericForm()
+{
+    ParameterList list;
+    list.params.push_back(variadic(py::str("args"), py::str("*args"), PassMode::VarPositional));
+    list.params.push_back(variadic(py::str("kwargs"), py::str("**kwargs"), PassMode::VarKeyword));
+    list.parseFailed = true;
+    finish(list);
+    return list;
+}
+
+ParameterList fromSignature(py::handle signature, py::handle modulePath)
+{
+    const py::object kinds = py::module_::import("inspect").attr("Parameter");
+    const py::object empty = kinds.attr("empty");
+    ParameterList list;
+    bool seenDefault = false;
+    for (py::handle parameter : signature.attr("parameters").attr("values")()) {
+        const py::str declared = parameter.attr("name");
+        const py::str source = sourceNameOf(declared);
+        const py::object kind = parameter.attr("kind");
+        if (kind.equal(kinds.attr("VAR_POSITIONAL"))) {
+            list.params.push_back(variadic(source, py::str("*") + source, PassMode::VarPositional));
+            continue;
+        }
+        if (kind.equal(kinds.attr("VAR_KEYWORD"))) {
+            list.params.push_back(variadic(source, py::str("**") + source, PassMode::VarKeyword));
+            continue;
+        }
+        GeneratedParam param;
+        param.declaredName = declared;
+        param.sourceName = source;
+        const py::object value = parameter.attr("default");
+        if (value.is(empty)) {
+            if (shouldDefaultToNoneForCv2(declared, modulePath) || seenDefault) {
+                param.hasDefault = true;
+                param.defaultText = py::str("None");
+                seenDefault = true;
+            }
+        } else {
+            DefaultText text = signatureDefault(value);
+            param.hasDefault = true;
+            param.defaultText = text.text;
+            param.defaultSource = text.source;
+            param.sentinel = text.sentinel;
+            seenDefault = true;
+        }
+        // Positional-only parameters cannot be passed by keyword.
+        setCallPiece(param, kind.equal(kinds.attr("POSITIONAL_ONLY")));
+        list.params.push_back(std::move(param));
+    }
+    finish(list);
+    return list;
+}
+
+ParameterList fromDocumentation(py::handle metadata)
+{
+    const py::object docstring = metadata.attr("docstring");
+    const py::object tokens = parseSignatureFromDocstring(metadata.attr("name"), docstring.is_none() ? py::str("") : docstring);
+    if (tokens.is_none() || py::len(tokens) == 0)
+        return genericForm();
+    const py::object identifier = py::module_::import("re").attr("compile")("([A-Za-z_][A-Za-z0-9_]*)");
+    const py::frozenset internal = ufuncInternalParams();
+    const bool hasSlash = tokens.attr("__contains__")("/").cast<bool>();
+    ParameterList list;
+    bool positionalOnly = true;
+    bool seenDefault = false;
+    for (py::handle item : tokens) {
+        const py::str token = py::reinterpret_borrow<py::str>(item);
+        if (token.equal(py::str("/"))) {
+            positionalOnly = false;
+            continue;
+        }
+        if (startsWith(token, "*")) {
+            const bool keywords = startsWith(token, "**");
+            list.params.push_back(variadic(token.attr("lstrip")("*"), token,
+                                           keywords ? PassMode::VarKeyword : PassMode::VarPositional));
+            positionalOnly = false;
+            continue;
+        }
+        const py::list halves = token.attr("split")("=", 1);
+        const py::str base = halves[0].attr("strip")();
+        if (internal.contains(base))
+            continue;
+        GeneratedParam param;
+        if (py::len(halves) == 2) {
+            const py::str rawDefault = halves[1].attr("strip")();
+            param.declaredName = base;
+            param.sourceName = sourceNameOf(base);
+            param.sentinel = py::len(rawDefault) == 0 || rawDefault.equal(py::str("<no value>"));
+            param.hasDefault = true;
+            param.defaultText = sanitizeDocstringDefault(rawDefault);
+            setCallPiece(param, false);
+            positionalOnly = false;
+            seenDefault = true;
+        } else {
+            const py::object match = identifier.attr("match")(token);
+            if (match.is_none())
+                throw py::value_error("documented parameter " + py::repr(token).cast<std::string>() + " has no name");
+            param.declaredName = match.attr("group")(1);
+            param.sourceName = sourceNameOf(param.declaredName);
+            if (shouldDefaultToNoneForCv2(param.declaredName, metadata.attr("module_path")) || seenDefault) {
+                param.hasDefault = true;
+                param.defaultText = py::str("None");
+                setCallPiece(param, false);
+                positionalOnly = false;
+                seenDefault = true;
+            } else {
+                setCallPiece(param, positionalOnly && hasSlash);
+            }
+        }
+        list.params.push_back(std::move(param));
+    }
+    if (list.params.empty())
+        return genericForm();
+    finish(list);
+    return list;
+}
+
+} // namespace
+
+py::frozenset pythonKeywords()
+{
+    static constexpr std::array<const char*, 30> kWords{
+        "class", "type",  "from",   "import", "def",   "return",   "if",     "else",     "for",    "while",
+        "try",   "except", "with",  "as",     "in",    "is",       "and",    "or",       "not",    "lambda",
+        "pass",  "break", "continue", "raise", "finally", "yield", "global", "nonlocal", "del",    "assert"};
+    py::set words;
+    for (const char* word : kWords)
+        words.add(py::str(word));
+    return py::frozenset(words);
+}
+
+ParameterList buildParameterList(py::handle metadata)
+{
+    const py::object signature = metadata.attr("signature");
+    if (!signature.is_none() && !shouldPreferDocstringSignature(metadata))
+        return fromSignature(signature, metadata.attr("module_path"));
+    return fromDocumentation(metadata);
+}
+
+} // namespace plexora::binder

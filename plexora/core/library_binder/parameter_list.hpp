@@ -1,0 +1,45 @@
+#pragma once
+// The parameter list of a wrapped function's node: from the record's introspected signature, or
+// from the call line of its documentation when that names more (or there is no signature), else
+// the generic "*args, **kwargs" form. Gives the texts a user sees (the parameter list and the
+// forwarding call) and, per parameter, how the node's `function_body` forwards it to the wrapped
+// callable. Needs the GIL.
+
+#include "core/library_binder/function_metadata.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <vector>
+
+namespace plexora::binder {
+
+/// How one generated parameter reaches the wrapped callable.
+enum class PassMode { Positional, Keyword, VarPositional, VarKeyword };
+
+struct PLEXORA_BINDER_INTERNAL GeneratedParam {
+    pybind11::str declaredName;   ///< as the signature or documentation names it (no stars)
+    pybind11::str sourceName;     ///< as the node shows it: receivers and reserved words renamed
+    PassMode mode = PassMode::Keyword;
+    bool hasDefault = false;
+    pybind11::str defaultText;    ///< the default as Python source text, when `hasDefault`
+    /// The live object `defaultText` was written from (signature path), else None.
+    pybind11::object defaultSource = pybind11::none();
+    bool sentinel = false;        ///< forwarded only when its value is not None
+    pybind11::str callText;       ///< this parameter's piece of the forwarding call
+};
+
+struct PLEXORA_BINDER_INTERNAL ParameterList {
+    std::vector<GeneratedParam> params;
+    pybind11::str paramDef;          ///< the parameters joined with ", "
+    pybind11::str callArgs;          ///< the call pieces joined with ", "
+    bool parseFailed = false;        ///< the generic form stands in for unreadable documentation
+    pybind11::list omitIfNoneParams; ///< source names of the sentinel parameters
+};
+
+/// The 30 reserved words that get "_param" appended in a generated parameter list.
+PLEXORA_BINDER_INTERNAL pybind11::frozenset pythonKeywords();
+
+/// The parameter list of `metadata` (a FunctionMetadata, read through its Python attributes).
+PLEXORA_BINDER_INTERNAL ParameterList buildParameterList(pybind11::handle metadata);
+
+} // namespace plexora::binder

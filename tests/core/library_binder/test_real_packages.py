@@ -1,0 +1,71 @@
+"""A handful of real library functions wrapped into node classes and run through their
+`function_body`, as a node would run them."""
+import enum
+import inspect
+
+import numpy as np
+import pytest
+
+
+def classes_by_name(binder):
+    return {cls.NODE_NAME: cls for cls in binder.get_node_classes()}
+
+
+def test_cv2_functions_with_enumeration_annotations(lb, cache_dir):
+    cv2 = pytest.importorskip("cv2")
+    binder = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$", "imread$"], cache_dir=cache_dir)
+    classes = classes_by_name(binder)
+    assert sorted(classes) == ["GaussianBlur", "imread"]
+    blur = classes["GaussianBlur"]
+    assert blur.__name__ == "cv2_functions_GaussianBlurNode"
+    params = inspect.signature(blur.function_body).parameters
+    assert list(params) == ["src", "ksize", "sigmaX", "dst", "sigmaY", "borderType"]
+    assert params["dst"].default is None
+    border = params["borderType"].annotation
+    assert isinstance(border, type) and issubclass(border, enum.Enum)
+    image = np.zeros((9, 9), np.uint8)
+    image[4, 4] = 255
+    blurred = blur.function_body(image, (3, 3), 0)
+    assert blurred.shape == (9, 9) and blurred[4, 4] < 255 and blurred[3, 4] > 0
+    assert binder.get_function_metadata("imread").func_obj._plx_safe_imread is True
+
+
+def test_cv2_listing_survives_the_cache_with_its_annotations(lb, cache_dir):
+    pytest.importorskip("cv2")
+    first = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$"], cache_dir=cache_dir)
+    first.initialize()
+    again = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$"], cache_dir=cache_dir)
+    again.initialize()
+    assert again.get_function_metadata("GaussianBlur").annotations == \
+        first.get_function_metadata("GaussianBlur").annotations
+
+
+def test_numpy_ufunc_from_its_documentation(lb, cache_dir):
+    binder = lb.LibraryBinder("numpy", "numpy.functions", include_patterns=["add$", "clip$"], cache_dir=cache_dir)
+    classes = classes_by_name(binder)
+    add = classes["add"]
+    text = str(inspect.signature(add.function_body))
+    assert text.startswith("(x1, x2, out=None") and "signature" not in text and "extobj" not in text
+    assert add.function_body(np.array([1, 2]), 3).tolist() == [4, 5]
+    assert classes["clip"].function_body(np.array([1, 5, 9]), 2, 6).tolist() == [2, 5, 6]
+
+
+def test_scipy_ndimage_gaussian_filter(lb, cache_dir):
+    pytest.importorskip("scipy.ndimage")
+    binder = lb.LibraryBinder("scipy.ndimage", "scipy.ndimage", include_patterns=["gaussian_filter$"],
+                              cache_dir=cache_dir)
+    [cls] = binder.get_node_classes()
+    params = inspect.signature(cls.function_body).parameters
+    assert list(params)[:5] == ["input", "sigma", "order", "output", "mode"] and params["mode"].default == "reflect"
+    assert issubclass(params["mode"].annotation, enum.Enum)
+    out = cls.function_body(np.eye(5), 1.0)
+    assert out.shape == (5, 5) and out[0, 4] > 0
+
+
+def test_pil_image_new(lb, cache_dir):
+    pytest.importorskip("PIL.Image")
+    binder = lb.create_pil_image_wrapper(include_patterns=["new$"], cache_dir=cache_dir)
+    [cls] = binder.get_node_classes()
+    assert cls.__identifier__ == "pil.image.new"
+    assert str(inspect.signature(cls.function_body)) == "(mode, size, color=0)"
+    assert cls.function_body("L", (4, 3)).size == (4, 3)
