@@ -5,6 +5,7 @@
 // Needs the GIL.
 
 #include "core/callableblock/callable_block.hpp"
+#include "core/library_binder/function_metadata.hpp"
 #include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
@@ -14,7 +15,7 @@
 namespace plexora::binder {
 
 /// What a node class is made of.
-struct NodeClassSpec {
+struct PLEXORA_BINDER_INTERNAL NodeClassSpec {
     pybind11::str className;
     pybind11::str identifier;        ///< `__identifier__`
     pybind11::str nodeName;          ///< `NODE_NAME`
@@ -25,7 +26,7 @@ struct NodeClassSpec {
 
 /// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
 /// "." + class name), `function_body` (a static member), `info_text` and `__doc__`.
-PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
+PLEXORA_BINDER_INTERNAL pybind11::object makeNodeClass(const NodeClassSpec& spec);
 
 /// The node type a class made by `makeNodeClass` stands for; nullopt for any other object.
 PLEXORA_API std::optional<callable::CallableRecord> recordFromNodeClass(pybind11::handle nodeClass);

@@ -134,18 +134,13 @@ GeneratedParam variadic(const py::str& name, const py::str& text, PassMode mode)
 void finish(ParameterList& list)
 {
     std::vector<py::str> defs;
-    std::vector<py::str> calls;
     for (const GeneratedParam& param : list.params) {
         if (param.mode == PassMode::VarPositional || param.mode == PassMode::VarKeyword)
             defs.push_back(param.callText);
         else
             defs.push_back(param.hasDefault ? py::str(param.sourceName + py::str("=") + param.defaultText) : param.sourceName);
-        calls.push_back(param.callText);
-        if (param.sentinel)
-            list.omitIfNoneParams.append(param.sourceName);
     }
     list.paramDef = joined(defs);
-    list.callArgs = joined(calls);
 }
 
 ParameterList genericForm()

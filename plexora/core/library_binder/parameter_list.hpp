@@ -1,9 +1,8 @@
 #pragma once
 // The parameter list of a wrapped function's node: from the record's introspected signature, or
 // from the call line of its documentation when that names more (or there is no signature), else
-// the generic "*args, **kwargs" form. Gives the texts a user sees (the parameter list and the
-// forwarding call) and, per parameter, how the node's `function_body` forwards it to the wrapped
-// callable. Needs the GIL.
+// the generic "*args, **kwargs" form. Gives the parameter list a user sees and, per parameter, how
+// the node's `function_body` forwards it to the wrapped callable. Needs the GIL.
 
 #include "core/library_binder/function_metadata.hpp"
 
@@ -31,9 +30,7 @@ struct PLEXORA_BINDER_INTERNAL GeneratedParam {
 struct PLEXORA_BINDER_INTERNAL ParameterList {
     std::vector<GeneratedParam> params;
     pybind11::str paramDef;          ///< the parameters joined with ", "
-    pybind11::str callArgs;          ///< the call pieces joined with ", "
     bool parseFailed = false;        ///< the generic form stands in for unreadable documentation
-    pybind11::list omitIfNoneParams; ///< source names of the sentinel parameters
 };
 
 /// The 30 reserved words that get "_param" appended in a generated parameter list.
