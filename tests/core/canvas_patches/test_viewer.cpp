@@ -4,6 +4,10 @@
 
 #include "core/canvas_patches/viewer_input.hpp"
 
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/pipe_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -86,6 +90,29 @@ TEST_F(ViewerInput, MiddleShiftOnASelectedNodeDeselectsItWithoutDragging)
     EXPECT_FALSE(node->view()->selected());
     EXPECT_FALSE(plexora::canvas::input::mmbDrag(*viewer));
     mouse(QEvent::MouseButtonRelease, centreOf(node), Qt::MiddleButton, Qt::NoButton, Qt::ShiftModifier);
+}
+
+TEST_F(ViewerInput, DraggingFromAPortConnectsAndARightPressDoesNothing)
+{
+    BaseNode* source = make(TwoInNode::nodeType(), QStringLiteral("source"), {0, 0});
+    BaseNode* target = make(TwoInNode::nodeType(), QStringLiteral("target"), {300, 0});
+    auto portAt = [&](Port* port) { return viewer->mapFromScene(port->view()->sceneCenter()); };
+    const QPoint from = portAt(source->get_output(QStringLiteral("out")));
+    const QPoint to = portAt(target->get_input(QStringLiteral("a")));
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(viewer->livePipe()->isVisible());
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(viewer->livePipe()->isVisible());
+    const std::vector<Port*> connected = target->get_input(QStringLiteral("a"))->connected_ports();
+    ASSERT_EQ(connected.size(), 1u);
+    EXPECT_EQ(connected.front(), source->get_output(QStringLiteral("out")));
+
+    source->view()->set_selected(false);
+    mouse(QEvent::MouseButtonPress, centreOf(source), Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, centreOf(source), Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(source->view()->selected()) << "a right press does not select";
 }
 
 TEST_F(ViewerInput, ModifierKeysShowTheirHint)
