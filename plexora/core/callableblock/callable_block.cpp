@@ -243,7 +243,9 @@ void CallableBlock::updateNodeStatusAppearance()
         nodegraph::NodeItem* item = view();
         if (badges.setStatusVectorIcon && item) {
             badges.setStatusVectorIcon(item, path);
+            // The path is recorded (and saved with the session) without showing the raster icon.
             item->setIconPath(path);
+            model().setPropertyBuiltin(QStringLiteral("icon"), nodegraph::PropertyValue(path.toStdString()));
             if (item->iconItem())
                 item->iconItem()->setVisible(false);
             return;

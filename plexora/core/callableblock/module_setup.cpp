@@ -3,6 +3,7 @@
 #include "core/callableblock/module_setup.hpp"
 
 #include "core/callableblock/py_tools.hpp"
+#include "core/badge_icons/badge_icons.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 
 #include "nodegraph/view/node_item.hpp"
@@ -32,13 +33,24 @@ StatusBadges& badgeStore()
 
 void bindStatusBadges()
 {
-    // The badge module is not available to this library yet: use the same file names beside it.
     StatusBadges& badges = badgeStore();
-    const QDir dir(moduleDirectory());
-    badges.staleIcon = dir.filePath(QStringLiteral("stale_icon.svg"));
-    badges.validIcon = dir.filePath(QStringLiteral("valid_icon.svg"));
-    badges.errorIcon = dir.filePath(QStringLiteral("error_icon.svg"));
-    badges.setStatusVectorIcon = nullptr;
+    try {
+        badges.errorIcon = plexora::badges::iconError();
+        badges.validIcon = plexora::badges::iconValid();
+        badges.staleIcon = plexora::badges::iconStale();
+        if (!plexora::badges::svgSupported())
+            throw std::runtime_error("no vector graphics");
+        badges.setStatusVectorIcon = [](nodegraph::NodeItem* view, const QString& path) {
+            plexora::badges::setStatusVectorIcon(view, path);
+        };
+    } catch (const std::exception&) {
+        // Without vector badges: the same file names beside this library, on the framework icon.
+        const QDir dir(moduleDirectory());
+        badges.staleIcon = dir.filePath(QStringLiteral("stale_icon.svg"));
+        badges.validIcon = dir.filePath(QStringLiteral("valid_icon.svg"));
+        badges.errorIcon = dir.filePath(QStringLiteral("error_icon.svg"));
+        badges.setStatusVectorIcon = nullptr;
+    }
 }
 
 void installMessageFilter()

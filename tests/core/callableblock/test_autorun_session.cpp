@@ -1,0 +1,164 @@
+// AutoRun through a chain with the event loop turning, the debounce, the control panel, and
+// the node's properties across a session save and load.
+
+#include "callable_fixture.hpp"
+
+#include "core/callableblock/control_panel.hpp"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QLayout>
+#include <QTimer>
+
+using namespace callable_test;
+
+namespace {
+
+class AutoRun : public CallableTest {
+protected:
+    void SetUp() override
+    {
+        CallableTest::SetUp();
+        define("import numpy\nruns = []\n"
+               "def add(x1, x2):\n    runs.append(1)\n    return numpy.add(x1, x2)\n",
+               "add");
+    }
+    std::size_t runs() { return py::len(ns["runs"]); }
+};
+
+TEST_F(AutoRun, ChainRecomputesAfterAnEdit)
+{
+    std::vector<CallableBlock*> chain;
+    for (int i = 0; i < 3; ++i) {
+        chain.push_back(addFunctionNode(ns["add"], QStringLiteral("Add")));
+        type(chain.back(), "x2", "1");
+        if (i > 0)
+            connect(chain[i - 1], "result", chain[i], "x1");
+    }
+    for (CallableBlock* node : chain)
+        node->controlPanel()->set_autorun(true);
+    ASSERT_TRUE(waitFor([&] { return chain.front()->isResultError(); }));
+    type(chain.front(), "x1", "[1, 2]");
+    ASSERT_TRUE(waitFor([&] {
+        return chain.back()->isResultValid()
+            && py::str(chain.back()->outputValues()["result"]).cast<std::string>() == "[4 5]";
+    })) << chain.back()->lastErrorMessage().value_or("no error");
+    for (CallableBlock* node : chain)
+        EXPECT_TRUE(node->isResultValid());
+    EXPECT_TRUE(logged("INFO", "AutoRun triggered for Add (debounced)"));
+}
+
+TEST_F(AutoRun, BurstOfEditsRunsOnce)
+{
+    CallableBlock* node = addFunctionNode(ns["add"]);
+    type(node, "x1", "1");
+    node->controlPanel()->set_autorun(true);
+    // Switching AutoRun on runs the stale node once; x2 is missing, so it fails without a call.
+    ASSERT_TRUE(waitFor([&] { return node->isResultError(); }));
+    type(node, "x2", "1");
+    type(node, "x2", "2");
+    type(node, "x2", "3");
+    EXPECT_EQ(runs(), 0u);
+    ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
+    pause(120);
+    EXPECT_EQ(runs(), 1u);
+    EXPECT_EQ(node->outputValues()["result"].cast<int>(), 4);
+}
+
+TEST_F(AutoRun, SwitchingOnRunsOnlyAnInvalidNode)
+{
+    CallableBlock* node = addFunctionNode(ns["add"]);
+    type(node, "x1", "1");
+    type(node, "x2", "1");
+    node->on_run_clicked();
+    ASSERT_TRUE(node->isResultValid());
+    ns["runs"].attr("clear")();
+    node->controlPanel()->set_autorun(true);
+    pause(120);
+    EXPECT_EQ(runs(), 0u);
+    node->controlPanel()->set_autorun(false);
+    type(node, "x2", "5");
+    pause(120);
+    EXPECT_EQ(runs(), 0u);
+    node->controlPanel()->set_autorun(true);
+    ASSERT_TRUE(waitFor([&] { return runs() == 1; }));
+}
+
+TEST_F(AutoRun, SwitchOffWithAutoRunSendsNone)
+{
+    CallableBlock* node = addFunctionNode(ns["add"]);
+    node->controlPanel()->set_autorun(true);
+    ASSERT_TRUE(waitFor([&] { return node->isResultError(); }));
+    node->set_property("input_switch", false);
+    ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
+    EXPECT_TRUE(node->outputValues()["result"].is_none());
+}
+
+TEST_F(AutoRun, ControlPanelSignals)
+{
+    plexora::callable::BaseFuncControlPanel panel;
+    QSignalSpy changed(&panel, &plexora::callable::BaseFuncControlPanel::autorun_changed);
+    QSignalSpy run(&panel, &plexora::callable::BaseFuncControlPanel::run_clicked);
+    panel.set_autorun(true);
+    panel.set_autorun(true);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(0).toBool());
+    EXPECT_EQ(panel.autorunButton()->text(), QStringLiteral("AutoRun (on)"));
+    panel.autorunButton()->click();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(panel.autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    panel.runButton()->click();
+    EXPECT_EQ(run.count(), 1);
+    EXPECT_EQ(panel.autorunButton()->minimumWidth(), 90);
+    EXPECT_EQ(panel.runButton()->minimumWidth(), 60);
+    EXPECT_EQ(panel.layout()->spacing(), 5);
+}
+
+TEST_F(AutoRun, RunButtonEvaluates)
+{
+    CallableBlock* node = addFunctionNode(ns["add"]);
+    type(node, "x1", "2");
+    type(node, "x2", "3");
+    node->controlPanel()->runButton()->click();
+    EXPECT_EQ(node->outputValues()["result"].cast<int>(), 5);
+}
+
+class Session : public CallableTest {};
+
+TEST_F(Session, PropertiesSurviveSaveAndLoad)
+{
+    const CallableRecord record = plexora::callable::createFromFunction(
+        define("def scale(v, factor=2, *, label='x'):\n    return v * factor\n", "scale"));
+    CallableBlock* node = addNode(record);
+    type(node, "v", "21");
+    type(node, "factor", "3");
+    node->set_property("input_switch", false);
+    node->controlPanel()->set_autorun(true);
+    EXPECT_EQ(node->model().get_property("factor"), nodegraph::PropertyValue("3"));
+    EXPECT_FALSE(node->model().has_property("input_switch"));
+    EXPECT_FALSE(node->model().has_property("control_panel"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.json"));
+    graph->save_session(path);
+
+    auto loaded = std::make_unique<nodegraph::NodeGraph>();
+    plexora::callable::registerCallableType(loaded->node_factory(), record);
+    loaded->load_session(path);
+    ASSERT_EQ(loaded->all_nodes().size(), 1u);
+    auto* restored = dynamic_cast<CallableBlock*>(loaded->all_nodes().front());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->id(), node->id());
+    EXPECT_EQ(widgetText(restored, "v"), QStringLiteral("21"));
+    EXPECT_EQ(widgetText(restored, "factor"), QStringLiteral("3"));
+    EXPECT_EQ(widgetText(restored, "label"), QStringLiteral("x"));
+    auto* button = qobject_cast<QPushButton*>(restored->switchWidget()->get_custom_widget());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(restored->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    restored->on_run_clicked();
+    EXPECT_EQ(restored->outputValues()["result"].cast<int>(), 63);
+    loaded.reset();
+}
+
+} // namespace

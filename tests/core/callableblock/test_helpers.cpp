@@ -1,0 +1,245 @@
+// Module helpers: widget text conversion, keyword naming, port painters, widget sizing and port
+// alignment, the enumeration menu and the Qt message filter.
+
+#include "callable_fixture.hpp"
+
+#include "core/callableblock/enum_menu.hpp"
+#include "core/callableblock/module_setup.hpp"
+#include "core/callableblock/port_naming.hpp"
+#include "core/callableblock/port_shapes.hpp"
+#include "core/callableblock/value_conversion.hpp"
+#include "core/callableblock/widget_alignment.hpp"
+
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
+
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <cmath>
+
+using namespace callable_test;
+using namespace plexora::callable;
+
+namespace {
+
+class Helpers : public CallableTest {};
+
+TEST_F(Helpers, ConvertValueFollowsLiteralsThenAnnotations)
+{
+    define("import enum\nclass Color(enum.Enum):\n    RED = 'r'\n    GREEN = 2\n"
+           "def f(p, b: bool, s: str, i: int, x: float, c: Color):\n    pass\n",
+           "f");
+    const py::object f = ns["f"];
+    struct Case {
+        const char* text;
+        const char* param;
+        const char* repr;
+    };
+    const Case cases[] = {
+        {"", "p", "None"},          {"   ", "i", "None"},        {"42", "p", "42"},
+        {"4.2", "p", "4.2"},        {"abc", "p", "'abc'"},        {"a.b", "p", "'a.b'"},
+        {"inf", "p", "'inf'"},      {"007", "p", "7"},            {"007", "x", "7.0"},
+        {"007", "i", "7"},          {"1, 2", "p", "(1, 2)"},      {"yes", "b", "True"},
+        {"On", "b", "True"},        {"TRUE", "b", "True"},        {"no", "b", "False"},
+        {"0", "b", "0"},            {"123", "s", "123"},          {"None", "s", "None"},
+        {"hello", "s", "'hello'"},  {"abc", "i", "'abc'"},        {"RED", "c", "<Color.RED: 'r'>"},
+        {"r", "c", "<Color.RED: 'r'>"}, {"2", "c", "2"},          {"red", "c", "'red'"},
+        {" 7", "switch", "7"},
+    };
+    for (const Case& c : cases) {
+        const py::object value = convertValue(f, QString::fromUtf8(c.text), QString::fromUtf8(c.param));
+        EXPECT_EQ(py::repr(value).cast<std::string>(), c.repr) << c.text << " for " << c.param;
+    }
+    EXPECT_TRUE(std::isnan(convertValue(f, "nan", "x").cast<double>()));
+    EXPECT_TRUE(logged("ERROR", "Error converting value 'abc' for i: invalid literal for int() with base 10: 'abc'"));
+    EXPECT_TRUE(logged("WARNING", "Could not convert 'red' to enum <enum 'Color'>"));
+}
+
+TEST_F(Helpers, KeywordNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"My Var", "My_Var"}, {"2nd value", "v_2nd_value"}, {"class", "class_var"}, {"__x__", "x"},
+        {"", "var"},          {"for", "for_var"},           {"x-ray 2", "x_ray_2"}, {"3", "v_3"},
+        {"  ", "var"},        {"!!", "var"},                {"None", "None_var"},   {"match", "match"},
+    };
+    for (const auto& [name, key] : cases)
+        EXPECT_EQ(sanitizeKwargKey(QString::fromUtf8(name)), QString::fromUtf8(key)) << name;
+    EXPECT_EQ(widgetNameForInputPort("switch"), QStringLiteral("input_switch"));
+    EXPECT_EQ(widgetNameForInputPort("sigma"), QStringLiteral("sigma"));
+    EXPECT_FALSE(isKwargsBuilderNode(nullptr));
+}
+
+TEST_F(Helpers, SwitchWords)
+{
+    const std::pair<py::object, bool> cases[] = {
+        {py::none(), true},       {py::str("YES"), true}, {py::str("On"), true},  {py::str(" yes"), false},
+        {py::str("false"), false}, {py::str("0"), false}, {py::str(""), false},   {py::int_(0), false},
+        {py::bool_(false), false}, {py::int_(2), true},
+    };
+    for (const auto& [value, on] : cases)
+        EXPECT_EQ(switchStateOf(value), on) << py::repr(value).cast<std::string>();
+}
+
+QImage paint(void (*painter)(QPainter*, const QRectF&, const QVariantMap&), const QRectF& rect, const QVariantMap& info)
+{
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    painter(&p, rect, info);
+    return image;
+}
+
+TEST_F(Helpers, PortPaintersUseStateColours)
+{
+    const QRectF rect(40, 40, 20, 20);
+    const QImage hovered = paint(drawSquarePort, rect, {{"hovered", true}, {"connected", true}});
+    EXPECT_EQ(hovered.pixelColor(50, 50), QColor(14, 45, 59));
+    EXPECT_EQ(hovered.pixelColor(40, 50), QColor(136, 255, 35));
+    const QImage connected = paint(drawSquarePort, rect, {{"connected", true}});
+    EXPECT_EQ(connected.pixelColor(50, 50), QColor(195, 60, 60));
+    const QImage plain = paint(drawSquarePort, rect, {{"color", QVariantList{10, 20, 30, 255}}});
+    EXPECT_EQ(plain.pixelColor(50, 50), QColor(10, 20, 30));
+    EXPECT_EQ(plain.pixelColor(40, 50), QColor(255, 255, 255));
+    const QImage nothing = paint(drawSquarePort, QRectF(), {});
+    EXPECT_EQ(nothing.pixelColor(50, 50).alpha(), 0);
+
+    const QImage triangle = paint(drawTrianglePort, QRectF(45, 45, 10, 10), {{"connected", true}});
+    EXPECT_EQ(triangle.pixelColor(50, 52), QColor(195, 60, 60));  // inside, below the apex
+    EXPECT_EQ(triangle.pixelColor(46, 46).alpha(), 0);             // outside, beside the apex
+
+    QImage image(10, 10, QImage::Format_ARGB32);
+    QPainter p(&image);
+    const QPen before = p.pen();
+    drawSquarePort(&p, QRectF(1, 1, 5, 5), {{"color", QVariantList{1, 2}}});
+    EXPECT_EQ(p.pen(), before);
+    EXPECT_TRUE(loggedContaining("DEBUG", "draw_square_port error (suppressed): "));
+}
+
+TEST_F(Helpers, NormalisedWidgetIsOneRowTallAndStyleDoesNotGrow)
+{
+    CallableBlock* node = addFunctionNode(define("def n(a, b, c):\n    return a\n", "n"));
+    const std::tuple<const char*, double, int, int> cases[] = {{"a", 10, 12, 10}, {"b", 30, 28, 30}, {"c", 22.9, 20, 22}};
+    for (const auto& [name, row, editor, frame] : cases) {
+        nodegraph::NodeBaseWidget* widget = node->get_widget(name);
+        normalizeEmbeddedWidgetHeight(widget, row);
+        EXPECT_EQ(widget->groupBox()->maximumHeight(), frame) << row;
+        const QString fragment = QStringLiteral("min-height: %1px; max-height: %1px; }").arg(editor);
+        const QString sheet = widget->get_custom_widget()->styleSheet();
+        EXPECT_TRUE(sheet.contains(fragment)) << row;
+        normalizeEmbeddedWidgetHeight(widget, row);
+        EXPECT_EQ(widget->get_custom_widget()->styleSheet(), sheet) << row;
+    }
+    EXPECT_EQ(portRowHeight(), 22);
+}
+
+TEST_F(Helpers, AlignmentWrapsOnceAndCentresPorts)
+{
+    CallableBlock* node = addFunctionNode(define("def al(a, b):\n    return a\n", "al"));
+    nodegraph::NodeItem* item = node->view();
+    EXPECT_TRUE(item->property("_plx_port_widget_align_wrapped").toBool());
+    int draws = 0;
+    item->drawNodeHook().replace([&draws, previous = item->drawNodeHook().current()](nodegraph::NodeItem& i) {
+        ++draws;
+        previous(i);
+    });
+    installPortWidgetAlignment(item);
+    EXPECT_EQ(draws, 0);
+    item->draw_node();
+    EXPECT_EQ(draws, 1);
+    nodegraph::PortItem* port = node->get_input("a")->view();
+    nodegraph::NodeBaseWidget* widget = node->get_widget("a");
+    const double expected = std::abs(widget->boundingRect().height() - port->boundingRect().height()) < 0.75
+        ? widget->pos().y()
+        : widget->pos().y() + (widget->boundingRect().height() - port->boundingRect().height()) * 0.5;
+    EXPECT_DOUBLE_EQ(port->pos().y(), expected);
+    EXPECT_DOUBLE_EQ(item->labelOf(port)->pos().y(), expected - 1.5);
+}
+
+TEST_F(Helpers, SkippedNodeTypes)
+{
+    nodegraph::NodeItem item;
+    const std::pair<const char*, bool> cases[] = {
+        {"basic.print.Print", true}, {"basic.imagedisplay.ImageDisplay", true}, {"my.thing.PRINT", true},
+        {"x.ImageDisplayer", true},  {"dialog.file.Open", true},                {"nodes.custom.func.add", false},
+    };
+    for (const auto& [type, skip] : cases) {
+        item.set_type_(QString::fromUtf8(type));
+        EXPECT_EQ(shouldSkipPortWidgetAlignment(&item), skip) << type;
+    }
+    EXPECT_TRUE(shouldSkipPortWidgetAlignment(nullptr));
+}
+
+TEST_F(Helpers, EnumMenuWritesTheChosenName)
+{
+    define("import enum\nclass Mode(enum.Enum):\n    A = 1\n    B = 2\n    C = 3\n", "Mode");
+    EXPECT_TRUE(isEnumType(ns["Mode"]));
+    EXPECT_FALSE(isEnumType(ns["Mode"].attr("A")));
+    EXPECT_FALSE(isEnumType(py::module_::import("builtins").attr("int")));
+    EXPECT_FALSE(isEnumType(py::none()));
+    const py::list names = getEnumValues(ns["Mode"]);
+    EXPECT_EQ(py::repr(names).cast<std::string>(), "['A', 'B', 'C']");
+    EXPECT_EQ(py::len(getEnumValues(py::int_(3))), 0u);
+    EXPECT_TRUE(loggedContaining("WARNING", "Could not extract enum values from 3: "));
+
+    QLineEdit edit;
+    QSignalSpy finished(&edit, &QLineEdit::editingFinished);
+    std::unique_ptr<QMenu> menu(buildEnumMenu(&edit, names));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->styleSheet(), enumMenuStyleSheet());
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(edit.text(), QStringLiteral("B"));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(Helpers, EnumMenuWarnings)
+{
+    CallableBlock* node = addFunctionNode(define("def e(a):\n    return a\n", "e"));
+    node->addEnumContextMenu("x", py::list());
+    EXPECT_TRUE(logged("WARNING", "Widget 'x' not found for enum context menu"));
+    node->addEnumContextMenu("input_switch", py::list());
+    EXPECT_TRUE(logged("WARNING", "Could not access QLineEdit for widget 'input_switch'"));
+}
+
+QtMsgType g_forwardedType = QtInfoMsg;
+QString g_forwardedText;
+void recordingHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    g_forwardedType = type;
+    g_forwardedText = text;
+}
+
+TEST_F(Helpers, QtMessageFilter)
+{
+    const QtMessageHandler saved = originalQtMessageHandler();
+    const QMessageLogContext context;
+    plexora::callable::testing::setOriginalQtMessageHandler(nullptr);
+    customQtMessageHandler(QtWarningMsg, context, "QPainter::begin: Paint device returned engine == 0, type: 2");
+    customQtMessageHandler(QtWarningMsg, context, "QPainter::begin: something else");
+    customQtMessageHandler(QtCriticalMsg, context, "broken");
+    customQtMessageHandler(QtFatalMsg, context, "fatal");
+    customQtMessageHandler(QtDebugMsg, context, "dbg");
+    customQtMessageHandler(QtInfoMsg, context, "info text");
+    EXPECT_FALSE(loggedContaining("WARNING", "Paint device returned engine == 0"));
+    EXPECT_TRUE(logged("WARNING", "Qt Warning: QPainter::begin: something else"));
+    EXPECT_TRUE(logged("ERROR", "Qt Critical: broken"));
+    EXPECT_TRUE(logged("CRITICAL", "Qt Fatal: fatal"));
+    EXPECT_TRUE(logged("DEBUG", "Qt Debug: dbg"));
+    EXPECT_FALSE(loggedContaining("INFO", "info text"));
+
+    clearLogs();
+    plexora::callable::testing::setOriginalQtMessageHandler(recordingHandler);
+    customQtMessageHandler(QtWarningMsg, context, "forward me");
+    EXPECT_EQ(g_forwardedType, QtWarningMsg);
+    EXPECT_EQ(g_forwardedText, QStringLiteral("forward me"));
+    EXPECT_TRUE(logs().empty());
+    plexora::callable::testing::setOriginalQtMessageHandler(saved);
+}
+
+} // namespace
