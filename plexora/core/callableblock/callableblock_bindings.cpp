@@ -9,7 +9,6 @@
 #include "core/callableblock/widget_alignment.hpp"
 
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 namespace py = pybind11;
 using namespace plexora::callable;
@@ -37,11 +36,14 @@ py::dict recordToDict(const CallableRecord& record)
     return info;
 }
 
-std::optional<QString> optionalText(const std::optional<std::string>& text)
+/// None, or text; anything else is refused with a TypeError.
+std::optional<QString> optionalText(const py::object& value, const char* what)
 {
-    if (!text)
+    if (value.is_none())
         return std::nullopt;
-    return QString::fromStdString(*text);
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error(std::string(what) + " must be a str or None");
+    return QString::fromStdString(value.cast<std::string>());
 }
 
 } // namespace
@@ -62,8 +64,9 @@ PYBIND11_MODULE(callableblock, m)
     m.attr("BASE_NODE_NAME") = "CallableBlock";
 
     m.def("create_from_function",
-          [](py::object func, std::optional<std::string> node_name, std::optional<std::string> identifier) {
-              return recordToDict(createFromFunction(std::move(func), optionalText(node_name), optionalText(identifier)));
+          [](py::object func, py::object node_name, py::object identifier) {
+              return recordToDict(createFromFunction(std::move(func), optionalText(node_name, "node_name"),
+                                                     optionalText(identifier, "identifier")));
           },
           py::arg("func"), py::arg("node_name") = py::none(), py::arg("identifier") = py::none(),
           "The node type made from a function: class name, identifier, display name, type string.");
