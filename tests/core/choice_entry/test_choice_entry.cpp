@@ -1,10 +1,14 @@
 // The choice line edit and the choice node widget: menu opening by mouse and keys, choosing,
 // dismissing, and the node widget's value round trip with its change notifications.
 
+// Python before Qt: Qt's "slots" keyword clashes with Python's headers.
+#include <pybind11/embed.h>
+
 #include <gtest/gtest.h>
 
 #include "core/choice_entry/enum_line_edit.hpp"
 #include "core/choice_entry/node_choice_entry.hpp"
+#include "core/canvas_patches/canvas_patches.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -272,4 +276,11 @@ TEST(NodeChoiceEntry, NewChoicesRebuildTheMenuAndKeepTheText)
     EXPECT_EQ(actionTexts(edit->menu()), (QStringList{"b", "c"}));
     EXPECT_EQ(widget.get_value().toString(), "x");
     EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(ChoiceEntryModule, LoadingItPutsTheCanvasAdaptationInForce)
+{
+    ASSERT_FALSE(plexora::canvas::testing::applied());
+    pybind11::module_::import("orvane_ext_plexora.core.choice_entry");
+    EXPECT_TRUE(plexora::canvas::testing::applied());
 }
