@@ -16,6 +16,14 @@ std::string pyStr(const py::handle& obj)
     return py::str(obj).cast<std::string>();
 }
 
+bool pyTruthy(const py::handle& obj)
+{
+    const int result = PyObject_IsTrue(obj.ptr());
+    if (result < 0)
+        throw py::error_already_set();
+    return result == 1;
+}
+
 std::optional<py::object> literalEval(const std::string& text)
 {
     py::gil_scoped_acquire gil;

@@ -15,6 +15,9 @@ std::string pyRepr(const pybind11::handle& obj);
 /// `str(obj)` as UTF-8.
 std::string pyStr(const pybind11::handle& obj);
 
+/// Python's truth value of `obj` (`bool(obj)`); raises what Python raises.
+bool pyTruthy(const pybind11::handle& obj);
+
 /// `ast.literal_eval(text)`; std::nullopt when Python rejects the text (any exception).
 std::optional<pybind11::object> literalEval(const std::string& text);
 

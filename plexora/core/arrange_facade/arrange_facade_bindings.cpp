@@ -32,14 +32,6 @@ double floatArg(py::handle value, const char* name)
     return py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
 }
 
-bool truthArg(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
-
 // An integer, or any other number truncated toward zero; inf and NaN fail in int().
 std::int64_t sweepsArg(py::handle value)
 {
@@ -59,7 +51,7 @@ ClassicParams classicFrom(const py::kwargs& kwargs)
     if (kwargs.contains("node_sizes"))
         params.nodeSizes = kwargs["node_sizes"];
     if (kwargs.contains("horizontal"))
-        params.horizontal = truthArg(kwargs["horizontal"]);
+        params.horizontal = pyTruthy(kwargs["horizontal"]);
     if (kwargs.contains("sweeps"))
         params.sweeps = sweepsArg(kwargs["sweeps"]);
     if (kwargs.contains("layer_padding"))
@@ -105,7 +97,7 @@ public:
         const py::list edgeList = requireList(edges, "edges");
         const double xGap = kwargs.contains("x_gap") ? floatArg(kwargs["x_gap"], "x_gap") : kDefaultXGap;
         const double yGap = kwargs.contains("y_gap") ? floatArg(kwargs["y_gap"], "y_gap") : kDefaultYGap;
-        const bool horizontal = kwargs.contains("horizontal") ? truthArg(kwargs["horizontal"]) : true;
+        const bool horizontal = kwargs.contains("horizontal") ? pyTruthy(kwargs["horizontal"]) : true;
         const std::int64_t sweeps = kwargs.contains("sweeps") ? sweepsArg(kwargs["sweeps"]) : kLayoutSweeps;
         assignCompact(module(), nodeList, edgeList, xGap, yGap, horizontal, sweeps);
     }
@@ -243,9 +235,9 @@ PYBIND11_MODULE(arrange_facade, m)
         "_options",
         [](py::handle horizontal, py::handle layerPadding, py::handle siblingPadding,
            py::handle margin, py::handle sweeps, py::handle interactive) {
-            return presetOptions(truthArg(horizontal), floatArg(layerPadding, "layer_padding"),
+            return presetOptions(plexora::pyTruthy(horizontal), floatArg(layerPadding, "layer_padding"),
                                  floatArg(siblingPadding, "sibling_padding"),
-                                 floatArg(margin, "margin"), sweepsArg(sweeps), truthArg(interactive));
+                                 floatArg(margin, "margin"), sweepsArg(sweeps), plexora::pyTruthy(interactive));
         },
         py::kw_only(), py::arg("horizontal"), py::arg("layer_padding"), py::arg("sibling_padding"),
         py::arg("margin"), py::arg("sweeps"), py::arg("interactive"));

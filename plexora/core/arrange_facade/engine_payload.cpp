@@ -13,18 +13,10 @@ namespace plexora::arrange {
 
 namespace {
 
-bool truthy(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
-
 // int(value) for a port index; a TypeError or ValueError counts as 0, a falsy value too.
 py::int_ portIndex(py::handle value)
 {
-    if (!truthy(value))
+    if (!pyTruthy(value))
         return py::int_(0);
     try {
         return py::int_(py::module_::import("builtins").attr("int")(value));
@@ -83,7 +75,7 @@ py::list engineNodes(const py::list& nodes, const py::list& edges, py::handle no
     const py::tuple counts = portCounts(nodes, edges);
     const py::dict inputs = counts[0];
     const py::dict outputs = counts[1];
-    const bool haveSizes = !nodeSizes.is_none() && truthy(nodeSizes);
+    const bool haveSizes = !nodeSizes.is_none() && pyTruthy(nodeSizes);
     const double widthFloor = kSizeFloorFactor * layout::kDefaultNodeWidth;
     const double heightFloor = kSizeFloorFactor * layout::kDefaultNodeHeight;
 
@@ -108,7 +100,7 @@ py::list engineNodes(const py::list& nodes, const py::list& edges, py::handle no
         py::object x = py::none();
         py::object y = py::none();
         const py::object position = mapping.attr("get")("position");
-        if (truthy(position)) {
+        if (pyTruthy(position)) {
             x = position[py::int_(0)];
             if (py::len(position) >= 2)
                 y = position[py::int_(1)];

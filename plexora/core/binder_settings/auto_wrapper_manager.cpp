@@ -127,7 +127,7 @@ void AutoWrapperManager::saveConfig(py::handle path)
 {
     requireText(path, "path", true);
     py::object target = isNonEmptyText(path) ? py::reinterpret_borrow<py::object>(path) : m_state->configPath;
-    if (target.is_none() || !truthy(target)) {
+    if (target.is_none() || !pyTruthy(target)) {
         logRoot("warning", "No config path specified");
         return;
     }
@@ -185,7 +185,7 @@ void AutoWrapperManager::setEnabled(py::handle key, py::handle enabled)
 {
     requireText(key, "key");
     if (m_state->configs.contains(key))
-        py::setattr(m_state->configs[key], "enabled", py::bool_(truthy(enabled)));
+        py::setattr(m_state->configs[key], "enabled", py::bool_(pyTruthy(enabled)));
 }
 
 void AutoWrapperManager::enablePackage(py::handle packageName)

@@ -140,7 +140,7 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     requirePatternList(excludePatterns, "exclude_patterns");
     const long long limit = requireLimit(maxFunctions);
     requireText(cacheDir, "cache_dir", true);
-    const bool makeNodes = truthy(createNodes);
+    const bool makeNodes = pyTruthy(createNodes);
 
     py::dict report = newReport();
     try {

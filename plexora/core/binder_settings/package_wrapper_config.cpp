@@ -187,7 +187,7 @@ bool isEntryEnabled(py::handle config)
     py::object enabled = config.attr("enabled");
     if (PyUnicode_Check(enabled.ptr()) && enabled.attr("strip")().attr("lower")().equal(py::str("false")))
         return false;
-    return truthy(enabled);
+    return pyTruthy(enabled);
 }
 
 } // namespace plexora::binder

@@ -2,6 +2,8 @@
 // Small helpers of the settings modules for Python errors and root-logger records whose
 // arguments are formatted by the logging facility itself. Need the GIL.
 
+#include "support/py_convert.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -18,15 +20,6 @@ void logRoot(const char* level, const char* format, Args&&... args)
 
 /// The traceback of `err` as Python's traceback module formats it.
 std::string tracebackText(const pybind11::error_already_set& err);
-
-/// Python's truth value of `value`; raises what Python raises.
-inline bool truthy(pybind11::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw pybind11::error_already_set();
-    return result == 1;
-}
 
 /// Writes the traceback of `err` to Python's standard error stream.
 void printTraceback(const pybind11::error_already_set& err);

@@ -1,4 +1,5 @@
 #include "core/library_binder/function_metadata.hpp"
+#include "support/py_convert.hpp"
 
 #include "support/log.hpp"
 
@@ -22,14 +23,6 @@ bool isEnumClass(py::handle value)
     return result == 1;
 }
 
-bool truthy(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
-
 py::object signatureText(py::handle signature)
 {
     if (signature.is_none())
@@ -43,7 +36,7 @@ py::object signatureText(py::handle signature)
 
 py::object serializeAnnotations(py::handle annotations)
 {
-    if (annotations.is_none() || !truthy(annotations))
+    if (annotations.is_none() || !pyTruthy(annotations))
         return py::none();
     py::dict result;
     for (py::handle parameter : annotations) {
@@ -156,7 +149,7 @@ FunctionMetadata FunctionMetadata::fromDict(py::handle data, py::handle packageM
         restoreCallable(record, entries, packageModule);
 
     py::object stored = entries.attr("get")("annotations");
-    if (!stored.is_none() && truthy(stored)) {
+    if (!stored.is_none() && pyTruthy(stored)) {
         py::dict restored;
         for (py::handle parameter : stored) {
             py::object cls = restoreEnum(parameter, stored[parameter]);

@@ -1,4 +1,5 @@
 #include "core/library_binder/lazy_node_wrapper.hpp"
+#include "support/py_convert.hpp"
 
 #include "core/library_binder/function_body.hpp"
 #include "core/library_binder/node_class.hpp"
@@ -24,14 +25,6 @@ constexpr const char* kCreationFailed = "\u26a0\ufe0f Node creation failed - usi
 }
 
 py::object rootLogger() { return py::module_::import("logging").attr("getLogger")(); }
-
-bool truthy(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
 
 py::str underscored(py::handle dotted) { return py::str(dotted).attr("replace")(".", "_"); }
 
@@ -139,7 +132,7 @@ py::dict collectAnnotations(py::handle metadata, const py::str& name)
         }
     }
     const py::object stored = metadata.attr("annotations");
-    if (stored.is_none() || !truthy(stored))
+    if (stored.is_none() || !pyTruthy(stored))
         return annotations;
     const py::frozenset keywords = pythonKeywords();
     for (py::handle parameter : stored) {
@@ -202,7 +195,7 @@ std::vector<FunctionBody::Forward> forwardsOf(const ParameterList& list)
 py::object docOf(py::handle metadata)
 {
     py::object docstring = metadata.attr("docstring");
-    return truthy(docstring) ? docstring : py::object(py::none());
+    return pyTruthy(docstring) ? docstring : py::object(py::none());
 }
 
 } // namespace
@@ -216,7 +209,7 @@ py::str formatFunctionInfo(py::handle metadata, py::handle paramDef)
     const py::str signatureLine = py::str("Function: {}({})").format(name, paramDef);
     py::object docstring = metadata.attr("docstring");
     py::str documentation("No documentation available.");
-    if (truthy(docstring)) {
+    if (pyTruthy(docstring)) {
         documentation = docstring.attr("strip")();
         if (py::len(documentation) > 5000)
             documentation = py::str(documentation[py::slice(0, 497, 1)]) + py::str("...");

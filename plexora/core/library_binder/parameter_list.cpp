@@ -1,4 +1,5 @@
 #include "core/library_binder/parameter_list.hpp"
+#include "support/py_convert.hpp"
 
 #include "core/library_binder/signature_recovery.hpp"
 
@@ -13,14 +14,6 @@ namespace plexora::binder {
 namespace {
 
 bool startsWith(py::handle text, const char* prefix) { return text.attr("startswith")(prefix).cast<bool>(); }
-
-bool truthy(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
 
 py::str joined(const std::vector<py::str>& parts)
 {
@@ -70,7 +63,7 @@ bool equals(py::handle value, py::handle other)
     const auto outcome = py::reinterpret_steal<py::object>(PyObject_RichCompare(value.ptr(), other.ptr(), Py_EQ));
     if (!outcome)
         throw py::error_already_set();
-    return truthy(outcome);
+    return pyTruthy(outcome);
 }
 
 DefaultText writeDefault(py::handle value)
@@ -90,7 +83,7 @@ DefaultText writeDefault(py::handle value)
     }
     const py::str defaultRepr = py::repr(value);
     const py::object typeModule = py::getattr(type, "__module__", py::none());
-    if (truthy(typeModule)) {
+    if (pyTruthy(typeModule)) {
         for (const char* framework : kForeignFrameworks)
             if (startsWith(typeModule, framework)) {
                 py::str textForm = py::str(value);

@@ -1,4 +1,5 @@
 #include "core/theming/theming.hpp"
+#include "support/py_convert.hpp"
 
 #include "core/theming/app_context_carrier.hpp"
 #include "support/gil.hpp"
@@ -27,14 +28,6 @@ py::object attrOrNone(py::handle obj, const char* name)
         throw py::error_already_set();
     PyErr_Clear();
     return py::none();
-}
-
-bool truthy(py::handle obj)
-{
-    const int result = PyObject_IsTrue(obj.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
 }
 
 /// A Python object is a Qt widget when it is an instance of the Qt binding's QWidget. Nobody can
@@ -99,7 +92,7 @@ QString themeFromHost(py::handle context)
             name = manager.attr("get_current_theme")();
         else if (py::hasattr(manager, "current_theme"))
             name = manager.attr("current_theme");
-        if (!truthy(name))
+        if (!pyTruthy(name))
             return {};
         const QString text = QString::fromStdString(py::str(name).cast<std::string>());
         return text.toLower().contains(kLightTheme) ? QString(kLightTheme) : QString(kDarkTheme);
@@ -124,10 +117,10 @@ QString resolveWithContext(const py::object& context)
 py::object hostStyleSheet(py::handle context)
 {
     py::object manager = context.attr("get_component")("theme_manager");
-    if (!truthy(manager))
+    if (!pyTruthy(manager))
         return py::none();
     py::object sheet = manager.attr("get_theme_stylesheet")();
-    if (!truthy(sheet))
+    if (!pyTruthy(sheet))
         return py::none();
     // Joined as Python joins it, so a value that is not text fails here and changes nothing.
     py::str extra(extraWidgetQss().toStdString());

@@ -8,14 +8,6 @@ namespace plexora::layout {
 
 namespace {
 
-bool truthy(py::handle value)
-{
-    const int result = PyObject_IsTrue(value.ptr());
-    if (result < 0)
-        throw py::error_already_set();
-    return result == 1;
-}
-
 // mapping.get(key, fallback), straight from the dict for plain dicts.
 py::object getOr(py::handle mapping, const char* key, py::handle fallback = py::none())
 {
@@ -36,7 +28,7 @@ std::optional<double> optionalFloat(py::handle value)
 // Falsy (none, 0, "", ...) gives none, anything else float(value).
 std::optional<double> sizeFrom(py::handle value)
 {
-    if (!truthy(value))
+    if (!pyTruthy(value))
         return std::nullopt;
     return py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
 }
@@ -87,7 +79,7 @@ PortsInput portsFromPython(py::handle raw)
         if (isMapping(entry)) {
             PortEntry port;
             const py::object id = getOr(entry, "id");
-            if (truthy(id))
+            if (pyTruthy(id))
                 port.id = textForm(id);
             const auto spec = py::reinterpret_borrow<py::object>(entry);
             if (spec.contains("offset"))
@@ -134,7 +126,7 @@ EdgeInput edgeFromPython(py::handle mapping)
 {
     EdgeInput edge;
     const py::object id = getOr(mapping, "id");
-    if (truthy(id))
+    if (pyTruthy(id))
         edge.id = textForm(id);
     edge.source = textForm(getOr(mapping, "source", py::str("")));
     edge.target = textForm(getOr(mapping, "target", py::str("")));
