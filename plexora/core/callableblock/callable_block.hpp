@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -197,6 +198,10 @@ private:
     void unsubscribe(const Subscription& subscription) const;
     QString sourceKey(const QString& portName, const nodegraph::BaseNode* source) const;
     pybind11::object upstreamValue(nodegraph::Port* connected) const;
+    /// Hands `use` the value of every pipe into `port` with its source node; a value that cannot
+    /// be read is skipped with a debug record (`failureFormat` takes the error text).
+    void forEachUpstreamValue(const QString& port, const char* failureFormat,
+                              const std::function<void(const pybind11::object&, const nodegraph::BaseNode*)>& use) const;
     bool isParameterName(const QString& name) const;
     const OptionalParam* optionalParam(const QString& name) const;
 

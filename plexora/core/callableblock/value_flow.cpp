@@ -381,63 +381,54 @@ bool spreadsAsKeywords(const py::object& value, const nodegraph::BaseNode* node)
 
 } // namespace
 
-py::list CallableBlock::collectStarArgs()
+void CallableBlock::forEachUpstreamValue(const QString& port, const char* failureFormat,
+                                         const std::function<void(const py::object&, const nodegraph::BaseNode*)>& use) const
 {
-    py::list result;
-    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("*args"))) {
+    for (nodegraph::Port* peer : peersOf(*this, port)) {
         try {
-            const py::object value = upstreamValue(peer);
-            if (spreadsAsKeywords(value, peer->node()) || value.is_none())
-                continue;
-            result.append(value);
+            use(upstreamValue(peer), peer->node());
         } catch (const py::error_already_set& error) {
             if (!isOrdinaryError(error))
                 throw;
-            logWithArg(LogLevel::Debug, "Could not read *args connection: %s", py::str(error.value()));
+            logWithArg(LogLevel::Debug, failureFormat, py::str(error.value()));
         } catch (const std::exception& error) {
-            logWithArg(LogLevel::Debug, "Could not read *args connection: %s", py::str(error.what()));
+            logWithArg(LogLevel::Debug, failureFormat, py::str(error.what()));
         }
     }
+}
+
+py::list CallableBlock::collectStarArgs()
+{
+    py::list result;
+    forEachUpstreamValue(QStringLiteral("*args"), "Could not read *args connection: %s",
+                         [&](const py::object& value, const nodegraph::BaseNode* source) {
+                             if (!spreadsAsKeywords(value, source) && !value.is_none())
+                                 result.append(value);
+                         });
     return result;
 }
 
 py::dict CallableBlock::collectStarStarKwargs()
 {
     py::dict result;
-    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("**kwargs"))) {
-        try {
-            const py::object value = upstreamValue(peer);
-            if (py::isinstance<py::dict>(value))
-                result.attr("update")(value);
-            else if (!value.is_none())
-                result[pyText(varKwargKeyForNode(peer->node()))] = value;
-        } catch (const py::error_already_set& error) {
-            if (!isOrdinaryError(error))
-                throw;
-            logWithArg(LogLevel::Debug, "Could not read **kwargs connection: %s", py::str(error.value()));
-        } catch (const std::exception& error) {
-            logWithArg(LogLevel::Debug, "Could not read **kwargs connection: %s", py::str(error.what()));
-        }
-    }
+    forEachUpstreamValue(QStringLiteral("**kwargs"), "Could not read **kwargs connection: %s",
+                         [&](const py::object& value, const nodegraph::BaseNode* source) {
+                             if (py::isinstance<py::dict>(value))
+                                 result.attr("update")(value);
+                             else if (!value.is_none())
+                                 result[pyText(varKwargKeyForNode(source))] = value;
+                         });
     return result;
 }
 
 py::dict CallableBlock::collectKwargsFromStarArgsPort()
 {
     py::dict result;
-    for (nodegraph::Port* peer : peersOf(*this, QStringLiteral("*args"))) {
-        try {
-            const py::object value = upstreamValue(peer);
-            if (spreadsAsKeywords(value, peer->node()))
-                result.attr("update")(value);
-        } catch (const py::error_already_set& error) {
-            if (!isOrdinaryError(error))
-                throw;
-            logWithArg(LogLevel::Debug, "Could not read Kwargs on *args: %s", py::str(error.value()));
-        } catch (const std::exception& error) {
-            logWithArg(LogLevel::Debug, "Could not read Kwargs on *args: %s", py::str(error.what()));
-        }
-    }
+    forEachUpstreamValue(QStringLiteral("*args"), "Could not read Kwargs on *args: %s",
+                         [&](const py::object& value, const nodegraph::BaseNode* source) {
+                             if (spreadsAsKeywords(value, source))
+                                 result.attr("update")(value);
+                         });
     return result;
 }
 
