@@ -5,8 +5,6 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
-constexpr const char* kModuleName = "orvane_ext_plexora.core.library_binder";
-
 QString qtext(py::handle text) { return QString::fromStdString(py::str(text).cast<std::string>()); }
 
 } // namespace
@@ -15,7 +13,7 @@ py::object makeNodeClass(const NodeClassSpec& spec)
 {
     const py::module_ builtins = py::module_::import("builtins");
     py::dict members;
-    members["__module__"] = kModuleName;
+    members["__module__"] = spec.module;
     members["__doc__"] = spec.doc;
     members["__identifier__"] = spec.identifier;
     members["NODE_NAME"] = spec.nodeName;

@@ -15,18 +15,21 @@
 namespace plexora::binder {
 
 /// What a node class is made of.
-struct PLEXORA_BINDER_INTERNAL NodeClassSpec {
+struct PLEXORA_API NodeClassSpec {
     pybind11::str className;
     pybind11::str identifier;        ///< `__identifier__`
     pybind11::str nodeName;          ///< `NODE_NAME`
     pybind11::str info;              ///< the information text every node of the type shows
     pybind11::object functionBody;   ///< its signature defines the node's ports
     pybind11::object doc;            ///< `__doc__`, or None
+    /// `__module__`: the module that makes the class (this module when not set).
+    pybind11::str module = pybind11::str("orvane_ext_plexora.core.library_binder");
 };
 
 /// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
-/// "." + class name), `function_body` (a static member), `info_text` and `__doc__`.
-PLEXORA_BINDER_INTERNAL pybind11::object makeNodeClass(const NodeClassSpec& spec);
+/// "." + class name), `function_body` (a static member), `info_text`, `__doc__` and `__module__`.
+/// The other node sources (custom nodes, extension APIs) make their classes here too.
+PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
 
 /// The node type a class made by `makeNodeClass` stands for; nullopt for any other object.
 PLEXORA_API std::optional<callable::CallableRecord> recordFromNodeClass(pybind11::handle nodeClass);

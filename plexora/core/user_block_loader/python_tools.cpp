@@ -1,0 +1,51 @@
+#include "core/user_block_loader/python_tools.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace py = pybind11;
+
+namespace plexora::userblocks {
+
+bool onGuiThread()
+{
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    const py::module_ threading = py::module_::import("threading");
+    return threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+py::object logger(const char* name)
+{
+    const py::module_ logging = py::module_::import("logging");
+    return *name ? logging.attr("getLogger")(name) : logging.attr("getLogger")();
+}
+
+py::tuple excInfo(const py::error_already_set& err)
+{
+    const py::object trace = err.trace() ? py::reinterpret_borrow<py::object>(err.trace()) : py::object(py::none());
+    return py::make_tuple(err.type(), err.value(), trace);
+}
+
+void printTraceback(const py::error_already_set& err)
+{
+    const py::tuple info = excInfo(err);
+    py::module_::import("traceback").attr("print_exception")(info[0], info[1], info[2]);
+}
+
+py::str errorText(const py::error_already_set& err) { return py::str(err.value()); }
+
+void raise(PyObject* type, const std::string& message)
+{
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+void requireType(bool check, const char* what, const char* expected, py::handle value)
+{
+    if (!check)
+        raise(PyExc_TypeError, std::string(what) + " must be " + expected + ", not "
+                                   + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+}
+
+} // namespace plexora::userblocks
