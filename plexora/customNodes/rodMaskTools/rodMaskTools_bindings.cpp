@@ -81,7 +81,7 @@ py::object signature()
 
 } // namespace
 
-PYBIND11_MODULE(rodMaskTools, m)
+PYBIND11_MODULE(_rodMaskTools, m)
 {
     m.attr("np") = py::module_::import("numpy");
     m.attr("cv2") = py::module_::import("cv2");

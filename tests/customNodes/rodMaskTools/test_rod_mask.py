@@ -1,4 +1,4 @@
-import importlib.util
+import importlib
 import inspect
 import os
 import sys
@@ -8,17 +8,16 @@ import numpy as np
 import pytest
 
 import orvane_ext_plexora.customNodes as custom_nodes
-from orvane_ext_plexora.customNodes import rodMaskTools as compiled
+from orvane_ext_plexora.core.user_block_loader import UserBlockLoader
+from orvane_ext_plexora.customNodes import _rodMaskTools as compiled
+
+MODULE = "orvane_ext_plexora.customNodes.rodMaskTools"
 
 
 def load_custom_node_file():
-    """Loads customNodes/rodMaskTools.py the way the custom node loader loads user files."""
-    path = os.path.join(os.path.dirname(custom_nodes.__file__), "rodMaskTools.py")
-    spec = importlib.util.spec_from_file_location("rodMaskTools", path)
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["rodMaskTools"] = module
-    spec.loader.exec_module(module)
-    return module
+    """Loads customNodes/rodMaskTools.py through the custom node loader."""
+    loader = UserBlockLoader(custom_nodes_dir=os.path.dirname(custom_nodes.__file__))
+    return loader.load_module(os.path.join(loader.custom_nodes_dir, "rodMaskTools.py"))
 
 
 custom_node = load_custom_node_file()
@@ -57,10 +56,28 @@ def test_signatures_are_real():
         assert str(inspect.signature(function)) == expected
         assert function.__name__ == "generate_multi_rod_mask"
     assert inspect.isfunction(custom_node.generate_multi_rod_mask)
-    assert custom_node.generate_multi_rod_mask.__module__ == "rodMaskTools"
+    assert custom_node.generate_multi_rod_mask.__module__ == MODULE
     public = [name for name, _ in inspect.getmembers(custom_node, inspect.isfunction) if not name.startswith("_")]
     assert public == ["generate_multi_rod_mask"]
     assert custom_node.np is np and custom_node.cv2 is cv2 and compiled.np is np and compiled.cv2 is cv2
+
+
+def test_the_package_path_is_the_custom_node_file_however_it_is_imported():
+    sys.modules.pop(MODULE, None)
+    imported = importlib.import_module(MODULE)
+    assert inspect.isfunction(imported.generate_multi_rod_mask)
+    assert imported.__file__.endswith("rodMaskTools.py")
+    assert custom_node.__file__ == imported.__file__
+
+
+def test_the_custom_node_loader_offers_the_generator_and_not_the_compiled_module():
+    loader = UserBlockLoader(custom_nodes_dir=os.path.dirname(custom_nodes.__file__))
+    records = [r for r in loader.discover_all_functions() if r["module_name"] == "rodMaskTools"]
+    assert [r["name"] for r in records] == ["generate_multi_rod_mask"]
+    assert not any(r["module_name"] == "_rodMaskTools" for r in loader.discover_all_functions())
+    classes = [c for c in loader.get_all_node_classes() if c.__name__ == "CustomNode_rodMaskTools_None_generate_multi_rod_mask"]
+    assert len(classes) == 1 and classes[0].__identifier__ == "custom.nodes.rodMaskTools"
+    assert classes[0].function_body((6, 6), [(3, 3)], 2).shape == (6, 6)
 
 
 @pytest.mark.parametrize("generate", IMPLEMENTATIONS)
