@@ -7,6 +7,7 @@
 #include "host/extension_entry.hpp"
 #include "host/host_python.hpp"
 #include "host/host_window.hpp"
+#include "host/sigint_watch.hpp"
 #include "host/user_environment.hpp"
 #include "support/log.hpp"
 
@@ -40,6 +41,7 @@ int runHost(QApplication& app)
         plexora::log::warning("The user Python environment is not available: " + environmentError.toStdString());
     orvane::installHostPython();
     orvane::installQtShim();
+    orvane::sigint_watch::install(&app);
 
     auto window = std::make_unique<orvane::HostWindow>(QDir::cleanPath(exeDir + QStringLiteral("/..")));
     auto* extension = new orvane::ExtensionEntry(window.get());

@@ -17,7 +17,11 @@ ConsolePanel::ConsolePanel(QWidget* parent)
     auto* title = new QLabel(tr("Python %1 · in-process kernel").arg(QString::fromLatin1(PY_VERSION)));
     title->setObjectName(QStringLiteral("muted"));
     m_interrupt->setText(tr("■ Interrupt"));
-    m_interrupt->setToolTip(tr("Stop the running code (Ctrl+C in the input)"));
+    m_interrupt->setToolTip(
+        tr("Stop the running code (Ctrl+C in the input). It stops code that waits, sleeps or keeps the "
+           "window responsive. Code that never returns to the window (a busy loop such as "
+           "\"while True: pass\") cannot take this click: press Ctrl+C in the terminal that started "
+           "Orvane instead."));
     m_interrupt->setEnabled(false);
     auto* clear = new QToolButton;
     clear->setText(tr("Clear"));

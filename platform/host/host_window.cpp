@@ -115,6 +115,8 @@ void HostWindow::revealPage(QWidget* page)
 void HostWindow::showExtensionState(const QString& text, bool canOpen)
 {
     m_extensionPanel->setState(text, canOpen);
+    if (m_openExtension)
+        m_openExtension->setEnabled(canOpen);
     statusBar()->showMessage(text);
 }
 
@@ -160,8 +162,11 @@ void HostWindow::buildMenus()
     view->addAction(toggleDock);
 
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
-    QAction* plexora = tools->addAction(tr("&Plexora"), this, &HostWindow::openExtensionRequested);
-    plexora->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_openExtension = tools->addAction(tr("&Plexora"), this, &HostWindow::openExtensionRequested);
+    m_openExtension->setObjectName(QStringLiteral("openPlexoraAction"));
+    m_openExtension->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    // Usable once the editor is there, as the start card's button.
+    m_openExtension->setEnabled(false);
     tools->addSeparator();
     for (const QString& name : m_toolboxes->names()) {
         tools->addAction(name, this, [this, name] {

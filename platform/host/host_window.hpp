@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QTabWidget;
 class QDockWidget;
 
@@ -55,7 +56,8 @@ public:
 
     /// Shows the bottom dock with `page` (a tool's widget) in front.
     void revealPage(QWidget* page);
-    /// Shows the extension's state on the centre page and in the status bar.
+    /// Shows the extension's state on the centre page and in the status bar; Tools > Plexora
+    /// (Ctrl+Shift+P) is enabled only while `canOpen`.
     void showExtensionState(const QString& text, bool canOpen);
 
 Q_SIGNALS:
@@ -86,6 +88,7 @@ private:
     LogView* m_logView;
     ExtensionPanel* m_extensionPanel;
     AppContext* m_context;
+    QAction* m_openExtension = nullptr;
 };
 
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include <pythread.h>
 
 #include <atomic>
+#include <csignal>
 
 namespace py = pybind11;
 
@@ -16,6 +17,7 @@ std::atomic<int> g_pumpDepth{0};
 std::atomic<bool> g_pending{false};
 std::atomic<unsigned long> g_runThread{0};
 std::atomic<bool> g_asyncSent{false};
+std::atomic<bool> g_signalSent{false};
 
 } // namespace
 
@@ -25,6 +27,7 @@ void beginRun()
         g_runThread = PyThread_get_thread_ident();
         g_pending = false;
         g_asyncSent = false;
+        g_signalSent = false;
     }
 }
 
@@ -33,7 +36,8 @@ bool endRun()
     if (g_runDepth.fetch_sub(1) != 1)
         return false;
     g_pending = false;
-    return g_asyncSent.exchange(false);
+    const bool signalled = g_signalSent.exchange(false);
+    return g_asyncSent.exchange(false) || signalled;
 }
 
 bool running() { return g_runDepth.load() > 0; }
@@ -51,6 +55,19 @@ void request()
         g_asyncSent = true;
         PyThreadState_SetAsyncExc(g_runThread.load(), PyExc_KeyboardInterrupt);
     }
+}
+
+bool requestFromSignal() noexcept
+{
+    if (!running())
+        return false;
+    if (g_pumpDepth.load() > 0) {
+        g_pending = true;
+        return true;
+    }
+    g_signalSent = true;
+    PyErr_SetInterruptEx(SIGINT);
+    return true;
 }
 
 void enterPump() { g_pumpDepth.fetch_add(1); }

@@ -17,7 +17,7 @@ namespace orvane::interrupt_gate {
 /// The console starts running code on this (the GUI) thread; runs may nest.
 void beginRun();
 /// The innermost run ended. Returns true when the outermost run ended after an asynchronous
-/// interrupt was sent: it may not have fired yet, and the caller must let it fire (and absorb it)
+/// or signalled interrupt was sent: it may not have fired yet, and the caller must let it fire (and absorb it)
 /// before other code runs. (Clearing it with PyThreadState_SetAsyncExc(id, NULL) is no option:
 /// CPython 3.11 then leaves its eval breaker set for good, which slows every later instruction
 /// and can make a traced frame spin forever.)
@@ -27,6 +27,10 @@ bool running();
 
 /// Asks the running code to stop. Thread-safe; takes the GIL when it must.
 void request();
+/// The same from a signal handler (async-signal-safe, no GIL): the interrupt goes through
+/// Python's own SIGINT handling, so it reaches code that never returns to the event loop.
+/// Returns false when nothing runs.
+bool requestFromSignal() noexcept;
 
 /// The host's event pump starts (called with the GIL released or held, on the GUI thread).
 void enterPump();

@@ -10,7 +10,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace orvane {
 
@@ -23,6 +27,7 @@ Kernelboard::Kernelboard(QWidget* parent)
     m_transcript->setFont(mono);
     m_input->setFont(mono);
     m_prompt->setFont(mono);
+    m_transcript->setObjectName(QStringLiteral("transcript"));
     m_transcript->setReadOnly(true);
     m_transcript->setUndoRedoEnabled(false);
     m_transcript->setMaximumBlockCount(20000);
@@ -88,7 +93,13 @@ void Kernelboard::interruptKernel() { PythonKernel::interrupt(); }
 
 void Kernelboard::clear() { m_transcript->clear(); }
 
-void Kernelboard::setTheme(const QString& theme) { m_theme = theme; }
+void Kernelboard::setTheme(const QString& theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    recolour();
+}
 
 QString Kernelboard::transcript() const { return m_transcript->toPlainText(); }
 
@@ -113,10 +124,18 @@ void Kernelboard::echo(int count, const QString& code)
     }
 }
 
-void Kernelboard::append(const QString& text, Style style)
+namespace {
+
+// Each transcript fragment keeps the style it was written in, so a theme switch can re-colour it.
+constexpr int kStyleProperty = QTextFormat::UserProperty;
+
+} // namespace
+
+QTextCharFormat Kernelboard::formatFor(Style style) const
 {
     const HostPalette palette = hostPalette(m_theme);
     QTextCharFormat format;
+    format.setProperty(kStyleProperty, static_cast<int>(style));
     switch (style) {
     case Style::Prompt:
         format.setForeground(palette.accent);
@@ -134,13 +153,46 @@ void Kernelboard::append(const QString& text, Style style)
         format.setForeground(palette.text);
         break;
     }
+    return format;
+}
+
+void Kernelboard::append(const QString& text, Style style)
+{
     QScrollBar* bar = m_transcript->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - 2;
     QTextCursor cursor(m_transcript->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text, format);
+    cursor.insertText(text, formatFor(style));
     if (atBottom)
         bar->setValue(bar->maximum());
+}
+
+void Kernelboard::recolour()
+{
+    // Collect first: re-formatting merges and splits fragments under a running iterator.
+    struct Span {
+        int position;
+        int length;
+        Style style;
+    };
+    std::vector<Span> spans;
+    QTextDocument* document = m_transcript->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QVariant style = fragment.charFormat().property(kStyleProperty);
+            if (fragment.isValid() && style.isValid())
+                spans.push_back({fragment.position(), fragment.length(), static_cast<Style>(style.toInt())});
+        }
+    }
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (const Span& span : spans) {
+        cursor.setPosition(span.position);
+        cursor.setPosition(span.position + span.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(formatFor(span.style));
+    }
+    cursor.endEditBlock();
 }
 
 void Kernelboard::setRunning(bool running)

@@ -39,6 +39,7 @@ public:
     /// Stops the running code; does nothing while nothing runs.
     void interruptKernel();
     void clear();
+    /// Switches the colours of new and earlier transcript lines alike.
     void setTheme(const QString& theme);
 
     /// The transcript, for tests and copying.
@@ -56,7 +57,10 @@ Q_SIGNALS:
 
 private:
     enum class Style { Prompt, Code, Output, Error, Result };
+    QTextCharFormat formatFor(Style style) const;
     void append(const QString& text, Style style);
+    /// Gives every line written so far the colours of the current theme.
+    void recolour();
     void echo(int count, const QString& code);
     void submitInput(const QString& code);
     void setRunning(bool running);

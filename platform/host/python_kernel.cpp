@@ -102,6 +102,9 @@ void PythonKernel::absorbLateInterrupt()
     TraceSuspended noTrace;
     try {
         m_support.get()["absorb_interrupt"]();
+        // A SIGINT that came as the run ended still waits for Python's next signal check.
+        if (PyErr_CheckSignals() != 0)
+            throw py::error_already_set();
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_KeyboardInterrupt))
             throw;

@@ -2,6 +2,7 @@
 
 #include "code_editor/code_view_editor.hpp"
 #include "host/python_highlighter.hpp"
+#include "host/scribepad_indent.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -58,6 +59,7 @@ void Scribepad::newTab(const QString& code)
     new PythonHighlighter(editor->document(), m_theme);
     editor->setPlainText(code);
     editor->moveCursor(QTextCursor::End);
+    ScribepadIndent::install(editor);
     const int index = m_tabs->addTab(editor, tr("Untitled %1").arg(++m_untitled));
     // A plain "×" in the theme's colours instead of the style's bitmap.
     auto* close = new QToolButton;

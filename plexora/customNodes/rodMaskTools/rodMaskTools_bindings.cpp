@@ -3,6 +3,7 @@
 // the module binds numpy as `np` and OpenCV as `cv2`, and fails when either is missing.
 
 #include "customNodes/rodMaskTools/rod_mask.hpp"
+#include "support/py_import.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -83,8 +84,8 @@ py::object signature()
 
 PYBIND11_MODULE(_rodMaskTools, m)
 {
-    m.attr("np") = py::module_::import("numpy");
-    m.attr("cv2") = py::module_::import("cv2");
+    m.attr("np") = plexora::importRequired("numpy", "rodMaskTools");
+    m.attr("cv2") = plexora::importRequired("cv2", "rodMaskTools");
 
     py::class_<RodMaskGenerator>(m, "_RodMaskGenerator", py::dynamic_attr())
         .def("__call__",

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QStatusBar>
 
 namespace py = pybind11;
@@ -110,4 +111,27 @@ TEST_F(ExtensionEntryTest, ReportsAWindowModuleThatFails)
                     scope);
     EXPECT_EQ(entry->load(), ExtensionEntry::State::Failed);
     EXPECT_TRUE(entry->stateText().contains(QStringLiteral("no graph today")));
+}
+
+// Tools > Plexora (Ctrl+Shift+P) is usable only while the editor is there, and then brings it
+// forward.
+TEST_F(ExtensionEntryTest, ToolsMenuEntryFollowsTheEditor)
+{
+    auto* open = window->findChild<QAction*>(QStringLiteral("openPlexoraAction"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    EXPECT_FALSE(open->isEnabled());
+
+    py::module_::import("sys").attr("modules")[ExtensionEntry::kModule] = py::none();
+    entry->load();
+    EXPECT_FALSE(open->isEnabled());
+
+    py::module_::import("sys").attr("modules").attr("pop")(ExtensionEntry::kModule);
+    py::dict scope;
+    host_test::exec(kFakeWindowModule, scope);
+    entry->load();
+    EXPECT_TRUE(open->isEnabled());
+    open->trigger();
+    py::object created = scope["Plexora"].attr("created")[py::int_(0)];
+    EXPECT_EQ(py::repr(created.attr("calls")).cast<std::string>(), "['show', 'show', 'raise_']");
 }
