@@ -1,0 +1,40 @@
+#pragma once
+// One entry of the package wrapper settings file as the add-package wizard produces it, and the
+// JSON text form that the wizard and the package manager share for their views and the file:
+// Python's json.dumps with indent 2 and ASCII escapes (members in stored order, "\u00fc" for "ü",
+// no line break after the last bracket). The JSON functions hold Python values: GIL required.
+
+#include "support/export.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace plexora::intake {
+
+/// The seven members of a settings entry, in the file's member order.
+struct PackageEntry {
+    QString packageName;
+    QString identifierBase;
+    bool enabled = true;
+    QStringList includePatterns;
+    QStringList excludePatterns;
+    int maxFunctions = 1000;
+    QString category;
+};
+
+/// The entry as a dict with its members in order.
+PLEXORA_API pybind11::dict toPython(const PackageEntry& entry);
+
+/// The JSON text form of `value`.
+PLEXORA_API QString jsonText(pybind11::handle value);
+
+/// Parses JSON text with Python's json.loads (members keep their order). Raises what json.loads
+/// raises (json.JSONDecodeError for a syntax error; its str() is the parser's message).
+PLEXORA_API pybind11::object parseJson(const QString& text);
+
+/// Python text of a value (str(value)): "True", "None", "3".
+PLEXORA_API QString pyText(pybind11::handle value);
+
+} // namespace plexora::intake
