@@ -251,6 +251,13 @@ py::object UserBlockLoader::createFallbackNode(py::handle funcInfo) const
     return py::none();
 }
 
+py::object UserBlockLoader::makeFactory(py::handle funcInfo) const
+{
+    const UserBlockLoader loader = *this;
+    const py::object record = py::reinterpret_borrow<py::object>(funcInfo);
+    return py::cpp_function([loader, record]() { return loader.createNodeClassFromFunction(record); });
+}
+
 py::list UserBlockLoader::getAllNodeClasses() const
 {
     const py::list records = discoverAllFunctions();
@@ -263,9 +270,7 @@ py::list UserBlockLoader::getAllNodeClasses() const
                 if (!nodeClass.is_none())
                     result.append(nodeClass);
             } else {
-                const UserBlockLoader loader = *this;
-                const py::object own = py::reinterpret_borrow<py::object>(record);
-                result.append(py::cpp_function([loader, own]() { return loader.createNodeClassFromFunction(own); }));
+                result.append(makeFactory(record));
             }
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))

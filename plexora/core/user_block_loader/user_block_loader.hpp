@@ -50,6 +50,9 @@ public:
     pybind11::object createNodeClassFromFunction(pybind11::handle funcInfo) const;
     /// The fallback class ("*args, **kwargs") of a record, or None.
     pybind11::object createFallbackNode(pybind11::handle funcInfo) const;
+    /// A zero-argument callable (not a class) that returns `createNodeClassFromFunction(funcInfo)`
+    /// of a copy of this loader when called, on the GUI thread.
+    pybind11::object makeFactory(pybind11::handle funcInfo) const;
     /// Node classes on the GUI thread, else one zero-argument factory per record. A record whose
     /// step fails is logged ("Error creating node for %s: %s") and left out.
     pybind11::list getAllNodeClasses() const;
