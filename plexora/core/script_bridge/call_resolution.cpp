@@ -65,6 +65,31 @@ bool isSafeResolution(const std::string& callPath, const std::vector<std::string
     return true;
 }
 
+// The real API function behind an extension API node ("ext.<short>.CustomNode_<import>_<short>_<name>",
+// "_Fallback" optional): `<import>.api.<name>`, called through its module so that no script
+// variable can shadow it. Empty when the type does not have that shape.
+std::string extensionApiCallPath(const std::string& nodeType, std::string functionName)
+{
+    const std::vector<std::string> segments = split(nodeType, '.');
+    if (segments.size() < 3 || !startsWith(segments.back(), "CustomNode_"))
+        return {};
+    const std::string& shortName = segments[segments.size() - 2];
+    std::string rest = segments.back().substr(11);
+    if (endsWith(rest, "_Fallback"))
+        rest = rest.substr(0, rest.size() - 9);
+    const std::string infix = "_" + shortName + "_";
+    if (functionName.empty()) {
+        const size_t at = rest.rfind(infix);
+        if (at == std::string::npos || at == 0)
+            return {};
+        functionName = rest.substr(at + infix.size());
+    }
+    const std::string tail = infix + functionName;
+    if (functionName.empty() || rest.size() <= tail.size() || !endsWith(rest, tail))
+        return {};
+    return rest.substr(0, rest.size() - tail.size()) + ".api." + functionName;
+}
+
 } // namespace
 
 std::string GraphToCodeConverter::callablePathFromNodeType(const std::string& nodeType)
@@ -133,6 +158,8 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveFu
     std::pair<std::string, std::vector<std::string>> result;
     if (startsWith(type, "custom.nodes.")) {
         result = resolveCustomNodeCall(nodeId, node);
+    } else if (startsWith(type, "ext.")) {
+        result = packageCallAndImports(extensionApiCallPath(type, customFunctionDisplayName(node)));
     } else {
         const std::string path = callablePathFromNodeType(type);
         bool package = !path.empty() && path.find('.') != std::string::npos;

@@ -33,6 +33,13 @@ def test_callable_paths(bridge, node_type, expected):
     ({"type_": "custom.nodes.Filters.CustomNode_blur_tools_Filters_smooth", "name": "Filters.smooth",
       "custom": {"info": "Custom Function: Filters.smooth"}},
      ("Filters.smooth", ["from orvane_ext_plexora.customNodes.blur_tools import Filters"])),
+    ({"type_": "ext.tissue_counter.CustomNode_orvane_ext_tissue_counter_tissue_counter_count_cells",
+      "custom": {"info": "Custom Function: count_cells\nSignature: count_cells(image)"}},
+     ("orvane_ext_tissue_counter.api.count_cells", ["import orvane_ext_tissue_counter.api"])),
+    ({"type_": "ext.orvane_ext_demo.demo.CustomNode_orvane_ext_demo_demo_go_Fallback", "custom": {"info": "x"}},
+     ("orvane_ext_demo.api.go", ["import orvane_ext_demo.api"])),
+    ({"type_": "ext.demo.Thing"}, ("", [])),
+    ({"type_": "ext.demo.CustomNode_bad-name_demo_go"}, ("", [])),
     ({"type_": "cv2.functions.f(1).xNode"}, ("", [])),
     ({"name": "class"}, ("", [])),
 ])
