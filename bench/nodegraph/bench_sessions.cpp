@@ -1,5 +1,6 @@
-// Loading and serialising sessions of 100, 1,000 and 5,000 nodes, headless and with views.
-// "per_node" is the time per node.
+// Loading and serialising sessions of 100, 1,000 and 5,000 nodes, headless and with views, and
+// loading one node that stores 1,000 to 10,000 output ports. "per_node" is the time per node
+// ("per_port" per stored port). Results: results.md.
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view_interface.hpp"
@@ -29,10 +30,23 @@ public:
     }
 };
 
+/// Keeps the ports a session stores for it.
+class GrowingNode : public BaseNode {
+public:
+    static NodeType nodeType() { return {QStringLiteral("bench.nodes"), QStringLiteral("Grow"), QStringLiteral("GrowingNode")}; }
+    GrowingNode()
+        : BaseNode(nodeType())
+    {
+        set_port_deletion_allowed(true);
+        add_input(QStringLiteral("in"));
+    }
+};
+
 std::unique_ptr<NodeGraph> makeGraph()
 {
     auto graph = std::make_unique<NodeGraph>();
     graph->register_node<BenchNode>();
+    graph->register_node<GrowingNode>();
     return graph;
 }
 
@@ -90,6 +104,36 @@ void BM_LoadSessionWithViews(benchmark::State& state)
     loadSession(state, true);
 }
 
+/// A session file of one node with `count` output ports.
+QString writeWideNode(const QTemporaryDir& dir, int count)
+{
+    ViewFactory* views = setViewFactory(nullptr);
+    auto graph = makeGraph();
+    BaseNode* node = graph->create_node(GrowingNode::nodeType().type(), {}, false, QPointF(), false);
+    for (int i = 0; i < count; ++i)
+        node->add_output(QStringLiteral("out_%1").arg(i));
+    const QString path = dir.filePath(QStringLiteral("wide_%1.json").arg(count));
+    graph->save_session(path);
+    setViewFactory(views);
+    return path;
+}
+
+void BM_LoadNodeWithManyOutputPorts(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeWideNode(dir, static_cast<int>(state.range(0)));
+    if (!viewFactory()) {
+        state.SkipWithError("no view factory installed");
+        return;
+    }
+    auto graph = makeGraph();
+    for (auto _ : state)
+        graph->load_session(path);
+    state.counters["per_port"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate
+                                                        | benchmark::Counter::kInvert);
+}
+
 void BM_SerializeSession(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -107,6 +151,7 @@ void BM_SerializeSession(benchmark::State& state)
 
 BENCHMARK(BM_LoadSessionHeadless)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSessionWithViews)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNodeWithManyOutputPorts)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeSession)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

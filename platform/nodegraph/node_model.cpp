@@ -2,6 +2,8 @@
 
 #include "nodegraph/constants.hpp"
 
+#include <algorithm>
+
 namespace nodegraph {
 
 namespace {
@@ -190,7 +192,8 @@ Rgba NodeModel::text_color() const
 {
     const PropertyValue& v = m_standard["text_color"];
     Rgba c = NodeEnum::TEXT_COLOR;
-    if (v.is_array() && v.size() >= 3) {
+    const auto isNumber = [](const PropertyValue& part) { return part.is_number(); };
+    if (v.is_array() && v.size() >= 3 && std::all_of(v.begin(), v.end(), isNumber)) {
         c.r = v[0].get<int>();
         c.g = v[1].get<int>();
         c.b = v[2].get<int>();

@@ -105,7 +105,12 @@ void NodeGraph::import_session(const QString& path)
     const PropertyValue session = parseSessionText(readSessionFile(path), path);
     DecodedSession decoded = decodeSession(session, m_factory);
     begin_undo(QStringLiteral("Import Session"));
-    adoptSession(decoded, false, true, {});
+    try {
+        adoptSession(decoded, false, true, {});
+    } catch (...) {
+        end_undo();
+        throw;
+    }
     end_undo();
     session_changed.send(path);
 }

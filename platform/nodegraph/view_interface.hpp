@@ -83,6 +83,9 @@ public:
     virtual void removePort(Port& port) = 0;
     /// A port's visibility or lock changed.
     virtual void portChanged(Port& port) = 0;
+    /// While held, ports come and go without a layout each; releasing lays the node out once.
+    /// Restoring thousands of stored ports holds it, so that loading stays linear.
+    virtual void holdLayout(bool /*hold*/) {}
 
     /// Makes an embedded widget, adds it below the existing ones and redraws the node. The
     /// widget's value_changed(name, value) must call BaseNode::set_property(name, value).

@@ -53,17 +53,32 @@ const NodeFactory::Entry* resolveType(const NodeFactory& factory, const QString&
     return match;
 }
 
+bool portFlag(const PropertyValue& record, const char* key, bool fallback, const std::string& where)
+{
+    auto it = record.find(key);
+    if (it == record.end())
+        return fallback;
+    if (!it->is_boolean())
+        fail(where + " has a port record whose \"" + key + "\" is not true or false");
+    return it->get<bool>();
+}
+
 PortSpec portSpec(const PropertyValue& record, const std::string& where)
 {
-    if (record.is_string())
-        return {QString::fromStdString(record.get<std::string>()), false, true, false, {}};
-    if (!record.is_object() || !record.contains("name") || !record["name"].is_string())
+    const PropertyValue* name = record.is_string() ? &record : nullptr;
+    if (record.is_object()) {
+        if (auto it = record.find("name"); it != record.end() && it->is_string())
+            name = &*it;
+    }
+    if (!name || name->get_ref<const std::string&>().empty())
         fail(where + " has a port record without a name");
     PortSpec spec;
-    spec.name = QString::fromStdString(record["name"].get<std::string>());
-    spec.multi_connection = record.value("multi_connection", false);
-    spec.display_name = record.value("display_name", true);
-    spec.locked = record.value("locked", false);
+    spec.name = QString::fromStdString(name->get<std::string>());
+    if (record.is_string())
+        return spec;
+    spec.multi_connection = portFlag(record, "multi_connection", false, where);
+    spec.display_name = portFlag(record, "display_name", true, where);
+    spec.locked = portFlag(record, "locked", false, where);
     return spec;
 }
 
@@ -74,19 +89,33 @@ void restorePorts(BaseNode& node, int portType, const PropertyValue& stored, con
     if (!stored.is_array())
         fail(where + " has a port list that is not a list");
     std::vector<PortSpec> specs;
-    for (const PropertyValue& record : stored)
-        specs.push_back(portSpec(record, where));
+    QSet<QString> storedNames;
+    specs.reserve(stored.size());
+    for (const PropertyValue& record : stored) {
+        PortSpec spec = portSpec(record, where);
+        if (!storedNames.contains(spec.name)) {
+            storedNames.insert(spec.name);
+            specs.push_back(std::move(spec));
+        }
+    }
+    // Name sets and one layout at the end keep this linear: a node may store thousands of ports.
+    NodeView* view = node.nodeView();
+    if (view)
+        view->holdLayout(true);
+    QSet<QString> present;
     const std::vector<Port*> current = portType == PortTypeEnum::IN ? node.input_ports() : node.output_ports();
     for (Port* port : current) {
-        const bool kept = std::any_of(specs.begin(), specs.end(), [&](const PortSpec& s) { return s.name == port->name(); });
-        if (!kept)
+        if (storedNames.contains(port->name()))
+            present.insert(port->name());
+        else
             node.detachPort(port);
     }
     for (const PortSpec& spec : specs) {
-        const bool present = portType == PortTypeEnum::IN ? node.get_input(spec.name) : node.get_output(spec.name);
-        if (!present)
+        if (!present.contains(spec.name))
             node.restorePort(portType, spec, static_cast<std::size_t>(-1));
     }
+    if (view)
+        view->holdLayout(false);
 }
 
 void setStored(BaseNode& node, const std::string& name, const PropertyValue& value, const std::string& where)
@@ -149,8 +178,13 @@ std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& rec
         for (auto it = custom->begin(); it != custom->end(); ++it) {
             const QString name = QString::fromStdString(it.key());
             // Nodes with deletable ports store properties of the ports they grew (statements...).
-            if (portDeletion && !node->model().has_property(name))
-                node->model().add_property(name, it.value());
+            if (portDeletion && !node->model().has_property(name)) {
+                try {
+                    node->model().add_property(name, it.value());
+                } catch (const std::exception& error) {
+                    fail(where + ": " + error.what());
+                }
+            }
             setStored(*node, it.key(), it.value(), where);
         }
     }
@@ -175,7 +209,41 @@ DecodedConnection decodeConnection(const PropertyValue& record, std::size_t inde
     return {outId, outPort, inId, inPort};
 }
 
+/// Every check that adding the nodes and their pipes would otherwise fail on halfway: ids are
+/// unique and no pipe leads from a node to itself.
+void requireSoundStructure(const DecodedSession& decoded)
+{
+    QSet<QString> ids;
+    for (const auto& node : decoded.nodes) {
+        if (ids.contains(node->id()))
+            fail("node id '" + node->id().toStdString() + "' appears more than once");
+        ids.insert(node->id());
+    }
+    for (std::size_t i = 0; i < decoded.connections.size(); ++i) {
+        const DecodedConnection& c = decoded.connections[i];
+        if (c.outId == c.inId && ids.contains(c.outId))
+            fail("connection " + std::to_string(i) + " joins node '" + c.outId.toStdString() + "' to itself");
+    }
+}
+
 } // namespace
+
+bool nestingExceeds(const PropertyValue& value, std::size_t limit)
+{
+    // Iterative: the values this guards against would overflow the stack of a recursive walk.
+    std::vector<std::pair<const PropertyValue*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!current->is_structured())
+            continue;
+        if (depth > limit)
+            return true;
+        for (const PropertyValue& child : *current)
+            pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
 {
@@ -219,6 +287,8 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
 {
     if (!session.is_object())
         fail("a session must be a mapping");
+    if (nestingExceeds(session, kMaxSessionNesting))
+        fail("the session nests values more than " + std::to_string(kMaxSessionNesting) + " levels deep");
     DecodedSession decoded;
     if (auto graph = session.find("graph"); graph != session.end()) {
         if (!graph->is_object())
@@ -248,13 +318,23 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
         for (std::size_t i = 0; i < connections->size(); ++i)
             decoded.connections.push_back(decodeConnection((*connections)[i], i));
     }
+    requireSoundStructure(decoded);
     return decoded;
 }
 
 PropertyValue parseSessionText(const QByteArray& text, const QString& path)
 {
+    // Refused while parsing: the parser's own object building copies values recursively.
+    const auto limitNesting = [&](int depth, PropertyValue::parse_event_t event, PropertyValue&) {
+        const bool opens = event == PropertyValue::parse_event_t::object_start
+                           || event == PropertyValue::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= kMaxSessionNesting)
+            throw SessionError("session file '" + path.toStdString() + "' nests values more than "
+                               + std::to_string(kMaxSessionNesting) + " levels deep");
+        return true;
+    };
     try {
-        return PropertyValue::parse(text.constData(), text.constData() + text.size());
+        return PropertyValue::parse(text.constData(), text.constData() + text.size(), limitNesting);
     } catch (const PropertyValue::exception& error) {
         throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: " + error.what());
     }

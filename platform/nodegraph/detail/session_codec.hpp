@@ -40,8 +40,18 @@ struct DecodedSession {
     std::vector<DecodedConnection> connections;
 };
 
-/// Raises SessionError for data of the wrong shape. Nodes of unknown types are skipped with a
-/// warning (as are pipes that refer to them).
+/// Containers nested deeper than this make a session damaged: copying and writing values
+/// recurses, and a file must not be able to exhaust the stack.
+inline constexpr std::size_t kMaxSessionNesting = 1000;
+
+/// True when lists and mappings in `value` nest more than `limit` levels (the value itself is
+/// level 1). Walks without recursion.
+bool nestingExceeds(const PropertyValue& value, std::size_t limit);
+
+/// Raises SessionError for data of the wrong shape, nesting past kMaxSessionNesting, a node id
+/// used twice and a pipe from a node to itself: everything that would make adding the nodes
+/// fail halfway. Nodes of unknown types are skipped with a warning (as are pipes that refer to
+/// them).
 DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory);
 
 /// Parses session file text; raises SessionError naming `path` when it is not JSON.

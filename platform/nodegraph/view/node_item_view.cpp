@@ -142,7 +142,8 @@ PortItem* NodeItemView::addPort(Port& port)
             painter(p, rect, map);
         });
     }
-    m_item->draw_node();
+    if (!m_layoutHeld)
+        m_item->draw_node();
     return item;
 }
 
@@ -152,8 +153,17 @@ void NodeItemView::removePort(Port& port)
         item->port_type() == PortTypeEnum::IN ? m_item->delete_input(item)
                                               : m_item->delete_output(item);
         port.setView(nullptr);
-        m_item->draw_node();
+        if (!m_layoutHeld)
+            m_item->draw_node();
     }
+}
+
+void NodeItemView::holdLayout(bool hold)
+{
+    const bool released = m_layoutHeld && !hold;
+    m_layoutHeld = hold;
+    if (released)
+        m_item->draw_node();
 }
 
 void NodeItemView::portChanged(Port& port)

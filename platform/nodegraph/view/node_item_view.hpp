@@ -22,6 +22,7 @@ public:
     PortItem* addPort(Port& port) override;
     void removePort(Port& port) override;
     void portChanged(Port& port) override;
+    void holdLayout(bool hold) override;
 
     NodeBaseWidget* addEmbeddedWidget(const EmbeddedWidgetSpec& spec) override;
     NodeBaseWidget* embeddedWidget(const QString& name) const override;
@@ -35,6 +36,7 @@ private:
     BaseNode& m_node;
     std::unique_ptr<NodeItem> m_item;
     bool m_isBackdrop;
+    bool m_layoutHeld = false;
 };
 
 } // namespace nodegraph

@@ -2,7 +2,10 @@
 
 #include "model_fixture.hpp"
 
+#include "nodegraph/detail/session_codec.hpp"
+
 #include <QFile>
+#include <QUndoStack>
 #include <QTemporaryDir>
 
 namespace nodegraph::testing {
@@ -136,17 +139,33 @@ struct Damage {
 
 class DamagedSession : public Session, public ::testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedSession, RaisesAndKeepsTheGraph)
+/// What a failed load or import must leave exactly as it was besides the graph: the undo
+/// history (no entry gone, none added, no group left open).
+std::string undoState(const QUndoStack& stack)
+{
+    return std::to_string(stack.count()) + "/" + std::to_string(stack.index()) + " undo:" + std::to_string(stack.canUndo())
+           + " redo:" + std::to_string(stack.canRedo()) + " " + stack.undoText().toStdString();
+}
+
+TEST_P(DamagedSession, RaisesAndKeepsTheGraphTheSessionAndTheUndoHistory)
 {
     buildSample();
     graph->save_session(path("good.json"));
     const std::string before = graph->serialize_session().dump();
+    const std::string undoBefore = undoState(*graph->undo_stack());
     write(path("bad.json"), GetParam().make(read(path("good.json"))));
 
     EXPECT_THROW(graph->load_session(path("bad.json")), SessionError);
     EXPECT_THROW(graph->import_session(path("bad.json")), SessionError);
     EXPECT_EQ(graph->serialize_session().dump(), before);
     EXPECT_EQ(graph->current_session(), path("good.json"));
+    EXPECT_EQ(undoState(*graph->undo_stack()), undoBefore);
+}
+
+/// `depth` lists, one inside the other, around a number.
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + "1" + QByteArray(depth, ']');
 }
 
 const Damage kDamages[] = {
@@ -162,10 +181,52 @@ const Damage kDamages[] = {
     {"bad_connection", [](const QByteArray&) {
          return QByteArray(R"({"nodes": {}, "connections": [{"out": ["0x1"]}]})");
      }},
+    {"pipe_from_a_node_to_itself", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"n0": {"type_": "test.nodes.SourceNode"}, "n1": {"type_": "test.nodes.SinkNode"}},
+             "connections": [{"out": ["n0", "out"], "in": ["n1", "in"]}, {"out": ["n1", "out"], "in": ["n1", "in"]}]})");
+     }},
+    {"two_nodes_with_one_id", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": [{"id": "n1", "type_": "test.nodes.SourceNode"}, {"id": "n1", "type_": "test.nodes.SinkNode"}],
+             "connections": [{"out": ["n1", "out"], "in": ["n1", "in"]}]})");
+     }},
+    {"port_display_name_not_a_boolean", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode",
+             "output_ports": [{"name": "case_1", "display_name": "yes"}]}}})");
+     }},
+    {"port_multi_connection_not_a_boolean", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode",
+             "input_ports": [{"name": "in", "multi_connection": 1}]}}})");
+     }},
+    {"port_locked_not_a_boolean", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode",
+             "output_ports": [{"name": "case_1", "locked": null}]}}})");
+     }},
+    {"port_without_a_name", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode", "output_ports": [{"name": ""}]}}})");
+     }},
+    {"unnamed_property_on_a_node_with_deletable_ports", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode", "custom": {"": 1}}}})");
+     }},
+    {"custom_property_nested_60000_deep", [](const QByteArray&) {
+         return R"({"nodes": {"n0": {"type_": "test.nodes.SourceNode", "custom": {"value": )" + nested(60000) + "}}}}";
+     }},
+    {"graph_settings_nested_100000_deep", [](const QByteArray&) {
+         return R"({"graph": {"grid_mode": )" + nested(100000) + "}, \"nodes\": {}}";
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSession, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session, ValuesNestedUpToTheLimitLoad)
+{
+    // The session, "nodes", the record and "custom" take four levels; the value the rest.
+    const int depth = static_cast<int>(kMaxSessionNesting) - 4;
+    write(path("s.json"), R"({"nodes": {"n0": {"type_": "test.nodes.SourceNode", "custom": {"value": )" + nested(depth) + "}}}}");
+    graph->load_session(path("s.json"));
+    ASSERT_EQ(graph->all_nodes().size(), 1u);
+    EXPECT_EQ(graph->all_nodes()[0]->get_property(QStringLiteral("value")).dump(), nested(depth).toStdString());
+}
 
 TEST_F(Session, MissingFileRaises)
 {
