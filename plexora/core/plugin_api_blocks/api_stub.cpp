@@ -12,7 +12,6 @@
 namespace py = pybind11;
 using plexora::userblocks::ForwardedParameter;
 using plexora::userblocks::Passing;
-using plexora::userblocks::raise;
 using plexora::userblocks::requireType;
 
 namespace plexora::pluginapi {
@@ -26,7 +25,7 @@ struct StubParameter {
     bool hasDefault = false;
     py::str defaultText = py::str();
     py::object value = py::none();  ///< what the default text stands for
-    bool unrendered = false;        ///< a default shown as "None" that was not None in the stub
+    bool unrendered = false;        ///< shown as "None" though the stub wrote something else
 };
 
 // A default as its text and the value that text stands for; "None" and None, not accepted, where
