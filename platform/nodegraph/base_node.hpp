@@ -40,6 +40,9 @@ struct NodeType {
     QString identifier;       ///< e.g. "basic.variable"
     QString NODE_NAME;        ///< default display name
     QString className;        ///< last part of the type string
+    /// The class's own documentation as written (empty when it has none); information panels
+    /// show it cleaned of its indentation.
+    QString description = {};
     /// `identifier + "." + className`.
     QString type() const { return identifier + QLatin1Char('.') + className; }
 };

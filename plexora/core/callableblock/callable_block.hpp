@@ -57,6 +57,7 @@ struct CallableRecord {
     QString className;            ///< last part of the type string
     pybind11::object function;    ///< `function_body`; its signature defines the ports
     QString info;                 ///< set with `set_info` after construction when not empty
+    QString description = {};     ///< the class's own documentation (`__doc__`), empty when none
 };
 
 /// Callback kinds of `_create_safe_callback`.

@@ -68,18 +68,35 @@ std::unique_ptr<CallableBlock> makeCallableBlock(const CallableRecord& record)
     return node;
 }
 
+namespace {
+
+/// The factory function of a callable type; a named type so that recordOfType can find the
+/// record again. Shared, so that copies of it never touch Python reference counts.
+struct RecordCreator {
+    std::shared_ptr<CallableRecord> record;
+    std::unique_ptr<nodegraph::BaseNode> operator()() const { return makeCallableBlock(*record); }
+};
+
+} // namespace
+
 void registerCallableType(nodegraph::NodeFactory& factory, const CallableRecord& record)
 {
     py::gil_scoped_acquire gil;
-    // Shared, so that copies of the factory function never touch Python reference counts.
     auto shared = std::shared_ptr<CallableRecord>(new CallableRecord(record), [](CallableRecord* doomed) {
         if (Py_IsInitialized()) {
             py::gil_scoped_acquire gil;
             delete doomed;
         }
     });
-    factory.register_node({record.identifier, record.nodeName, record.className},
-                          [shared]() -> std::unique_ptr<nodegraph::BaseNode> { return makeCallableBlock(*shared); });
+    nodegraph::NodeType type{record.identifier, record.nodeName, record.className};
+    type.description = record.description;
+    factory.register_node(type, RecordCreator{std::move(shared)});
+}
+
+const CallableRecord* recordOfType(const nodegraph::NodeFactory::Entry& entry)
+{
+    const auto* creator = entry.create.target<RecordCreator>();
+    return creator ? creator->record.get() : nullptr;
 }
 
 } // namespace plexora::callable

@@ -11,9 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace nodegraph {
-class NodeFactory;
-}
+#include "nodegraph/node_factory.hpp"
 
 namespace plexora::callable {
 
@@ -28,8 +26,13 @@ PLEXORA_API CallableRecord baseCallableRecord();
 PLEXORA_API CallableRecord createFromFunction(pybind11::object func, std::optional<QString> nodeName = std::nullopt,
                                               std::optional<QString> identifier = std::nullopt);
 
-/// Registers the record's node type with `factory` (type string identifier + "." + class name).
+/// Registers the record's node type with `factory` (type string identifier + "." + class name);
+/// the type's description is the record's.
 PLEXORA_API void registerCallableType(nodegraph::NodeFactory& factory, const CallableRecord& record);
+
+/// The record a factory entry was registered from by registerCallableType; null for any other
+/// entry. Valid while the entry is.
+PLEXORA_API const CallableRecord* recordOfType(const nodegraph::NodeFactory::Entry& entry);
 
 /// Makes a node for the record (with the GIL taken for the copy).
 PLEXORA_API std::unique_ptr<CallableBlock> makeCallableBlock(const CallableRecord& record);

@@ -36,6 +36,9 @@ std::optional<callable::CallableRecord> recordFromNodeClass(py::handle nodeClass
     record.className = qtext(nodeClass.attr("__name__"));
     record.function = nodeClass.attr("function_body");
     record.info = qtext(nodeClass.attr("info_text"));
+    const py::object doc = nodeClass.attr("__dict__").attr("get")("__doc__");
+    if (py::isinstance<py::str>(doc))
+        record.description = qtext(doc);
     return record;
 }
 

@@ -31,7 +31,8 @@ struct PLEXORA_API NodeClassSpec {
 /// The other node sources (custom nodes, extension APIs) make their classes here too.
 PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
 
-/// The node type a class made by `makeNodeClass` stands for; nullopt for any other object.
+/// The node type a class made by `makeNodeClass` stands for, its own `__doc__` as description;
+/// nullopt for any other object.
 PLEXORA_API std::optional<callable::CallableRecord> recordFromNodeClass(pybind11::handle nodeClass);
 
 } // namespace plexora::binder
