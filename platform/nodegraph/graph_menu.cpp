@@ -58,30 +58,46 @@ private:
         throw MenuFileError("menu file '" + m_path.toStdString() + "': " + message);
     }
 
+    // A malformed entry is left out with a warning; the rest of the menu is still built.
+    void skip(const std::string& message) const
+    {
+        plexora::log::warning("menu file '" + m_path.toStdString() + "': " + message + "; entry skipped");
+    }
+
     void addEntry(QMenu* menu, const Json& entry, const std::string& where)
     {
-        if (!entry.is_object())
-            fail(where + " is not a mapping");
+        if (!entry.is_object()) {
+            skip(where + " is not a mapping");
+            return;
+        }
         const QString type = text(entry, "type");
         if (type == QLatin1String("separator")) {
             menu->addSeparator();
         } else if (type == QLatin1String("menu")) {
             QMenu* sub = menu->addMenu(text(entry, "label", QStringLiteral("Menu")));
             auto items = entry.find("items");
-            if (items != entry.end())
-                addEntries(sub, *items, where + ".items");
+            if (items == entry.end() || items->is_null())
+                return;
+            if (!items->is_array()) {
+                skip(where + ".items is not a list");
+                return;
+            }
+            for (std::size_t i = 0; i < items->size(); ++i)
+                addEntry(sub, (*items)[i], where + ".items[" + std::to_string(i) + "]");
         } else if (type == QLatin1String("command")) {
             addCommand(menu, entry, where);
         } else {
-            fail(where + " has an unknown type '" + type.toStdString() + "'");
+            skip(where + " has an unknown type '" + type.toStdString() + "'");
         }
     }
 
     void addCommand(QMenu* menu, const Json& entry, const std::string& where)
     {
         const QString functionName = text(entry, "function_name");
-        if (functionName.isEmpty())
-            fail(where + " names no function_name");
+        if (functionName.isEmpty()) {
+            skip(where + " names no function_name");
+            return;
+        }
         const QString file = text(entry, "file");
         QAction* action = menu->addAction(text(entry, "label", QStringLiteral("Command")));
         const QString shortcut = text(entry, "shortcut");

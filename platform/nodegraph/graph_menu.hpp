@@ -4,7 +4,8 @@
 // The file is UTF-8 JSON: a list of entries, each a mapping with "type" ("menu", "command" or
 // "separator"), "label" ("&" marks the mnemonic), "items" (entries of a menu), "function_name"
 // (a command, called with the graph when chosen) and optionally "shortcut" (key sequence text).
-// Entries appear in file order. Commands are looked up by name when chosen, through the graph's
+// Entries appear in file order; an entry of the wrong shape (not a mapping, an unknown type, a
+// command without function_name, items that are not a list) is skipped with a warning. Commands are looked up by name when chosen, through the graph's
 // command resolver (by default the process-wide MenuCommands registry); an unknown command or a
 // command that throws is logged, and the menu stays usable. Commands with a "shortcut" also
 // answer their key sequence on the canvas.
@@ -20,7 +21,7 @@ namespace nodegraph {
 
 class NodeGraph;
 
-/// Raised for a menu file that cannot be read or does not have the expected shape.
+/// Raised for a menu file that cannot be read, is not JSON, or whose top level is not a list.
 class MenuFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -130,12 +130,28 @@ TEST_F(ContextMenu, BadFilesRaiseAndKeepTheOldMenu)
 {
     graph->set_context_menu_from_file(writeMenu(kMenuFile));
     NodeGraphMenu* before = graph->get_context_menu(QStringLiteral("graph"));
-    for (const char* bad : {"{\"type\": \"menu\"}", "[{\"type\": \"widget\"}]", "[{\"type\": \"command\"}]",
-                            "[{\"type\": \"menu\", \"items\": 3}]", "[1]", "[{\"type\": \"menu\""}) {
+    for (const char* bad : {"{\"type\": \"menu\"}", "[{\"type\": \"menu\"", "3"}) {
         EXPECT_THROW(graph->set_context_menu_from_file(writeMenu(bad)), MenuFileError) << bad;
         EXPECT_EQ(graph->get_context_menu(QStringLiteral("graph")), before);
     }
     EXPECT_THROW(graph->set_context_menu_from_file(QStringLiteral("/no/such/menu.json")), MenuFileError);
+}
+
+TEST_F(ContextMenu, MalformedEntriesAreSkippedAndTheRestIsBuilt)
+{
+    graph->set_context_menu_from_file(writeMenu(R"([
+      1,
+      {"type": "widget", "label": "Gadget"},
+      {"type": "command", "label": "Nameless"},
+      {"type": "menu", "label": "Broken", "items": 3},
+      {"type": "menu", "label": "Edit", "items": [
+         "text",
+         {"type": "command", "label": "Zoom In", "function_name": "zoom_in"}]},
+      {"type": "separator"},
+      {"type": "command", "label": "Reset", "function_name": "reset_zoom"}
+    ])"));
+    EXPECT_EQ(entries(graph->get_context_menu(QStringLiteral("graph"))->qmenu()),
+              QStringList({"Broken []", "Edit [Zoom In]", "---", "Reset"}));
 }
 
 } // namespace
