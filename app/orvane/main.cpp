@@ -4,6 +4,8 @@
 // The GUI thread waits in the event loop without the GIL; everything that enters Python from Qt
 // takes it.
 
+#include "script_runner.hpp"
+
 #include "host/extension_entry.hpp"
 #include "host/host_python.hpp"
 #include "host/host_window.hpp"
@@ -30,6 +32,24 @@ void addPackageFolder(const QString& exeDir)
         py::module_::import("sys").attr("path").attr("insert")(0, packages.toStdString());
 }
 
+// `--run FILE` and `--quit` (see script_runner.hpp); the path is empty without --run.
+struct RunOptions {
+    QString path;
+    bool quit = false;
+};
+
+RunOptions runOptions(const QStringList& arguments)
+{
+    RunOptions options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--run") && i + 1 < arguments.size())
+            options.path = arguments[++i];
+        else if (arguments[i] == QLatin1String("--quit"))
+            options.quit = true;
+    }
+    return options;
+}
+
 int runHost(QApplication& app)
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
@@ -50,6 +70,9 @@ int runHost(QApplication& app)
         window->statusBar()->showMessage(QObject::tr("Packages cannot be installed: %1").arg(environmentError));
     // Load the editor once the host window is on screen.
     QTimer::singleShot(0, extension, [extension] { extension->load(); });
+    const RunOptions run = runOptions(QCoreApplication::arguments());
+    if (!run.path.isEmpty())
+        (new ScriptRunner(window.get(), extension, run.path, run.quit))->start();
 
     int result = 0;
     {

@@ -44,6 +44,8 @@ public:
     void showWindow();
     /// Drops the editor window (closing it first); called before the interpreter goes.
     void unload();
+    /// The editor window's Python object; None when it is not running. Needs the GIL.
+    pybind11::object window() const { return m_window.get(); }
 
 private:
     void setState(State state, const QString& text);
