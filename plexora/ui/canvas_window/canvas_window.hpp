@@ -1,0 +1,295 @@
+#pragma once
+// Plexora: the editor's main window, which the host creates with its application context.
+//
+// The window builds its user interface (status bar, canvas, node explorer, properties panel,
+// toolbar and code panel), registers the built-in nodes, loads the other node sources (custom
+// node files, extension API functions and the enabled library packages) in the background or at
+// once, groups every registered node class in the node explorer, places nodes from it, follows
+// the host's theme, manages custom nodes and packages, and shows the live Python script of the
+// graph in the code panel.
+//
+// Ownership: the window owns the graph, the node list, the docks and panels and the loaders it
+// makes. It is owned by whoever made it (the Python object the host holds); it never deletes
+// itself on close.
+//
+// Python: the host context and the loading dialog are Python objects, probed by attribute.
+// Members that touch Python take the GIL themselves; nested event loops (event processing, modal
+// dialogs) run with the GIL released. Everything runs on the GUI thread except the node-source
+// loaders, which the background loader runs on its worker thread.
+//
+// Failures: the operations that start work for the user catch and report their own failures;
+// every Qt slot and timer of the window runs guarded, so nothing escapes into Qt.
+
+#include <pybind11/pybind11.h>
+
+#include "core/background_loader/background_loader.hpp"
+#include "core/theming/app_context_carrier.hpp"
+#include "support/export.hpp"
+#include "ui/canvas_window/node_class.hpp"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QDockWidget;
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QShortcut;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace code_editor {
+class CodeViewEditor;
+}
+namespace nodegraph {
+class BaseNode;
+class NodeGraph;
+} // namespace nodegraph
+namespace plexora::binder {
+class AutoWrapperManager;
+}
+namespace plexora::code_coloring {
+class PythonSyntaxHighlighter;
+}
+
+namespace plexora::ui {
+
+class SafePropertiesBinWidget;
+
+/// The constructor's switches.
+struct WindowOptions {
+    /// The menu definition file; none: hotkeys/hotkeys.json under the extension root. An empty
+    /// text is used as it stands.
+    std::optional<QString> hotkeyPath;
+    bool enableAutoWrapper = true;  ///< wrap and load the enabled packages
+    bool enableAsyncLoading = true; ///< load node sources in the background
+    bool enableCustomNodes = true;  ///< load the custom node folder
+};
+
+/// A menu row of the toolbar's fixed tables: text and command name, or a separator (none).
+using MenuEntry = std::optional<std::pair<QString, QString>>;
+
+class PLEXORA_API Plexora : public QMainWindow, public AppContextCarrier {
+    Q_OBJECT
+public:
+    /// `appContext` is the host's context or None (a context that tests false counts as None).
+    /// Takes the GIL itself. A failure to build the user interface propagates.
+    Plexora(QWidget* parent, pybind11::object appContext, const WindowOptions& options = {});
+    ~Plexora() override;
+
+    pybind11::object appContext() const override;
+
+    /// "windowIcon" and "refresh"; a new icon on every call; a null icon for any other name.
+    static QIcon getIcon(const QString& iconName);
+
+    // --- paths and state ------------------------------------------------------------------
+    QString extensionRoot() const { return m_extensionRoot; }
+    /// The host's root folder, or the folder of the running program.
+    QString root() const { return m_root; }
+    QString hotkeyPath() const { return m_hotkeyPath; }
+    nodegraph::NodeGraph* graph() const { return m_graph; }
+    QWidget* graphWidget() const { return m_graphWidget; }
+    const NodeClassList& nodeList() const { return m_nodeList; }
+    bool enableAsyncLoading() const { return m_enableAsyncLoading; }
+    /// True while a background run lasts (never set before the first run counts as false).
+    bool isAsyncLoading() const { return m_isAsyncLoading.value_or(false); }
+    /// The theme of the latest theme application ("light" or "dark"; empty before it).
+    QString theming() const { return m_theming; }
+    loading::BackgroundLoader* asyncLoader() const { return m_asyncLoader; }
+    /// The host's optional loading dialog (a Python object or None). Needs the GIL.
+    pybind11::object loadingDialog() const;
+    void setLoadingDialog(pybind11::object dialog);
+
+    // --- widgets --------------------------------------------------------------------------
+    QTreeWidget* nodesTree() const { return m_nodesTree; }
+    QLineEdit* nodeFilter() const { return m_nodeFilter; }
+    QDockWidget* explorerDock() const { return m_explorerDock; }
+    QDockWidget* propertiesDock() const { return m_propertiesDock; }
+    SafePropertiesBinWidget* propertiesBin() const { return m_propertiesBin; }
+    QWidget* codeViewPanel() const { return m_codeViewPanel; }
+    code_editor::CodeViewEditor* codeEditor() const { return m_codeEditor; }
+    code_coloring::PythonSyntaxHighlighter* codeHighlighter() const { return m_codeHighlighter; }
+    QToolButton* copyCodeButton() const { return m_copyCodeButton; }
+    QPushButton* toggleCodeButton() const { return m_toggleCodeButton; }
+    QPushButton* refreshCodeButton() const { return m_refreshCodeButton; }
+    QPushButton* runCodeButton() const { return m_runCodeButton; }
+    QPushButton* openScribepadButton() const { return m_openScribepadButton; }
+    const std::vector<QPushButton*>& toolbarButtons() const { return m_toolbarButtons; }
+    const std::vector<QShortcut*>& canvasShortcuts() const { return m_canvasShortcuts; }
+
+    // --- node explorer (tree, filter, naming) ------------------------------------------------
+    void updateNodeExplorer();
+    void styleNodesTreeItems();
+    void onFilterChanged(const QString& text);
+    QString nodeCategory(const NodeClass& nodeClass) const;
+    /// The first class of the node list with that class name; null for none or an empty name.
+    NodeClassPtr findNodeClass(const QString& className) const;
+
+    // --- node sources ------------------------------------------------------------------------
+    void initAutoWrapper();
+    void initCustomNodes();
+    void initPluginApiBlocks();
+    /// The loaders' raw results (node classes on the GUI thread, factories elsewhere); an empty
+    /// list after logging a failure. Need the GIL.
+    pybind11::list loadCustomNodes();
+    pybind11::list loadPluginApiBlocks();
+    void initAsyncNodeLoading(bool enableAutoWrapper, bool enableCustomNodes);
+    /// The loader list: zero-argument callables named by their source. Needs the GIL.
+    pybind11::list createPackageLoaders(bool enableAutoWrapper = true, bool enableCustomNodes = true);
+    /// Adds Python node classes to the node list, registers them and refreshes the explorer;
+    /// returns the classes taken (objects that are not node classes are skipped with a warning).
+    NodeClassList addNodeClasses(pybind11::handle nodeClasses);
+
+    // --- placing nodes -------------------------------------------------------------------------
+    void onNodeDoubleClicked(QTreeWidgetItem* item, int column);
+    /// Creates a node of `nodeClass` at a scene point; raises what the graph raises.
+    nodegraph::BaseNode* placeNode(const NodeClass& nodeClass, QPointF scenePos);
+    QPointF viewportCentreInScene() const;
+
+    // --- theme ---------------------------------------------------------------------------------
+    void applyTheme();
+    /// The host's "theme_changed" event; `eventData` must be a dict (TypeError otherwise).
+    void onThemeChanged(pybind11::handle eventData);
+
+    // --- explorer information and actions --------------------------------------------------------
+    void updateNodeExplorerInfo(QTreeWidgetItem* item);
+    QString customNodeSourcePath(const NodeClass* nodeClass) const;
+    void onNodesTreeContextMenu(const QPoint& pos);
+    void onCreateNode(const QString& sourcePath = {});
+
+    // --- custom nodes, reload, packages ------------------------------------------------------------
+    static bool isCustomNodeClass(const NodeClass* nodeClass);
+    int unregisterCustomNodesFromFactory();
+    NodeClassList reloadCustomNodes();
+    nodegraph::BaseNode* addCustomNodeToCanvas(const QString& moduleStem, const QString& funcName = {});
+    void onReloadNodes();
+    void onManagePackages();
+    /// The metadata cache folder, ~/.orvane/plexora_cache.
+    static QString metadataCacheDir();
+    /// The wrapper settings file, config/binder_settings.json under the extension root.
+    QString binderSettingsPath() const;
+
+    // --- toolbar, menus, commands ----------------------------------------------------------------
+    static const std::vector<MenuEntry>& graphMenuEntries();
+    static const std::vector<MenuEntry>& editMenuFallbackEntries();
+    /// The canvas shortcuts: key sequence and command name, in registration order.
+    static const std::vector<std::pair<QString, QString>>& canvasShortcutTable();
+    QMenu* graphMenu() const { return m_graphMenu; }
+    QMenu* editMenu() const { return m_editMenu; }
+    void runHotkeyFunction(const QString& functionName);
+    void setRunCodeButtonRunning(bool running);
+    bool jupyterCodeRunning() const { return m_jupyterCodeRunning; }
+    bool jupyterStopRequested() const { return m_jupyterStopRequested; }
+    static QIcon greenRunIcon();
+    static QIcon redStopIcon();
+
+    // --- code panel ---------------------------------------------------------------------------
+    void refreshCodeView();
+    QString generatedCode();
+    void onToggleCodeView(bool checked);
+    void onCopyCode();
+    void highlightCodeForNodes(const std::vector<nodegraph::BaseNode*>& nodes);
+    /// Node id -> (first line, last line) of the last successful regeneration.
+    const QMap<QString, std::pair<long, long>>& codeNodeLineRanges() const { return m_codeNodeLineRanges; }
+    int codeViewGeneration() const { return m_codeViewGen; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // construction and layout
+    void initUI();
+    void buildCentralLayout();
+    void registerBuiltinNodes();
+    void subscribeToThemeChanges();
+
+    // node sources
+    void connectLoader(loading::BackgroundLoader* loader);
+    void loadSourcesSynchronously(bool enableAutoWrapper, bool enableCustomNodes);
+    void onAsyncLoadingStarted();
+    void onAsyncLoadingProgress(int current, int total, const QString& message);
+    void onPackageLoaded(const QString& packageName, const loading::PyObjectHolder& nodeClasses, double elapsed);
+    void onAsyncLoadingFinished(int totalNodesLoaded);
+    void onAsyncLoadingError(const QString& errorMessage);
+    void stopAsyncLoading();
+    void appendPythonClasses(pybind11::handle nodeClasses, NodeClassList* added);
+
+    // placement
+    QString selectedRowClassName(QObject* source) const;
+    void showLoadingRefusal();
+
+    // toolbar and menus
+    void buildMainToolbar(QHBoxLayout* toolbarLayout);
+    QPushButton* makeToolbarMenuButton(const QString& title, QMenu* menu, const QIcon& icon = {});
+    QPushButton* makeToolbarActionButton(const QString& title, const QIcon& icon = {}, const QString& tooltip = {},
+                                         bool checkable = false);
+    void populateHotkeyMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
+    void registerToolbarHotkeyShortcuts();
+    void installMenuCommandResolver();
+    /// Removes this thread's trace hook when it is the window's own stop tracer.
+    void clearOwnTracer();
+
+    // code panel
+    void initCodeView();
+    void onGraphChanged(const QString* propertyName);
+    void onCodeViewSelectionChanged(const std::vector<nodegraph::BaseNode*>& selected);
+
+    // canvas
+    void onCanvasNodeDoubleClicked(nodegraph::BaseNode* node);
+
+    struct PythonState;
+    std::unique_ptr<PythonState> m_py;
+
+    QString m_extensionRoot;
+    QString m_root;
+    QString m_hotkeyPath;
+    bool m_enableAsyncLoading = true;
+    std::optional<bool> m_isAsyncLoading;
+    QString m_theming;
+
+    nodegraph::NodeGraph* m_graph = nullptr;
+    QWidget* m_graphWidget = nullptr;
+    QWidget* m_centralContainer = nullptr;
+    QWidget* m_codeViewPanel = nullptr;
+    QDockWidget* m_explorerDock = nullptr;
+    QLineEdit* m_nodeFilter = nullptr;
+    QTreeWidget* m_nodesTree = nullptr;
+    QDockWidget* m_propertiesDock = nullptr;
+    SafePropertiesBinWidget* m_propertiesBin = nullptr;
+
+    NodeClassList m_nodeList;
+    std::shared_ptr<binder::AutoWrapperManager> m_autoWrapperManager;
+    QPointer<loading::BackgroundLoader> m_asyncLoader;
+
+    std::vector<QPushButton*> m_toolbarButtons;
+    QMenu* m_graphMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QPushButton* m_toggleCodeButton = nullptr;
+    QPushButton* m_refreshCodeButton = nullptr;
+    QPushButton* m_runCodeButton = nullptr;
+    QPushButton* m_openScribepadButton = nullptr;
+    bool m_jupyterCodeRunning = false;
+    bool m_jupyterStopRequested = false;
+    std::vector<QShortcut*> m_canvasShortcuts;
+
+    code_editor::CodeViewEditor* m_codeEditor = nullptr;
+    code_coloring::PythonSyntaxHighlighter* m_codeHighlighter = nullptr;
+    QToolButton* m_copyCodeButton = nullptr;
+    QMap<QString, std::pair<long, long>> m_codeNodeLineRanges;
+    int m_codeViewGen = 0;
+};
+
+} // namespace plexora::ui

@@ -1,0 +1,244 @@
+// Python face of the editor window: `Plexora(parent=None, app_context=None, hotkey_path=None,
+// enable_auto_wrapper=True, enable_async_loading=True, enable_custom_nodes=True)`, as the host
+// creates it, plus the operations a console script uses to drive the editor. Nodes stay C++: the
+// face takes and returns node ids, type strings, port names and Python values. Errors raise
+// Python exceptions that name what was wrong (unknown id, type, port or property).
+//
+// Module set-up: loading the module puts the canvas adaptation in force and settles the host's
+// docstring highlighter once.
+
+#include "ui/canvas_window/canvas_window.hpp"
+
+#include "ui/canvas_window/host_highlighter.hpp"
+#include "ui/canvas_window/safe_properties_bin.hpp"
+#include "ui/canvas_window/window_support.hpp"
+
+#include "core/callableblock/callable_block.hpp"
+#include "core/canvas_patches/canvas_patches.hpp"
+
+#include "nodegraph/node_graph.hpp"
+
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <chrono>
+#include <optional>
+
+namespace py = pybind11;
+using plexora::ui::NodeClassList;
+using plexora::ui::Plexora;
+
+namespace {
+
+using nodegraph::BaseNode;
+using plexora::callable::CallableBlock;
+
+py::str text(const QString& value) { return py::str(value.toStdString()); }
+QString qtext(const std::string& value) { return QString::fromStdString(value); }
+
+// Property values are JSON values: they cross to and from Python through Python's json module.
+nodegraph::PropertyValue propertyFromPython(py::handle value)
+{
+    const std::string dumped = py::module_::import("json").attr("dumps")(value).cast<std::string>();
+    return nodegraph::PropertyValue::parse(dumped);
+}
+
+py::object propertyToPython(const nodegraph::PropertyValue& value)
+{
+    return py::module_::import("json").attr("loads")(value.dump());
+}
+
+BaseNode* nodeById(Plexora& window, const std::string& id)
+{
+    BaseNode* node = window.graph()->get_node_by_id(qtext(id));
+    if (!node)
+        throw py::key_error("Unknown node id: '" + id + "'");
+    return node;
+}
+
+CallableBlock* functionNode(Plexora& window, const std::string& id, const char* what)
+{
+    auto* block = dynamic_cast<CallableBlock*>(nodeById(window, id));
+    if (!block)
+        throw py::value_error("Node '" + id + "' is not a function node and has no " + what);
+    return block;
+}
+
+nodegraph::Port* port(BaseNode* node, const std::string& name, bool output)
+{
+    nodegraph::Port* found = output ? node->get_output(qtext(name)) : node->get_input(qtext(name));
+    if (!found)
+        throw py::value_error("Node '" + node->id().toStdString() + "' has no " + (output ? "output" : "input")
+                              + " port '" + name + "'");
+    return found;
+}
+
+py::list typeStrings(const NodeClassList& classes)
+{
+    py::list result;
+    for (const auto& nodeClass : classes)
+        result.append(text(nodeClass->typeString()));
+    return result;
+}
+
+// Lets the event loop run until no background run is going.
+void waitForLoading(Plexora& window)
+{
+    while (window.isAsyncLoading())
+        plexora::ui::processPendingEvents();
+}
+
+void initWindow(py::module_& m)
+{
+    py::class_<Plexora>(m, "Plexora", "The Plexora editor window.")
+        .def(py::init([](py::object parent, py::object appContext, py::object hotkeyPath, py::object autoWrapper,
+                         py::object asyncLoading, py::object customNodes) {
+                 if (!parent.is_none())
+                     throw py::type_error("parent must be None: the window is a top-level window");
+                 plexora::ui::WindowOptions options;
+                 if (!hotkeyPath.is_none())
+                     options.hotkeyPath = qtext(py::str(hotkeyPath).cast<std::string>());
+                 options.enableAutoWrapper = py::bool_(autoWrapper);
+                 options.enableAsyncLoading = py::bool_(asyncLoading);
+                 options.enableCustomNodes = py::bool_(customNodes);
+                 return new Plexora(nullptr, appContext, options);
+             }),
+             py::arg("parent") = py::none(), py::arg("app_context") = py::none(), py::arg("hotkey_path") = py::none(),
+             py::arg("enable_auto_wrapper") = true, py::arg("enable_async_loading") = true,
+             py::arg("enable_custom_nodes") = true)
+        // --- what the host uses
+        .def("show", &Plexora::show)
+        .def("raise_", &Plexora::raise)
+        .def("activateWindow", &Plexora::activateWindow)
+        .def("close", &Plexora::close)
+        .def("isVisible", &Plexora::isVisible)
+        .def_property_readonly("_is_async_loading", &Plexora::isAsyncLoading)
+        .def_property("loading_dialog", &Plexora::loadingDialog, &Plexora::setLoadingDialog)
+        .def_property_readonly("app_context", &Plexora::appContext)
+        .def_property_readonly("extension_root", [](const Plexora& w) { return text(w.extensionRoot()); })
+        .def_property_readonly("root", [](const Plexora& w) { return text(w.root()); })
+        .def_property_readonly("hotkey_path", [](const Plexora& w) { return text(w.hotkeyPath()); })
+        .def_property_readonly("node_list", [](const Plexora& w) { return typeStrings(w.nodeList()); },
+                               "Type strings of the node classes the explorer lists, in load order.")
+        .def("status_message", [](Plexora& w) { return text(w.statusBar()->currentMessage()); },
+             "The text the status bar shows.")
+        // --- node types and sources
+        .def("node_types", [](Plexora& w) {
+                 py::list result;
+                 for (const QString& type : w.graph()->registered_nodes())
+                     result.append(text(type));
+                 return result;
+             }, "Every registered node type string.")
+        .def("register_node_classes", [](Plexora& w, py::handle classes) { return typeStrings(w.addNodeClasses(classes)); },
+             py::arg("classes"),
+             "Adds node classes (as the package binder makes them) to the explorer and the graph; returns "
+             "their type strings.")
+        .def("reload_nodes", [](Plexora& w) {
+                 w.onReloadNodes();
+                 waitForLoading(w);
+             }, "The full reload (Reload button); returns when it has ended.")
+        .def("onReloadNodes", &Plexora::onReloadNodes)
+        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodes()); })
+        .def("add_custom_node_to_canvas", [](Plexora& w, const std::string& stem, py::object func) -> py::object {
+                 BaseNode* node = w.addCustomNodeToCanvas(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
+                 return node ? py::object(text(node->id())) : py::object(py::none());
+             }, py::arg("module_stem"), py::arg("func_name") = py::none())
+        .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.")
+        // --- nodes
+        .def("add_node", [](Plexora& w, const std::string& type, double x, double y) {
+                 if (!w.graph()->node_factory().has(qtext(type)))
+                     throw py::value_error("Unknown node type: '" + type + "'");
+                 BaseNode* node = w.graph()->create_node(qtext(type), {}, true, QPointF(x, y));
+                 return text(node->id());
+             }, py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.")
+        .def("delete_node", [](Plexora& w, const std::string& id) { w.graph()->delete_node(nodeById(w, id)); },
+             py::arg("id"))
+        .def("node_ids", [](Plexora& w) {
+                 py::list ids;
+                 for (BaseNode* node : w.graph()->all_nodes())
+                     ids.append(text(node->id()));
+                 return ids;
+             })
+        .def("node_type", [](Plexora& w, const std::string& id) { return text(nodeById(w, id)->type_()); },
+             py::arg("id"))
+        .def("node_position", [](Plexora& w, const std::string& id) {
+                 const QPointF pos = nodeById(w, id)->pos();
+                 return py::make_tuple(pos.x(), pos.y());
+             }, py::arg("id"))
+        .def("connect", [](Plexora& w, const std::string& source, const std::string& output, const std::string& target,
+                           const std::string& input) {
+                 nodegraph::Port* out = port(nodeById(w, source), output, true);
+                 nodegraph::Port* in = port(nodeById(w, target), input, false);
+                 out->connect_to(in);
+             }, py::arg("source_id"), py::arg("output_port"), py::arg("target_id"), py::arg("input_port"))
+        .def("set_node_property", [](Plexora& w, const std::string& id, const std::string& name, py::handle value) {
+                 BaseNode* node = nodeById(w, id);
+                 if (!node->has_property(qtext(name)))
+                     throw py::key_error("Node '" + id + "' has no property '" + name + "'");
+                 node->set_property(qtext(name), propertyFromPython(value));
+             }, py::arg("id"), py::arg("name"), py::arg("value"))
+        .def("node_property", [](Plexora& w, const std::string& id, const std::string& name) {
+                 BaseNode* node = nodeById(w, id);
+                 if (!node->has_property(qtext(name)))
+                     throw py::key_error("Node '" + id + "' has no property '" + name + "'");
+                 return propertyToPython(node->get_property(qtext(name)));
+             }, py::arg("id"), py::arg("name"))
+        .def("run_node", [](Plexora& w, const std::string& id) { functionNode(w, id, "Run")->on_run_clicked(); },
+             py::arg("id"), "Runs the node once, as its Run button does.")
+        .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
+                 functionNode(w, id, "AutoRun")->controlPanel()->set_autorun(on);
+             }, py::arg("id"), py::arg("on"))
+        .def("output_value", [](Plexora& w, const std::string& id, const std::string& name) -> py::object {
+                 BaseNode* node = nodeById(w, id);
+                 port(node, name, true);
+                 auto* record = dynamic_cast<plexora::callable::ValueRecord*>(node);
+                 if (!record)
+                     return py::none();
+                 py::dict values = record->outputValues();
+                 return values.contains(name) ? py::object(values[py::str(name)]) : py::object(py::none());
+             }, py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.")
+        .def("node_status", [](Plexora& w, const std::string& id) {
+                 auto* block = dynamic_cast<CallableBlock*>(nodeById(w, id));
+                 if (!block)
+                     return std::string("none");
+                 if (block->isResultError())
+                     return std::string("error");
+                 return std::string(block->isResultValid() ? "valid" : "stale");
+             }, py::arg("id"), "\"valid\", \"stale\", \"error\", or \"none\" for a node without a status.")
+        .def("node_message", [](Plexora& w, const std::string& id) {
+                 auto* block = dynamic_cast<CallableBlock*>(nodeById(w, id));
+                 return block ? block->lastErrorMessage().value_or(std::string()) : std::string();
+             }, py::arg("id"), "The node's last error message, or empty text.")
+        // --- graph
+        .def("auto_layout", [](Plexora& w) { w.graph()->auto_layout_nodes(); })
+        .def("load_session", [](Plexora& w, const std::string& path) { w.graph()->load_session(qtext(path)); },
+             py::arg("path"))
+        .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },
+             py::arg("path"))
+        .def("generated_code", [](Plexora& w) {
+                 w.refreshCodeView();
+                 return text(w.generatedCode());
+             }, "The code panel's script, regenerated from the graph now.")
+        .def("_get_generated_code", [](Plexora& w) { return text(w.generatedCode()); })
+        .def("show_code", [](Plexora& w, bool shown) {
+                 w.toggleCodeButton()->setChecked(shown);
+                 w.onToggleCodeView(shown);
+             }, py::arg("shown") = true, "Shows or hides the code panel, as the Show Code button does.")
+        .def("run_command", [](Plexora& w, const std::string& name) { w.runHotkeyFunction(qtext(name)); },
+             py::arg("name"), "Runs a command by name, as a menu entry does.")
+        .def("grab", [](Plexora& w, const std::string& path) {
+                 plexora::ui::processPendingEvents();
+                 if (!w.grab().save(qtext(path)))
+                     throw py::value_error("Could not write the picture to '" + path + "'");
+             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).");
+}
+
+} // namespace
+
+PYBIND11_MODULE(canvas_window, m)
+{
+    m.doc() = "The Plexora editor window.";
+    plexora::canvas::ensureCanvasPatches();
+    plexora::ui::docstringHighlighterFactory();
+    initWindow(m);
+}

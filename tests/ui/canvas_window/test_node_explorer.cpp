@@ -1,0 +1,281 @@
+// The node explorer: grouping, order, colours and filter; placing nodes; custom nodes; reload.
+
+#include "window_fixture.hpp"
+
+#include "core/theming/theme_styles.hpp"
+
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace window_test {
+namespace {
+
+const std::string kCategory = "\U0001F4C1 ";
+const std::string kPackage = "\U0001F4E6 ";
+const std::string kNode = "  \U0001F539 ";
+
+class ExplorerTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        window = makeWindow();
+        base = window->nodeList().size();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        WindowTest::TearDown();
+    }
+
+    QTreeWidgetItem* rowNamed(const std::string& text)
+    {
+        QList<QTreeWidgetItem*> found = window->nodesTree()->findItems(
+            QString::fromStdString(text), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    std::vector<std::string> rowsOf(const std::string& prefix)
+    {
+        std::vector<std::string> rows;
+        for (const std::string& row : treeRows(*window))
+            if (row.rfind(prefix, 0) == 0 || row.find(prefix) != std::string::npos)
+                rows.push_back(row);
+        return rows;
+    }
+
+    std::unique_ptr<Plexora> window;
+    std::size_t base = 0;
+};
+
+TEST_F(ExplorerTest, GroupsByCategoryAndPackageInCaseBlindOrder)
+{
+    addClasses(*window, {nodeClass("numpy.functions", "crop", "Crop"), nodeClass("numpy.functions", "Blur", "Blur"),
+                         nodeClass("numpy.functions", "add", "Add"), nodeClass("ext.image_tools", "sharpen", "Sharpen"),
+                         nodeClass("zeta.x", "z", "Z"), nodeClass("basic.ifelsemerge", "If-Else-End", "IfElseMerge")});
+    const std::vector<std::string> rows = treeRows(*window);
+    const std::vector<std::string> expected{
+        kCategory + "Extension APIs", "|" + kPackage + "Image Tools (1)", "||" + kNode + "sharpen",
+        kCategory + "NumPy Operations", "|" + kNode + "add", "|" + kNode + "Blur", "|" + kNode + "crop",
+        kCategory + "Zeta", "|" + kNode + "z",
+    };
+    EXPECT_EQ(std::vector<std::string>(rows.end() - long(expected.size()), rows.end()), expected);
+    QTreeWidgetItem* extensionPackage = rowNamed(kPackage + "Image Tools (1)");
+    ASSERT_NE(extensionPackage, nullptr);
+    EXPECT_TRUE(extensionPackage->isExpanded());
+    EXPECT_EQ(rowNamed(kNode + "add")->data(0, Qt::UserRole).toString(), "Add");
+    EXPECT_EQ(rowNamed(kCategory + "Zeta")->data(0, Qt::UserRole).toString(), "");
+    EXPECT_EQ(window->nodeList().size(), base + 6) << "the If-Else-End class is registered, only not listed";
+}
+
+TEST_F(ExplorerTest, ASixthClassOrASecondPackageSplitsACategory)
+{
+    std::vector<py::object> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(nodeClass("numpy.functions", "n" + std::to_string(i), "N" + std::to_string(i)));
+    addClasses(*window, five);
+    EXPECT_TRUE(rowsOf(kPackage).empty());
+    addClasses(*window, {nodeClass("numpy.functions", "n5", "N5")});
+    EXPECT_EQ(rowsOf(kPackage), std::vector<std::string>{"|" + kPackage + "NUMPY Functions (6)"});
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "B"), nodeClass("cv2.extra", "open", "O")});
+    EXPECT_EQ(rowsOf("CV2 Extra").size(), 1u);
+    EXPECT_FALSE(rowNamed(kPackage + "NUMPY Functions (6)")->isExpanded());
+}
+
+TEST_F(ExplorerTest, FilterMatchesRowTextsAndClearsAgain)
+{
+    addClasses(*window, {nodeClass("ext.loops", "loop one", "L1"), nodeClass("ext.loops", "two", "L2"),
+                         nodeClass("ext.loops", "three", "L3"), nodeClass("ext.other", "forloop", "F"),
+                         nodeClass("cv2.functions", "blur", "B")});
+    const std::size_t all = treeRows(*window, true).size();
+    window->nodeFilter()->setText("LOOP");
+    const std::vector<std::string> upper = treeRows(*window, true);
+    window->nodeFilter()->setText("  loop ");
+    EXPECT_EQ(treeRows(*window, true), upper);
+    EXPECT_EQ(upper, (std::vector<std::string>{kCategory + "Extension APIs", "|" + kPackage + "Loops (3)",
+                                               "||" + kNode + "loop one", "||" + kNode + "three", "||" + kNode + "two",
+                                               "|" + kPackage + "Other (1)", "||" + kNode + "forloop"}));
+    window->nodeFilter()->setText("(3)");
+    EXPECT_EQ(treeRows(*window, true).size(), 5u);
+    window->nodeFilter()->setText("no such row");
+    EXPECT_TRUE(treeRows(*window, true).empty());
+    window->nodeFilter()->clear();
+    EXPECT_EQ(treeRows(*window, true).size(), all);
+}
+
+TEST_F(ExplorerTest, ARebuildClearsTheFilterAndARestyleKeepsRows)
+{
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "B")});
+    window->nodeFilter()->setText("zzz");
+    window->updateNodeExplorer();
+    EXPECT_EQ(window->nodeFilter()->text(), "");
+    const std::vector<std::string> before = treeRows(*window, true);
+    window->styleNodesTreeItems();
+    EXPECT_EQ(treeRows(*window, true), before);
+    QTreeWidgetItem* node = rowNamed(kNode + "blur");
+    EXPECT_EQ(node->foreground(0).color(), plexora::theming::explorerColors(window->theming()).nodeFg);
+    EXPECT_EQ(node->background(0).style(), Qt::NoBrush);
+}
+
+TEST_F(ExplorerTest, DoubleClickPlacesAtTheViewportCentreSelectedAlone)
+{
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
+    window->graph()->create_node("cv2.functions.Blur");
+    window->onNodeDoubleClicked(rowNamed(kNode + "blur"), 0);
+    ASSERT_EQ(window->graph()->all_nodes().size(), 2u);
+    nodegraph::BaseNode* placed = window->graph()->all_nodes().back();
+    EXPECT_EQ(placed->pos(), window->viewportCentreInScene());
+    ASSERT_EQ(window->graph()->selected_nodes().size(), 1u);
+    EXPECT_EQ(window->graph()->selected_nodes().front(), placed);
+    EXPECT_TRUE(logged("INFO", "Created node 'blur' at canvas center"));
+
+    window->onNodeDoubleClicked(rowNamed(kCategory + "Image Processing (OpenCV)"), 0);
+    EXPECT_EQ(window->graph()->all_nodes().size(), 2u);
+}
+
+TEST_F(ExplorerTest, PlacementIsRefusedWhileSourcesLoadInTheBackground)
+{
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
+    window->initAsyncNodeLoading(false, false);
+    ASSERT_TRUE(window->isAsyncLoading()) << "the start report arrives before loading returns";
+    EXPECT_EQ(window->property("_is_async_loading").toBool(), true);
+    window->onNodeDoubleClicked(rowNamed(kNode + "blur"), 0);
+    EXPECT_TRUE(window->graph()->all_nodes().empty());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "\u26A0 Please wait for node loading to complete before adding nodes");
+    EXPECT_EQ(window->addCustomNodeToCanvas("tools"), nullptr);
+
+    while (window->isAsyncLoading())
+        pump();
+    pump(300);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("\u2713 Ready - %1 nodes available").arg(window->nodeList().size()));
+    EXPECT_TRUE(logged("ERROR", "Error loading plugin API blocks: No module named "
+                                "'orvane_ext_plexora.core.plugin_api_blocks'")
+                || !logs("ERROR").empty());
+}
+
+TEST_F(ExplorerTest, DropsFromOutsideTheExplorerCreateNothing)
+{
+    QMimeData data;
+    data.setText("/tmp/picture.png");
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(window->graph()->all_nodes().empty());
+}
+
+TEST_F(ExplorerTest, FindNodeClassTakesTheFirstOfTheName)
+{
+    addClasses(*window, {nodeClass("one.a", "first", "Same"), nodeClass("two.b", "second", "Same")});
+    ASSERT_NE(window->findNodeClass("Same"), nullptr);
+    EXPECT_EQ(window->findNodeClass("Same")->nodeName(), "first");
+    EXPECT_EQ(window->findNodeClass(""), nullptr);
+    EXPECT_EQ(window->findNodeClass("Missing"), nullptr);
+}
+
+TEST_F(ExplorerTest, CustomNodesLeaveTheFactoryAndArePlacedByExactModule)
+{
+    run(R"(
+blur = node_class("custom.nodes.blur", "blur", "CustomNode_blur_None_blur")
+blur._plx_source_path = "/custom/blur.py"
+blur2 = node_class("custom.nodes.blur2", "blur", "CustomNode_blur2_None_blur")
+blur2._plx_source_path = "/custom/blur2.py"
+other = node_class("numpy.functions", "blur", "NumpyBlur")
+)");
+    addClasses(*window, {ns["blur2"], ns["blur"], ns["other"]});
+    EXPECT_EQ(window->addCustomNodeToCanvas("blur", "sharpen"), nullptr) << "no class of the module has it";
+    nodegraph::BaseNode* placed = window->addCustomNodeToCanvas("blur", "blur");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->type_(), "custom.nodes.blur.CustomNode_blur_None_blur");
+
+    EXPECT_EQ(window->unregisterCustomNodesFromFactory(), 2);
+    const QStringList registered = window->graph()->registered_nodes();
+    EXPECT_TRUE(registered.filter("custom.nodes.").isEmpty());
+    EXPECT_TRUE(registered.contains("numpy.functions.NumpyBlur"));
+    for (const auto& [name, types] : window->graph()->node_factory().names())
+        EXPECT_TRUE(types.filter("custom.nodes.").isEmpty()) << name.toStdString();
+}
+
+TEST_F(ExplorerTest, ReloadingCustomNodesAloneKeepsTheOthers)
+{
+    addClasses(*window, {nodeClass("custom.nodes.t", "t", "CustomNode_t_None_t"), nodeClass("cv2.functions", "b", "B")});
+    const plexora::ui::NodeClassList added = window->reloadCustomNodes();
+    EXPECT_TRUE(added.empty()) << "the folder of the build has no custom node files to load here";
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Custom Nodes refreshed (0 node(s))");
+    EXPECT_EQ(window->findNodeClass("CustomNode_t_None_t"), nullptr);
+    EXPECT_NE(window->findNodeClass("B"), nullptr);
+}
+
+TEST_F(ExplorerTest, EditOpensOnlyTheRecordedSourceFile)
+{
+    const QString file = QDir(home->path()).filePath("x.py");
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.close();
+    ns["source"] = file.toStdString();
+    run(R"(
+guessed = node_class("custom.nodes.my_tools", "f", "CustomNode_my_tools_None_f")
+recorded = node_class("custom.nodes.x", "g", "CustomNode_x_None_g")
+recorded._plx_source_path = source
+gone = node_class("custom.nodes.y", "h", "CustomNode_y_None_h")
+gone._plx_source_path = source + ".deleted"
+)");
+    addClasses(*window, {ns["guessed"], ns["recorded"], ns["gone"]});
+    EXPECT_EQ(window->customNodeSourcePath(window->findNodeClass("CustomNode_x_None_g").get()), file);
+    EXPECT_EQ(window->customNodeSourcePath(window->findNodeClass("CustomNode_my_tools_None_f").get()), "");
+    EXPECT_EQ(window->customNodeSourcePath(window->findNodeClass("CustomNode_y_None_h").get()), "");
+    EXPECT_TRUE(Plexora::isCustomNodeClass(window->findNodeClass("CustomNode_x_None_g").get()));
+    EXPECT_FALSE(Plexora::isCustomNodeClass(nullptr));
+}
+
+TEST_F(ExplorerTest, ReloadDeletesOnlyJsonCacheFilesAndKeepsTheCanvas)
+{
+    window.reset();
+    window = makeWindow(py::none(), true);
+    while (window->isAsyncLoading())
+        pump();
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
+    window->graph()->create_node("cv2.functions.Blur");
+    const QString cache = Plexora::metadataCacheDir();
+    ASSERT_TRUE(QDir().mkpath(cache));
+    for (const char* name : {"a.json", "b.json", "c.json", "d.txt", "E.JSON"}) {
+        QFile file(QDir(cache).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    window->onReloadNodes();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Cache cleared, reloading nodes asynchronously...");
+    EXPECT_TRUE(logged("INFO", "Cleared 3 cache files"));
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files, QDir::Name), QStringList({"E.JSON", "d.txt"}));
+    while (window->isAsyncLoading())
+        pump();
+    EXPECT_EQ(window->findNodeClass("Blur"), nullptr) << "the reload starts again from the node sources";
+    EXPECT_EQ(window->graph()->all_nodes().size(), 1u);
+}
+
+TEST_F(ExplorerTest, ANewRunStopsTheRunningOne)
+{
+    window->initAsyncNodeLoading(false, false);
+    QPointer<plexora::loading::BackgroundLoader> first = window->asyncLoader();
+    window->initAsyncNodeLoading(false, false);
+    EXPECT_NE(window->asyncLoader(), first.data());
+    while (window->isAsyncLoading())
+        pump();
+    pump(300);
+    const std::vector<std::string> infos = logs("INFO");
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "Plexora: _on_async_loading_finished called with 0 nodes"), 1)
+        << "the stopped run reports nothing";
+}
+
+} // namespace
+} // namespace window_test

@@ -1,0 +1,131 @@
+// The properties panel: information text, nodes without an icon, Info-tab highlighters.
+
+#include "window_fixture.hpp"
+
+#include "ui/canvas_window/host_highlighter.hpp"
+#include "ui/canvas_window/safe_properties_bin.hpp"
+
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
+
+#include <QSyntaxHighlighter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <stdexcept>
+
+// Stands in for the host's highlighter: found by its class name, themed through set_theme.
+namespace orvane {
+class DocstringHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    DocstringHighlighter(QTextDocument* document, const QString& theme) : QSyntaxHighlighter(document), themes{theme} {}
+    Q_INVOKABLE void set_theme(const QString& theme) { themes << theme; }
+    QStringList themes;
+
+protected:
+    void highlightBlock(const QString&) override {}
+};
+} // namespace orvane
+
+namespace window_test {
+namespace {
+
+QObject* makeHighlighter(QTextDocument* document, const char* theme)
+{
+    return new orvane::DocstringHighlighter(document, QString::fromUtf8(theme));
+}
+
+// A bin whose framework step fails as it does for a node type without an icon.
+class IconlessBin : public plexora::ui::SafePropertiesBinWidget {
+public:
+    using SafePropertiesBinWidget::SafePropertiesBinWidget;
+    std::string failure = "'BackdropNode' object has no attribute 'icon'";
+
+protected:
+    void showNodeEditor(nodegraph::BaseNode*) override { throw std::runtime_error(failure); }
+};
+
+class PropertiesTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        plexora::ui::testing::setDocstringHighlighterFactory(&makeHighlighter);
+        window = makeWindow();
+        addClasses(*window, {nodeClass("numpy.functions", "add", "Add")});
+        node = window->graph()->create_node("numpy.functions.Add");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        plexora::ui::testing::setDocstringHighlighterFactory(nullptr);
+        WindowTest::TearDown();
+    }
+    QTextEdit* infoEdit()
+    {
+        auto* editor = qobject_cast<nodegraph::NodePropEditorWidget*>(window->propertiesBin()->propList()->cellWidget(0, 0));
+        for (int i = 0; editor && i < editor->tabWidget()->count(); ++i)
+            if (editor->tabWidget()->tabText(i) == "Info")
+                return editor->tabWidget()->widget(i)->findChild<QTextEdit*>();
+        return nullptr;
+    }
+    std::unique_ptr<Plexora> window;
+    nodegraph::BaseNode* node = nullptr;
+};
+
+TEST_F(PropertiesTest, EachInfoTextEditGetsOneHighlighterThatFollowsTheTheme)
+{
+    plexora::ui::SafePropertiesBinWidget* bin = window->propertiesBin();
+    bin->add_node(node);
+    ASSERT_NE(infoEdit(), nullptr);
+    ASSERT_EQ(bin->infoHighlighterKeys().size(), 1u);
+    EXPECT_TRUE(bin->infoHighlighterKeys().front().startsWith(node->id() + "_"));
+    bin->add_node(node);
+    int highlighters = 0;
+    for (QObject* child : infoEdit()->document()->children())
+        highlighters += plexora::ui::isDocstringHighlighter(child) ? 1 : 0;
+    EXPECT_EQ(highlighters, 1);
+    bin->set_theme("light");
+    auto* highlighter = infoEdit()->document()->findChild<orvane::DocstringHighlighter*>();
+    ASSERT_NE(highlighter, nullptr);
+    EXPECT_EQ(highlighter->themes.last(), "light");
+    bin->set_theme();
+    EXPECT_EQ(bin->currentTheme(), "dark");
+}
+
+TEST_F(PropertiesTest, AnEmptyInfoIsFilledAndOtherTextKept)
+{
+    plexora::ui::SafePropertiesBinWidget* bin = window->propertiesBin();
+    bin->setInfoTextSource([](const nodegraph::BaseNode& shown) { return "About " + shown.NODE_NAME(); });
+    node->model().set_property("info", nodegraph::fromQString(" \n "));
+    bin->ensureNodeInfo(node);
+    EXPECT_EQ(node->info(), "About add");
+    node->model().set_property("info", nodegraph::fromQString("mine"));
+    bin->ensureNodeInfo(node);
+    EXPECT_EQ(node->info(), "mine");
+}
+
+TEST_F(PropertiesTest, ANodeWithoutIconIsSkippedWithAWarning)
+{
+    IconlessBin bin(*window->graph());
+    EXPECT_NO_THROW(bin.add_node(node));
+    EXPECT_TRUE(logged("WARNING", "Node add doesn't have icon() method, skipping icon display"));
+    EXPECT_TRUE(bin.infoHighlighterKeys().empty());
+    bin.failure = "'BackdropNode' object has no attribute 'colour'";
+    EXPECT_THROW(bin.add_node(node), std::runtime_error);
+}
+
+TEST_F(PropertiesTest, WithoutTheHostHighlighterTheInfoTabStaysPlain)
+{
+    plexora::ui::testing::setDocstringHighlighterFactory(nullptr);
+    window->propertiesBin()->add_node(node);
+    EXPECT_TRUE(window->propertiesBin()->infoHighlighterKeys().empty());
+    EXPECT_TRUE(logged("DEBUG", "DocstringHighlighter not available, skipping Info tab enhancement"));
+}
+
+} // namespace
+} // namespace window_test
+
+#include "test_properties_bin.moc"
