@@ -81,18 +81,21 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     std::stable_sort(rest.begin(), rest.end(), byCallOrder);
     ordered.insert(ordered.end(), rest.begin(), rest.end());
 
+    // Python takes no positional argument after a keyword one, so the two are gathered apart and
+    // the positional ones written first (each group in port order).
     std::vector<std::string> args;
+    std::vector<std::string> keywords;
     bool keywordMode = false;
     for (const std::string& name : ordered) {
         if (name == "**kwargs") {
             for (std::string& expr : kwargsPortCallExprs(nodeId, "**kwargs"))
-                args.push_back(std::move(expr));
+                keywords.push_back(std::move(expr));
             keywordMode = true;
             continue;
         }
         if (name == "*args") {
             for (std::string& expr : starArgsCallExprs(nodeId))
-                args.push_back(std::move(expr));
+                (startsWith(expr, "**") ? keywords : args).push_back(std::move(expr));
             keywordMode = true;
             continue;
         }
@@ -106,9 +109,9 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         }
         if (startsWith(name, "kwarg_")) {
             if (isKwargsDictConnection(nodeId, name))
-                args.push_back("**" + value);
+                keywords.push_back("**" + value);
             else if (isKeywordName(name))
-                args.push_back(name + "=" + value);
+                keywords.push_back(name + "=" + value);
             keywordMode = true;
             continue;
         }
@@ -122,12 +125,13 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
             keyword = false;
         if (keyword) {
             if (isKeywordName(name))
-                args.push_back(name + "=" + value);
+                keywords.push_back(name + "=" + value);
             keywordMode = true;
         } else {
             args.push_back(value);
         }
     }
+    args.insert(args.end(), std::make_move_iterator(keywords.begin()), std::make_move_iterator(keywords.end()));
     return args;
 }
 

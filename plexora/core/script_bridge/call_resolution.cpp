@@ -3,6 +3,8 @@
 
 #include "core/script_bridge/py_text.hpp"
 
+#include <algorithm>
+
 namespace py = pybind11;
 
 namespace plexora::script_bridge {
@@ -149,8 +151,33 @@ std::vector<std::string> GraphToCodeConverter::importsForCallable(const std::str
     return packageCallAndImports(callPath).second;
 }
 
+std::string GraphToCodeConverter::codeRunningBuiltin(const std::string& callPath)
+{
+    static const std::set<std::string> refused = {"exec", "eval", "compile", "__import__", "breakpoint"};
+    // Python reads identifiers in NFKC form: a full-width "ｅｖａｌ" is eval.
+    std::string path = callPath;
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        path = py::module_::import("unicodedata").attr("normalize")("NFKC", path).cast<std::string>();
+    const std::vector<std::string> parts = split(path, '.');
+    if (parts.size() == 1 && refused.count(parts[0]))
+        return parts[0];
+    if (parts.size() == 2 && (parts[0] == "builtins" || parts[0] == "__builtins__") && refused.count(parts[1]))
+        return parts[1];
+    return {};
+}
+
 std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveFunctionCall(const std::string& nodeId,
                                                                                            const Json& node) const
+{
+    auto result = unguardedFunctionCall(nodeId, node);
+    if (!result.first.empty()
+        && (!isSafeResolution(result.first, result.second) || !codeRunningBuiltin(result.first).empty()))
+        return {"", {}};
+    return result;
+}
+
+std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::unguardedFunctionCall(const std::string& nodeId,
+                                                                                             const Json& node) const
 {
     if (!node.is_object())
         throw py::type_error("argument 'node' must be dict");
@@ -184,8 +211,6 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveFu
             }
         }
     }
-    if (!result.first.empty() && !isSafeResolution(result.first, result.second))
-        return {"", {}};
     return result;
 }
 

@@ -161,7 +161,7 @@ void CodeToGraphConverter::createVarNode(const std::string& varName, py::handle 
     }
     const std::string id = generateNodeId();
     Json custom = Json::object();
-    custom["var_value"] = py::str(value).cast<std::string>();
+    custom["var_value"] = textFromPython(py::str(value), "the value of variable '" + varName + "'");
     addRecord(id, "basic.variable.VAR", varName, std::move(custom), 100);
     m_variableToNode[varName] = id;
 }

@@ -25,8 +25,13 @@ std::string GraphToCodeConverter::generateFunctionNode(const std::string& nodeId
     std::string block = "# Function: " + pytext::oneLine(name) + " (" + pytext::oneLine(type) + ")";
     const auto [callPath, importLines] = resolveFunctionCall(nodeId, node);
     m_imports.insert(importLines.begin(), importLines.end());
-    if (callPath.empty())
+    if (callPath.empty()) {
+        const std::string builtin = codeRunningBuiltin(unguardedFunctionCall(nodeId, node).first);
+        if (!builtin.empty())
+            return block + "\n# Refused: node " + pytext::oneLine(name) + " would call Python's " + builtin
+                   + ", which runs code\n" + varName + " = None";
         return block + "\n# Unable to determine function name for " + pytext::oneLine(name) + "\n" + varName + " = None";
+    }
     m_functionNames[nodeId] = callPath;
     const std::string call = callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
     if (nodeHasSwitchParam(nodeId, node) && m_emitSwitchGuard)

@@ -15,18 +15,20 @@
 // What a session cannot do to the script: names, labels, paths, keys and values taken from the
 // session only ever reach the script as comments without line breaks, as escaped string
 // literals, as literals Python's literal_eval accepts, or as identifiers checked segment by
-// segment. Only if/else conditions are code by design (they are whitespace-collapsed onto one
-// line). A workspace name that is no identifier, begins with "_" or names a console global falls
+// segment, and never as a call of exec, eval, compile, __import__ or breakpoint (such a node
+// becomes a comment that names it). Only if/else conditions are code by design (they are
+// whitespace-collapsed onto one line). A workspace name that is no identifier, begins with "_" or names a console global falls
 // back to 'data' when the script runs.
 //
 // What the script can rely on: every name it reads is defined. Node variables never take the
-// names the script binds itself (cv2, numpy, np, logging, main, the if/else binding x, and the
-// names the function nodes import or call); a read of an output the script never assigns
+// names the script binds or reads itself (cv2, numpy, np, logging, main, workspace, globals,
+// NameError, Any, Optional, the if/else binding x, and the names the function nodes import or
+// call); a read of an output the script never assigns
 // becomes an expression that exists (a tuple element as v[i], a loop's "done" as True, a flag of
 // an if/else written as a flag list as v[i], a node written later or not at all as None).
 // Numbers Python's float() reads but the language does not ("inf", "nan") are written as
 // float('...'). A for-loop fed by another loop's item is written inside that loop, and a loop
-// without body blocks gets "pass".
+// without body blocks gets "pass". Positional arguments come before keyword ones in every call.
 //
 // The method groups below follow the script's making; their Python names are the same words in
 // snake_case with a leading underscore for the internal ones (see the bindings).
@@ -172,7 +174,12 @@ public:
     static std::optional<std::tuple<std::string, std::string, std::string>> splitClassMethodPath(const std::string& callPath);
     static std::pair<std::string, std::vector<std::string>> packageCallAndImports(const std::string& callPath);
     static std::vector<std::string> importsForCallable(const std::string& callPath);
+    /// The call path and imports of a function node; empty when the session's text would not make
+    /// dotted identifiers, or when the call is one of Python's code-running builtins.
     std::pair<std::string, std::vector<std::string>> resolveFunctionCall(const std::string& nodeId, const Json& node) const;
+    /// "exec", "eval", "compile", "__import__" or "breakpoint" when the call path names that builtin
+    /// (bare, or through builtins), else empty.
+    static std::string codeRunningBuiltin(const std::string& callPath);
     static std::string customFunctionDisplayName(const Json& node);
     static std::tuple<std::string, std::string, std::string> parseCustomNodeType(const std::string& nodeType,
                                                                                  const std::string& displayName = {});
@@ -225,6 +232,8 @@ public:
     const std::map<std::string, std::string>& functionNames() const { return m_functionNames; }
 
 private:
+    /// resolveFunctionCall without its checks: what the node's text asks for.
+    std::pair<std::string, std::vector<std::string>> unguardedFunctionCall(const std::string& nodeId, const Json& node) const;
     const IfElseGroup* groupOf(const std::string& ifelseId) const;
     std::optional<std::string> collectorLoop(const std::string& collectorId) const;
     std::optional<std::string> readerExprFor(const std::string& readerId, const Connection& connection) const;

@@ -106,7 +106,9 @@ def branch_index(name):
     return int(match.group(1)) if match else None
 
 def one_line(text):
-    return ' '.join(text.splitlines()) if len(('.' + text + '.').splitlines()) != 1 else text
+    if len(('.' + text + '.').splitlines()) != 1:
+        text = ' '.join(text.splitlines())
+    return ''.join(c if c.isprintable() or c == ' ' else repr(c)[1:-1] for c in text)
 )PY";
 
 py::dict& helpers()
@@ -306,6 +308,10 @@ std::optional<long long> branchIndexOfPort(const std::string& name)
     return value.cast<long long>();
 }
 
-std::string oneLine(const std::string& text) { return hasLineBreak(text) ? callText("one_line", text) : text; }
+std::string oneLine(const std::string& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < '\x7f'; });
+    return plain ? text : callText("one_line", text);
+}
 
 } // namespace plexora::script_bridge::pytext

@@ -84,7 +84,8 @@ std::string escapeInSingleQuotes(const std::string& text, bool forFormat);
 /// The branch index of a port name by "(?:branch|arg|out)[ _]?(\d+)$" (case-insensitive search).
 std::optional<long long> branchIndexOfPort(const std::string& name);
 
-/// The text with every line boundary replaced by a blank, for comment lines.
+/// The text for a comment line: every line boundary replaced by a blank, and every other
+/// character that is not printable (NUL and the other control characters) escaped as in repr.
 std::string oneLine(const std::string& text);
 
 } // namespace plexora::script_bridge::pytext

@@ -37,7 +37,10 @@ bool isBlank(const std::string& line) { return pytext::strip(line).empty(); }
 // the function nodes) are reserved before nodes are named, so no node variable shadows them.
 void GraphToCodeConverter::reserveScriptNames()
 {
-    for (const char* name : {"cv2", "numpy", "np", "logging", "x", "main"})
+    // Names the script binds or reads itself, and builtins main() calls that the naming rule
+    // does not already keep free (workspace and globals() serve save-to-workspace).
+    for (const char* name : {"cv2", "numpy", "np", "logging", "x", "main", "workspace", "globals", "NameError", "Any",
+                             "Optional"})
         m_usedVariableNames.insert(name);
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const Json& node = m_nodes.recordAt(i);

@@ -3,8 +3,10 @@
 // values (keys and lists keep their order), with the Python-facing conversions.
 //
 // Python values map as: None <-> null, bool <-> boolean, int <-> integer (an int beyond 64 bits
-// is kept as a float), float <-> float (NaN and infinities included), str <-> string,
-// list/tuple -> array -> list, dict (str keys) <-> object. Other Python types raise TypeError.
+// is kept exactly, as its decimal text in a binary value), float <-> float (NaN and infinities
+// included), str <-> string, list/tuple -> array -> list, dict (str keys) <-> object. Other
+// Python types raise TypeError; a text that is no valid Unicode (a lone surrogate) and lists or
+// mappings nested deeper than kMaxValueNesting raise ValueError naming where they are.
 // Every function that touches Python needs the GIL.
 
 #include <nlohmann/json.hpp>
@@ -16,8 +18,18 @@ namespace plexora::script_bridge {
 
 using Json = nlohmann::ordered_json;
 
+/// Deepest nesting of lists and mappings a session value may have (the session itself is level
+/// 1), as Python's own JSON reader allows about as deep a file.
+inline constexpr int kMaxValueNesting = 1000;
+
 /// Converts a Python value into the value model (see the table above).
 Json jsonFromPython(pybind11::handle value);
+
+/// The UTF-8 text of a Python str; ValueError naming `where` for a text with a lone surrogate.
+std::string textFromPython(pybind11::handle text, const std::string& where);
+
+/// True for an integer beyond 64 bits (held as its decimal text).
+bool isBigInteger(const Json& value);
 
 /// Converts a value back into a Python object (objects become dicts in key order).
 pybind11::object jsonToPython(const Json& value);
@@ -28,8 +40,12 @@ bool isTruthy(const Json& value);
 /// Python's `str()` of the value: a string as it stands, everything else in Python's text form.
 std::string textOf(const Json& value);
 
-/// Python's `repr()` of the value.
+/// Python's `repr()` of the value. ValueError for lists and mappings nested more than
+/// kMaxLiteralNesting levels: Python's parser reads no deeper literal back.
 std::string reprOf(const Json& value);
+
+/// Deepest nesting of a list or mapping literal the script may hold.
+inline constexpr int kMaxLiteralNesting = 100;
 
 /// `record[key]` when record is an object holding key, else nullptr.
 const Json* findKey(const Json& record, const std::string& key);

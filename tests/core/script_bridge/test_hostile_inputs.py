@@ -1,0 +1,167 @@
+"""Damaged and hostile sessions and scripts: each is refused with a clear error, or converted into
+a script that compiles and calls no code-running builtin. Every case came out of fuzzing."""
+import ast
+
+import pytest
+
+ABS = "numpy.functions.abs.numpy_functions_absNode"
+
+
+def var(name="v", value="1"):
+    return {"type_": "basic.variable.VAR", "name": name, "custom": {"var_value": value}}
+
+
+def fn(name="f", type_=ABS, info="Function: abs(x, /, *, where=True)", **custom):
+    return {"type_": type_, "name": name, "custom": {"info": info, **custom}}
+
+
+def session(*pairs, links=(), **extra):
+    return {"nodes": dict(pairs), "connections": [{"out": list(o), "in": list(i)} for o, i in links], **extra}
+
+
+def nested(depth):
+    """`depth` lists, one inside the other, built without recursion."""
+    value = 1
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+def calls(code):
+    """The names of every function the script calls (last segment of dotted calls)."""
+    names = []
+    for node in ast.walk(ast.parse(code)):
+        if isinstance(node, ast.Call):
+            func = node.func
+            names.append(func.id if isinstance(func, ast.Name) else getattr(func, "attr", None))
+    return names
+
+
+def script_to_session(bridge, tmp_path, script):
+    source, target = tmp_path / "script.py", tmp_path / "session.json"
+    source.write_text(script, encoding="utf-8")
+    bridge.code_to_graph(str(source), str(target))
+    return target
+
+
+# --- refused with a clear error ---------------------------------------------------------------
+
+REFUSED = {
+    "list nested 35,000 deep under an ignored key": (
+        session(("v", var()), ignored=nested(35000)), "levels deep"),
+    "mapping nested 35,000 deep in a property": (
+        session(("f", fn(x={"k": nested(35000)}))), "levels deep"),
+    "lone surrogate in a node name": (
+        session(("a", var(name="\ud800"))), "session['nodes']['a']['name']"),
+    "lone surrogate in a mapping key": (
+        session(("a", {"type_": "basic.variable.VAR", "custom": {"x\udfff": 1}})), "a key in session['nodes']['a']['custom']"),
+    "parameter list nested deeper than a script can hold": (
+        session(("f", fn(x=nested(150)))), "deeper than a script can hold"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(REFUSED))
+def test_damaged_session_is_refused_with_a_clear_value_error(convert, case):
+    data, words = REFUSED[case]
+    with pytest.raises(ValueError) as error:
+        convert(data)
+    assert words in str(error.value)
+
+
+def test_values_nested_within_the_limit_convert(convert):
+    code, _ = convert(session(("v", var()), ignored=nested(900)))
+    compile(code, "<generated>", "exec")
+
+
+def test_lone_surrogate_in_a_script_is_refused_naming_the_variable(bridge, tmp_path):
+    with pytest.raises(ValueError, match="variable 'x'"):
+        script_to_session(bridge, tmp_path, 'def main():\n    x = "\\ud800"\n')
+    assert not (tmp_path / "session.json").exists()
+
+
+# --- integers beyond the float range stay exact -----------------------------------------------
+
+def test_huge_parameter_is_written_as_its_exact_decimal_text(convert):
+    huge = 10 ** 400
+    code, _ = convert(session(("f", fn(x=huge))))
+    assert f"numpy.abs({huge})" in code and "-1.0" not in code
+
+
+@pytest.mark.parametrize("value", [10 ** 400, -10 ** 400, 2 ** 64, -2 ** 63 - 1])
+def test_huge_integers_anywhere_leave_no_error_behind(convert, value):
+    reference, _ = convert(session(("v", var(value="3"))))
+    convert({"nodes": {}, "x": value})
+    code, _ = convert(session(("f", fn(x=[value]))))
+    assert f"    f = numpy.abs([{value}])\n" in code
+    again, _ = convert(session(("v", var(value="3"))))
+    assert again == reference
+
+
+# --- scripts that compile ---------------------------------------------------------------------
+
+def test_positional_arguments_come_before_keywords(convert):
+    code, _ = convert(session(("f", fn(where=True, arg_1=2))))
+    compile(code, "<generated>", "exec")
+    assert "f = numpy.abs(2, where=True)" in code
+
+
+def test_keyword_expansions_come_after_positional_arguments(convert):
+    kwargs = {"type_": "basic.kwargs.Kwargs", "name": "K", "custom": {"kwargs_entries": '[{"key": "k", "value": "1"}]'}}
+    code, _ = convert(session(("k", kwargs), ("f", fn(arg_1=2)), links=[(("k", "out"), ("f", "**kwargs"))]))
+    compile(code, "<generated>", "exec")
+    assert "numpy.abs(2, **k)" in code
+
+
+@pytest.mark.parametrize("text", ["a\x00b", "a\x1bb\x7f", "tab\there", "bell\a"])
+def test_control_characters_in_names_and_types_are_escaped_in_comments(convert, text):
+    code, _ = convert(session(("v", var(name=text)), ("f", fn(name=text, type_=ABS + text))))
+    compile(code, "<generated>", "exec")
+    assert "\x00" not in code and "# Variable: " + text.encode("unicode_escape").decode() in code
+
+
+# --- names the script uses itself -------------------------------------------------------------
+
+def test_a_variable_named_workspace_cannot_take_the_saved_value(convert, run_script):
+    save = {"type_": "basic.workspace.SaveToWorkspace", "name": "S", "custom": {"name_input": "result"}}
+    code, _ = convert(session(("w", var(name="workspace", value="1")), ("v", var(value="7")), ("s", save),
+                              links=[(("v", "out"), ("s", "var"))]))
+    workspace = {}
+    run_script(code, workspace=workspace)
+    assert workspace == {"result": 7}
+
+
+@pytest.mark.parametrize("name", ["globals", "NameError", "Any"])
+def test_a_variable_named_like_a_name_the_script_calls_keeps_it_working(convert, run_script, name):
+    save = {"type_": "basic.workspace.SaveToWorkspace", "name": "S", "custom": {"name_input": "result"}}
+    code, _ = convert(session(("g", var(name=name, value="1")), ("v", var(value="7")), ("s", save),
+                              links=[(("v", "out"), ("s", "var"))]))
+    _, namespace = run_script(code)
+    assert namespace["result"] == 7
+
+
+# --- no code-running builtin from a node's type or name ---------------------------------------
+
+BUILTIN_CALLS = {
+    "exec through builtins in the type": fn(type_="builtins.exec.runNode", arg_1="x = 1"),
+    "eval as an unknown type": {"type_": "eval", "name": "eval", "custom": {"info": "Function: eval(source)", "arg_1": "6*7"}},
+    "eval in full-width letters": {"type_": "ｅｖａｌ", "name": "ｅｖａｌ", "custom": {"info": "Function: ｅｖａｌ(s)", "arg_1": "6*7"}},
+    "compile through __builtins__": fn(type_="__builtins__.compile.cNode", arg_1="1"),
+    "__import__ from the information text": {"type_": "x", "name": "imp", "custom": {"info": "Function: __import__(name)", "arg_1": "os"}},
+    "breakpoint as a custom function": {"type_": "custom.nodes.m.CustomNode_m_None_breakpoint", "name": "b",
+                                        "custom": {"info": "Custom Function: breakpoint"}},
+}
+
+
+@pytest.mark.parametrize("case", sorted(BUILTIN_CALLS))
+def test_code_running_builtins_become_a_comment_naming_the_node(convert, case):
+    node = BUILTIN_CALLS[case]
+    code, _ = convert(session(("n", node)))
+    compile(code, "<generated>", "exec")
+    assert not {"exec", "eval", "compile", "__import__", "breakpoint"} & set(calls(code)), code
+    assert f"# Refused: node {node['name']} would call Python's " in code
+    assert "= None" in code.split("# Refused:")[1]
+
+
+def test_if_else_conditions_stay_user_expressions(convert):
+    code, _ = convert(session(("i", {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {"statement_1": "eval('1')"}})))
+    assert "if eval('1'):" in code
