@@ -81,8 +81,7 @@ LibraryBinder::LibraryBinder(py::handle packageName_, py::handle identifierBase_
     requireTextOrNone(identifierBase_, "identifier_base");
     requireListOrNone(includePatterns_, "include_patterns");
     requireListOrNone(excludePatterns_, "exclude_patterns");
-    if (!py::isinstance(maxFunctions_, py::module_::import("numbers").attr("Real")))
-        raise(PyExc_TypeError, "max_functions must be a number, not " + typeName(maxFunctions_));
+    maxFunctionsLimit(maxFunctions_);
     requireTextOrNone(cacheDir_, "cache_dir");
 
     packageName = py::reinterpret_borrow<py::str>(packageName_);

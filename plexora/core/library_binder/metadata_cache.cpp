@@ -1,5 +1,7 @@
 #include "core/library_binder/metadata_cache.hpp"
 
+#include "core/library_binder/package_inspector.hpp"
+
 #include "support/log.hpp"
 
 #include <QCryptographicHash>
@@ -152,7 +154,13 @@ py::object loadCache(const CacheSettings& settings)
         if (!PyDict_Check(functions.ptr()))
             throw py::type_error("the cache file's functions are not a JSON object");
         py::dict restored;
+        const long long limit = maxFunctionsLimit(settings.maxFunctions);
         for (auto [name, entry] : py::reinterpret_borrow<py::dict>(functions)) {
+            if (static_cast<long long>(py::len(restored)) >= limit) {
+                // A cache stands for an inspection and is held to its limit.
+                log::warning("Reached max_functions limit (" + std::to_string(limit) + ") for " + package);
+                break;
+            }
             try {
                 restored[name] = py::cast(FunctionMetadata::fromDict(entry, module));
             } catch (py::error_already_set& err) {

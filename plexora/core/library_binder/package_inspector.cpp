@@ -2,6 +2,9 @@
 
 #include "core/library_binder/signature_recovery.hpp"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,6 +24,17 @@ std::string typeName(py::handle value)
     return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
 }
 
+std::string textOf(py::handle text)
+{
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!utf8) {
+        PyErr_Clear();
+        throw std::invalid_argument("the pattern is not valid Unicode");
+    }
+    return std::string(utf8, static_cast<std::size_t>(size));
+}
+
 py::list compilePatterns(py::handle patterns, const char* argName, const char* fallback)
 {
     if (!patterns.is_none() && !PyList_Check(patterns.ptr()))
@@ -37,13 +51,6 @@ py::list compilePatterns(py::handle patterns, const char* argName, const char* f
     return compiled;
 }
 
-bool anyMatches(const py::list& patterns, py::handle name)
-{
-    for (py::handle pattern : patterns)
-        if (!pattern.attr("match")(name).is_none())
-            return true;
-    return false;
-}
 
 py::module_ inspectModule() { return py::module_::import("inspect"); }
 
@@ -90,17 +97,68 @@ py::list parameterNames(const py::object& record, py::handle name)
 
 } // namespace
 
+long long maxFunctionsLimit(py::handle maxFunctions)
+{
+    if (!py::isinstance(maxFunctions, py::module_::import("numbers").attr("Real")))
+        throw py::type_error("max_functions must be a number, not " + typeName(maxFunctions));
+    const std::string shown = py::repr(maxFunctions).cast<std::string>();
+    if (PyFloat_Check(maxFunctions.ptr()) && !std::isfinite(PyFloat_AsDouble(maxFunctions.ptr())))
+        throw py::value_error("max_functions must be a finite number, not " + shown);
+    int overflow = 0;
+    const long long limit = PyLong_AsLongLongAndOverflow(py::int_(py::reinterpret_borrow<py::object>(maxFunctions)).ptr(), &overflow);
+    if (overflow != 0)
+        throw py::value_error("max_functions is out of range: " + shown + " (the largest is "
+                              + std::to_string(std::numeric_limits<long long>::max()) + ")");
+    return limit;
+}
+
 PackageFunctionInspector::PackageFunctionInspector(py::handle packageName, py::handle includePatterns,
                                                    py::handle excludePatterns, py::handle maxFunctions)
 {
     if (!PyUnicode_Check(packageName.ptr()))
         throw py::type_error("package_name must be str, not " + typeName(packageName));
-    if (!py::isinstance(maxFunctions, py::module_::import("numbers").attr("Real")))
-        throw py::type_error("max_functions must be a number, not " + typeName(maxFunctions));
+    m_maxFunctions = maxFunctionsLimit(maxFunctions);
     m_packageName = py::reinterpret_borrow<py::str>(packageName);
     m_include = compilePatterns(includePatterns, "include_patterns", ".*");
     m_exclude = compilePatterns(excludePatterns, "exclude_patterns", nullptr);
-    m_maxFunctions = py::int_(py::reinterpret_borrow<py::object>(maxFunctions)).cast<long long>();
+    m_includeFilters = std::make_shared<std::vector<Filter>>();
+    m_excludeFilters = std::make_shared<std::vector<Filter>>();
+    addFilters(*m_includeFilters, m_include, "include_patterns");
+    addFilters(*m_excludeFilters, m_exclude, "exclude_patterns");
+}
+
+void PackageFunctionInspector::addFilters(std::vector<Filter>& filters, const py::list& compiled, const char* setting)
+{
+    for (py::handle pattern : compiled) {
+        py::object text = pattern.attr("pattern");
+        try {
+            if (!PyUnicode_Check(text.ptr()))
+                throw std::invalid_argument("only text patterns are supported");
+            filters.push_back(Filter{BoundedPattern(textOf(text)), setting});
+        } catch (const std::exception& error) {
+            logRoot("warning", "Skipping pattern %r in %s of %s: %s", text, setting, m_packageName, error.what());
+        }
+    }
+}
+
+bool PackageFunctionInspector::anyFilterMatches(std::vector<Filter>& filters, const std::string& name) const
+{
+    for (Filter& filter : filters) {
+        if (filter.skipped)
+            continue;
+        switch (filter.pattern.matchAtStart(name)) {
+        case BoundedPattern::Result::Match:
+            return true;
+        case BoundedPattern::Result::NoMatch:
+            break;
+        case BoundedPattern::Result::LimitReached:
+            filter.skipped = true;
+            logRoot("warning", "Skipping pattern %r in %s of %s: matching it needs too much work",
+                    filter.pattern.pattern(), filter.setting, m_packageName);
+            break;
+        }
+    }
+    return false;
 }
 
 py::dict PackageFunctionInspector::inspectPackage()
@@ -124,7 +182,14 @@ bool PackageFunctionInspector::shouldInclude(py::handle name) const
 {
     if (!PyUnicode_Check(name.ptr()))
         throw py::type_error("name must be str, not " + typeName(name));
-    return !anyMatches(m_exclude, name) && anyMatches(m_include, name);
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
+    if (!utf8) {
+        PyErr_Clear();
+        return false; // not valid Unicode: no callable has such a name
+    }
+    const std::string text(utf8, static_cast<std::size_t>(size));
+    return !anyFilterMatches(*m_excludeFilters, text) && anyFilterMatches(*m_includeFilters, text);
 }
 
 bool PackageFunctionInspector::limitReached(long long count) const

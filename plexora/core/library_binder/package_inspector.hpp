@@ -5,12 +5,26 @@
 // expressions, anchored at the start of the name) and stopped at a count limit. Package-level
 // callables carry the enumeration types of their parameters from the enum registry. The first
 // non-empty listing is kept. Needs the GIL.
+//
+// Patterns come from a settings file, so matching is bounded (BoundedPattern): a pattern that
+// needs more work than the bound, or that only Python's engine understands, is reported once as
+// a warning and skipped from then on (an include pattern then includes nothing, an exclude
+// pattern excludes nothing).
 
+#include "core/library_binder/bounded_pattern.hpp"
 #include "core/library_binder/function_metadata.hpp"
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
+#include <vector>
+
 namespace plexora::binder {
+
+/// The count limit a `max_functions` setting stands for: a number truncated to a whole one.
+/// Raises TypeError for a non-number and ValueError naming the setting for NaN, an infinity or a
+/// value beyond 64 bits.
+PLEXORA_BINDER_INTERNAL long long maxFunctionsLimit(pybind11::handle maxFunctions);
 
 class PLEXORA_BINDER_INTERNAL PackageFunctionInspector {
 public:
@@ -35,6 +49,16 @@ public:
     pybind11::dict metadataCache() const { return m_metadataCache; }
 
 private:
+    struct Filter {
+        BoundedPattern pattern;
+        const char* setting; ///< "include_patterns" or "exclude_patterns"
+        bool skipped = false;
+    };
+    /// Whether some pattern of `filters` matches `name`; skips (and reports) a pattern that hits
+    /// the bound.
+    bool anyFilterMatches(std::vector<Filter>& filters, const std::string& name) const;
+    void addFilters(std::vector<Filter>& filters, const pybind11::list& compiled, const char* setting);
+
     bool limitReached(long long count) const;
     pybind11::object buildRecord(pybind11::handle name, pybind11::handle callable) const;
     void scanStaticMethods(pybind11::dict& found, long long& count, pybind11::handle className,
@@ -46,6 +70,9 @@ private:
     pybind11::list m_exclude;
     long long m_maxFunctions = 1000;
     pybind11::dict m_metadataCache;
+    // Shared by copies of the inspector; a skipped pattern stays skipped.
+    std::shared_ptr<std::vector<Filter>> m_includeFilters;
+    std::shared_ptr<std::vector<Filter>> m_excludeFilters;
 };
 
 /// Registers `PackageFunctionInspector` in `module`.
