@@ -35,6 +35,14 @@ std::string textOf(py::handle text)
     return std::string(utf8, static_cast<std::size_t>(size));
 }
 
+bool isValidUnicode(py::handle text)
+{
+    if (PyUnicode_AsUTF8AndSize(text.ptr(), nullptr))
+        return true;
+    PyErr_Clear();
+    return false;
+}
+
 py::list compilePatterns(py::handle patterns, const char* argName, const char* fallback)
 {
     if (!patterns.is_none() && !PyList_Check(patterns.ptr()))
@@ -46,8 +54,12 @@ py::list compilePatterns(py::handle patterns, const char* argName, const char* f
             compiled.append(compile(fallback));
         return compiled;
     }
-    for (py::handle pattern : patterns)
+    for (py::handle pattern : patterns) {
+        if (PyUnicode_Check(pattern.ptr()) && !isValidUnicode(pattern))
+            throw py::value_error(std::string(argName) + " holds a pattern that is not valid Unicode (a lone surrogate): "
+                                  + py::repr(pattern).cast<std::string>());
         compiled.append(compile(pattern));
+    }
     return compiled;
 }
 
@@ -117,6 +129,9 @@ PackageFunctionInspector::PackageFunctionInspector(py::handle packageName, py::h
 {
     if (!PyUnicode_Check(packageName.ptr()))
         throw py::type_error("package_name must be str, not " + typeName(packageName));
+    if (!isValidUnicode(packageName))
+        throw py::value_error("package_name is not valid Unicode (it holds a lone surrogate): "
+                              + py::repr(packageName).cast<std::string>());
     m_maxFunctions = maxFunctionsLimit(maxFunctions);
     m_packageName = py::reinterpret_borrow<py::str>(packageName);
     m_include = compilePatterns(includePatterns, "include_patterns", ".*");

@@ -29,7 +29,8 @@ PLEXORA_BINDER_INTERNAL long long maxFunctionsLimit(pybind11::handle maxFunction
 class PLEXORA_BINDER_INTERNAL PackageFunctionInspector {
 public:
     /// `packageName` text; patterns lists of text or None; `maxFunctions` a number (truncated).
-    /// Raises TypeError naming a wrong argument, and re.error for a pattern that does not compile.
+    /// Raises TypeError naming a wrong argument, ValueError naming one that is not valid Unicode
+    /// (a lone surrogate) or a limit out of range, and re.error for a pattern that does not compile.
     PackageFunctionInspector(pybind11::handle packageName, pybind11::handle includePatterns,
                              pybind11::handle excludePatterns, pybind11::handle maxFunctions);
 

@@ -71,12 +71,12 @@ std::string GraphToCodeConverter::generateCode()
     m_imports.insert("import logging");
     m_imports.insert("from typing import Any, Optional");
 
+    // Every node written as a loop header gets a body (at least "pass"), also one whose type only
+    // mentions the loop and so holds no body nodes.
     std::set<std::string> loopIds;
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        const Json* type = findKey(m_nodes.recordAt(i), "type_");
-        if (type && type->is_string() && type->get_ref<const std::string&>() == kForLoopType)
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (nodeKindOf(m_nodes.recordAt(i)) == NodeKind::ForLoop)
             loopIds.insert(m_nodes.ids()[i]);
-    }
     std::set<std::string> collectorIds;
     for (const auto& entry : m_forloopContext)
         collectorIds.insert(entry.first);

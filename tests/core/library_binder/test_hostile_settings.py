@@ -90,3 +90,15 @@ def test_settings_with_a_huge_limit_skip_the_package_with_a_clear_message(tmp_pa
     errors = logs.messages("ERROR")
     assert any("json" in m and "max_functions is out of range" in m for m in errors), errors
     assert not any("Unable to cast" in m for m in logs.messages())
+
+
+@pytest.mark.parametrize("kwargs, words", [
+    (dict(package_name="fuz\ud800zpkg", identifier_base="fuzz.functions"), "package_name is not valid Unicode"),
+    (dict(include_patterns=[".x\udfffy*"]), "include_patterns holds a pattern that is not valid Unicode"),
+    (dict(exclude_patterns=["\ud800"]), "exclude_patterns holds a pattern that is not valid Unicode"),
+])
+def test_settings_texts_with_a_lone_surrogate_are_refused_naming_the_setting(lb, cache_dir, kwargs, words):
+    args = dict(package_name="json", cache_dir=cache_dir)
+    args.update(kwargs)
+    with pytest.raises(ValueError, match=words):
+        lb.LibraryBinder(**args)

@@ -165,3 +165,11 @@ def test_code_running_builtins_become_a_comment_naming_the_node(convert, case):
 def test_if_else_conditions_stay_user_expressions(convert):
     code, _ = convert(session(("i", {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {"statement_1": "eval('1')"}})))
     assert "if eval('1'):" in code
+
+
+@pytest.mark.parametrize("loop_type", ["my.forloop.Custom", {"k": "basic.forloop.ForLoop"}])
+def test_a_node_written_as_a_loop_header_always_gets_a_body(convert, loop_type):
+    code, _ = convert(session(("v", var(value="[1, 2]")), ("l", {"type_": loop_type, "name": "L"}),
+                              links=[(("v", "out"), ("l", "iterable"))]))
+    compile(code, "<generated>", "exec")
+    assert "for l in v:\n        pass" in code
