@@ -15,7 +15,11 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
-std::string text(py::handle value) { return py::str(value).cast<std::string>(); }
+// Texts read from a cache file may hold lone surrogates: those are shown escaped.
+std::string text(py::handle value)
+{
+    return py::str(value).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
+}
 
 QString toQPath(py::handle path)
 {

@@ -102,3 +102,17 @@ def test_settings_texts_with_a_lone_surrogate_are_refused_naming_the_setting(lb,
     args.update(kwargs)
     with pytest.raises(ValueError, match=words):
         lb.LibraryBinder(**args)
+
+
+def test_cache_entries_with_a_lone_surrogate_are_skipped_with_a_readable_warning(lb, fake_package, cache_dir, logs):
+    name, _ = fake_package
+    binder = lb.LibraryBinder(name, cache_dir=cache_dir)
+    os.makedirs(cache_dir, exist_ok=True)
+    functions = {"add": {"name": "add", "module_path": name}, "odd\ud800": {"name": "\ud800", "module_path": name}}
+    with open(binder._get_cache_path(), "w") as cache:
+        json.dump({"package_name": name, "functions": functions}, cache)
+    binder.initialize()
+    assert list(binder._lazy_wrappers) == ["add", "odd\ud800"]
+    assert binder._lazy_wrappers["odd\ud800"].metadata.func_obj is None
+    assert "Could not restore function object for \\ud800" in logs.messages("WARNING")
+    assert not any("Unable to cast" in m for m in logs.messages())
