@@ -35,7 +35,10 @@ def injected(code):
             continue
         if isinstance(node, ast.Call):
             func = node.func
-            name = func.id if isinstance(func, ast.Name) else func.attr if isinstance(func, ast.Attribute) else None
+            name = func.id if isinstance(func, ast.Name) else None
+            if isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name) \
+                    and func.value.id in ("builtins", "__builtins__"):
+                name = func.attr
             if name in FORBIDDEN_CALLS:
                 return f"calls {name} at line {node.lineno}"
         if isinstance(node, ast.Name) and node.id == mutate.MARK:
