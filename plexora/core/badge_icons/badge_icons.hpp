@@ -5,11 +5,11 @@
 // every zoom and move, scale and die with the node. For code that needs a raster image, an SVG
 // file renders into a pixmap at the screen's device pixel ratio.
 //
-// What a node view carries (Qt dynamic properties of the node item, read by other modules too):
-//   "_plx_status_svg_item"        the status badge (QObject*), absent until the first one is made
-//   "_plx_status_icon_visible"    whether the status badge is to be shown (absent: true)
-//   "_plx_info_icon_item"         the information badge, vector or raster (absent: none)
-//   "_plx_info_icon_draw_wrapped" the layout hook that re-places both badges is installed
+// A node view's badges live in a small record owned by the view (a child object, so it dies with
+// the view); the accessors below are the only way to them. The status badge, once made, stays for
+// the view's whole life and changes only its drawing; whether it is to be shown survives every
+// relayout. Every badge showing one file draws with the same parsed renderer, so a status change
+// is a switch between shared drawings and nothing is read or parsed again.
 //
 // All of it runs on the GUI thread. Every operation accepts a null node view and then does
 // nothing (returning null).
@@ -49,8 +49,8 @@ QPixmap renderSvgPixmap(const QString& svgPath, double logicalSize = kIconLogica
 /// The same at a given device pixel ratio.
 QPixmap renderSvgPixmapAt(const QString& svgPath, double logicalSize, double devicePixelRatio);
 
-/// Loads a file into an existing badge item and scales it to `logicalSize`. A missing or invalid
-/// file leaves the item as it was. The renderer the item used before is released at once.
+/// Makes an existing badge item draw the file and scales it to `logicalSize`. A missing or invalid
+/// file leaves the item as it was.
 void configureSvgItem(QGraphicsSvgItem* item, const QString& svgPath, double logicalSize = kIconLogicalSize);
 /// A configured badge item under `parent`, or null (no SVG support, empty path, no such file).
 QGraphicsSvgItem* createSvgIconItem(QGraphicsItem* parent, const QString& svgPath,
@@ -59,7 +59,7 @@ QGraphicsSvgItem* createSvgIconItem(QGraphicsItem* parent, const QString& svgPat
 QSizeF scaledSize(const QGraphicsItem* item);
 
 /// Left end of the title band, vertically centred on the title and moved down by `vOffset`; the
-/// badge's visibility follows "_plx_status_icon_visible". Never fails.
+/// badge's visibility follows `statusIconVisible`. Never fails.
 void positionTopLeftIcon(QGraphicsItem* nodeView, QGraphicsItem* item, double hOffset = 2.0, double vOffset = 1.0);
 /// Right edge `hMargin` left of the node view's width, centred on the title; always shown.
 void positionTopRightIcon(QGraphicsItem* nodeView, QGraphicsItem* item, double hMargin = 4.0, double vOffset = 0.0);
@@ -81,7 +81,8 @@ bool statusIconVisible(const nodegraph::NodeItem* nodeView);
 
 /// The information badge, vector or raster, or null.
 QGraphicsItem* getInfoVectorIcon(const nodegraph::NodeItem* nodeView);
-/// Records an information badge made elsewhere (a raster one, for example).
+/// Records an information badge made elsewhere (a raster one, for example). The item must be a
+/// child item of the view; it is forgotten once it is deleted or leaves the view.
 void setInfoIconItem(nodegraph::NodeItem* nodeView, QGraphicsItem* item);
 /// Attaches the information badge (vector when possible, else a raster disc), installs the layout
 /// hook that keeps both badges in place once per node view, places the badge and returns it.

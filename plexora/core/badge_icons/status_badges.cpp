@@ -7,15 +7,40 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSvgItem>
+#include <QPointer>
 
 namespace plexora::badges {
 
 namespace {
 
-constexpr const char* kStatusItem = "_plx_status_svg_item";
-constexpr const char* kStatusVisible = "_plx_status_icon_visible";
-constexpr const char* kInfoItem = "_plx_info_icon_item";
-constexpr const char* kDrawWrapped = "_plx_info_icon_draw_wrapped";
+/// The badges of one node view, kept as a child object of the view so that it dies with it.
+class NodeBadges : public QObject {
+public:
+    using QObject::QObject;
+
+    QPointer<QGraphicsSvgItem> status;  ///< made once, never replaced
+    bool statusVisible = true;          ///< whether the status badge is to be shown
+    QGraphicsItem* info = nullptr;      ///< vector or raster; valid while it is a child of the view
+    bool layoutHooked = false;          ///< the layout hook that re-places both badges is installed
+};
+
+NodeBadges* findBadges(const nodegraph::NodeItem* nodeView)
+{
+    if (!nodeView)
+        return nullptr;
+    for (QObject* child : nodeView->children()) {
+        if (auto* badges = dynamic_cast<NodeBadges*>(child))
+            return badges;
+    }
+    return nullptr;
+}
+
+NodeBadges& badgesOf(nodegraph::NodeItem* nodeView)
+{
+    if (NodeBadges* badges = findBadges(nodeView))
+        return *badges;
+    return *new NodeBadges(nodeView);
+}
 
 QGraphicsItem* makeRasterInfoBadge(nodegraph::NodeItem* nodeView)
 {
@@ -41,7 +66,7 @@ void installLayoutHook(nodegraph::NodeItem* nodeView)
             hidePixmapStatusIcon(&view);
         }
     });
-    nodeView->setProperty(kDrawWrapped, true);
+    badgesOf(nodeView).layoutHooked = true;
 }
 
 } // namespace
@@ -54,15 +79,14 @@ void hidePixmapStatusIcon(nodegraph::NodeItem* nodeView)
 
 QGraphicsSvgItem* getStatusVectorIcon(const nodegraph::NodeItem* nodeView)
 {
-    if (!nodeView)
-        return nullptr;
-    return dynamic_cast<QGraphicsSvgItem*>(nodeView->property(kStatusItem).value<QObject*>());
+    const NodeBadges* badges = findBadges(nodeView);
+    return badges ? badges->status.data() : nullptr;
 }
 
 bool statusIconVisible(const nodegraph::NodeItem* nodeView)
 {
-    const QVariant flag = nodeView ? nodeView->property(kStatusVisible) : QVariant();
-    return !flag.isValid() || flag.toBool();
+    const NodeBadges* badges = findBadges(nodeView);
+    return !badges || badges->statusVisible;
 }
 
 QGraphicsSvgItem* ensureStatusVectorIcon(nodegraph::NodeItem* nodeView, const QString& svgPath)
@@ -74,12 +98,12 @@ QGraphicsSvgItem* ensureStatusVectorIcon(nodegraph::NodeItem* nodeView, const QS
         item = createSvgIconItem(nodeView, svgPath.isEmpty() ? iconStale() : svgPath);
         if (!item)
             return nullptr;
-        nodeView->setProperty(kStatusItem, QVariant::fromValue<QObject*>(item));
+        badgesOf(nodeView).status = item;
         hidePixmapStatusIcon(nodeView);
     } else if (!svgPath.isEmpty()) {
         configureSvgItem(item, svgPath);
     }
-    nodeView->setProperty(kStatusVisible, true);
+    badgesOf(nodeView).statusVisible = true;
     hidePixmapStatusIcon(nodeView);
     positionTopLeftIcon(nodeView, item);
     return item;
@@ -94,22 +118,24 @@ void hideStatusVectorIcon(nodegraph::NodeItem* nodeView)
 {
     if (!nodeView)
         return;
-    nodeView->setProperty(kStatusVisible, false);
+    badgesOf(nodeView).statusVisible = false;
     if (QGraphicsSvgItem* item = getStatusVectorIcon(nodeView))
         item->setVisible(false);
 }
 
 QGraphicsItem* getInfoVectorIcon(const nodegraph::NodeItem* nodeView)
 {
-    if (!nodeView)
+    const NodeBadges* badges = findBadges(nodeView);
+    // An item that was deleted or moved elsewhere is no longer among the view's children.
+    if (!badges || !badges->info || !nodeView->childItems().contains(badges->info))
         return nullptr;
-    return reinterpret_cast<QGraphicsItem*>(nodeView->property(kInfoItem).value<quintptr>());
+    return badges->info;
 }
 
 void setInfoIconItem(nodegraph::NodeItem* nodeView, QGraphicsItem* item)
 {
     if (nodeView)
-        nodeView->setProperty(kInfoItem, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+        badgesOf(nodeView).info = item;
 }
 
 QGraphicsItem* attachInfoVectorIcon(nodegraph::NodeItem* nodeView)
@@ -131,7 +157,7 @@ QGraphicsItem* attachInfoVectorIcon(nodegraph::NodeItem* nodeView)
             item = makeRasterInfoBadge(nodeView);
         setInfoIconItem(nodeView, item);
     }
-    if (!nodeView->property(kDrawWrapped).toBool())
+    if (!badgesOf(nodeView).layoutHooked)
         installLayoutHook(nodeView);
     positionTopRightIcon(nodeView, item);
     return item;

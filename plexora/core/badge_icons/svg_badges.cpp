@@ -4,12 +4,15 @@
 
 #include "nodegraph/view/node_item.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsSvgItem>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSvgRenderer>
 
@@ -24,13 +27,27 @@ namespace {
 
 bool s_svgSupported = true;
 
-constexpr const char* kRendererProperty = "_plx_svg_renderer";
-/// Set once the item draws with a renderer this module made (not the item's own).
-constexpr const char* kSharedRendererProperty = "_plx_svg_renderer_shared";
-
 bool isFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+/// One parsed drawing per badge file, shared by every badge and pixmap that shows it. The
+/// renderers live as long as the application object (they are its children).
+QSvgRenderer* sharedRenderer(const QString& svgPath)
+{
+    static QHash<QString, QPointer<QSvgRenderer>> renderers;
+    if (QSvgRenderer* known = renderers.value(svgPath))
+        return known;
+    if (!isFile(svgPath))
+        return nullptr;
+    auto* renderer = new QSvgRenderer(svgPath, QCoreApplication::instance());
+    if (!renderer->isValid()) {
+        delete renderer;
+        return nullptr;
+    }
+    renderers.insert(svgPath, renderer);
+    return renderer;
 }
 
 double primaryScreenRatio()
@@ -100,16 +117,13 @@ QPixmap renderSvgPixmapAt(const QString& svgPath, double logicalSize, double dev
     const int pixel = std::max(1, static_cast<int>(std::nearbyint(logicalSize * ratio)));
     QPixmap pixmap(pixel, pixel);
     pixmap.fill(Qt::transparent);
-    if (s_svgSupported && isFile(svgPath)) {
-        QSvgRenderer renderer(svgPath);
-        if (renderer.isValid()) {
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter, QRectF(0, 0, pixel, pixel));
-            painter.end();
-            pixmap.setDevicePixelRatio(ratio);
-            return pixmap;
-        }
+    if (QSvgRenderer* renderer = s_svgSupported ? sharedRenderer(svgPath) : nullptr) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&painter, QRectF(0, 0, pixel, pixel));
+        painter.end();
+        pixmap.setDevicePixelRatio(ratio);
+        return pixmap;
     }
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -123,22 +137,15 @@ QPixmap renderSvgPixmapAt(const QString& svgPath, double logicalSize, double dev
 
 void configureSvgItem(QGraphicsSvgItem* item, const QString& svgPath, double logicalSize)
 {
-    if (!s_svgSupported || !item || !isFile(svgPath))
+    if (!s_svgSupported || !item)
         return;
-    auto* renderer = new QSvgRenderer(svgPath, item);
-    if (!renderer->isValid()) {
-        delete renderer;
+    QSvgRenderer* renderer = sharedRenderer(svgPath);
+    if (!renderer)
         return;
-    }
-    QSvgRenderer* previous = item->renderer();
-    const bool previousIsOurs = item->property(kSharedRendererProperty).toBool();
-    item->setProperty(kRendererProperty, QVariant::fromValue<QObject*>(renderer));
-    // Qt drops the item's own renderer here; one of ours is released just below.
-    item->setSharedRenderer(renderer);
-    item->setProperty(kSharedRendererProperty, true);
-    if (previousIsOurs && previous && previous != renderer)
-        delete previous;
-
+    // Switching drawings is a pointer swap; the item's own renderer (from its construction) is
+    // dropped by Qt here, shared ones stay.
+    if (item->renderer() != renderer)
+        item->setSharedRenderer(renderer);
     const double width = item->boundingRect().width();
     if (width <= 0.0)
         return;
@@ -150,12 +157,18 @@ QGraphicsSvgItem* createSvgIconItem(QGraphicsItem* parent, const QString& svgPat
 {
     if (!s_svgSupported || !isFile(svgPath))
         return nullptr;
-    auto* item = new QGraphicsSvgItem(svgPath, parent);
+    QGraphicsSvgItem* item = nullptr;
+    if (QSvgRenderer* renderer = sharedRenderer(svgPath)) {
+        item = new QGraphicsSvgItem(parent);
+        item->setSharedRenderer(renderer);
+    } else {
+        // Not a valid drawing: an item that draws nothing, as Qt makes it from the file.
+        item = new QGraphicsSvgItem(svgPath, parent);
+    }
     const double width = item->boundingRect().width();
     if (width > 0.0)
         item->setScale(logicalSize / width);
     finishBadge(item);
-    item->setProperty(kRendererProperty, QVariant::fromValue<QObject*>(item->renderer()));
     return item;
 }
 

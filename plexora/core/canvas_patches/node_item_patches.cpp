@@ -2,6 +2,7 @@
 // after a draw, proxy-mode switching that keeps force-hidden parts and the raster icon hidden,
 // and the measured, deferred choice of the drawing mode.
 
+#include "core/badge_icons/badge_icons.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/canvas_patches/node_item_layout.hpp"
 #include "core/canvas_patches/patch_list.hpp"
@@ -56,14 +57,9 @@ std::pair<double, double> sidePorts(const std::vector<PortMeasure>& ports, doubl
     return {labelWidth, height};
 }
 
-QObject* statusBadge(const nodegraph::NodeItem& item)
-{
-    return item.property("_plx_status_svg_item").value<QObject*>();
-}
-
 void hideRasterIconUnderBadge(nodegraph::NodeItem& item)
 {
-    if (statusBadge(item) && item.iconItem())
+    if (plexora::badges::getStatusVectorIcon(&item) && item.iconItem())
         item.iconItem()->setVisible(false);
 }
 

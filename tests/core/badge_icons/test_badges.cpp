@@ -13,9 +13,11 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSvgItem>
 #include <QPen>
+#include <QPointer>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -97,8 +99,37 @@ TEST(StatusBadge, OneBadgeTakesThePlaceOfTheRasterIcon)
 
     for (const QString& path : {iconValid(), iconStale(), iconError()})
         EXPECT_EQ(setStatusVectorIcon(&view, path), badge);
-    EXPECT_EQ(badge->findChildren<QSvgRenderer*>().size(), 1) << "replaced renderers are released at once";
-    EXPECT_EQ(setStatusVectorIcon(&view, QStringLiteral("/no/such.svg")), badge) << "drawing kept";
+    QSvgRenderer* errorDrawing = badge->renderer();
+    EXPECT_EQ(setStatusVectorIcon(&view, QStringLiteral("/no/such.svg")), badge);
+    EXPECT_EQ(badge->renderer(), errorDrawing) << "drawing kept";
+}
+
+TEST(StatusBadge, BadgesShowingOneFileShareOneDrawing)
+{
+    nodegraph::NodeItem first(QStringLiteral("a"));
+    nodegraph::NodeItem second(QStringLiteral("b"));
+    QGraphicsSvgItem* a = setStatusVectorIcon(&first, iconValid());
+    QGraphicsSvgItem* b = setStatusVectorIcon(&second, iconStale());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a->renderer(), b->renderer());
+    setStatusVectorIcon(&second, iconValid());
+    EXPECT_EQ(a->renderer(), b->renderer());
+    EXPECT_TRUE(b->renderer()->isValid());
+    EXPECT_DOUBLE_EQ(scaledSize(b).width(), kIconLogicalSize);
+
+    setStatusVectorIcon(&first, iconError());
+    setStatusVectorIcon(&first, iconValid());
+    EXPECT_EQ(a->renderer(), b->renderer()) << "switching back reuses the same drawing";
+}
+
+TEST(StatusBadge, ForgottenWithItsView)
+{
+    auto view = std::make_unique<nodegraph::NodeItem>(QStringLiteral("n"));
+    QPointer<QGraphicsSvgItem> badge = setStatusVectorIcon(view.get(), iconValid());
+    ASSERT_FALSE(badge.isNull());
+    view.reset();
+    EXPECT_TRUE(badge.isNull()) << "the badge dies with its view";
 }
 
 TEST(StatusBadge, MissingFileOnAFreshViewKeepsTheRasterIcon)
@@ -119,7 +150,6 @@ TEST(InfoBadge, AttachedOnceAndKeptInPlaceByEveryLayout)
     const auto hook = view.drawNodeHook().current().target_type().hash_code();
     EXPECT_EQ(attachInfoVectorIcon(&view), info);
     EXPECT_EQ(view.drawNodeHook().current().target_type().hash_code(), hook) << "one hook";
-    EXPECT_TRUE(view.property("_plx_info_icon_draw_wrapped").toBool());
 
     QGraphicsSvgItem* status = setStatusVectorIcon(&view, iconValid());
     hideStatusVectorIcon(&view);
@@ -144,6 +174,17 @@ TEST(InfoBadge, WithoutSvgARasterDiscThenAVectorBadge)
     QGraphicsItem* vector = attachInfoVectorIcon(&view);
     EXPECT_NE(dynamic_cast<QGraphicsSvgItem*>(vector), nullptr);
     EXPECT_EQ(getInfoVectorIcon(&view), vector);
+}
+
+TEST(InfoBadge, ARecordedItemIsForgottenOnceDeleted)
+{
+    nodegraph::NodeItem view(QStringLiteral("n"));
+    auto* own = new QGraphicsPixmapItem(QPixmap(4, 4), &view);
+    setInfoIconItem(&view, own);
+    EXPECT_EQ(getInfoVectorIcon(&view), own);
+    delete own;
+    EXPECT_EQ(getInfoVectorIcon(&view), nullptr);
+    EXPECT_NE(attachInfoVectorIcon(&view), nullptr) << "a new badge takes its place";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "canvas_fixture.hpp"
 
+#include "core/badge_icons/badge_icons.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/canvas_patches/node_item_layout.hpp"
 
@@ -10,7 +11,6 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSimpleTextItem>
-#include <QGraphicsSvgItem>
 #include <QTemporaryDir>
 
 namespace canvastest {
@@ -135,8 +135,7 @@ TEST_F(NodeItemPatches, LeavingProxyModeKeepsForceHiddenWidgetsAndTheRasterIconH
     collapsed->setForceHidden(true);
     collapsed->setVisible(false);
 
-    auto* badge = new QGraphicsSvgItem(item);
-    item->setProperty("_plx_status_svg_item", QVariant::fromValue<QObject*>(badge));
+    ASSERT_NE(plexora::badges::setStatusVectorIcon(item, plexora::badges::iconStale()), nullptr);
     QTemporaryDir dir;
     const QString icon = dir.filePath(QStringLiteral("icon.png"));
     QPixmap pixmap(16, 16);
