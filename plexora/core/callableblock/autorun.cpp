@@ -3,6 +3,7 @@
 
 #include "core/callableblock/callable_block.hpp"
 
+#include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/callable_block_private.hpp"
 #include "core/callableblock/control_panel.hpp"
 #include "core/callableblock/py_tools.hpp"
@@ -62,7 +63,9 @@ void CallableBlock::onTextInputChanged(const QString& widgetName, const QVariant
     if (m_initializing || isInactive() || m_updatingWidgetProgrammatically)
         return;
     try {
-        const py::object converted = convertValue(value.toString(), widgetName);
+        // What the user entered replaces a pushed value that was not shown yet.
+        m_py->unshownValues.remove(widgetName);
+        const py::object converted = convertWidgetText(widgetName, value.toString());
         m_py->inputValues[pyText(widgetName)] = converted;
         m_shownFromUpstream.removeAll(widgetName);
         markAsStale();
@@ -111,8 +114,12 @@ void CallableBlock::checkAutorun()
     if (m_initializing || isInactive())
         return;
     try {
-        if (m_controlPanel && m_controlPanel->get_autorun() && !m_isResultValid)
-            scheduleDebouncedAutorun();
+        if (!m_controlPanel || !m_controlPanel->get_autorun() || m_isResultValid)
+            return;
+        // A value pushed by a run is taken up by the running wave; the user's changes debounce.
+        if (AutorunWave::takesUp(*this))
+            return;
+        scheduleDebouncedAutorun();
     } catch (const std::exception& error) {
         logText(LogLevel::Error, "Error checking autorun: " + errorText(error));
     }
@@ -141,16 +148,8 @@ void CallableBlock::executeDebouncedAutorun()
 {
     if (isInactive() || m_initializing)
         return;
-    if (m_isExecuting) {
-        if (m_autorunTimer)
-            m_autorunTimer->start(kDebounceMs);
-        return;
-    }
     try {
-        if (m_controlPanel && m_controlPanel->get_autorun() && !m_isResultValid) {
-            logText(LogLevel::Info, "AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");
-            on_run_clicked();
-        }
+        runIfStaleWithAutorun();
     } catch (const py::error_already_set& error) {
         if (!isOrdinaryError(error))
             throw;
@@ -158,6 +157,26 @@ void CallableBlock::executeDebouncedAutorun()
     } catch (const std::exception& error) {
         logText(LogLevel::Error, "Error executing debounced autorun: " + errorText(error));
     }
+}
+
+bool CallableBlock::runIfStaleWithAutorun()
+{
+    if (isInactive() || m_initializing)
+        return false;
+    if (m_isExecuting) {
+        // Due while running (events processed inside a callable): try again once it is idle.
+        if (m_autorunTimer)
+            m_autorunTimer->start(kDebounceMs);
+        else
+            scheduleDebouncedAutorun();
+        return false;
+    }
+    if (!m_controlPanel || !m_controlPanel->get_autorun() || m_isResultValid)
+        return false;
+    if (logEnabled(LogLevel::Info))
+        logText(LogLevel::Info, "AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");
+    on_run_clicked();
+    return true;
 }
 
 } // namespace plexora::callable

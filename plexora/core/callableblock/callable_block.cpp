@@ -134,14 +134,22 @@ void CallableBlock::buildControlPanel()
 
 CallableBlock::~CallableBlock()
 {
-    if (!Py_IsInitialized())
-        return;
-    py::gil_scoped_acquire gil;
-    teardown();
-    m_subscriptions.clear();
-    m_optionalParams.clear();
-    m_py.reset();
-    m_record.function = py::object();
+    if (Py_IsInitialized()) {
+        py::gil_scoped_acquire gil;
+        teardown();
+        m_optionalParams.clear();
+        m_py.reset();
+        m_record.function = py::object();
+    } else {
+        // The interpreter has ended: its objects can no longer be released, so they are left
+        // behind; the Qt side is still taken down.
+        m_isDeleting = true;
+        disconnectQtParts();
+        for (OptionalParam& param : m_optionalParams)
+            param.defaultValue.release();
+        (void)m_py.release();
+        m_record.function.release();
+    }
     delete m_controlPanelWrapper;
 }
 
@@ -149,30 +157,36 @@ void CallableBlock::teardown()
 {
     m_isDeleting = true;
     try {
-        const std::vector<Subscription> snapshot = m_subscriptions;
+        const std::vector<Subscription> snapshot = m_py->subscriptions;
         for (const Subscription& subscription : snapshot) {
             try {
                 unsubscribe(subscription);
             } catch (const std::exception&) {
             }
         }
-        m_subscriptions.clear();
-        if (m_switchWidget) {
-            if (auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()))
-                QObject::disconnect(button, &QPushButton::toggled, &m_context, nullptr);
-        }
-        if (m_controlPanel) {
-            QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, nullptr);
-            QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, nullptr);
-        }
-        if (m_autorunTimer) {
-            m_autorunTimer->stop();
-            QObject::disconnect(m_autorunTimer, &QTimer::timeout, &m_context, nullptr);
-            m_autorunTimer->deleteLater();
-            m_autorunTimer = nullptr;
-        }
+        m_py->subscriptions.clear();
+        m_py->unshownValues.clear();
+        disconnectQtParts();
     } catch (const std::exception& error) {
         logText(LogLevel::Error, "Error during node cleanup: " + errorText(error));
+    }
+}
+
+void CallableBlock::disconnectQtParts()
+{
+    if (m_switchWidget) {
+        if (auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()))
+            QObject::disconnect(button, &QPushButton::toggled, &m_context, nullptr);
+    }
+    if (m_controlPanel) {
+        QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, nullptr);
+        QObject::disconnect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, nullptr);
+    }
+    if (m_autorunTimer) {
+        m_autorunTimer->stop();
+        QObject::disconnect(m_autorunTimer, &QTimer::timeout, &m_context, nullptr);
+        m_autorunTimer->deleteLater();
+        m_autorunTimer = nullptr;
     }
 }
 
@@ -198,10 +212,11 @@ py::dict CallableBlock::outputValues()
     return m_py->outputValues;
 }
 
-void CallableBlock::setResultFlags(bool valid, bool error)
+void CallableBlock::resetResultStatus()
 {
-    m_isResultValid = valid;
-    m_isResultError = error;
+    m_isResultValid = false;
+    m_isResultError = false;
+    updateNodeStatusAppearance();
 }
 
 bool CallableBlock::isInactive() const
@@ -212,7 +227,7 @@ bool CallableBlock::isInactive() const
 QStringList CallableBlock::subscriptionKeys() const
 {
     QStringList keys;
-    for (const Subscription& subscription : m_subscriptions)
+    for (const Subscription& subscription : m_py->subscriptions)
         keys << subscription.key;
     return keys;
 }
@@ -290,6 +305,7 @@ void CallableBlock::update_model()
     if (m_initializing || m_isDeleting)
         return;
     try {
+        showPendingValues();
         std::vector<std::pair<QString, nodegraph::PropertyValue>> ownTexts;
         for (const QString& name : m_shownFromUpstream)
             ownTexts.emplace_back(name, model().get_property(name));

@@ -3,20 +3,32 @@
 //
 // A node type per callable is built at run time from a CallableRecord (identifier, display name,
 // class name, the callable as `function_body`); see callable_type.hpp. The constructor reads the
-// callable's signature and builds the "switch" input, one input port, line edit and custom
+// callable's signature once and builds the "switch" input, one input port, line edit and custom
 // property per ordinary parameter, "*args"/"**kwargs" multi-inputs for variadic parameters, the
 // outputs ("result", or "result_0", "result_1", ... for a tuple return annotation), the optional-
-// parameters toggle, the AutoRun/Run control panel and the status badge.
+// parameters toggle, the AutoRun/Run control panel and the status badge. What a run needs of the
+// signature (parameter kinds, defaults, how each widget text converts) is kept from that reading.
 //
 // Evaluation (`on_run_clicked`) calls the callable under the GIL on the GUI thread with values
-// pulled from upstream records, its own widgets or the values it keeps; results are recorded and
-// pushed to every connected downstream node, which marks itself stale and, with AutoRun on,
-// re-evaluates after a 50 ms debounce. Every failure becomes node state (error flag, message,
-// badge); nothing escapes a Qt callback.
+// pulled from upstream records, its own widgets (each text converted once while it is unchanged)
+// or the values it keeps; results are recorded and pushed to every connected downstream node,
+// which marks itself stale. Every failure becomes node state (error flag, message, badge);
+// nothing escapes a Qt callback.
+//
+// AutoRun: a user's edits, toggles and connections start a 50 ms debounce, so a burst of edits
+// gives one run. Values pushed by a run reach the downstream AutoRun nodes in the same wave: each
+// of them runs once, in dependency order, after all of its changed inputs have arrived, with the
+// event loop turning between runs (autorun_wave.hpp). A node that changes again after its run in
+// a wave (a cycle) waits for its own debounce.
+//
+// A pushed value is shown in the receiving widget as its text form (`str`), made when the widget
+// is drawn or read (`showPendingValues`), not on every push: nothing is formatted for widgets
+// that nobody looks at.
 //
 // Lifetime: a node that has left its graph (deleted, even if the undo stack still holds it) and
 // a node being destroyed ignore pushes, callbacks, timers and runs. The destructor unregisters
-// value-source subscriptions and disconnects the panel, switch and timer.
+// value-source subscriptions and disconnects the panel, switch and timer; when the interpreter has
+// already ended it releases its Qt parts and leaves the Python objects it can no longer free.
 //
 // All members are GUI-thread only and take the GIL themselves where they touch Python.
 
@@ -29,8 +41,6 @@
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
-
-#include <pybind11/pybind11.h>
 
 #include <QObject>
 #include <QPointer>
@@ -50,8 +60,11 @@ class QTimer;
 
 namespace plexora::callable {
 
+struct EvaluationPlan;
+struct PlannedParameter;
+
 /// What a node type for one callable is built from.
-struct CallableRecord {
+struct PLEXORA_API CallableRecord {
     QString identifier;           ///< `__identifier__`, dotted, first part lower case
     QString nodeName;             ///< `NODE_NAME`
     QString className;            ///< last part of the type string
@@ -88,8 +101,8 @@ public:
     pybind11::dict outputValues() override;
     bool isResultValid() const { return m_isResultValid; }
     bool isResultError() const { return m_isResultError; }
-    /// Sets both status flags (the window resets every node to stale after a load).
-    void setResultFlags(bool valid, bool error);
+    /// Neither valid nor in error, with the stale badge: what every node shows after a session load.
+    void resetResultStatus();
     std::optional<std::string> lastErrorMessage() const { return m_lastErrorMessage; }
     bool hasVarArgs() const { return m_hasVarArgs; }
     bool hasVarKwargs() const { return m_hasVarKwargs; }
@@ -120,12 +133,19 @@ public:
     void markAsStale() override;
     pybind11::object get_input_value(const QString& port);                  ///< the pull
     pybind11::object createSafeCallback(const QString& key, CallbackType type);
+    /// `_convert_value` with the annotation read at construction.
     pybind11::object convertValue(const QString& text, const QString& paramName);
+    /// Makes every widget that received a value show its text form now (also done when a widget is
+    /// drawn, gets the focus, or is read by the node itself).
+    void showPendingValues();
 
     // --- AutoRun and input changes -------------------------------------------------------------
     void checkAutorun();
     void scheduleDebouncedAutorun();
     void executeDebouncedAutorun();
+    /// A node's turn after its debounce or in a wave: runs when AutoRun is on and the result is
+    /// stale; while the node is still running, its debounce starts again instead. True when it ran.
+    bool runIfStaleWithAutorun();
     /// `_on_autorun_changed`: no state reads the panel.
     void onAutorunChanged(std::optional<bool> state);
     void onTextInputChanged(const QString& widgetName, const QVariant& value);
@@ -153,7 +173,6 @@ public:
     bool optionalParamIsConnected(const QString& name) const;
     void setOptionalParamVisible(const QString& name, bool visible);
     void applyOptionalParamVisibility();
-    void revealConnectedOptionalParams();
     /// Widget names top to bottom: switch, required, optional, toggle, other portless, panel.
     QStringList embeddedWidgetOrder() const;
     void reorderEmbeddedWidgets();
@@ -168,23 +187,26 @@ public:
 
 private:
     struct PyState;
-    struct Subscription {
-        QString key;
-        nodegraph::BaseNode* source = nullptr;
-        ValueSource* api = nullptr;
-        std::weak_ptr<const void> sourceAlive;
-        pybind11::object callback;
-    };
+    struct Subscription;
 
     void construct();
+    /// Disconnects the switch, the panel and the AutoRun timer (no Python involved).
+    void disconnectQtParts();
     void buildSwitch();
     void buildToggle();
     void buildControlPanel();
     void autoSetInputsOutputs();
-    void addParameter(pybind11::handle parameter, const pybind11::object& empty);
+    void addParameter(const PlannedParameter& parameter);
     void connectWidgetSignals();
     void connectInputWidgetSignal(const QString& widgetName);
+    void watchForDrawing(nodegraph::NodeBaseWidget* widget);
+    void showPendingValue(const QString& widgetName);
+    void showValue(nodegraph::NodeBaseWidget* widget, const pybind11::object& value);
+    /// The widget text converted, or the value kept for the same text.
+    pybind11::object convertWidgetText(const QString& widgetName, const QString& text);
+    friend class AutorunWave;
 
+    const EvaluationPlan& plan();
     void runGuarded();
     void recordAndPush(const QString& port, const pybind11::object& value);
     void storeResults(const pybind11::object& result);
@@ -216,7 +238,6 @@ private:
     std::optional<std::string> m_lastErrorMessage;
     bool m_hasVarArgs = false;
     bool m_hasVarKwargs = false;
-    std::vector<Subscription> m_subscriptions;
     bool m_initializing = true;
     bool m_isDeleting = false;
     bool m_updatingWidgetProgrammatically = false;

@@ -64,14 +64,14 @@ void BaseFuncControlPanel::setupUi()
     m_runBtn->setMinimumWidth(60);
     m_runBtn->setMaximumHeight(22);
     m_runBtn->setStyleSheet(runStyleSheet());
-    connect(m_runBtn, &QPushButton::clicked, this, [this] { emit run_clicked(); });
+    connect(m_runBtn, &QPushButton::clicked, this, [this] { Q_EMIT run_clicked(); });
     layout->addWidget(m_runBtn);
 }
 
 void BaseFuncControlPanel::onAutorunToggled(bool checked)
 {
     m_autorunBtn->setText(autorunText(checked));
-    emit autorun_changed(checked);
+    Q_EMIT autorun_changed(checked);
 }
 
 void BaseFuncControlPanel::set_autorun(bool state)

@@ -33,7 +33,7 @@ public:
     static const QString& autorunStyleSheet();
     static const QString& runStyleSheet();
 
-signals:
+Q_SIGNALS:
     void autorun_changed(bool state);
     void run_clicked();
 

@@ -127,7 +127,7 @@ QMenu* buildEnumMenu(QLineEdit* lineEdit, py::list choices)
             if (!field)
                 return;
             field->setText(text);
-            emit field->editingFinished();
+            Q_EMIT field->editingFinished();
         });
     }
     return menu;

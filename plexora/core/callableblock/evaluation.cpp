@@ -3,11 +3,14 @@
 
 #include "core/callableblock/callable_block.hpp"
 
+#include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/callable_block_private.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/value_conversion.hpp"
 
 #include "support/py_convert.hpp"
+
+#include <algorithm>
 
 namespace py = pybind11;
 
@@ -43,11 +46,13 @@ void CallableBlock::on_run_clicked()
     if (isInactive() || m_initializing)
         return;
     if (m_isExecuting) {
-        logWithArg(LogLevel::Debug, "Skipping nested run of %s", pyText(NODE_NAME()));
+        if (logEnabled(LogLevel::Debug))
+            logWithArg(LogLevel::Debug, "Skipping nested run of %s", pyText(NODE_NAME()));
         return;
     }
     m_isExecuting = true;
     FlagReset reset{m_isExecuting};
+    const AutorunWave::RunScope inWave(*this);
     try {
         runGuarded();
     } catch (const py::error_already_set& error) {
@@ -57,6 +62,13 @@ void CallableBlock::on_run_clicked()
     } catch (const std::exception& error) {
         handleRunFailure(nullptr, error);
     }
+}
+
+const EvaluationPlan& CallableBlock::plan()
+{
+    if (!m_py->plan.read)
+        m_py->plan = readEvaluationPlan(m_record.function);
+    return m_py->plan;
 }
 
 void CallableBlock::recordAndPush(const QString& port, const py::object& value)
@@ -78,29 +90,29 @@ void CallableBlock::runGuarded()
         m_isResultValid = true;
         m_isResultError = false;
         updateNodeStatusAppearance();
-        logText(LogLevel::Info, NODE_NAME().toStdString() + " skipped execution (switch is False)");
+        if (logEnabled(LogLevel::Info))
+            logText(LogLevel::Info, NODE_NAME().toStdString() + " skipped execution (switch is False)");
         return;
     }
 
-    const py::object parameters = signatureOf(m_record.function).attr("parameters").attr("values")();
-    py::list namedNames;
-    py::list namedValues;
+    const EvaluationPlan& parameters = plan();
+    // Named values in declaration order; keyword-only ones apart.
+    std::vector<std::pair<const PlannedParameter*, py::object>> named;
     py::dict keywordOnly;
-    for (py::handle parameter : parameters) {
-        const py::str name = parameter.attr("name");
-        const ParamKind kind = paramKind(parameter);
-        if (name.equal(py::str("self")) || kind == ParamKind::VarPositional || kind == ParamKind::VarKeyword)
+    for (const PlannedParameter& parameter : parameters.parameters) {
+        if (parameter.kind == ParamKind::VarPositional || parameter.kind == ParamKind::VarKeyword)
             continue;
-        const QString qname = QString::fromStdString(name.cast<std::string>());
-        py::object value = get_input_value(qname);
-        if (value.is_none())
-            value = m_py->inputValues.contains(name) ? py::object(m_py->inputValues[name]) : py::none();
-        if (kind == ParamKind::KeywordOnly) {
-            keywordOnly[name] = value;
-        } else {
-            namedNames.append(name);
-            namedValues.append(value);
+        py::object value = get_input_value(parameter.name);
+        if (value.is_none()) {
+            PyObject* kept = PyDict_GetItemWithError(m_py->inputValues.ptr(), parameter.pyName.ptr());
+            if (!kept && PyErr_Occurred())
+                throw py::error_already_set();
+            value = kept ? py::reinterpret_borrow<py::object>(kept) : py::object(py::none());
         }
+        if (parameter.kind == ParamKind::KeywordOnly)
+            keywordOnly[parameter.pyName] = value;
+        else
+            named.emplace_back(&parameter, std::move(value));
     }
 
     py::list extraPositional;
@@ -120,27 +132,20 @@ void CallableBlock::runGuarded()
         extraKeywords.attr("update")(collectKwargsFromStarArgsPort());
 
     std::vector<std::string> missing;
-    try {
-        const py::object empty = emptyMarker();
-        for (py::handle parameter : parameters) {
-            const py::str name = parameter.attr("name");
-            const ParamKind kind = paramKind(parameter);
-            if (name.equal(py::str("self")) || kind == ParamKind::VarPositional || kind == ParamKind::VarKeyword
-                || !py::object(parameter.attr("default")).is(empty))
-                continue;
-            py::object value = py::none();
-            if (kind == ParamKind::KeywordOnly) {
-                if (keywordOnly.contains(name))
-                    value = keywordOnly[name];
-            } else {
-                const py::object index = namedNames.attr("index")(name);
-                value = namedValues[index];
-            }
-            if (value.is_none())
-                missing.push_back(name.cast<std::string>());
+    for (const PlannedParameter& parameter : parameters.parameters) {
+        if (parameter.kind == ParamKind::VarPositional || parameter.kind == ParamKind::VarKeyword || parameter.hasDefault)
+            continue;
+        bool present = false;
+        if (parameter.kind == ParamKind::KeywordOnly) {
+            PyObject* value = PyDict_GetItem(keywordOnly.ptr(), parameter.pyName.ptr());
+            present = value && value != Py_None;
+        } else {
+            const auto it = std::find_if(named.begin(), named.end(),
+                                         [&parameter](const auto& entry) { return entry.first == &parameter; });
+            present = it != named.end() && !it->second.is_none();
         }
-    } catch (const std::exception&) {
-        missing.clear();
+        if (!present)
+            missing.push_back(parameter.name.toStdString());
     }
     if (!missing.empty()) {
         std::string names;
@@ -154,18 +159,23 @@ void CallableBlock::runGuarded()
 
     py::object result;
     if (m_hasVarArgs) {
-        py::list positional = namedValues;
+        py::tuple positional(named.size() + py::len(extraPositional));
+        std::size_t i = 0;
+        for (const auto& entry : named)
+            positional[i++] = entry.second;
         for (py::handle value : extraPositional)
-            positional.append(value);
+            positional[i++] = value;
         py::dict keywords = keywordOnly;
         keywords.attr("update")(extraKeywords);
-        result = m_record.function(*py::tuple(positional), **keywords);
+        result = m_record.function(*positional, **keywords);
     } else {
         py::dict keywords;
-        for (std::size_t i = 0; i < py::len(namedNames); ++i)
-            keywords[namedNames[i]] = namedValues[i];
-        keywords.attr("update")(keywordOnly);
-        keywords.attr("update")(extraKeywords);
+        for (const auto& entry : named)
+            keywords[entry.first->pyName] = entry.second;
+        if (!keywordOnly.empty())
+            keywords.attr("update")(keywordOnly);
+        if (!extraKeywords.empty())
+            keywords.attr("update")(extraKeywords);
         result = m_record.function(**keywords);
     }
     storeResults(result);
@@ -203,6 +213,8 @@ void CallableBlock::storeResults(const py::object& result)
         return;
     }
     recordAndPush(QStringLiteral("result"), result);
+    if (!logEnabled(LogLevel::Info))
+        return;
     if (isTuple)
         logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored " + describeTuple(result) + "in 'result' port");
     else
@@ -213,12 +225,8 @@ std::string CallableBlock::inputSnapshotText()
 {
     try {
         py::dict snapshot;
-        for (py::handle parameter : signatureOf(m_record.function).attr("parameters").attr("values")()) {
-            const py::str name = parameter.attr("name");
-            if (name.equal(py::str("self")))
-                continue;
-            snapshot[name] = get_input_value(QString::fromStdString(name.cast<std::string>()));
-        }
+        for (const PlannedParameter& parameter : plan().parameters)
+            snapshot[parameter.pyName] = get_input_value(parameter.name);
         return pyRepr(snapshot);
     } catch (const std::exception&) {
         return "{}";

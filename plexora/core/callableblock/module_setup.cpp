@@ -124,9 +124,8 @@ void customQtMessageHandler(QtMsgType type, const QMessageLogContext& context, c
             std::cerr << text << '\n';
             return;
         }
-        const PyGILState_STATE state = PyGILState_Ensure();
+        py::gil_scoped_acquire gil;
         logQtMessage(type, text);
-        PyGILState_Release(state);
     } catch (...) {
         // An exception leaving a C callback would end the process.
     }

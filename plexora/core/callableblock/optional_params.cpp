@@ -88,14 +88,6 @@ void CallableBlock::toggleOptionalParameters()
     }
 }
 
-void CallableBlock::revealConnectedOptionalParams()
-{
-    if (m_optionalParams.empty())
-        return;
-    applyOptionalParamVisibility();
-    relayoutAfterOptionalVisibility();
-}
-
 QStringList CallableBlock::embeddedWidgetOrder() const
 {
     nodegraph::NodeItem* item = view();

@@ -50,6 +50,18 @@ void logText(LogLevel level, const std::string& message)
     }
 }
 
+bool logEnabled(LogLevel level)
+{
+    static const int numbers[] = {10, 20, 30, 40, 50};
+    try {
+        // The root logger lives as long as the interpreter; asking it is one cached lookup.
+        static const py::handle root = py::module_::import("logging").attr("getLogger")().release();
+        return root.attr("isEnabledFor")(numbers[static_cast<int>(level)]).cast<bool>();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 py::object signatureOf(py::handle fn)
 {
     return py::module_::import("inspect").attr("signature")(fn);

@@ -19,6 +19,10 @@ PLEXORA_API void logWithArg(LogLevel level, const std::string& format, pybind11:
 /// `logging.getLogger().<level>(message)`; never throws.
 void logText(LogLevel level, const std::string& message);
 
+/// `logging.getLogger().isEnabledFor(level)`: whether a message of that level would be handled,
+/// so that none is built for a level that is off. True when asking fails.
+bool logEnabled(LogLevel level);
+
 /// `inspect.signature(fn)`; raises the interpreter's error when the signature cannot be read.
 PLEXORA_API pybind11::object signatureOf(pybind11::handle fn);
 

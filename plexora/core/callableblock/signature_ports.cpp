@@ -21,28 +21,50 @@ void logError(const std::string& message, const std::exception& error)
 
 } // namespace
 
+EvaluationPlan readEvaluationPlan(py::handle function)
+{
+    const py::object signature = signatureOf(function);
+    const py::object empty = emptyMarker();
+    EvaluationPlan plan;
+    for (py::handle parameter : signature.attr("parameters").attr("values")()) {
+        const py::str name = parameter.attr("name");
+        if (name.equal(py::str("self")))
+            continue;
+        PlannedParameter planned;
+        planned.name = QString::fromStdString(name.cast<std::string>());
+        planned.pyName = name;
+        planned.kind = paramKind(parameter);
+        planned.defaultValue = parameter.attr("default");
+        // Identity with the empty marker, not `!=`: a default such as an array compares element
+        // by element and has no single truth value.
+        planned.hasDefault = !planned.defaultValue.is(empty);
+        planned.annotation = parameter.attr("annotation");
+        planned.rule = annotationRuleOf(planned.annotation);
+        plan.hasVarPositional = plan.hasVarPositional || planned.kind == ParamKind::VarPositional;
+        plan.hasVarKeyword = plan.hasVarKeyword || planned.kind == ParamKind::VarKeyword;
+        plan.parameters.push_back(std::move(planned));
+    }
+    plan.returnAnnotation = signature.attr("return_annotation");
+    plan.read = true;
+    return plan;
+}
+
 void CallableBlock::autoSetInputsOutputs()
 {
     try {
-        const py::object signature = signatureOf(m_record.function);
-        const py::object empty = emptyMarker();
-        std::vector<py::object> first;
-        std::vector<py::object> keywordOnly;
-        py::object varPositional;
-        py::object varKeyword;
-        for (py::handle parameter : signature.attr("parameters").attr("values")()) {
-            if (py::str(parameter.attr("name")).equal(py::str("self")))
-                continue;
-            switch (paramKind(parameter)) {
-            case ParamKind::VarPositional: varPositional = py::reinterpret_borrow<py::object>(parameter); break;
-            case ParamKind::VarKeyword: varKeyword = py::reinterpret_borrow<py::object>(parameter); break;
-            case ParamKind::KeywordOnly: keywordOnly.push_back(py::reinterpret_borrow<py::object>(parameter)); break;
-            default: first.push_back(py::reinterpret_borrow<py::object>(parameter)); break;
-            }
+        m_py->plan = readEvaluationPlan(m_record.function);
+        const EvaluationPlan& plan = m_py->plan;
+        std::vector<const PlannedParameter*> first;
+        std::vector<const PlannedParameter*> keywordOnly;
+        for (const PlannedParameter& parameter : plan.parameters) {
+            if (parameter.kind == ParamKind::KeywordOnly)
+                keywordOnly.push_back(&parameter);
+            else if (parameter.kind != ParamKind::VarPositional && parameter.kind != ParamKind::VarKeyword)
+                first.push_back(&parameter);
         }
-        for (const py::object& parameter : first)
-            addParameter(parameter, empty);
-        if (varPositional) {
+        for (const PlannedParameter* parameter : first)
+            addParameter(*parameter);
+        if (plan.hasVarPositional) {
             m_hasVarArgs = true;
             try {
                 if (!get_input(QStringLiteral("*args")))
@@ -51,9 +73,9 @@ void CallableBlock::autoSetInputsOutputs()
                 logError("Error creating *args port: ", error);
             }
         }
-        for (const py::object& parameter : keywordOnly)
-            addParameter(parameter, empty);
-        if (varKeyword) {
+        for (const PlannedParameter* parameter : keywordOnly)
+            addParameter(*parameter);
+        if (plan.hasVarKeyword) {
             m_hasVarKwargs = true;
             try {
                 if (!get_input(QStringLiteral("**kwargs")))
@@ -63,7 +85,7 @@ void CallableBlock::autoSetInputsOutputs()
             }
         }
 
-        const py::object annotation = signature.attr("return_annotation");
+        const py::object& annotation = plan.returnAnnotation;
         const py::object signatureEmpty = py::module_::import("inspect").attr("Signature").attr("empty");
         const py::object origin = annotation.is(signatureEmpty) ? py::none() : py::getattr(annotation, "__origin__", py::none());
         if (origin.is(py::module_::import("builtins").attr("tuple"))) {
@@ -95,17 +117,15 @@ void CallableBlock::autoSetInputsOutputs()
     }
 }
 
-void CallableBlock::addParameter(py::handle parameter, const py::object& empty)
+void CallableBlock::addParameter(const PlannedParameter& parameter)
 {
-    const QString name = QString::fromStdString(py::str(parameter.attr("name")).cast<std::string>());
+    const QString& name = parameter.name;
     if (get_input(name)) {
         logText(LogLevel::Warning, "Input port '" + name.toStdString() + "' already exists, skipping...");
         return;
     }
-    // Identity with the empty marker, not `!=`: a default such as an array compares element by
-    // element and has no single truth value.
-    const py::object defaultValue = parameter.attr("default");
-    const bool hasDefault = !defaultValue.is(empty);
+    const bool hasDefault = parameter.hasDefault;
+    const py::object& defaultValue = parameter.defaultValue;
     nodegraph::Port* port = nullptr;
     try {
         port = add_input(name);
@@ -117,14 +137,13 @@ void CallableBlock::addParameter(py::handle parameter, const py::object& empty)
     QString defaultText;
     if (hasDefault)
         defaultText = QString::fromStdString(py::str(defaultValue).cast<std::string>());
-    m_py->inputValues[pyText(name)] = hasDefault ? defaultValue : py::none();
+    m_py->inputValues[parameter.pyName] = hasDefault ? defaultValue : py::none();
 
-    const py::object annotation = parameter.attr("annotation");
-    const bool isEnum = isEnumType(annotation);
+    const bool isEnum = isEnumType(parameter.annotation);
     try {
         QString display = defaultText;
         if (isEnum) {
-            const py::list names = getEnumValues(annotation);
+            const py::list names = getEnumValues(parameter.annotation);
             if (py::len(names) > 0 && (defaultText.isEmpty() || !names.contains(pyText(defaultText)))) {
                 try {
                     const py::object shown = hasDefault && py::hasattr(defaultValue, "name")
@@ -138,11 +157,12 @@ void CallableBlock::addParameter(py::handle parameter, const py::object& empty)
         }
         add_text_input(name, QString(), display);
         if (isEnum) {
-            py::list names = getEnumValues(annotation);
+            py::list names = getEnumValues(parameter.annotation);
             if (py::len(names) > 0)
                 addEnumContextMenu(name, names);
         }
         connectInputWidgetSignal(name);
+        watchForDrawing(get_widget(name));
     } catch (const std::exception& error) {
         logError("Error creating widget for '" + name.toStdString() + "': ", error);
     }

@@ -4,6 +4,9 @@
 #include "core/callableblock/py_tools.hpp"
 #include "support/py_convert.hpp"
 
+#include <optional>
+#include <string>
+
 namespace py = pybind11;
 
 namespace plexora::callable {
@@ -26,74 +29,138 @@ bool switchStateOf(py::handle value, bool noneMeans)
 
 namespace {
 
-/// The annotation rules; an empty optional means "no rule applied, go on with the number rule".
-std::optional<py::object> convertByAnnotation(py::handle function, const std::string& text, const QString& paramName)
+/// Values that cannot be changed in place, so one object may serve every later run.
+bool isImmutable(py::handle value)
+{
+    PyObject* object = value.ptr();
+    if (object == Py_None || PyBool_Check(object) || PyLong_CheckExact(object) || PyFloat_CheckExact(object)
+        || PyComplex_CheckExact(object) || PyUnicode_CheckExact(object) || PyBytes_CheckExact(object))
+        return true;
+    if (PyTuple_CheckExact(object) || PyFrozenSet_CheckExact(object)) {
+        for (py::handle element : value) {
+            if (!isImmutable(element))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+/// The rule of an annotation; raises when examining it fails (an odd annotation's `==`).
+AnnotationRule examine(py::handle annotation)
+{
+    AnnotationRule rule;
+    rule.annotation = py::reinterpret_borrow<py::object>(annotation);
+    if (annotation.is(emptyMarker()))
+        return rule;
+    if (isEnumType(annotation)) {
+        rule.kind = AnnotationRule::Kind::Enum;
+        return rule;
+    }
+    const py::object builtins = py::module_::import("builtins");
+    if (rule.annotation.equal(builtins.attr("bool")))
+        rule.kind = AnnotationRule::Kind::Bool;
+    else if (rule.annotation.equal(builtins.attr("int")) || rule.annotation.equal(builtins.attr("float"))
+             || rule.annotation.equal(builtins.attr("str")))
+        rule.kind = AnnotationRule::Kind::Type;
+    return rule;
+}
+
+/// The rule of `paramName` in the signature read now; a name that is not a parameter selects none.
+AnnotationRule ruleFromSignature(py::handle function, const QString& paramName)
 {
     const py::object parameters = signatureOf(function).attr("parameters");
     const py::str key(paramName.toStdString());
     if (!parameters.attr("__contains__")(key).cast<bool>())
-        return std::nullopt;
-    const py::object annotation = parameters[key].attr("annotation");
-    if (annotation.is(emptyMarker()))
-        return std::nullopt;
-    const py::str pyText(text);
-    if (isEnumType(annotation)) {
-        try {
-            return py::object(annotation[pyText]);
-        } catch (const py::error_already_set& error) {
-            if (!error.matches(PyExc_KeyError))
-                throw;
-        }
-        try {
-            for (py::handle member : annotation) {
-                if (py::str(member.attr("name")).equal(pyText) || py::str(member.attr("value")).equal(pyText))
-                    return py::reinterpret_borrow<py::object>(member);
-            }
-        } catch (const py::error_already_set&) {
-        }
-        logText(LogLevel::Warning, "Could not convert '" + text + "' to enum " + py::str(annotation).cast<std::string>());
-        return py::object(pyText);
-    }
-    const py::object builtins = py::module_::import("builtins");
-    if (annotation.equal(builtins.attr("bool")))
-        return py::object(py::bool_(isTrueWord(QString::fromStdString(text))));
-    if (annotation.equal(builtins.attr("int")) || annotation.equal(builtins.attr("float"))
-        || annotation.equal(builtins.attr("str")))
-        return annotation(pyText);
-    return std::nullopt;
+        return {};
+    return examine(parameters[key].attr("annotation"));
 }
 
-py::object convertAsNumber(const std::string& text)
+/// The annotation step; an empty optional means "no rule applied, go on with the number rule".
+std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::string& text)
+{
+    const py::str pyText(text);
+    switch (rule.kind) {
+    case AnnotationRule::Kind::None:
+    case AnnotationRule::Kind::Unreadable:
+        return std::nullopt;
+    case AnnotationRule::Kind::Bool:
+        return Conversion{py::bool_(isTrueWord(QString::fromStdString(text))), true};
+    case AnnotationRule::Kind::Type: {
+        py::object value = rule.annotation(pyText);
+        const bool reusable = isImmutable(value);
+        return Conversion{std::move(value), reusable};
+    }
+    case AnnotationRule::Kind::Enum:
+        break;
+    }
+    try {
+        return Conversion{rule.annotation[pyText], true};
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_KeyError))
+            throw;
+    }
+    try {
+        for (py::handle member : rule.annotation) {
+            if (py::str(member.attr("name")).equal(pyText) || py::str(member.attr("value")).equal(pyText))
+                return Conversion{py::reinterpret_borrow<py::object>(member), true};
+        }
+    } catch (const py::error_already_set&) {
+    }
+    logText(LogLevel::Warning, "Could not convert '" + text + "' to enum " + py::str(rule.annotation).cast<std::string>());
+    return Conversion{pyText, false};
+}
+
+Conversion convertAsNumber(const std::string& text)
 {
     const py::object builtins = py::module_::import("builtins");
     try {
-        return builtins.attr(text.find('.') != std::string::npos ? "float" : "int")(py::str(text));
+        return {builtins.attr(text.find('.') != std::string::npos ? "float" : "int")(py::str(text)), true};
     } catch (const py::error_already_set& error) {
         if (error.matches(PyExc_ValueError))
-            return py::str(text);
+            return {py::str(text), true};
         throw;
     }
 }
 
 } // namespace
 
-py::object convertValue(py::handle function, const QString& text, const QString& paramName)
+AnnotationRule annotationRuleOf(py::handle annotation)
+{
+    try {
+        return examine(annotation);
+    } catch (const std::exception&) {
+        return {AnnotationRule::Kind::Unreadable, py::reinterpret_borrow<py::object>(annotation)};
+    }
+}
+
+Conversion convertWithRule(py::handle function, const AnnotationRule& rule, const QString& text, const QString& paramName)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return py::none();
-    if (std::optional<py::object> literal = literalEval(trimmed.toStdString()))
-        return *literal;
+        return {py::none(), true};
+    if (std::optional<py::object> literal = literalEval(trimmed.toStdString())) {
+        const bool reusable = isImmutable(*literal);
+        return {std::move(*literal), reusable};
+    }
     const std::string raw = text.toStdString();
     try {
-        if (std::optional<py::object> byAnnotation = convertByAnnotation(function, raw, paramName))
+        const AnnotationRule& used = rule.kind == AnnotationRule::Kind::Unreadable ? ruleFromSignature(function, paramName)
+                                                                                   : rule;
+        if (std::optional<Conversion> byAnnotation = convertByRule(used, raw))
             return *byAnnotation;
         return convertAsNumber(raw);
     } catch (const std::exception& error) {
         logText(LogLevel::Error, "Error converting value '" + raw + "' for " + paramName.toStdString() + ": "
                                      + errorText(error));
-        return py::str(raw);
+        return {py::str(raw), false};
     }
+}
+
+py::object convertValue(py::handle function, const QString& text, const QString& paramName)
+{
+    const AnnotationRule perCall{AnnotationRule::Kind::Unreadable, py::object()};
+    return convertWithRule(function, perCall, text, paramName).value;
 }
 
 } // namespace plexora::callable

@@ -3,6 +3,10 @@
 // literal syntax first (`ast.literal_eval`, never `eval`), then the parameter's annotation
 // (enumeration member, bool words, `int`/`float`/`str`), then a number, else the text itself.
 // Never raises. Needs the GIL.
+//
+// A node reads each parameter's annotation once (`annotationRuleOf`) and converts with that rule;
+// `convertValue` without a rule reads the signature afresh, for callers without a plan. The rule
+// types hold Python objects and stay inside this library (hidden, as pybind11's own types are).
 
 #include "support/export.hpp"
 
@@ -11,6 +15,34 @@
 #include <QString>
 
 namespace plexora::callable {
+
+/// What a parameter's annotation does to a text that is not a literal.
+struct [[gnu::visibility("hidden")]] AnnotationRule {
+    enum class Kind {
+        None,      ///< no annotation, or one that selects nothing: the number rule decides
+        Enum,      ///< an enumeration class: member by name, then by name or value text
+        Bool,      ///< `bool`: true exactly for the words of `isTrueWord`
+        Type,      ///< `int`, `float` or `str`: the type applied to the text
+        Unreadable ///< the annotation could not be examined: decide on every call, as without a plan
+    };
+    Kind kind = Kind::None;
+    pybind11::object annotation;
+};
+
+/// The rule of one annotation (`inspect.Parameter.empty` gives Kind::None). Never raises.
+AnnotationRule annotationRuleOf(pybind11::handle annotation);
+
+/// A converted text, and whether the same text always gives an equal, unshared value again
+/// (immutable and converted without a message), so that it may be kept while the text is unchanged.
+struct [[gnu::visibility("hidden")]] Conversion {
+    pybind11::object value;
+    bool reusable = false;
+};
+
+/// `_convert_value` with a rule read beforehand; `function` is only consulted for an Unreadable
+/// rule. Blank text gives None.
+Conversion convertWithRule(pybind11::handle function, const AnnotationRule& rule, const QString& text,
+                           const QString& paramName);
 
 /// `_convert_value(text, paramName)` for the callable `function` (its signature is read afresh on
 /// every call). Blank text gives None.

@@ -6,12 +6,17 @@
 #include "core/callableblock/callable_block_private.hpp"
 #include "core/callableblock/port_naming.hpp"
 #include "core/callableblock/py_tools.hpp"
+#include "core/callableblock/slot_guard.hpp"
 #include "core/callableblock/value_conversion.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_combo_box.hpp"
 
+#include <QEvent>
 #include <QPushButton>
+
+#include <functional>
 
 namespace py = pybind11;
 
@@ -75,17 +80,14 @@ void CallableBlock::updateInputWidget(const QString& port, py::object value)
         return;
     m_updatingWidgetProgrammatically = true;
     try {
-        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetNameForInputPort(port))) {
+        const QString widgetName = widgetNameForInputPort(port);
+        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName)) {
             if (port == QLatin1String(kSwitchPort)) {
                 if (auto* button = qobject_cast<QPushButton*>(widget->get_custom_widget()))
                     button->setChecked(switchStateOf(value, true));
             } else {
-                QString text;
-                const bool choice = QString::fromLatin1(widget->metaObject()->className()).contains(QLatin1String("ComboBox"));
-                if (!value.is_none())
-                    text = QString::fromStdString(
-                        py::str(choice && py::hasattr(value, "name") ? value.attr("name") : value).cast<std::string>());
-                widget->set_value(text);
+                // Only the latest value counts; its text is made when the widget is drawn or read.
+                m_py->unshownValues.insert(widgetName, std::move(value));
                 if (isParameterName(port) && !m_shownFromUpstream.contains(port))
                     m_shownFromUpstream << port;
             }
@@ -101,6 +103,93 @@ void CallableBlock::updateInputWidget(const QString& port, py::object value)
         logText(LogLevel::Error, "Error after updating widget for " + port.toStdString() + ": " + errorText(error));
     }
 }
+
+// --- pushed values shown when needed ------------------------------------------------------------
+
+namespace {
+
+/// Shows a widget's unshown value just before the widget's frame is drawn or its field takes the
+/// focus, so that what the user sees is always the latest value's text.
+class ShowBeforeDrawing : public QObject {
+public:
+    ShowBeforeDrawing(QObject* parent, std::function<void()> show)
+        : QObject(parent)
+        , m_show(std::move(show))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::FocusIn)
+            m_show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_show;
+};
+
+} // namespace
+
+void CallableBlock::watchForDrawing(nodegraph::NodeBaseWidget* widget)
+{
+    if (!widget || !widget->widget())
+        return;
+    std::weak_ptr<CallableBlock*> weak = m_self;
+    const QString name = widget->get_name();
+    auto* filter = new ShowBeforeDrawing(widget->widget(), [weak, name] {
+        const std::shared_ptr<CallableBlock*> strong = weak.lock();
+        // Read without the GIL: the table only changes on this thread, and a paint with nothing
+        // to show must stay cheap.
+        if (!strong || !*strong || !(*strong)->m_py || !(*strong)->m_py->unshownValues.contains(name))
+            return;
+        CallableBlock* node = *strong;
+        runSlot("showing a pushed value", [node, &name] { node->showPendingValue(name); });
+    });
+    widget->widget()->installEventFilter(filter);
+    if (QWidget* field = widget->get_custom_widget())
+        field->installEventFilter(filter);
+}
+
+void CallableBlock::showValue(nodegraph::NodeBaseWidget* widget, const py::object& value)
+{
+    QString text;
+    if (!value.is_none()) {
+        const bool choice = qobject_cast<nodegraph::NodeComboBox*>(widget) != nullptr;
+        text = QString::fromStdString(py::str(choice && py::hasattr(value, "name") ? value.attr("name") : value)
+                                          .cast<std::string>());
+    }
+    widget->set_value(text);
+}
+
+void CallableBlock::showPendingValue(const QString& widgetName)
+{
+    const auto it = m_py->unshownValues.constFind(widgetName);
+    if (it == m_py->unshownValues.constEnd())
+        return;
+    const py::object value = it.value();
+    m_py->unshownValues.erase(it);
+    const bool wasUpdating = m_updatingWidgetProgrammatically;
+    m_updatingWidgetProgrammatically = true;
+    try {
+        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName))
+            showValue(widget, value);
+    } catch (const std::exception& error) {
+        logText(LogLevel::Error, "Error updating widget for " + widgetName.toStdString() + ": " + errorText(error));
+    }
+    m_updatingWidgetProgrammatically = wasUpdating;
+}
+
+void CallableBlock::showPendingValues()
+{
+    py::gil_scoped_acquire gil;
+    const QStringList names = m_py->unshownValues.keys();
+    for (const QString& name : names)
+        showPendingValue(name);
+}
+
+// --- stale marking -------------------------------------------------------------------------------
 
 void CallableBlock::markAsStale()
 {
@@ -138,13 +227,15 @@ py::object CallableBlock::get_input_value(const QString& port)
         return py::none();
     }
     try {
-        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetNameForInputPort(port))) {
+        const QString widgetName = widgetNameForInputPort(port);
+        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName)) {
+            showPendingValue(widgetName);
             const QVariant shown = widget->get_value();
             if (port == QLatin1String(kSwitchPort))
                 return shown.isNull() ? py::object(py::none()) : py::object(py::bool_(shown.toBool()));
             const QString text = shown.toString();
             if (!shown.isNull() && !text.trimmed().isEmpty())
-                return convertValue(text, port);
+                return convertWidgetText(port, text);
         }
     } catch (const std::exception&) {
     }
@@ -159,7 +250,37 @@ py::object CallableBlock::get_input_value(const QString& port)
 
 py::object CallableBlock::convertValue(const QString& text, const QString& paramName)
 {
-    return plexora::callable::convertValue(m_record.function, text, paramName);
+    const EvaluationPlan& known = m_py->plan;
+    if (!known.read)
+        return plexora::callable::convertValue(m_record.function, text, paramName);
+    for (const PlannedParameter& parameter : known.parameters) {
+        if (parameter.name == paramName)
+            return convertWithRule(m_record.function, parameter.rule, text, paramName).value;
+    }
+    return convertWithRule(m_record.function, AnnotationRule{}, text, paramName).value;
+}
+
+py::object CallableBlock::convertWidgetText(const QString& widgetName, const QString& text)
+{
+    const auto kept = m_py->conversions.constFind(widgetName);
+    if (kept != m_py->conversions.constEnd() && kept->text == text)
+        return kept->value;
+    Conversion conversion{py::none(), false};
+    if (m_py->plan.read) {
+        const PlannedParameter* planned = nullptr;
+        for (const PlannedParameter& parameter : m_py->plan.parameters) {
+            if (parameter.name == widgetName)
+                planned = &parameter;
+        }
+        conversion = convertWithRule(m_record.function, planned ? planned->rule : AnnotationRule{}, text, widgetName);
+    } else {
+        conversion.value = plexora::callable::convertValue(m_record.function, text, widgetName);
+    }
+    if (conversion.reusable)
+        m_py->conversions.insert(widgetName, {text, conversion.value});
+    else
+        m_py->conversions.remove(widgetName);
+    return conversion.value;
 }
 
 // --- subscriptions --------------------------------------------------------------------------------
@@ -230,12 +351,12 @@ void CallableBlock::connectVariadic(const QString& portName, nodegraph::BaseNode
             py::object callback = createSafeCallback(key, type);
             api->addValueChangeCallback(callback);
             Subscription subscription{key, source, api, api->sourceLifetime(), callback};
-            auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+            auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
                                    [&key](const Subscription& s) { return s.key == key; });
-            if (it != m_subscriptions.end())
+            if (it != m_py->subscriptions.end())
                 *it = subscription;
             else
-                m_subscriptions.push_back(subscription);
+                m_py->subscriptions.push_back(subscription);
         }
     }
     markAsStale();
@@ -248,18 +369,18 @@ void CallableBlock::connectNamed(const QString& portName, nodegraph::BaseNode* s
         return;
     updateInputWidget(portName, recordedValue(source, outName));
     if (auto* api = dynamic_cast<ValueSource*>(source)) {
-        auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+        auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
                                [&portName](const Subscription& s) { return s.key == portName; });
-        if (it != m_subscriptions.end()) {
+        if (it != m_py->subscriptions.end()) {
             try {
                 unsubscribe(*it);
             } catch (const std::exception&) {
             }
-            m_subscriptions.erase(it);
+            m_py->subscriptions.erase(it);
         }
         py::object callback = createSafeCallback(portName, CallbackType::Regular);
         api->addValueChangeCallback(callback);
-        m_subscriptions.push_back({portName, source, api, api->sourceLifetime(), callback});
+        m_py->subscriptions.push_back({portName, source, api, api->sourceLifetime(), callback});
     }
     markAsStale();
     checkAutorun();
@@ -284,7 +405,7 @@ void CallableBlock::disconnectVariadic(const QString& portName, nodegraph::Port*
     const QString prefix = portName + QLatin1Char(':');
     nodegraph::BaseNode* outNode = out ? out->node() : nullptr;
     QStringList noted;
-    const std::vector<Subscription> snapshot = m_subscriptions;
+    const std::vector<Subscription> snapshot = m_py->subscriptions;
     for (const Subscription& entry : snapshot) {
         if (entry.key != portName && !entry.key.startsWith(prefix))
             continue;
@@ -297,7 +418,7 @@ void CallableBlock::disconnectVariadic(const QString& portName, nodegraph::Port*
         noted << entry.key;
     }
     for (const QString& key : noted) {
-        std::erase_if(m_subscriptions, [&key](const Subscription& s) { return s.key == key; });
+        std::erase_if(m_py->subscriptions, [&key](const Subscription& s) { return s.key == key; });
         if (m_py->inputValues.contains(pyText(key)))
             PyDict_DelItem(m_py->inputValues.ptr(), pyText(key).ptr());
     }
@@ -314,14 +435,14 @@ void CallableBlock::disconnectVariadic(const QString& portName, nodegraph::Port*
 
 void CallableBlock::disconnectNamed(const QString& portName)
 {
-    auto it = std::find_if(m_subscriptions.begin(), m_subscriptions.end(),
+    auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
                            [&portName](const Subscription& s) { return s.key == portName; });
-    if (it != m_subscriptions.end()) {
+    if (it != m_py->subscriptions.end()) {
         try {
             unsubscribe(*it);
         } catch (const std::exception&) {
         }
-        m_subscriptions.erase(it);
+        m_py->subscriptions.erase(it);
     }
     py::object value;
     if (portName == QLatin1String(kSwitchPort)) {

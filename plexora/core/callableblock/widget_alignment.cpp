@@ -7,6 +7,7 @@
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_text_edit.hpp"
 
 #include "support/log.hpp"
 
@@ -15,7 +16,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBrowser>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -111,13 +111,8 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
     const int editor = std::max(12, row - 2);
     try {
         QWidget* inner = nodeWidget->get_custom_widget();
-        if (isMultilineOrMediaWidget(inner))
-            return;
-        const QString innerClass = inner ? QString::fromLatin1(inner->metaObject()->className()) : QString();
-        const QString nodeClass = QString::fromLatin1(nodeWidget->metaObject()->className());
-        if (innerClass == QLatin1String("QTextEdit") || innerClass == QLatin1String("QPlainTextEdit")
-            || innerClass == QLatin1String("QTextBrowser") || nodeClass.endsWith(QLatin1String("NodeTextEdit"))
-            || nodeClass.endsWith(QLatin1String("NodeTextEditWidget")))
+        // Multi-line editors (text browsers included) and the framework's text box keep their size.
+        if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))
             return;
         if (inner) {
             const QList<QLineEdit*> edits = inner->findChildren<QLineEdit*>();

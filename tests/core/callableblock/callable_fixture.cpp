@@ -121,6 +121,8 @@ void CallableTest::type(CallableBlock* node, const QString& param, const QString
 
 QString CallableTest::widgetText(CallableBlock* node, const QString& name)
 {
+    // Read as the editor reads a widget: a pushed value's text is made on reading.
+    node->showPendingValues();
     return node->get_widget(name)->get_value().toString();
 }
 

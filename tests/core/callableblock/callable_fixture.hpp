@@ -4,9 +4,7 @@
 
 #include <pybind11/embed.h>
 
-#include "core/callableblock/callable_block.hpp"
-#include "core/callableblock/callable_type.hpp"
-#include "core/callableblock/value_protocol.hpp"
+#include "core/callableblock/callableblock.hpp"
 
 #include "nodegraph/node_graph.hpp"
 
@@ -38,8 +36,10 @@ struct LogRecord {
     std::string format;
 };
 
+// The fixture classes hold Python objects, whose types pybind11 hides; the classes are hidden too.
+
 /// A value source like the variable node: records "out", pushes it, then calls its callbacks.
-class SourceNode : public nodegraph::BaseNode,
+class [[gnu::visibility("hidden")]] SourceNode : public nodegraph::BaseNode,
                    public plexora::callable::ValueRecord,
                    public plexora::callable::ValueSource,
                    public plexora::callable::CurrentValue {
@@ -64,7 +64,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-class CallableTest : public ::testing::Test {
+class [[gnu::visibility("hidden")]] CallableTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -79,6 +79,7 @@ protected:
     void connect(nodegraph::BaseNode* from, const QString& outName, nodegraph::BaseNode* to, const QString& inName);
     /// Types `text` into the parameter widget as a user would (announced like a finished edit).
     void type(CallableBlock* node, const QString& param, const QString& text);
+    /// The widget's text as it is read or drawn (pushed values shown).
     QString widgetText(CallableBlock* node, const QString& name);
     /// Processes events until `done` or `ms` milliseconds passed; returns `done()`.
     bool waitFor(const std::function<bool()>& done, int ms = 2000);

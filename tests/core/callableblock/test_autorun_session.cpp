@@ -3,6 +3,7 @@
 
 #include "callable_fixture.hpp"
 
+#include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/control_panel.hpp"
 
 #include <QPushButton>
@@ -122,6 +123,123 @@ TEST_F(AutoRun, RunButtonEvaluates)
     type(node, "x2", "3");
     node->controlPanel()->runButton()->click();
     EXPECT_EQ(node->outputValues()["result"].cast<int>(), 5);
+}
+
+class AutoRunWave : public CallableTest {
+protected:
+    void SetUp() override
+    {
+        CallableTest::SetUp();
+        define("order = []\n"
+               "def step(v, tag='?'):\n    order.append(tag)\n    return v + 1\n"
+               "def join(p, q, tag='?'):\n    order.append(tag)\n    return p + q\n",
+               "step");
+    }
+    CallableBlock* node(const char* function, const QString& name)
+    {
+        CallableBlock* made = addFunctionNode(ns[function], name);
+        type(made, "tag", name);
+        return made;
+    }
+    std::vector<std::string> order()
+    {
+        std::vector<std::string> names;
+        for (py::handle name : ns["order"])
+            names.push_back(py::str(name).cast<std::string>());
+        return names;
+    }
+    static void autorunOn(const std::vector<CallableBlock*>& nodes)
+    {
+        for (CallableBlock* each : nodes)
+            each->controlPanel()->set_autorun(true);
+    }
+};
+
+TEST_F(AutoRunWave, EachNodeOfADiamondRunsOnceAfterAllItsInputs)
+{
+    // a -> b -> c -> d and a -> d: d waits for c, which waits for b.
+    CallableBlock* a = node("step", "a");
+    CallableBlock* b = node("step", "b");
+    CallableBlock* c = node("step", "c");
+    CallableBlock* d = node("join", "d");
+    connect(a, "result", b, "v");
+    connect(b, "result", c, "v");
+    connect(a, "result", d, "p");
+    connect(c, "result", d, "q");
+    type(a, "v", "0");
+    a->on_run_clicked();
+    b->on_run_clicked();
+    c->on_run_clicked();
+    d->on_run_clicked();
+    ASSERT_TRUE(d->isResultValid()) << d->lastErrorMessage().value_or("");
+    autorunOn({a, b, c, d});
+    ns["order"].attr("clear")();
+
+    type(a, "v", "10");
+    ASSERT_TRUE(waitFor([&] { return d->isResultValid() && d->outputValues()["result"].cast<int>() == 11 + 13; }))
+        << d->lastErrorMessage().value_or("not run");
+    pause(120);
+    EXPECT_EQ(order(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 0);
+    EXPECT_FALSE(d->autorunDebounceTimer() && d->autorunDebounceTimer()->isActive())
+        << "downstream nodes ran in the wave, not on their own timers";
+}
+
+TEST_F(AutoRunWave, ALongChainRunsInOrderOnceEach)
+{
+    std::vector<CallableBlock*> chain;
+    for (int i = 0; i < 20; ++i) {
+        chain.push_back(node("step", QStringLiteral("n%1").arg(i)));
+        if (i > 0)
+            connect(chain[i - 1], "result", chain[i], "v");
+    }
+    type(chain.front(), "v", "0");
+    autorunOn(chain);
+    ASSERT_TRUE(waitFor([&] { return chain.back()->isResultValid(); }));
+    ns["order"].attr("clear")();
+
+    type(chain.front(), "v", "100");
+    ASSERT_TRUE(waitFor([&] { return chain.back()->isResultValid(); }));
+    pause(120);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i)
+        expected.push_back("n" + std::to_string(i));
+    EXPECT_EQ(order(), expected);
+    EXPECT_EQ(chain.back()->outputValues()["result"].cast<int>(), 120);
+}
+
+TEST_F(AutoRunWave, ACycleFallsBackToTheDebounce)
+{
+    CallableBlock* a = node("join", "a");
+    CallableBlock* b = node("step", "b");
+    connect(a, "result", b, "v");
+    connect(b, "result", a, "q");
+    type(a, "p", "1");
+    type(a, "q", "0");
+    autorunOn({a, b});
+    ASSERT_TRUE(waitFor([&] { return order().size() >= 2; }));
+    EXPECT_EQ(order(), (std::vector<std::string>{"a", "b"})) << "b joined a's wave; a did not run twice in it";
+    ASSERT_NE(a->autorunDebounceTimer(), nullptr);
+    EXPECT_TRUE(a->autorunDebounceTimer()->isActive()) << "a, changed by b, waits for its own debounce";
+    ASSERT_TRUE(waitFor([&] { return order().size() >= 4; }));
+    a->controlPanel()->set_autorun(false);
+    b->controlPanel()->set_autorun(false);
+    pause(120);
+    EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 0);
+}
+
+TEST_F(AutoRunWave, ARunClickCarriesItsValuesDownstream)
+{
+    CallableBlock* a = node("step", "a");
+    CallableBlock* b = node("step", "b");
+    connect(a, "result", b, "v");
+    type(a, "v", "1");
+    b->controlPanel()->set_autorun(true);
+    ASSERT_TRUE(waitFor([&] { return b->isResultError(); })) << "b runs once on AutoRun, without input";
+    a->controlPanel()->runButton()->click();
+    ASSERT_TRUE(waitFor([&] { return b->isResultValid(); }));
+    EXPECT_EQ(b->outputValues()["result"].cast<int>(), 3);
+    EXPECT_FALSE(b->autorunDebounceTimer()->isActive());
 }
 
 class Session : public CallableTest {};

@@ -245,4 +245,48 @@ TEST_F(Evaluation, InterruptPropagatesAndClearsExecuting)
     EXPECT_FALSE(node->isResultError());
 }
 
+TEST_F(Evaluation, SignatureReadOnceAndEachTextConvertedOncePerChange)
+{
+    py::exec(R"(
+import ast, inspect
+counts = {'signature': 0, 'literal': 0}
+_signature, _literal = inspect.signature, ast.literal_eval
+def counting_signature(*args, **kwargs):
+    counts['signature'] += 1
+    return _signature(*args, **kwargs)
+def counting_literal(*args, **kwargs):
+    counts['literal'] += 1
+    return _literal(*args, **kwargs)
+def scale(v, factor: float = 2.0, *, label: str = 'x'):
+    return (v * factor, label)
+)", ns);
+    CallableBlock* node = addFunctionNode(ns["scale"]);
+    type(node, "v", "3");
+    type(node, "factor", "2.5");
+    type(node, "label", "plain words");
+    py::module_::import("inspect").attr("signature") = ns["counting_signature"];
+    py::module_::import("ast").attr("literal_eval") = ns["counting_literal"];
+    const auto count = [&](const char* what) { return ns["counts"][what].cast<int>(); };
+    for (int run = 0; run < 3; ++run)
+        node->on_run_clicked();
+    type(node, "v", "4");
+    node->on_run_clicked();
+    py::module_::import("inspect").attr("signature") = ns["_signature"];
+    py::module_::import("ast").attr("literal_eval") = ns["_literal"];
+
+    ASSERT_TRUE(node->isResultValid()) << node->lastErrorMessage().value_or("");
+    EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(10.0, 'plain words')");
+    EXPECT_EQ(count("signature"), 0) << "the signature was read when the node was made";
+    EXPECT_EQ(count("literal"), 1) << "only the changed text is converted again";
+}
+
+TEST_F(Evaluation, AMutableLiteralIsFreshOnEveryRun)
+{
+    CallableBlock* node = addFunctionNode(define("def grow(items):\n    items.append(0)\n    return len(items)\n", "grow"));
+    type(node, "items", "[1, 2]");
+    node->on_run_clicked();
+    node->on_run_clicked();
+    EXPECT_EQ(node->outputValues()["result"].cast<int>(), 3) << "the second run gets [1, 2] again";
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <thread>
 
 using namespace callable_test;
 using namespace plexora::callable;
@@ -240,6 +241,19 @@ TEST_F(Helpers, QtMessageFilter)
     EXPECT_EQ(g_forwardedText, QStringLiteral("forward me"));
     EXPECT_TRUE(logs().empty());
     plexora::callable::testing::setOriginalQtMessageHandler(saved);
+}
+
+TEST_F(Helpers, QtMessagesFromAnotherThreadReachTheLog)
+{
+    const QtMessageHandler saved = originalQtMessageHandler();
+    plexora::callable::testing::setOriginalQtMessageHandler(nullptr);
+    {
+        py::gil_scoped_release release;
+        std::thread worker([] { customQtMessageHandler(QtWarningMsg, QMessageLogContext(), "from a worker"); });
+        worker.join();
+    }
+    plexora::callable::testing::setOriginalQtMessageHandler(saved);
+    EXPECT_TRUE(logged("WARNING", "Qt Warning: from a worker"));
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_combo_box.hpp"
 
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QUndoStack>
 
@@ -210,6 +214,74 @@ TEST_F(ValueFlow, CallbackOfDestroyedNodeDoesNothing)
         callback = node->createSafeCallback("v", plexora::callable::CallbackType::Regular);
     }
     EXPECT_NO_THROW(callback(py::int_(5)));
+}
+
+TEST_F(ValueFlow, PushedValuesShowTheirTextForm)
+{
+    CallableBlock* up = identity("up");
+    CallableBlock* down = identity("down");
+    connect(up, "result", down, "v");
+    py::exec("import numpy\nshown = [[1, 2], 3.5, 'text', numpy.arange(6).reshape(2, 3), numpy.zeros((40, 40))]\n", ns);
+    for (py::handle value : ns["shown"]) {
+        up->propagateOutput("result", py::reinterpret_borrow<py::object>(value));
+        EXPECT_EQ(widgetText(down, "v").toStdString(), py::str(value).cast<std::string>());
+    }
+}
+
+TEST_F(ValueFlow, PushedTextIsMadeWhenTheWidgetIsDrawnOrRead)
+{
+    define("class Loud:\n"
+           "    made = 0\n"
+           "    def __init__(self, n):\n        self.n = n\n"
+           "    def __str__(self):\n        Loud.made += 1\n        return 'loud %d' % self.n\n",
+           "Loud");
+    CallableBlock* up = identity("up");
+    CallableBlock* down = identity("down");
+    connect(up, "result", down, "v");
+    for (int n = 1; n <= 3; ++n)
+        up->propagateOutput("result", ns["Loud"](n));
+    EXPECT_EQ(ns["Loud"].attr("made").cast<int>(), 0) << "nothing is formatted on a push";
+    EXPECT_FALSE(down->isResultValid());
+
+    // Drawing the node draws its widgets, which then show the latest value.
+    QImage image(400, 300, QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        down->view()->scene()->render(&painter);
+    }
+    EXPECT_EQ(down->get_widget("v")->get_value().toString(), QStringLiteral("loud 3"));
+    EXPECT_EQ(ns["Loud"].attr("made").cast<int>(), 1);
+
+    up->propagateOutput("result", ns["Loud"](4));
+    EXPECT_EQ(widgetText(down, "v"), QStringLiteral("loud 4"));
+    EXPECT_EQ(widgetText(down, "v"), QStringLiteral("loud 4"));
+    EXPECT_EQ(ns["Loud"].attr("made").cast<int>(), 2) << "made once per value";
+}
+
+TEST_F(ValueFlow, AnEditReplacesAPushedValueNotShownYet)
+{
+    CallableBlock* up = identity("up");
+    CallableBlock* down = identity("down");
+    connect(up, "result", down, "v");
+    up->propagateOutput("result", py::int_(42));
+    type(down, "v", "7");
+    EXPECT_EQ(widgetText(down, "v"), QStringLiteral("7"));
+    EXPECT_EQ(down->inputValues()["v"].cast<int>(), 7);
+}
+
+TEST_F(ValueFlow, AChoiceListShowsAPushedMemberByName)
+{
+    define("import enum\nclass Colour(enum.Enum):\n    RED = 1\n    GREEN = 2\n", "Colour");
+    CallableBlock* up = identity("up");
+    CallableBlock* down = identity("down");
+    connect(up, "result", down, "v");
+    connect(up, "result", down, "w");
+    auto* choice = new nodegraph::NodeComboBox(down->view(), QStringLiteral("w"), QString(),
+                                               {QStringLiteral("RED"), QStringLiteral("GREEN")});
+    down->view()->add_widget(choice);
+    up->propagateOutput("result", ns["Colour"].attr("GREEN"));
+    EXPECT_EQ(widgetText(down, "w"), QStringLiteral("GREEN")) << "a choice list takes the member's name";
+    EXPECT_EQ(widgetText(down, "v"), QStringLiteral("Colour.GREEN")) << "a text field takes its text form";
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// AutoRun waves: how the values a run pushes travel on through downstream AutoRun nodes.
+//
+// A wave starts with a function node's run (after its debounce, or a Run click). Every downstream
+// AutoRun node that goes stale while a run is in progress is taken up by the wave instead of
+// starting its own 50 ms debounce. Once the run is over, the wave runs the nodes it took up one
+// at a time, each on its own turn of the event loop (the window stays responsive), always picking
+// a node none of whose upstream nodes still waits in the wave: a node runs after all of its changed
+// inputs have arrived, and once per wave. A node that goes stale again after its run in the same
+// wave (a cycle in the graph) is not taken up; it debounces as a user's change does. The wave ends
+// when no node waits.
+//
+// A node taken up by the wave still decides for itself when its turn comes: it runs only while its
+// AutoRun is on and its result is stale (`CallableBlock::runIfStaleWithAutorun`). Nodes that leave
+// their graph or are destroyed while waiting are passed over.
+//
+// GUI thread only; the wave is shared by every graph of the process.
+
+#include <memory>
+
+namespace plexora::callable {
+
+class CallableBlock;
+
+class AutorunWave {
+public:
+    /// Marks one run of `node` (nested runs count too); the wave moves on when the last one ends.
+    class RunScope {
+    public:
+        explicit RunScope(CallableBlock& node);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    };
+
+    /// True when `node` will run in the running wave: a run is in progress and `node` has not run
+    /// in this wave yet. False means the caller debounces as usual.
+    static bool takesUp(CallableBlock& node);
+
+    /// Nodes waiting in the wave (for tests and diagnostics).
+    static int waiting();
+
+private:
+    static std::weak_ptr<CallableBlock*> handleOf(const CallableBlock& node);
+};
+
+} // namespace plexora::callable
