@@ -60,6 +60,7 @@ py::dict& detail::renderingNamespace()
         (*ns)["__builtins__"] = py::module_::import("builtins");
         (*ns)["_HL_DARK"] = paletteDict(darkPalette());
         (*ns)["_HL_LIGHT"] = paletteDict(lightPalette());
+        (*ns)["_MAX_DOC_CHARS"] = kMaxDocChars;
         py::exec(kDocRenderingSource, *ns);
         return ns;
     }();

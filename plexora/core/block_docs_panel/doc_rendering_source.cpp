@@ -1,7 +1,8 @@
 // The panel's text rules in the language whose rules they are: Python's `re` (Unicode `\w`,
 // look-behind, `$` before a final line feed), `html.escape` with quotes, `inspect.cleandoc` and
 // `inspect.signature`. Fixed source, compiled once per process; no text from outside ever
-// becomes code. The palettes `_HL_DARK` and `_HL_LIGHT` are put into its namespace from C++.
+// becomes code. The palettes `_HL_DARK` and `_HL_LIGHT` and `_MAX_DOC_CHARS` are put into its
+// namespace from C++.
 
 #include "core/block_docs_panel/doc_rendering_source.hpp"
 
@@ -11,8 +12,6 @@ const char* const kDocRenderingSource = R"PY(
 import html as _html
 import inspect
 import re as _re
-
-_MAX_DOC_CHARS = 2000
 
 _PY_KEYWORDS = ("and as assert async await break class continue def del elif else except finally for "
                 "from global if import in is lambda nonlocal not or pass raise return try while with "

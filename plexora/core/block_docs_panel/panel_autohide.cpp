@@ -24,8 +24,8 @@ PointerSource& replacedSource()
 
 std::optional<QPoint> eventGlobalPos(QEvent* event)
 {
-    if (auto* pointEvent = dynamic_cast<QSinglePointEvent*>(event))
-        return pointEvent->globalPosition().toPoint();
+    if (event->isSinglePointEvent())
+        return static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
     return pointer::cursorPos();
 }
 

@@ -6,7 +6,7 @@
 #include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/block_docs_panel/panel_geometry.hpp"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -62,10 +62,19 @@ TEST(Panel, ANewPanelIsHiddenAndWaiting)
         EXPECT_TRUE(sheet.contains(QLatin1String(rule))) << rule;
 }
 
+TEST(Panel, WithoutAHostTheApplicationPaletteDecidesTheFirstTheme)
+{
+    const QPalette original = QApplication::palette();
+    for (const auto& [window, theme] : {std::pair{QColor(Qt::white), "light"}, {QColor(30, 30, 30), "dark"}}) {
+        QApplication::setPalette(QPalette(window));
+        EXPECT_EQ(BlockDocsPanel().theming(), QLatin1String(theme));
+    }
+    QApplication::setPalette(original);
+}
+
 TEST(Panel, ThemesAndLooksColourTheChrome)
 {
     QWidget owner;
-    owner.setPalette(QPalette(QColor(Qt::white)));
     BlockDocsPanel panel(&owner);
     EXPECT_EQ(panel.parentWidget(), &owner) << "the owner's window keeps and ends the panel";
 

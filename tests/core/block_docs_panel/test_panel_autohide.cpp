@@ -200,6 +200,33 @@ TEST_F(AutoHide, LeavingTheApplicationOrMovingTheFocusAwayHides)
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(AutoHide, DraggingAWatchedWindowAwayFromTheCursorHides)
+{
+    panel->showForRect(source, source.top());
+    QMoveEvent stillInside(owner.pos() + QPoint(1, 0), owner.pos());
+    QCoreApplication::sendEvent(&owner, &stillInside);
+    EXPECT_TRUE(panel->isVisible()) << "the cursor is still over the source";
+    cursor = QPoint(source.left() - 200, source.top());
+    QMoveEvent moved(owner.pos() + QPoint(2, 0), owner.pos());
+    QCoreApplication::sendEvent(&owner, &moved);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(AutoHide, AGoneAnchorWidgetLeavesOnlyThePanelZone)
+{
+    auto* anchor = new QWidget(&owner);
+    anchor->setGeometry(30, 90, 100, 50);
+    owner.show();
+    panel->showFor(anchor);
+    ASSERT_TRUE(panel->anchorGlobalRect());
+    delete anchor;
+    EXPECT_FALSE(panel->anchorGlobalRect());
+    panel->checkPointer(panel->geometry().center());
+    EXPECT_TRUE(panel->isVisible());
+    panel->checkPointer(panel->geometry().topLeft() - QPoint(25, 0));
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(AutoHide, CheckPointerAppliesTheKeepOpenZone)
 {
     panel->showForRect(source);
