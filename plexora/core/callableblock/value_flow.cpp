@@ -29,16 +29,6 @@ bool isVariadicPort(const QString& name)
     return name == QLatin1String("*args") || name == QLatin1String("**kwargs");
 }
 
-py::object recordedValue(nodegraph::BaseNode* node, const QString& portName)
-{
-    auto* record = dynamic_cast<ValueRecord*>(node);
-    if (!record)
-        return py::none();
-    const py::dict values = record->outputValues();
-    const py::str key = pyText(portName);
-    return values.contains(key) ? py::object(values[key]) : py::none();
-}
-
 } // namespace
 
 // --- record and push -----------------------------------------------------------------------------

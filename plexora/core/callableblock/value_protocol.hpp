@@ -11,6 +11,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "nodegraph/base_node.hpp"
+
 #include <QString>
 
 #include <memory>
@@ -63,5 +65,17 @@ public:
     virtual ~KeywordRows() = default;
     virtual int entryCount() const = 0;
 };
+
+/// The pull: what `node` recorded for its output `portName` (its `_output_values` entry), None
+/// when the node keeps no record or has no entry for that port.
+inline pybind11::object recordedValue(nodegraph::BaseNode* node, const QString& portName)
+{
+    auto* record = dynamic_cast<ValueRecord*>(node);
+    if (!record)
+        return pybind11::none();
+    const pybind11::dict values = record->outputValues();
+    const pybind11::str key(portName.toStdString());
+    return values.contains(key) ? pybind11::object(values[key]) : pybind11::none();
+}
 
 } // namespace plexora::callable
