@@ -94,6 +94,9 @@ public:
     virtual NodeBaseWidget* embeddedWidget(const QString& name) const = 0;
     /// Names of the embedded widgets in their stacking order.
     virtual QStringList embeddedWidgetNames() const = 0;
+    /// Takes the embedded widget of that name off the node and redraws it; a property of the
+    /// same name stays (the node removes it from its model if it wants). False when absent.
+    virtual bool removeEmbeddedWidget(const QString& name) = 0;
 
     /// Copies view-held state into the model (the framework's update_model).
     virtual void updateModel(NodeModel& model) = 0;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 
 #include "nodegraph/view/node_viewer.hpp"
@@ -194,6 +195,25 @@ NodeBaseWidget* NodeItem::get_widget(const QString& name) const
         }
     }
     return nullptr;
+}
+
+bool NodeItem::remove_widget(const QString& name)
+{
+    for (auto it = m_widgets.begin(); it != m_widgets.end(); ++it) {
+        if (it->first != name) {
+            continue;
+        }
+        NodeBaseWidget* widget = it->second;
+        m_widgets.erase(it);
+        widget->setVisible(false);
+        widget->setParentItem(nullptr);
+        if (QGraphicsScene* owner = widget->scene()) {
+            owner->removeItem(widget);
+        }
+        widget->deleteLater();
+        return true;
+    }
+    return false;
 }
 
 double NodeItem::titleHeight() const

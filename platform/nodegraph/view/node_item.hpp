@@ -82,6 +82,10 @@ public:
     /// Widgets in stacking order (the framework's `_widgets`).
     const QList<NamedWidget>& widgets() const { return m_widgets; }
     NodeBaseWidget* get_widget(const QString& name) const;
+    /// Takes the widget of that name off the node and out of the scene at once; it is deleted
+    /// when control returns to the event loop (so a widget may remove itself from its own
+    /// signal). False when the node has no such widget. Takes effect at the next draw_node.
+    bool remove_widget(const QString& name);
     /// Restacks the widgets: the named ones first, in the given order, then the others in
     /// their present order. Unknown names are ignored; takes effect at the next draw_node.
     void set_widget_order(const QStringList& names);

@@ -240,6 +240,15 @@ QStringList NodeItemView::embeddedWidgetNames() const
     return names;
 }
 
+bool NodeItemView::removeEmbeddedWidget(const QString& name)
+{
+    if (!m_item->remove_widget(name)) {
+        return false;
+    }
+    m_item->draw_node();
+    return true;
+}
+
 void NodeItemView::updateModel(NodeModel& model)
 {
     const QPointF pos = m_item->pos();

@@ -27,6 +27,7 @@ public:
     NodeBaseWidget* addEmbeddedWidget(const EmbeddedWidgetSpec& spec) override;
     NodeBaseWidget* embeddedWidget(const QString& name) const override;
     QStringList embeddedWidgetNames() const override;
+    bool removeEmbeddedWidget(const QString& name) override;
 
     void updateModel(NodeModel& model) override;
 

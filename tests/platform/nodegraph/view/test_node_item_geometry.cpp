@@ -4,6 +4,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "nodegraph/view/backdrop_node_item.hpp"
@@ -196,6 +197,30 @@ TEST_F(ViewTest, ModelPortsAndWidgetsShapeTheNodeView)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->parentItem(), source->view());
     EXPECT_GE(source->view()->width(), value->boundingRect().width());
+}
+
+TEST_F(ViewTest, RemovingAWidgetTakesItOffTheNodeAndTheSceneAndShrinksTheNode)
+{
+    BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
+    NodeItem* item = source->view();
+    const double withOne = item->height();
+    source->add_text_input(QStringLiteral("extra"), QStringLiteral("Extra"), QStringLiteral("x"));
+    ASSERT_GT(item->height(), withOne);
+    QPointer<NodeBaseWidget> extra = source->get_widget(QStringLiteral("extra"));
+    ASSERT_TRUE(extra);
+
+    EXPECT_TRUE(source->nodeView()->removeEmbeddedWidget(QStringLiteral("extra")));
+    EXPECT_EQ(source->get_widget(QStringLiteral("extra")), nullptr);
+    EXPECT_EQ(source->widgets(), QStringList{QStringLiteral("value")});
+    EXPECT_EQ(extra->scene(), nullptr);
+    EXPECT_DOUBLE_EQ(item->height(), withOne);
+    // The property is the node's business: it stays until the node removes it.
+    EXPECT_TRUE(source->has_property(QStringLiteral("extra")));
+    EXPECT_FALSE(source->nodeView()->removeEmbeddedWidget(QStringLiteral("extra")));
+    EXPECT_FALSE(item->remove_widget(QStringLiteral("missing")));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(extra.isNull());
 }
 
 } // namespace
