@@ -29,6 +29,11 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, title, start, filter);
     }
+
+    QString openFolder(QWidget* parent, const QString& title, const QString& start) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    }
 };
 
 std::unique_ptr<DialogProvider>& current()

@@ -19,6 +19,8 @@ public:
     /// A path, or empty on cancel.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) = 0;
+    /// An existing folder, or empty on cancel.
+    virtual QString openFolder(QWidget* parent, const QString& title, const QString& start) = 0;
 };
 
 DialogProvider& dialogs();

@@ -17,6 +17,7 @@ public:
     void message(QWidget*, const QString& text, const QString& title) override { asked.append(title + ": " + text); }
     QString openFile(QWidget*, const QString&, const QString& start, const QString&) override { return start + "/in.json"; }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFolder(QWidget*, const QString&, const QString& start) override { return start + "/folder"; }
 
     QStringList asked;
     bool answer = true;
@@ -36,6 +37,8 @@ TEST(Dialogs, GraphDialogsAskTheInstalledProvider)
         graph.message_dialog(QStringLiteral("Saved"), QStringLiteral("Info"));
         EXPECT_EQ(graph.load_dialog(QStringLiteral("/tmp")), QStringLiteral("/tmp/in.json"));
         EXPECT_EQ(graph.save_dialog(QStringLiteral("/tmp")), QString());
+        EXPECT_EQ(nodegraph::dialogs().openFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("/tmp")),
+                  QStringLiteral("/tmp/folder"));
         EXPECT_EQ(dialogs->asked, (QStringList{"Session: Clear?", "Session: Really?", "Info: Saved"}));
     }
     setDialogProvider(std::move(previous));
