@@ -2,10 +2,8 @@
 
 #include "core/library_binder/lazy_node_wrapper.hpp"
 
+#include "support/gui_thread.hpp"
 #include "support/log.hpp"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <string>
 #include <utility>
@@ -53,15 +51,6 @@ public:
 private:
     py::object m_lock;
 };
-
-// Node classes are made only on the GUI thread (the interpreter's main thread without one).
-bool onGuiThread()
-{
-    if (const QCoreApplication* app = QCoreApplication::instance())
-        return QThread::currentThread() == app->thread();
-    const py::module_ threading = py::module_::import("threading");
-    return threading.attr("current_thread")().is(threading.attr("main_thread")());
-}
 
 py::object functionMetadataClass() { return py::type::of<FunctionMetadata>(); }
 
