@@ -3,6 +3,8 @@
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
+#include "core/stdblocks/branch_pattern.hpp"
+
 #include <algorithm>
 
 namespace py = pybind11;
@@ -99,7 +101,7 @@ def escape_quoted(text, for_format):
             out.append(c)
     return ''.join(out)
 
-_BRANCH_PORT = re.compile(r'(?:branch|arg|out)[ _]?(\d+)$', re.IGNORECASE)
+_BRANCH_PORT = re.compile(_BRANCH_PORT_PATTERN, re.IGNORECASE)
 
 def branch_index(name):
     match = _BRANCH_PORT.search(name)
@@ -118,6 +120,7 @@ py::dict& helpers()
     static py::dict* namespace_ = [] {
         auto* ns = new py::dict();
         (*ns)["__builtins__"] = py::module_::import("builtins");
+        (*ns)["_BRANCH_PORT_PATTERN"] = stdblocks::BranchPortPattern;
         py::exec(kHelperSource, *ns);
         return ns;
     }();

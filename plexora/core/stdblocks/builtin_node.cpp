@@ -1,0 +1,192 @@
+#include "core/stdblocks/builtin_node.hpp"
+
+#include "core/callableblock/value_protocol.hpp"
+
+#include "support/guard.hpp"
+#include "support/log.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/property_value.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_button.hpp"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace py = pybind11;
+
+namespace plexora::stdblocks {
+
+namespace {
+
+const char* levelName(Level level)
+{
+    switch (level) {
+    case Level::Debug: return "debug";
+    case Level::Info: return "info";
+    case Level::Warning: return "warning";
+    case Level::Error: return "error";
+    }
+    return "error";
+}
+
+} // namespace
+
+void logFormat(Level level, const std::string& format, std::initializer_list<py::object> args)
+{
+    try {
+        py::gil_scoped_acquire gil;
+        py::tuple callArgs(args.size() + 1);
+        callArgs[0] = py::str(format);
+        std::size_t at = 1;
+        for (const py::object& arg : args)
+            callArgs[at++] = arg;
+        py::module_::import("logging").attr("getLogger")().attr(levelName(level))(*callArgs);
+    } catch (const std::exception& error) {
+        std::cerr << format << " [" << error.what() << "]\n";
+    }
+}
+
+void logMessage(Level level, const std::string& message)
+{
+    switch (level) {
+    case Level::Debug: log::debug(message); return;
+    case Level::Info: log::info(message); return;
+    case Level::Warning: log::warning(message); return;
+    case Level::Error: log::error(message); return;
+    }
+}
+
+std::string errorText(const std::exception& error)
+{
+    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
+        try {
+            py::gil_scoped_acquire gil;
+            return py::str(pyError->value()).cast<std::string>();
+        } catch (const std::exception&) {
+        }
+    }
+    return error.what();
+}
+
+py::object errorObject(const std::exception& error)
+{
+    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
+        return pyError->value();
+    return py::str(error.what());
+}
+
+void printTraceback(const std::exception& error)
+{
+    try {
+        py::gil_scoped_acquire gil;
+        if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
+            py::module_::import("traceback").attr("print_exception")(pyError->value());
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    std::cerr << error.what() << '\n';
+}
+
+std::string pyText(const py::handle& value)
+{
+    return py::str(value).cast<std::string>();
+}
+
+void runSlot(const char* where, const std::function<void()>& body) noexcept
+{
+    guarded(where, [&body] {
+        py::gil_scoped_acquire gil;
+        body();
+    });
+}
+
+BuiltinNode::BuiltinNode(nodegraph::NodeType type)
+    : BaseNode(std::move(type))
+{
+}
+
+BuiltinNode::~BuiltinNode() = default;
+
+void BuiltinNode::pushToConnected(const QString& outputName, const py::object& value, const PushStyle& style)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        nodegraph::Port* out = get_output(outputName);
+        if (!out)
+            return;
+        for (nodegraph::Port* peer : out->connected_ports()) {
+            nodegraph::BaseNode* target = peer->node();
+            const QString portName = peer->name();
+            if (auto* receiver = dynamic_cast<callable::ValueReceiver*>(target)) {
+                receiver->updateInputWidget(portName, value);
+                if (!style.updatedPrefix.empty())
+                    logMessage(Level::Info, style.updatedPrefix + target->name().toStdString() + "."
+                                                + portName.toStdString() + " = " + pyText(value));
+            }
+            if (!style.markStale)
+                continue;
+            if (auto* stale = dynamic_cast<callable::StaleMarkable*>(target))
+                stale->markAsStale();
+        }
+    } catch (const std::exception& error) {
+        if (style.failure.find("%s") != std::string::npos)
+            logFormat(Level::Error, style.failure, {errorObject(error)});
+        else
+            logMessage(Level::Error, style.failure + errorText(error));
+    }
+}
+
+void BuiltinNode::update_model()
+{
+    const QSet<QString> skipped = skippedWidgets();
+    if (nodegraph::NodeView* view = nodeView()) {
+        for (const QString& name : view->embeddedWidgetNames()) {
+            nodegraph::NodeBaseWidget* widget = view->embeddedWidget(name);
+            if (!widget || qobject_cast<nodegraph::NodeButton*>(widget) || name == QLatin1String("button_row")
+                || skipped.contains(name) || !model().is_custom_property(name))
+                continue;
+            try {
+                model().setPropertyBuiltin(name, nodegraph::fromVariant(widget->get_value()));
+            } catch (const std::logic_error&) {
+                // A widget kind without a value keeps what the model holds.
+            } catch (const std::exception& error) {
+                logFormat(Level::Warning, "%s: Error getting value from widget '%s': %s",
+                          {py::str(NODE_NAME().toStdString()), py::str(name.toStdString()), errorObject(error)});
+            }
+        }
+    }
+    BaseNode::update_model();
+}
+
+QString BuiltinNode::widgetText(const QString& name) const
+{
+    try {
+        nodegraph::NodeBaseWidget* widget = get_widget(name);
+        if (!widget)
+            return {};
+        const QVariant value = widget->get_value();
+        return value.isNull() ? QString() : value.toString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString BuiltinNode::inputText(const QString& name) const
+{
+    if (nodeView())
+        return widgetText(name);
+    const nodegraph::PropertyValue value = get_property(name);
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+void BuiltinNode::setInputText(const QString& name, const QString& text)
+{
+    if (nodegraph::NodeBaseWidget* widget = get_widget(name))
+        widget->set_value(text);
+    else if (!nodeView())
+        set_property(name, nodegraph::fromQString(text), false);
+}
+
+} // namespace plexora::stdblocks

@@ -1,0 +1,255 @@
+#include "core/stdblocks/if_else_merge.hpp"
+
+#include "core/stdblocks/branch_ports.hpp"
+#include "core/stdblocks/button_row.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/node_item.hpp"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace py = pybind11;
+
+namespace plexora::stdblocks {
+
+namespace {
+
+const QString kOut = QStringLiteral("out");
+
+void dropEntry(py::dict& values, const QString& name)
+{
+    if (values.contains(pyKey(name)))
+        PyDict_DelItem(values.ptr(), pyKey(name).ptr());
+}
+
+} // namespace
+
+nodegraph::NodeType IfElseMerge::nodeType()
+{
+    return {QStringLiteral("basic.ifelsemerge"), QStringLiteral("If-Else-End"), QStringLiteral("IfElseMerge")};
+}
+
+const QString& IfElseMerge::description()
+{
+    static const QString text = QStringLiteral(
+        "Ends exclusive If-Else branches and returns the first non-None value.\n"
+        "\n"
+        "Default inputs are ``branch 0`` and ``branch 1``. Add/Remove grow or shrink\n"
+        "the last input port. AutoRun / Run match other compute nodes. Created and\n"
+        "deleted together with If-Else; not listed separately in the node palette.");
+    return text;
+}
+
+IfElseMerge::IfElseMerge()
+    : BuiltinNode(nodeType())
+{
+    py::gil_scoped_acquire gil;
+    set_info(QStringLiteral("Ends multiple If-Else branches and returns the first non-None value."));
+    set_port_deletion_allowed(true);
+    create_property(PairedNodeProperty, nodegraph::fromQString(QString()));
+    add_output(kOut, true, true);
+    addBranchInput();
+    addBranchInput();
+    if (ButtonRowPanel* row = addButtonRow(*this, {{"Add", "Remove"},
+                                                   {ButtonSpec(QStringLiteral("AutoRun (off)"), QStringLiteral("AutoRun"), true),
+                                                    "Run"}})) {
+        QObject::connect(row->named(QStringLiteral("Add")), &QPushButton::clicked, context(),
+                         [this] { runSlot("If-Else-End Add", [this] { onAddClicked(); }); });
+        QObject::connect(row->named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
+                         [this] { runSlot("If-Else-End Remove", [this] { onRemoveClicked(); }); });
+        m_autoRunButton = row->named(QStringLiteral("AutoRun"));
+        QObject::connect(m_autoRunButton, &QPushButton::toggled, context(), [this](bool checked) {
+            runSlot("If-Else-End AutoRun", [this, checked] { onAutoRunChanged(checked); });
+        });
+        QObject::connect(row->named(QStringLiteral("Run")), &QPushButton::clicked, context(),
+                         [this] { runSlot("If-Else-End Run", [this] { onRunClicked(); }); });
+    }
+}
+
+IfElseMerge::~IfElseMerge() = default;
+
+void IfElseMerge::redraw()
+{
+    if (nodegraph::NodeItem* item = view())
+        item->draw_node();
+}
+
+QString IfElseMerge::addBranchInput()
+{
+    const QString name = branchPortName(m_branchCount);
+    add_input(name, false, true);
+    ++m_branchCount;
+    redraw();
+    return name;
+}
+
+void IfElseMerge::onAddClicked()
+{
+    addBranchInput();
+    afterBranchStructureChanged();
+}
+
+void IfElseMerge::onRemoveClicked()
+{
+    if (removeLastBranch())
+        afterBranchStructureChanged();
+}
+
+void IfElseMerge::afterBranchStructureChanged()
+{
+    if (m_syncingPair)
+        return;
+    syncPairedIfElseStatements();
+    notifyGraphStructureChanged(*this);
+}
+
+void IfElseMerge::syncPairedIfElseStatements()
+{
+    auto* partner = dynamic_cast<StatementCountSync*>(pairedNode(*this));
+    if (!partner)
+        return;
+    m_syncingPair = true;
+    try {
+        partner->setStatementCount(std::max(1, m_branchCount - 1));
+    } catch (...) {
+        m_syncingPair = false;
+        throw;
+    }
+    m_syncingPair = false;
+}
+
+void IfElseMerge::setBranchCount(long long count)
+{
+    py::gil_scoped_acquire gil;
+    count = std::max(2LL, count);
+    while (m_branchCount < count)
+        addBranchInput();
+    while (m_branchCount > count) {
+        if (!removeLastBranch())
+            break;
+    }
+}
+
+bool IfElseMerge::removeLastBranch()
+{
+    if (m_branchCount <= 2) {
+        logMessage(Level::Warning, "If-Else-End: at least two branch inputs must remain");
+        return false;
+    }
+    const long long last = m_branchCount - 1;
+    // The last branch under any naming a session may hold ("branch 3", "arg_3", ...).
+    QString name = branchPortName(last);
+    for (const auto& [portName, port] : inputs()) {
+        if (parseBranchPortIndex(portName) == last)
+            name = portName;
+    }
+    try {
+        if (nodegraph::Port* port = get_input(name)) {
+            for (nodegraph::Port* peer : std::vector<nodegraph::Port*>(port->connections())) {
+                try {
+                    port->disconnect_from(peer, false);
+                } catch (const std::exception&) {
+                }
+            }
+            delete_input(name);
+        }
+    } catch (const std::exception& error) {
+        logFormat(Level::Warning, "If-Else-End: could not remove '%s': %s", {pyKey(name), errorObject(error)});
+        return false;
+    }
+    dropEntry(*m_inputValues, name);
+    m_branchCount = std::max(2, m_branchCount - 1);
+    redraw();
+    maybeAutoMerge();
+    return true;
+}
+
+void IfElseMerge::restoreFromSession()
+{
+    py::gil_scoped_acquire gil;
+    long long highest = -1;
+    for (const auto& [name, port] : inputs()) {
+        if (const std::optional<long long> index = parseBranchPortIndex(name))
+            highest = std::max(highest, *index);
+    }
+    if (highest >= 0) {
+        m_branchCount = static_cast<int>(highest + 1);
+        return;
+    }
+    while (m_branchCount < 2)
+        addBranchInput();
+}
+
+void IfElseMerge::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
+{
+    runSlot("If-Else-End on_input_connected", [&] {
+        try {
+            if (in && out && dynamic_cast<callable::ValueRecord*>(out->node()))
+                (*m_inputValues)[pyKey(in->name())] = callable::recordedValue(out->node(), out->name());
+            maybeAutoMerge();
+        } catch (const std::exception& error) {
+            logFormat(Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
+        }
+    });
+}
+
+void IfElseMerge::on_input_disconnected(nodegraph::Port* in, nodegraph::Port*)
+{
+    runSlot("If-Else-End on_input_disconnected", [&] {
+        try {
+            if (in)
+                dropEntry(*m_inputValues, in->name());
+            maybeAutoMerge();
+        } catch (const std::exception& error) {
+            logFormat(Level::Error, "Error in on_input_disconnected: %s", {errorObject(error)});
+        }
+    });
+}
+
+void IfElseMerge::updateInputWidget(const QString& portName, py::object value)
+{
+    py::gil_scoped_acquire gil;
+    (*m_inputValues)[pyKey(portName)] = std::move(value);
+    maybeAutoMerge();
+}
+
+void IfElseMerge::onAutoRunChanged(bool checked)
+{
+    m_autoRun = checked;
+    if (m_autoRun)
+        autoMerge();
+}
+
+void IfElseMerge::maybeAutoMerge()
+{
+    if (m_autoRun)
+        autoMerge();
+}
+
+void IfElseMerge::autoMerge()
+{
+    py::gil_scoped_acquire gil;
+    try {
+        py::object result = py::none();
+        for (int index = 0; index < m_branchCount; ++index) {
+            const py::str branch = pyKey(branchPortName(index));
+            const py::str legacy = pyKey(QStringLiteral("arg_") + QString::number(index));
+            py::object candidate = m_inputValues->contains(branch) ? py::object((*m_inputValues)[branch])
+                                 : m_inputValues->contains(legacy) ? py::object((*m_inputValues)[legacy])
+                                                                   : py::object(py::none());
+            if (!candidate.is_none()) {
+                result = candidate;
+                break;
+            }
+        }
+        (*m_outputValues)[pyKey(kOut)] = result;
+        pushToConnected(kOut, result, {"", "Error propagating output: %s"});
+    } catch (const std::exception& error) {
+        logFormat(Level::Error, "Error in _auto_merge: %s", {errorObject(error)});
+        printTraceback(error);
+    }
+}
+
+} // namespace plexora::stdblocks

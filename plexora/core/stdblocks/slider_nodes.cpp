@@ -1,0 +1,397 @@
+#include "core/stdblocks/slider_nodes.hpp"
+
+#include "core/stdblocks/slider_widget.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <cmath>
+#include <climits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace py = pybind11;
+
+namespace plexora::stdblocks {
+
+namespace {
+
+const QString kStart = QStringLiteral("start");
+const QString kStep = QStringLiteral("step");
+const QString kEnd = QStringLiteral("end");
+const QString kValueText = QStringLiteral("current_value");
+const QString kValue = QStringLiteral("value");
+
+bool isRangePort(const QString& name)
+{
+    return name == kStart || name == kStep || name == kEnd;
+}
+
+/// A conversion Python rejects as a value or type error (also what cannot be held here).
+bool isConversionError(const std::exception& error)
+{
+    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
+        return pyError->matches(PyExc_ValueError) || pyError->matches(PyExc_TypeError)
+            || pyError->matches(PyExc_OverflowError);
+    return dynamic_cast<const std::invalid_argument*>(&error) || dynamic_cast<const py::cast_error*>(&error);
+}
+
+long long floorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+QString sliderDescription(const char* kind)
+{
+    return QStringLiteral(
+               "A node that outputs %1 value from a specified range.\n"
+               "\n"
+               "This node has:\n"
+               "- Input ports + text widgets for start, step, and end (connected ports\n"
+               "  update the matching line editors)\n"
+               "- A slider to visually select a value within the range\n"
+               "- One output port that outputs the current %2 value\n"
+               "\n"
+               "The user can either:\n"
+               "- Type values directly into the text inputs to define the range\n"
+               "- Connect upstream nodes into the start/step/end ports\n"
+               "- Use the slider to select a value within the range")
+        .arg(QString::fromLatin1(kind) == QLatin1String("integer") ? QStringLiteral("an integer")
+                                                                    : QStringLiteral("a float"),
+             QString::fromLatin1(kind));
+}
+
+py::object builtin(const char* name)
+{
+    return py::module_::import("builtins").attr(name);
+}
+
+} // namespace
+
+// --- the twins' differences ------------------------------------------------------------------
+
+template <>
+long long SliderNode<long long>::parse(const QString& text) const
+{
+    const py::object number = builtin("int")(py::str(text.toStdString()));
+    try {
+        return number.cast<long long>();
+    } catch (const py::cast_error&) {
+        throw std::invalid_argument("integer out of range: " + text.trimmed().toStdString());
+    }
+}
+
+template <>
+double SliderNode<double>::parse(const QString& text) const
+{
+    return builtin("float")(py::str(text.toStdString())).cast<double>();
+}
+
+template <>
+QString SliderNode<long long>::textOf(long long value) const
+{
+    return QString::number(value);
+}
+
+template <>
+QString SliderNode<double>::textOf(double value) const
+{
+    return QString::fromStdString(py::str(builtin("format")(value, ".6g")).cast<std::string>());
+}
+
+template <>
+QString SliderNode<long long>::displayOf(const py::object& value) const
+{
+    return QString::fromStdString(pyText(builtin("int")(value)));
+}
+
+template <>
+QString SliderNode<double>::displayOf(const py::object& value) const
+{
+    return textOf(builtin("float")(value).cast<double>());
+}
+
+template <>
+int SliderNode<long long>::numSteps() const
+{
+    const long long steps = std::llabs(floorDiv(m_end - m_start, m_step));
+    if (steps > INT_MAX)
+        throw std::invalid_argument("the range has more steps than the slider can hold");
+    return static_cast<int>(steps);
+}
+
+template <>
+int SliderNode<double>::numSteps() const
+{
+    const double steps = std::trunc(std::fabs((m_end - m_start) / m_step));
+    if (!std::isfinite(steps) || steps > INT_MAX)
+        throw std::invalid_argument("the range has more steps than the slider can hold");
+    return static_cast<int>(steps);
+}
+
+template <>
+long long SliderNode<long long>::stepIndex(long long value) const
+{
+    return floorDiv(value - m_start, m_step);
+}
+
+template <>
+long long SliderNode<double>::stepIndex(double value) const
+{
+    const double index = std::trunc((value - m_start) / m_step);
+    return std::isfinite(index) ? static_cast<long long>(std::clamp(index, -1e18, 1e18)) : 0;
+}
+
+// --- construction ----------------------------------------------------------------------------
+
+template <class Number>
+SliderNode<Number>::SliderNode(const Twin& twin)
+    : BuiltinNode(twin.type)
+    , m_name(twin.name)
+    , m_start(twin.start)
+    , m_step(twin.step)
+    , m_end(twin.end)
+    , m_current(twin.start)
+{
+    py::gil_scoped_acquire gil;
+    for (const QString& port : {kStart, kStep, kEnd})
+        add_input(port, false, true);
+    add_text_input(kStart, QString(), twin.startText);
+    add_text_input(kStep, QString(), twin.stepText);
+    add_text_input(kEnd, QString(), twin.endText);
+    add_text_input(kValueText, QStringLiteral("Value"), twin.valueText);
+    add_output(kValue);
+    for (const QString& name : {kStart, kStep, kEnd}) {
+        if (nodegraph::NodeBaseWidget* widget = get_widget(name))
+            QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
+                             [this] { runSlot("slider on_range_changed", [this] { onRangeChanged(); }); });
+    }
+    if (nodegraph::NodeBaseWidget* widget = get_widget(kValueText))
+        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
+                         [this] { runSlot("slider on_value_changed", [this] { onValueChanged(); }); });
+    createSlider(twin.sliderMaximum, twin.tickInterval);
+    (*m_outputValues)[pyKey(kValue)] = py::cast(m_current);
+}
+
+template <class Number>
+SliderNode<Number>::~SliderNode() = default;
+
+template <class Number>
+void SliderNode<Number>::createSlider(int maximum, int tickInterval)
+{
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return; // no views: the node works without a slider
+    try {
+        auto* proxy = new nodegraph::NodeBaseWidget(item, QStringLiteral("range_slider"), QString());
+        auto* slider = new SliderWidget(maximum, tickInterval);
+        proxy->set_custom_widget(slider);
+        item->add_widget(proxy);
+        item->draw_node();
+        QObject::connect(slider, &SliderWidget::value_changed, context(), [this](int position) {
+            runSlot("slider on_slider_value_changed", [this, position] { onSliderValueChanged(position); });
+        });
+        m_slider = slider;
+    } catch (const std::exception& error) {
+        logMessage(Level::Error, std::string("Error creating slider widget: ") + error.what());
+        m_slider = nullptr;
+    }
+}
+
+// --- updates -----------------------------------------------------------------------------------
+
+template <class Number>
+void SliderNode<Number>::onRangeChanged()
+{
+    py::gil_scoped_acquire gil;
+    try {
+        const QString startText = inputText(kStart);
+        const QString stepText = inputText(kStep);
+        const QString endText = inputText(kEnd);
+        const Number defaultStep = std::is_floating_point_v<Number> ? Number(0.1) : Number(1);
+        m_start = startText.isEmpty() ? Number(0) : parse(startText);
+        Number step = stepText.isEmpty() ? defaultStep : parse(stepText);
+        if (step == 0) {
+            logMessage(Level::Warning, std::string(m_name) + ": a step of 0 is not allowed; using "
+                                           + textOf(defaultStep).toStdString());
+            step = defaultStep;
+        }
+        m_step = step;
+        m_end = endText.isEmpty() ? (std::is_floating_point_v<Number> ? Number(1.0) : Number(100)) : parse(endText);
+        if (m_slider) {
+            m_slider->set_range(0, numSteps());
+            if (m_start <= m_current && m_current <= m_end) {
+                m_slider->set_value(static_cast<int>(stepIndex(m_current)));
+            } else {
+                m_current = m_start;
+                m_slider->set_value(0);
+                setInputText(kValueText, textOf(m_current));
+            }
+        }
+        storeAndPush();
+    } catch (const std::exception& error) {
+        if (!isConversionError(error))
+            throw;
+        logMessage(Level::Warning, "Invalid range values: " + errorText(error));
+    }
+}
+
+template <class Number>
+void SliderNode<Number>::onValueChanged()
+{
+    py::gil_scoped_acquire gil;
+    try {
+        const QString valueText = inputText(kValueText);
+        Number value = valueText.isEmpty() ? m_start : parse(valueText);
+        value = value < m_end ? value : m_end;
+        value = value > m_start ? value : m_start;
+        const double count = std::nearbyint(static_cast<double>(value - m_start) / static_cast<double>(m_step));
+        if (!std::isfinite(count))
+            throw std::invalid_argument("the value lies off the range's grid");
+        Number snapped = m_start + static_cast<Number>(count) * m_step;
+        // A grid value past the end (end - start no multiple of the step) steps back inside.
+        const Number stride = m_step < 0 ? -m_step : m_step;
+        const bool past = std::is_floating_point_v<Number> ? snapped - m_end > stride * 1e-9 : snapped > m_end;
+        if (m_end >= m_start && past)
+            snapped -= stride;
+        m_current = snapped;
+        setInputText(kValueText, textOf(m_current));
+        if (m_slider) {
+            const long long steps = numSteps();
+            long long index = stepIndex(m_current);
+            index = index < steps ? index : steps;
+            index = index > 0 ? index : 0;
+            m_slider->set_value(static_cast<int>(index));
+        }
+        storeAndPush();
+    } catch (const std::exception& error) {
+        if (!isConversionError(error))
+            throw;
+        logMessage(Level::Warning, "Invalid value: " + errorText(error));
+    }
+}
+
+template <class Number>
+void SliderNode<Number>::onSliderValueChanged(int stepIndex)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        m_current = m_start + static_cast<Number>(stepIndex) * m_step;
+        setInputText(kValueText, textOf(m_current));
+        storeAndPush();
+    } catch (const std::exception& error) {
+        logMessage(Level::Error, "Error updating slider value: " + errorText(error));
+    }
+}
+
+template <class Number>
+void SliderNode<Number>::storeAndPush()
+{
+    try {
+        (*m_outputValues)[pyKey(kValue)] = py::cast(m_current);
+    } catch (const std::exception& error) {
+        logMessage(Level::Error, "Error updating output value: " + errorText(error));
+    }
+    pushToConnected(kValue, py::cast(m_current),
+                    {std::string(m_name) + " \u2192 Updated ", "Error propagating output: "});
+}
+
+// --- value protocol ----------------------------------------------------------------------------
+
+template <class Number>
+void SliderNode<Number>::updateInputWidget(const QString& portName, py::object value)
+{
+    if (!isRangePort(portName))
+        return;
+    py::gil_scoped_acquire gil;
+    if (nodeView() && !get_widget(portName))
+        return;
+    QString display;
+    if (!value.is_none()) {
+        try {
+            display = displayOf(value);
+        } catch (const std::exception& error) {
+            if (!isConversionError(error))
+                throw;
+            display = QString::fromStdString(pyText(value));
+        }
+    }
+    try {
+        setInputText(portName, display);
+    } catch (const std::exception&) {
+        try {
+            set_property(portName, nodegraph::fromQString(display));
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        onRangeChanged();
+    } catch (const std::exception&) {
+    }
+}
+
+template <class Number>
+py::object SliderNode<Number>::getValue()
+{
+    py::gil_scoped_acquire gil;
+    return py::cast(m_current);
+}
+
+template <class Number>
+void SliderNode<Number>::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
+{
+    if (!in || !out || !isRangePort(in->name()))
+        return;
+    runSlot(m_name, [&] {
+        try {
+            updateInputWidget(in->name(), callable::recordedValue(out->node(), out->name()));
+        } catch (const std::exception& error) {
+            logMessage(Level::Error, std::string(m_name) + " on_input_connected error: " + errorText(error));
+        }
+    });
+}
+
+template class SliderNode<long long>;
+template class SliderNode<double>;
+
+// --- the two node types ------------------------------------------------------------------------
+
+nodegraph::NodeType IntSlider::nodeType()
+{
+    return {QStringLiteral("basic.intslider"), QStringLiteral("IntSlider"), QStringLiteral("IntSlider")};
+}
+
+const QString& IntSlider::description()
+{
+    static const QString text = sliderDescription("integer");
+    return text;
+}
+
+IntSlider::IntSlider()
+    : SliderNode({nodeType(), "IntSlider", QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("100"),
+                  QStringLiteral("0"), 0, 1, 100, 100, 10})
+{
+}
+
+nodegraph::NodeType FloatSlider::nodeType()
+{
+    return {QStringLiteral("basic.floatslider"), QStringLiteral("FloatSlider"), QStringLiteral("FloatSlider")};
+}
+
+const QString& FloatSlider::description()
+{
+    static const QString text = sliderDescription("float");
+    return text;
+}
+
+FloatSlider::FloatSlider()
+    : SliderNode({nodeType(), "FloatSlider", QStringLiteral("0.0"), QStringLiteral("0.1"), QStringLiteral("1.0"),
+                  QStringLiteral("0.0"), 0.0, 0.1, 1.0, 10, 1})
+{
+}
+
+} // namespace plexora::stdblocks

@@ -1,0 +1,92 @@
+#pragma once
+// IntSlider and FloatSlider: one number picked from the grid start, start + step, ... up to end.
+//
+// The range comes from the text inputs "start", "step" and "end" (each with an input port of the
+// same name that an upstream node may fill); the value is typed into "current_value" or picked
+// with the embedded slider, whose positions are step indices. Only the four texts are saved.
+// Each update brings the range, the value, the texts and the handle back into agreement, records
+// the value under "value" and pushes it downstream. The float twin differs only in conversion,
+// defaults, step counting and the ".6g" text of its values.
+//
+// Beyond the plain rule: a typed value never snaps past the end of the range, a step of 0 is
+// refused with a warning (the step becomes 1, or 0.1), and a range whose step count does not fit
+// the slider is reported as invalid rather than breaking the slider.
+
+#include "support/export.hpp"
+#include "core/callableblock/value_protocol.hpp"
+#include "core/stdblocks/builtin_node.hpp"
+
+#include <QPointer>
+
+namespace plexora::stdblocks {
+
+class SliderWidget;
+
+template <class Number>
+class PLEXORA_API SliderNode : public BuiltinNode,
+                   public callable::ValueRecord,
+                   public callable::ValueReceiver,
+                   public callable::CurrentValue {
+public:
+    ~SliderNode() override;
+
+    pybind11::dict outputValues() override { return *m_outputValues; }
+    /// A pushed value into "start", "step" or "end": shown in that text, then the range update.
+    void updateInputWidget(const QString& portName, pybind11::object value) override;
+    pybind11::object getValue() override;
+    void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
+
+    /// `_start`, `_step`, `_end`, `_current_value`.
+    Number start() const { return m_start; }
+    Number step() const { return m_step; }
+    Number end() const { return m_end; }
+    Number currentValue() const { return m_current; }
+    /// Null when the slider could not be made.
+    SliderWidget* sliderWidget() const { return m_slider; }
+
+    /// The range update, the typed-value update and the handle update.
+    void onRangeChanged();
+    void onValueChanged();
+    void onSliderValueChanged(int stepIndex);
+
+protected:
+    struct Twin {
+        nodegraph::NodeType type;
+        const char* name;                 ///< "IntSlider" / "FloatSlider", for messages
+        QString startText, stepText, endText, valueText;
+        Number start, step, end;
+        int sliderMaximum, tickInterval;
+    };
+    explicit SliderNode(const Twin& twin);
+    QSet<QString> skippedWidgets() const override { return {QStringLiteral("range_slider")}; }
+
+private:
+    Number parse(const QString& text) const;
+    QString textOf(Number value) const;
+    QString displayOf(const pybind11::object& value) const;
+    int numSteps() const;
+    long long stepIndex(Number value) const;
+    void createSlider(int maximum, int tickInterval);
+    void storeAndPush();
+
+    const char* m_name;
+    Number m_start, m_step, m_end, m_current;
+    Held<PyKind::Dict> m_outputValues;
+    QPointer<SliderWidget> m_slider;
+};
+
+class PLEXORA_API IntSlider : public SliderNode<long long> {
+public:
+    static nodegraph::NodeType nodeType();
+    static const QString& description();
+    IntSlider();
+};
+
+class PLEXORA_API FloatSlider : public SliderNode<double> {
+public:
+    static nodegraph::NodeType nodeType();
+    static const QString& description();
+    FloatSlider();
+};
+
+} // namespace plexora::stdblocks

@@ -1,0 +1,175 @@
+#include "core/stdblocks/var_node.hpp"
+
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <functional>
+#include <optional>
+
+namespace py = pybind11;
+
+namespace plexora::stdblocks {
+
+namespace {
+
+const QString kText = QStringLiteral("var_value");
+const QString kOut = QStringLiteral("out");
+const PushStyle kPush{"VAR node: Updated ", "Error propagating VAR output: "};
+
+bool isTypeOrRuntimeError(const py::error_already_set& error)
+{
+    return error.matches(PyExc_TypeError) || error.matches(PyExc_RuntimeError);
+}
+
+/// The value, or nothing when Python rejects the text with one of the expected errors.
+std::optional<py::object> attempt(const std::function<py::object()>& convert,
+                                  std::initializer_list<PyObject*> rejections)
+{
+    try {
+        return convert();
+    } catch (py::error_already_set& error) {
+        for (PyObject* kind : rejections) {
+            if (error.matches(kind))
+                return std::nullopt;
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+py::object autoConvert(const QString& text)
+{
+    py::gil_scoped_acquire gil;
+    const py::str trimmed = py::str(text.toStdString()).attr("strip")();
+    const std::string value = trimmed.cast<std::string>();
+    if (value.empty())
+        return py::none();
+    const py::object literalEval = py::module_::import("ast").attr("literal_eval");
+    const char first = value.front();
+    if (first == '[' || first == '{') {
+        const py::object loads = py::module_::import("json").attr("loads");
+        if (auto parsed = attempt([&] { return loads(trimmed); }, {PyExc_ValueError}))
+            return *parsed;
+        if (auto parsed = attempt([&] { return literalEval(trimmed); }, {PyExc_ValueError, PyExc_SyntaxError}))
+            return *parsed;
+    }
+    if (first == '(' || first == '{') {
+        if (auto parsed = attempt([&] { return literalEval(trimmed); }, {PyExc_ValueError, PyExc_SyntaxError}))
+            return *parsed;
+    }
+    const std::string lower = py::str(trimmed.attr("lower")()).cast<std::string>();
+    if (lower == "true" || lower == "false")
+        return py::bool_(lower == "true");
+    if (lower.find('.') == std::string::npos && lower.find('e') == std::string::npos) {
+        if (auto number = attempt([&] { return py::module_::import("builtins").attr("int")(trimmed); }, {PyExc_ValueError}))
+            return *number;
+    }
+    if (auto number = attempt([&] { return py::module_::import("builtins").attr("float")(trimmed); }, {PyExc_ValueError}))
+        return *number;
+    return trimmed;
+}
+
+nodegraph::NodeType VarNode::nodeType()
+{
+    return {QStringLiteral("basic.variable"), QStringLiteral("VAR"), QStringLiteral("VAR")};
+}
+
+const QString& VarNode::description()
+{
+    static const QString text = QStringLiteral(
+        "A variable node that outputs a single value of any type.\n"
+        "\n"
+        "This node has no inputs - it simply stores and outputs a value\n"
+        "that can be set via a text input widget. The value can be of any type\n"
+        "(int, float, string, etc.) and is automatically converted.\n"
+        "\n"
+        "The value is automatically updated when the text widget changes,\n"
+        "and connected nodes' widgets will update to reflect the new value.");
+    return text;
+}
+
+VarNode::VarNode()
+    : BuiltinNode(nodeType())
+{
+    py::gil_scoped_acquire gil;
+    add_text_input(kText, QStringLiteral("Value"), QString());
+    add_output(kOut);
+    if (nodegraph::NodeBaseWidget* widget = get_widget(kText)) {
+        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
+                         [this] { runSlot("VAR.on_value_changed", [this] { updateOutputValue(); }); });
+    }
+    updateOutputValue();
+}
+
+VarNode::~VarNode() = default;
+
+void VarNode::updateOutputValue()
+{
+    py::gil_scoped_acquire gil;
+    bool pushed = false;
+    try {
+        const py::object value = autoConvert(inputText(kText));
+        (*m_outputValues)[pyKey(kOut)] = value;
+        pushToConnected(kOut, value, kPush);
+        pushed = true;
+        // In place: a callback that (un)subscribes changes what this walk reaches.
+        for (std::size_t i = 0; i < py::len(*m_callbacks); ++i) {
+            const py::object callback = (*m_callbacks)[i];
+            try {
+                callback(value);
+            } catch (py::error_already_set& error) {
+                if (!isTypeOrRuntimeError(error))
+                    throw;
+                logMessage(Level::Error, "Error in value change callback: " + errorText(error));
+            }
+        }
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_AttributeError) && !error.matches(PyExc_ValueError) && !error.matches(PyExc_TypeError))
+            throw;
+        logMessage(Level::Error, "Error updating variable value: " + errorText(error));
+        // A subscriber's failure leaves the pushed value recorded: the record matches what the
+        // connected nodes received.
+        if (!pushed)
+            (*m_outputValues)[pyKey(kOut)] = py::none();
+    }
+}
+
+void VarNode::onVarValueChanged(const QString& name, const QString& value)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        try {
+            set_property(name, nodegraph::fromQString(value));
+        } catch (const std::exception&) {
+        }
+        try {
+            if (nodegraph::NodeBaseWidget* widget = get_widget(kText))
+                widget->set_value(value);
+        } catch (const std::exception&) {
+        }
+        updateOutputValue();
+    } catch (const std::exception&) {
+    }
+}
+
+void VarNode::addValueChangeCallback(py::object callback)
+{
+    py::gil_scoped_acquire gil;
+    if (!m_callbacks->contains(callback))
+        m_callbacks->append(std::move(callback));
+}
+
+void VarNode::removeValueChangeCallback(py::object callback)
+{
+    py::gil_scoped_acquire gil;
+    if (m_callbacks->contains(callback))
+        m_callbacks->attr("remove")(callback);
+}
+
+py::object VarNode::getValue()
+{
+    py::gil_scoped_acquire gil;
+    return m_outputValues->contains(pyKey(kOut)) ? py::object((*m_outputValues)[pyKey(kOut)]) : py::none();
+}
+
+} // namespace plexora::stdblocks
