@@ -29,6 +29,11 @@ public:
     {
         return saveFileName(parent, title, start, filter);
     }
+
+    QString openFolder(QWidget* parent, const QString& title, const QString& start) override
+    {
+        return existingFolder(parent, title, start);
+    }
 };
 
 } // namespace
