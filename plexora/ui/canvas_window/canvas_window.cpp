@@ -7,6 +7,8 @@
 #include "ui/canvas_window/safe_properties_bin.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
+#include "core/block_docs_panel/block_docs_panel.hpp"
+#include "core/block_docs_panel/node_info.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
@@ -18,6 +20,8 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -37,6 +41,9 @@ namespace plexora::ui {
 namespace {
 
 constexpr int kExplorerMaxWidth = 370;
+// A first size that shows the explorer, a graph of a few nodes and the code panel side by side,
+// kept within the screen.
+constexpr QSize kInitialSize(1440, 900);
 
 // The package root: the parent of the folder that holds this module.
 QString moduleExtensionRoot()
@@ -71,11 +78,16 @@ Plexora::Plexora(QWidget* parent, py::object appContext, const WindowOptions& op
     m_hotkeyPath = options.hotkeyPath.value_or(
         QDir(m_extensionRoot).filePath(QStringLiteral("hotkeys/hotkeys.json")));
     setAcceptDrops(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(kInitialSize.boundedTo(screen->availableSize()));
 
     initUI();
 
     m_propertiesBin = new SafePropertiesBinWidget(*m_graph);
     m_propertiesBin->setWindowFlags(m_propertiesBin->windowFlags() | Qt::Tool);
+    m_propertiesBin->setInfoTextSource([graph = m_graph](const nodegraph::BaseNode& node) {
+        return docs::formatNodeInfoText(graph->node_factory().get(node.type_())).value_or(QString());
+    });
     m_propertiesDock->setWidget(m_propertiesBin);
 
     m_nodeList = builtinNodeClasses();
@@ -226,6 +238,7 @@ void Plexora::initUI()
     connect(m_nodesTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         guarded("Plexora._on_nodes_tree_context_menu", [&] { onNodesTreeContextMenu(pos); });
     });
+    m_blockDocsPanel = new docs::BlockDocsPanel(this);
     m_nodesTree->setMouseTracking(true);
     connect(m_nodesTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         guarded("Plexora._on_nodes_tree_current_changed", [&] { updateNodeExplorerInfo(current); });

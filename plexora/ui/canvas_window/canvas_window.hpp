@@ -22,6 +22,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "blockAuthorDialog/block_author_dialog.hpp"
 #include "core/background_loader/background_loader.hpp"
 #include "core/theming/app_context_carrier.hpp"
 #include "support/export.hpp"
@@ -60,6 +61,9 @@ class NodeGraph;
 namespace plexora::binder {
 class AutoWrapperManager;
 }
+namespace plexora::docs {
+class BlockDocsPanel;
+}
 namespace plexora::code_coloring {
 class PythonSyntaxHighlighter;
 }
@@ -81,7 +85,7 @@ struct WindowOptions {
 /// A menu row of the toolbar's fixed tables: text and command name, or a separator (none).
 using MenuEntry = std::optional<std::pair<QString, QString>>;
 
-class PLEXORA_API Plexora : public QMainWindow, public AppContextCarrier {
+class PLEXORA_API Plexora : public QMainWindow, public AppContextCarrier, public authoring::CustomNodeHost {
     Q_OBJECT
 public:
     /// `appContext` is the host's context or None (a context that tests false counts as None).
@@ -95,7 +99,7 @@ public:
     static QIcon getIcon(const QString& iconName);
 
     // --- paths and state ------------------------------------------------------------------
-    QString extensionRoot() const { return m_extensionRoot; }
+    QString extensionRoot() const override { return m_extensionRoot; }
     /// The host's root folder, or the folder of the running program.
     QString root() const { return m_root; }
     QString hotkeyPath() const { return m_hotkeyPath; }
@@ -118,6 +122,8 @@ public:
     QDockWidget* explorerDock() const { return m_explorerDock; }
     QDockWidget* propertiesDock() const { return m_propertiesDock; }
     SafePropertiesBinWidget* propertiesBin() const { return m_propertiesBin; }
+    /// The node information panel shared by the explorer and the canvas.
+    docs::BlockDocsPanel* blockDocsPanel() const { return m_blockDocsPanel; }
     QWidget* codeViewPanel() const { return m_codeViewPanel; }
     code_editor::CodeViewEditor* codeEditor() const { return m_codeEditor; }
     code_coloring::PythonSyntaxHighlighter* codeHighlighter() const { return m_codeHighlighter; }
@@ -172,8 +178,14 @@ public:
     // --- custom nodes, reload, packages ------------------------------------------------------------
     static bool isCustomNodeClass(const NodeClass* nodeClass);
     int unregisterCustomNodesFromFactory();
-    NodeClassList reloadCustomNodes();
-    nodegraph::BaseNode* addCustomNodeToCanvas(const QString& moduleStem, const QString& funcName = {});
+    /// Reloads the custom node folder alone; returns the classes it added.
+    NodeClassList reloadCustomNodeClasses();
+    /// Places a node of the custom node file `moduleStem` (its function `funcName` when given);
+    /// null when nothing was placed.
+    nodegraph::BaseNode* placeCustomNode(const QString& moduleStem, const QString& funcName = {});
+    // The block-authoring dialog's view of the window.
+    QStringList reloadCustomNodes() override;
+    bool addCustomNodeToCanvas(const QString& moduleStem, const QString& functionName) override;
     void onReloadNodes();
     void onManagePackages();
     /// The metadata cache folder, ~/.orvane/plexora_cache.
@@ -269,6 +281,7 @@ private:
     QTreeWidget* m_nodesTree = nullptr;
     QDockWidget* m_propertiesDock = nullptr;
     SafePropertiesBinWidget* m_propertiesBin = nullptr;
+    docs::BlockDocsPanel* m_blockDocsPanel = nullptr;
 
     NodeClassList m_nodeList;
     std::shared_ptr<binder::AutoWrapperManager> m_autoWrapperManager;

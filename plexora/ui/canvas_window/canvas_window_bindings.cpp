@@ -138,9 +138,9 @@ void initWindow(py::module_& m)
                  waitForLoading(w);
              }, "The full reload (Reload button); returns when it has ended.")
         .def("onReloadNodes", &Plexora::onReloadNodes)
-        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodes()); })
+        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); })
         .def("add_custom_node_to_canvas", [](Plexora& w, const std::string& stem, py::object func) -> py::object {
-                 BaseNode* node = w.addCustomNodeToCanvas(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
+                 BaseNode* node = w.placeCustomNode(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
                  return node ? py::object(text(node->id())) : py::object(py::none());
              }, py::arg("module_stem"), py::arg("func_name") = py::none())
         .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.")
@@ -210,7 +210,11 @@ void initWindow(py::module_& m)
                  return block ? block->lastErrorMessage().value_or(std::string()) : std::string();
              }, py::arg("id"), "The node's last error message, or empty text.")
         // --- graph
-        .def("auto_layout", [](Plexora& w) { w.graph()->auto_layout_nodes(); })
+        .def("auto_layout", [](Plexora& w) {
+                 w.graph()->auto_layout_nodes();
+                 if (nodegraph::GraphView* view = w.graph()->graphView())
+                     view->fitToNodes(w.graph()->all_nodes());
+             }, "Lays the graph out and fits the view to it.")
         .def("load_session", [](Plexora& w, const std::string& path) { w.graph()->load_session(qtext(path)); },
              py::arg("path"))
         .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },

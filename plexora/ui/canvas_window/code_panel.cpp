@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -206,7 +207,14 @@ void Plexora::highlightCodeForNodes(const std::vector<nodegraph::BaseNode*>& nod
 void Plexora::onToggleCodeView(bool checked)
 {
     if (checked) {
+        // The first showing gives the panel its share of the splitter (canvas 3 : code 2).
+        auto* splitter = qobject_cast<QSplitter*>(m_codeViewPanel->parentWidget());
+        const bool wasHidden = m_codeViewPanel->isHidden();
         m_codeViewPanel->show();
+        if (splitter && wasHidden) {
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes({total * 3 / 5, total * 2 / 5});
+        }
         m_toggleCodeButton->setText(QStringLiteral("Hide Code"));
         refreshCodeView();
         return;

@@ -6,11 +6,14 @@
 
 #include "ui/canvas_window/window_support.hpp"
 
+#include "core/block_docs_panel/block_docs_panel.hpp"
+#include "core/theming/theming.hpp"
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
 
 #include "nodegraph/node_graph.hpp"
 
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
@@ -66,7 +69,7 @@ int Plexora::unregisterCustomNodesFromFactory()
     return count;
 }
 
-NodeClassList Plexora::reloadCustomNodes()
+NodeClassList Plexora::reloadCustomNodeClasses()
 {
     log::info("Reloading custom nodes only...");
     unregisterCustomNodesFromFactory();
@@ -118,7 +121,7 @@ NodeClassList Plexora::reloadCustomNodes()
     return added;
 }
 
-nodegraph::BaseNode* Plexora::addCustomNodeToCanvas(const QString& moduleStem, const QString& funcName)
+nodegraph::BaseNode* Plexora::placeCustomNode(const QString& moduleStem, const QString& funcName)
 {
     if (isAsyncLoading()) {
         showLoadingRefusal();
@@ -190,12 +193,45 @@ void Plexora::onNodesTreeContextMenu(const QPoint& pos)
         onCreateNode(path);
 }
 
-void Plexora::updateNodeExplorerInfo(QTreeWidgetItem*)
+QStringList Plexora::reloadCustomNodes()
 {
+    QStringList types;
+    for (const NodeClassPtr& nodeClass : reloadCustomNodeClasses())
+        types << nodeClass->typeString();
+    return types;
 }
 
-void Plexora::onCreateNode(const QString&)
+bool Plexora::addCustomNodeToCanvas(const QString& moduleStem, const QString& functionName)
 {
+    return placeCustomNode(moduleStem, functionName) != nullptr;
+}
+
+void Plexora::updateNodeExplorerInfo(QTreeWidgetItem* item)
+{
+    if (!m_blockDocsPanel)
+        return;
+    try {
+        NodeClassPtr nodeClass = item ? findNodeClass(item->data(0, Qt::UserRole).toString()) : nullptr;
+        const nodegraph::NodeFactory::Entry* entry =
+            nodeClass ? m_graph->node_factory().get(nodeClass->typeString()) : nullptr;
+        if (!entry || !isVisible()) {
+            m_blockDocsPanel->hide();
+            return;
+        }
+        m_blockDocsPanel->setNodeClass(entry);
+        m_blockDocsPanel->showFor(m_explorerDock);
+    } catch (...) {
+        m_blockDocsPanel->hide();
+    }
+}
+
+void Plexora::onCreateNode(const QString& sourcePath)
+{
+    auto* dialog = new authoring::BlockAuthorDialog(this, sourcePath);
+    // Modeless: each call opens a further dialog, which goes when it is closed.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    theming::applyOrvaneStylesheet(dialog, appContext());
+    dialog->show();
 }
 
 } // namespace plexora::ui

@@ -6,11 +6,13 @@
 
 #include "ui/canvas_window/canvas_window.hpp"
 
-#include "ui/canvas_window/window_prompts.hpp"
+#include "support/prompts.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
 #include "core/background_loader/background_loader.hpp"
 #include "core/binder_settings/auto_wrapper_manager.hpp"
+#include "core/theming/theming.hpp"
+#include "libraryRegistryDialog/library_registry_dialog.hpp"
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
@@ -126,7 +128,7 @@ void Plexora::onReloadNodes()
 
         const int total = int(m_nodeList.size());
         statusBar()->showMessage(QStringLiteral("\u2713 Reload complete - %1 nodes available").arg(total));
-        window_prompts::information(this, QStringLiteral("Reload Complete"),
+        prompts::information(this, QStringLiteral("Reload Complete"),
                                     QStringLiteral("Successfully reloaded:\n"
                                                    "\u2022 Nodes unregistered and re-registered\n"
                                                    "\u2022 Cache files deleted: %1\n"
@@ -145,19 +147,44 @@ void Plexora::onReloadNodes()
         } catch (...) {
             log::error("Could not register the node list again after the failed reload: " + currentErrorText());
         }
-        window_prompts::warning(this, QStringLiteral("Reload Nodes"),
+        prompts::warning(this, QStringLiteral("Reload Nodes"),
                                 QStringLiteral("Error reloading nodes: ") + QString::fromStdString(text));
     }
 }
 
 void Plexora::onManagePackages()
 {
-    const QString settingsPath = binderSettingsPath();
-    if (!QFileInfo::exists(settingsPath)) {
-        window_prompts::warning(this, QStringLiteral("Manage Packages"),
-                                QStringLiteral("Configuration file not found: ") + settingsPath);
+    try {
+        const QString settingsPath = binderSettingsPath();
+        if (!QFileInfo::exists(settingsPath)) {
+            prompts::warning(this, QStringLiteral("Manage Packages"),
+                             QStringLiteral("Configuration file not found: ") + settingsPath);
+            return;
+        }
+        registry::LibraryRegistryDialog dialog(settingsPath, this);
+        theming::applyOrvaneStylesheet(&dialog, appContext());
+        if (dialog.exec() != QDialog::Accepted || !dialog.configModified())
+            return;
+        const bool reload = prompts::askYesNo(this, QStringLiteral("Reload Nodes"),
+                                              QStringLiteral("Package configuration has been updated.\n\n"
+                                                             "Would you like to reload all nodes now?\n"
+                                                             "(This will rewrap all packages and update cache files)"),
+                                              prompts::Reply::Yes);
+        if (!reload)
+            return;
+        if (m_autoWrapperManager) {
+            py::gil_scoped_acquire gil;
+            m_autoWrapperManager->loadConfig(py::str(settingsPath.toStdString()));
+        }
+    } catch (...) {
+        const std::string text = currentErrorText();
+        log::error("Error managing packages: " + text);
+        printCurrentTraceback();
+        prompts::warning(this, QStringLiteral("Manage Packages"),
+                         QStringLiteral("Error opening package manager: ") + QString::fromStdString(text));
         return;
     }
+    onReloadNodes();
 }
 
 } // namespace plexora::ui

@@ -6,6 +6,7 @@
 #include "ui/canvas_window/safe_properties_bin.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
+#include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/code_coloring/python_syntax_highlighter.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
@@ -57,6 +58,8 @@ void Plexora::applyTheme()
     }
     if (m_propertiesBin)
         m_propertiesBin->set_theme(theme);
+    if (m_blockDocsPanel)
+        m_blockDocsPanel->setTheming(theme);
     if (m_codeEditor) {
         m_codeEditor->setStyleSheet(theming::codeEditorQss(theme));
         m_codeEditor->set_theme(theme);

@@ -8,7 +8,7 @@
 
 #include "ui/canvas_window/menu_file.hpp"
 #include "ui/canvas_window/python_state.hpp"
-#include "ui/canvas_window/window_prompts.hpp"
+#include "support/prompts.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
 #include "support/guard.hpp"
@@ -149,14 +149,14 @@ void Plexora::runHotkeyFunction(const QString& functionName)
         const std::string text = currentErrorText();
         log::error("Toolbar action '" + functionName.toStdString() + "' failed: " + text);
         printCurrentTraceback();
-        window_prompts::critical(this, QStringLiteral("Action Failed"),
+        prompts::critical(this, QStringLiteral("Action Failed"),
                                  QStringLiteral("Failed to run \u201C%1\u201D:\n%2")
                                      .arg(functionName, QString::fromStdString(text)));
     } catch (const std::exception&) {
         const std::string text = currentErrorText();
         log::error("Toolbar action '" + functionName.toStdString() + "' failed: " + text);
         printCurrentTraceback();
-        window_prompts::critical(this, QStringLiteral("Action Failed"),
+        prompts::critical(this, QStringLiteral("Action Failed"),
                                  QStringLiteral("Failed to run \u201C%1\u201D:\n%2")
                                      .arg(functionName, QString::fromStdString(text)));
     }

@@ -2,7 +2,9 @@
 
 #include "window_fixture.hpp"
 
+#include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/theming/theme_styles.hpp"
+#include "tests/support/prompt_recorder.hpp"
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -154,7 +156,7 @@ TEST_F(ExplorerTest, PlacementIsRefusedWhileSourcesLoadInTheBackground)
     EXPECT_TRUE(window->graph()->all_nodes().empty());
     EXPECT_EQ(window->statusBar()->currentMessage(),
               "\u26A0 Please wait for node loading to complete before adding nodes");
-    EXPECT_EQ(window->addCustomNodeToCanvas("tools"), nullptr);
+    EXPECT_FALSE(window->addCustomNodeToCanvas("tools", {}));
 
     while (window->isAsyncLoading())
         pump();
@@ -193,8 +195,8 @@ other = node_class("numpy.functions", "blur", "NumpyBlur")
 )");
     addClasses(*window, {ns["blur2"], ns["blur"], ns["other"]});
     const int customTypes = int(window->graph()->registered_nodes().filter(QRegularExpression("^custom\\.nodes\\.")).size());
-    EXPECT_EQ(window->addCustomNodeToCanvas("blur", "sharpen"), nullptr) << "no class of the module has it";
-    nodegraph::BaseNode* placed = window->addCustomNodeToCanvas("blur", "blur");
+    EXPECT_EQ(window->placeCustomNode("blur", "sharpen"), nullptr) << "no class of the module has it";
+    nodegraph::BaseNode* placed = window->placeCustomNode("blur", "blur");
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->type_(), "custom.nodes.blur.CustomNode_blur_None_blur");
 
@@ -209,7 +211,7 @@ other = node_class("numpy.functions", "blur", "NumpyBlur")
 TEST_F(ExplorerTest, ReloadingCustomNodesAloneKeepsTheOthers)
 {
     addClasses(*window, {nodeClass("custom.nodes.t", "t", "CustomNode_t_None_t"), nodeClass("cv2.functions", "b", "B")});
-    const plexora::ui::NodeClassList added = window->reloadCustomNodes();
+    const plexora::ui::NodeClassList added = window->reloadCustomNodeClasses();
     EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Custom Nodes refreshed (%1 node(s))").arg(added.size()));
     for (const plexora::ui::NodeClassPtr& nodeClass : added) {
         EXPECT_TRUE(Plexora::isCustomNodeClass(nodeClass.get()));
@@ -218,6 +220,62 @@ TEST_F(ExplorerTest, ReloadingCustomNodesAloneKeepsTheOthers)
     EXPECT_EQ(window->findNodeClass("CustomNode_t_None_t"), nullptr) << "a class whose file is gone leaves";
     EXPECT_FALSE(window->graph()->node_factory().has("custom.nodes.t.CustomNode_t_None_t"));
     EXPECT_NE(window->findNodeClass("B"), nullptr);
+}
+
+TEST_F(ExplorerTest, NodeRowsShowTheirDocumentationOthersHideIt)
+{
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
+    window->show();
+    window->updateNodeExplorerInfo(rowNamed(kNode + "blur"));
+    EXPECT_TRUE(window->blockDocsPanel()->isVisible());
+    window->updateNodeExplorerInfo(rowNamed(kCategory + "Image Processing (OpenCV)"));
+    EXPECT_FALSE(window->blockDocsPanel()->isVisible());
+    window->updateNodeExplorerInfo(nullptr);
+    EXPECT_FALSE(window->blockDocsPanel()->isVisible());
+}
+
+TEST_F(ExplorerTest, TheHostsLoadingDialogFollowsARunAndIsClosedAfterIt)
+{
+    run(R"(
+class Dialog:
+    def __init__(self):
+        self.calls = []
+    def update_progress(self, current, total, message):
+        self.calls.append(("progress", current, total, message))
+    def set_completed(self, total):
+        self.calls.append(("completed", total))
+    def close(self):
+        self.calls.append(("close",))
+dialog = Dialog()
+)");
+    window->initAsyncNodeLoading(false, false);
+    window->setLoadingDialog(ns["dialog"]);
+    while (window->isAsyncLoading())
+        pump();
+    EXPECT_TRUE(window->loadingDialog().is_none());
+    EXPECT_TRUE(eval("dialog.calls[0] == ('progress', 1, 1, 'Loading Extension APIs...')").cast<bool>());
+    EXPECT_TRUE(eval("dialog.calls[-1][0] == 'completed'").cast<bool>());
+    pump(1700);
+    EXPECT_TRUE(eval("dialog.calls[-1] == ('close',)").cast<bool>());
+}
+
+TEST_F(ExplorerTest, SynchronousReloadReportsInABox)
+{
+    plexora::testing::PromptRecorder recorder;
+    plexora::prompts::ScopedHandler scoped(recorder);
+    addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
+    const QString cache = Plexora::metadataCacheDir();
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QFile(QDir(cache).filePath("pkg.json")).open(QIODevice::WriteOnly);
+    window->onReloadNodes();
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    const int total = int(window->nodeList().size());
+    EXPECT_EQ(recorder.shown[0].title, "Reload Complete");
+    EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Successfully reloaded:\n\u2022 Nodes unregistered and re-registered\n"
+                                                     "\u2022 Cache files deleted: 1\n\u2022 Total nodes: %1").arg(total));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("\u2713 Reload complete - %1 nodes available").arg(total));
+    EXPECT_EQ(window->findNodeClass("Blur"), nullptr);
+    EXPECT_EQ(window->graph()->registered_nodes().size(), total);
 }
 
 TEST_F(ExplorerTest, EditOpensOnlyTheRecordedSourceFile)

@@ -5,6 +5,8 @@
 
 #include "ui/canvas_window/menu_file.hpp"
 
+#include "tests/support/prompt_recorder.hpp"
+
 #include "code_editor/code_view_editor.hpp"
 #include "nodegraph/graph_menu.hpp"
 #include "nodegraph/node_graph.hpp"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+
+#include <stdexcept>
 
 namespace window_test {
 namespace {
@@ -144,6 +148,21 @@ TEST_F(ToolbarTest, DispatchRunsRegisteredCommandsOnlyAndReportsUnknownNames)
     window->runHotkeyFunction("__import__");
     EXPECT_EQ(window->statusBar()->currentMessage(), "Unknown action: __import__");
     EXPECT_TRUE(logged("ERROR", "Hotkey function not found: __import__"));
+
+    plexora::testing::PromptRecorder recorder;
+    plexora::prompts::ScopedHandler scoped(recorder);
+    nodegraph::MenuCommands::registerCommand("test_failing", [](nodegraph::NodeGraph&) {
+        throw std::runtime_error("the graph is empty");
+    });
+    window->statusBar()->showMessage("unchanged");
+    window->runHotkeyFunction("test_failing");
+    nodegraph::MenuCommands::unregisterCommand("test_failing");
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0].icon, plexora::prompts::Icon::Critical);
+    EXPECT_EQ(recorder.shown[0].title, "Action Failed");
+    EXPECT_EQ(recorder.shown[0].text, "Failed to run \u201Ctest_failing\u201D:\nthe graph is empty");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "unchanged");
+    EXPECT_TRUE(logged("ERROR", "Toolbar action 'test_failing' failed: the graph is empty"));
 
     window->runHotkeyFunction("zoom_in");
     EXPECT_NEAR(window->graph()->get_zoom(), 0.1, 1e-9);
