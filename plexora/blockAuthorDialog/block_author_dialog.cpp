@@ -49,13 +49,7 @@ const QString kCustomNodesFolder = QStringLiteral("customNodes");
 
 QFont editorFont()
 {
-#if defined(Q_OS_MACOS)
-    QFont font(QStringLiteral("Monaco"), 10);
-#elif defined(Q_OS_WIN)
-    QFont font(QStringLiteral("Consolas"), 10);
-#else
-    QFont font(QStringLiteral("DejaVu Sans Mono"), 10);
-#endif
+    QFont font(theming::monospaceFamily(), 10);
     font.setStyleHint(QFont::Monospace);
     return font;
 }
