@@ -7,6 +7,7 @@
 
 #include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/block_docs_panel/node_info.hpp"
+#include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/callable_type.hpp"
 #include "core/library_binder/node_class.hpp"
 
@@ -111,6 +112,31 @@ TEST_F(Graphs, UnknownTypesAndMissingGraphsResolveToNothing)
     panel.setNodeType(QStringLiteral("nope.Nope"), &graph);
     EXPECT_TRUE(panel.pageHtml().isEmpty());
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(Graphs, ANodeInErrorShowsItsLastErrorMessage)
+{
+    plexora::callable::CallableRecord record;
+    record.identifier = QStringLiteral("filters.check");
+    record.nodeName = QStringLiteral("Check");
+    record.className = QStringLiteral("CheckNode");
+    record.function = pythonFunction("def check(image=1):\n    raise ValueError('bad <value>')\n", "check");
+    plexora::callable::registerCallableType(graph.node_factory(), record);
+    auto* node = dynamic_cast<plexora::callable::CallableBlock*>(graph.create_node(QStringLiteral("filters.check.CheckNode")));
+    ASSERT_NE(node, nullptr);
+    node->on_run_clicked();
+    ASSERT_TRUE(node->isResultError());
+    const QString message = QString::fromStdString(node->lastErrorMessage().value_or(""));
+
+    BlockDocsPanel panel;
+    panel.setTheming(QStringLiteral("dark"));
+    panel.setError(node->name(), message, node->type_());
+    EXPECT_EQ(panel.panelKind(), QStringLiteral("error"));
+    EXPECT_TRUE(panel.pageHtml().contains(QStringLiteral("<span style=\"color:#F48771; font-weight:700;\">ValueError</span>"
+                                                         "<span style=\"color:#D4D4D4;\">: bad &lt;value&gt;</span>")))
+        << panel.pageHtml().toStdString();
+    EXPECT_TRUE(panel.pageHtml().contains(QStringLiteral("</span>Check</div>")));
+    EXPECT_TRUE(panel.browser()->toPlainText().contains(QStringLiteral("filters.check.CheckNode")));
 }
 
 TEST(BinderClasses, TheClassDocumentationBecomesTheTypeDescription)
