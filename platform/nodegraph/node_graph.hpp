@@ -18,7 +18,8 @@
 //   session_changed(path)             after load_session / import_session
 //
 // Undo: every edit is a QUndoCommand on `undo_stack()`; `begin_undo`/`end_undo` group edits into
-// one entry. push_undo=false edits record nothing.
+// one entry. push_undo=false edits record nothing. The stack is clean right after a session is saved
+// or loaded, so "not clean" means changes that are not in the session file.
 //
 // Replaceable per graph: `add_node`, `delete_node`, `delete_nodes` (graphHooks()); class-wide:
 // `auto_layout_nodes` (hooks()). The framework's own calls go through them.

@@ -87,6 +87,8 @@ void NodeGraph::save_session(const QString& path)
     if (!file.commit())
         throw SessionError("cannot write session file '" + path.toStdString() + "': " + file.errorString().toStdString());
     m_currentSession = path;
+    // What is on disk now is the graph: no unsaved changes until the next edit.
+    m_undo->setClean();
 }
 
 void NodeGraph::load_session(const QString& path)

@@ -1,0 +1,53 @@
+#pragma once
+// The editing commands of the canvas: clipboard, deletion, connections, selection, view, pipe
+// style, background grid and automatic layout. Each takes the node graph, reports what it does and
+// what it did in the status bar (showStatus), and lets an error of the framework reach its caller
+// (the window's dispatcher reports it); undo macros are closed first.
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace nodegraph {
+class NodeGraph;
+}
+
+namespace plexora::hotkeys {
+
+// Clipboard, deletion and connections.
+/// Leaves the application; asks first while the graph has changes not saved to its session.
+void quit_qt(nodegraph::NodeGraph& graph);
+void clear_undo(nodegraph::NodeGraph& graph);
+void copy_nodes(nodegraph::NodeGraph& graph);
+void cut_nodes(nodegraph::NodeGraph& graph);
+/// Pastes; pasted if/else pairs are linked to each other, not to the originals' partners.
+void paste_nodes(nodegraph::NodeGraph& graph);
+void delete_nodes_and_pipes(nodegraph::NodeGraph& graph);
+void extract_nodes(nodegraph::NodeGraph& graph);
+void clear_node_connections(nodegraph::NodeGraph& graph);
+
+// Selection and selected nodes.
+void select_all_nodes(nodegraph::NodeGraph& graph);
+void clear_node_selection(nodegraph::NodeGraph& graph);
+void invert_node_selection(nodegraph::NodeGraph& graph);
+void disable_nodes(nodegraph::NodeGraph& graph);
+/// Duplicates; duplicated if/else pairs are linked to each other.
+void duplicate_nodes(nodegraph::NodeGraph& graph);
+/// The canvas has no group nodes: answers "No group node selected" (with the dialog when the
+/// selection is empty).
+void expand_group_node(nodegraph::NodeGraph& graph);
+
+// View, pipes, grid and layout.
+void fit_to_selection(nodegraph::NodeGraph& graph);
+void show_undo_view(nodegraph::NodeGraph& graph);
+void curved_pipe(nodegraph::NodeGraph& graph);
+void straight_pipe(nodegraph::NodeGraph& graph);
+void angle_pipe(nodegraph::NodeGraph& graph);
+void bg_grid_none(nodegraph::NodeGraph& graph);
+void bg_grid_dots(nodegraph::NodeGraph& graph);
+void bg_grid_lines(nodegraph::NodeGraph& graph);
+void layout_graph_down(nodegraph::NodeGraph& graph);
+void layout_graph_up(nodegraph::NodeGraph& graph);
+
+} // namespace plexora::hotkeys
