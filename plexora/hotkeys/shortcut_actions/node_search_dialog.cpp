@@ -1,4 +1,4 @@
-// Python before Qt: Qt's "slots" keyword clashes with Python's headers.
+// Python before Qt: Qt's "slots" keyword clashes with Python's headers (through theming.hpp).
 #include <pybind11/pybind11.h>
 
 #include "hotkeys/shortcut_actions/node_search_dialog.hpp"
@@ -6,6 +6,7 @@
 #include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
+#include "hotkeys/shortcut_actions/modal_run.hpp"
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -41,16 +42,6 @@ void resetViewerModifiers(nodegraph::NodeViewer* viewer)
         hint->setPlainText(QString());
         hint->hide();
     }
-}
-
-// A nested event loop must not hold the GIL: queued Python work elsewhere would wait on it.
-int runModal(QDialog& dialog)
-{
-    if (Py_IsInitialized() && PyGILState_Check()) {
-        pybind11::gil_scoped_release release;
-        return dialog.exec();
-    }
-    return dialog.exec();
 }
 
 void initDocument(QTextDocument& document, const QStyleOptionViewItem& option)

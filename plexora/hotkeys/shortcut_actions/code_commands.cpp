@@ -1,0 +1,343 @@
+// Python before Qt: Qt's "slots" keyword clashes with Python's headers.
+#include <pybind11/pybind11.h>
+
+#include "hotkeys/shortcut_actions/code_commands.hpp"
+
+#include "core/code_coloring/python_syntax_highlighter.hpp"
+#include "core/script_bridge/code_to_graph_converter.hpp"
+#include "core/script_bridge/graph_to_code_converter.hpp"
+#include "core/theming/theme_styles.hpp"
+#include "core/theming/theming.hpp"
+#include "hotkeys/shortcut_actions/modal_run.hpp"
+#include "hotkeys/shortcut_actions/shortcut_actions.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "support/guard.hpp"
+#include "support/prompts.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <sstream>
+
+namespace py = pybind11;
+
+namespace plexora::hotkeys {
+
+using nodegraph::NodeGraph;
+
+namespace {
+
+const QString kPythonFilter = QStringLiteral("Python Files (*.py);;All Files (*)");
+
+QWidget* dialogParent(NodeGraph& graph)
+{
+    nodegraph::NodeViewer* viewer = graph.viewer();
+    QWidget* window = viewer ? viewer->window() : nullptr;
+    return window ? window : viewer;
+}
+
+// "<lead>\n<message>\n\n<traceback>" for a failure; Python errors bring their traceback.
+QString failureText(const QString& lead, const std::exception& error)
+{
+    QString text = lead + QLatin1Char('\n');
+    if (const auto* python = dynamic_cast<const py::error_already_set*>(&error)) {
+        py::gil_scoped_acquire gil;
+        text += QString::fromStdString(py::str(python->value()).cast<std::string>());
+        const py::object lines = py::module_::import("traceback")
+                                     .attr("format_exception")(python->type(), python->value(), python->trace());
+        text += QStringLiteral("\n\n") + QString::fromStdString(py::str("").attr("join")(lines).cast<std::string>());
+    } else {
+        text += QString::fromUtf8(error.what());
+    }
+    return text;
+}
+
+// The chosen name with ".py" unless it has it (any case); a file the ending now names is only
+// replaced after a question, since the dialog asked about the name without it.
+std::optional<QString> withPythonEnding(QWidget* parent, const QString& chosen)
+{
+    if (chosen.toLower().endsWith(QLatin1String(".py")))
+        return chosen;
+    const QString path = chosen + QStringLiteral(".py");
+    if (QFileInfo::exists(path)
+        && !prompts::askYesNo(parent, QStringLiteral("Overwrite?"),
+                              QStringLiteral("File already exists:\n%1\nOverwrite?").arg(path)))
+        return std::nullopt;
+    return path;
+}
+
+void writeUtf8(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    file.write(text.toUtf8());
+    if (!file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+QString generateScript(NodeGraph& graph)
+{
+    const nodegraph::PropertyValue session = graph.serialize_session();
+    py::gil_scoped_acquire gil;
+    script_bridge::GraphToCodeConverter converter;
+    return QString::fromStdString(converter.convertSession(session));
+}
+
+// Function nodes come back with their identifier ("cv2.functions.GaussianBlur") or, for custom
+// functions, "custom.func.<name>": the registered type they name, or nothing.
+std::optional<QString> registeredTypeFor(const QString& type, const nodegraph::NodeFactory& factory)
+{
+    if (factory.has(type))
+        return type;
+    const QString customPrefix = QStringLiteral("custom.func.");
+    for (const nodegraph::NodeFactory::Entry& entry : factory.entries()) {
+        if (entry.type.identifier == type)
+            return entry.type.type();
+        if (type.startsWith(customPrefix) && entry.type.identifier.startsWith(QLatin1String("custom.nodes."))
+            && entry.type.className.endsWith(QLatin1Char('_') + type.mid(customPrefix.size())))
+            return entry.type.type();
+    }
+    return std::nullopt;
+}
+
+// Puts the registered types into the converted session and the print pipes onto the print node's
+// input; returns the names of the nodes no registered type matches.
+QStringList placeImportedNodes(nodegraph::PropertyValue& session, const nodegraph::NodeFactory& factory)
+{
+    QStringList unplaced;
+    for (auto& [id, node] : session["nodes"].items()) {
+        const QString type = QString::fromStdString(node.value("type_", std::string()));
+        if (const auto registered = registeredTypeFor(type, factory))
+            node["type_"] = registered->toStdString();
+        else
+            unplaced.append(QString::fromStdString(node.value("name", id)));
+    }
+    for (auto& connection : session["connections"]) {
+        const std::string target = connection["in"][0].get<std::string>();
+        if (session["nodes"].contains(target) && session["nodes"][target].value("type_", std::string()) == "basic.print.Print")
+            connection["in"][1] = "in";
+    }
+    return unplaced;
+}
+
+nodegraph::PropertyValue convertScript(const QString& scriptPath, const QTemporaryDir& folder)
+{
+    const std::string sessionPath = folder.filePath(QStringLiteral("imported.json")).toStdString();
+    {
+        py::gil_scoped_acquire gil;
+        script_bridge::CodeToGraphConverter converter;
+        converter.convert(scriptPath.toStdString(), sessionPath);
+    }
+    std::ifstream file(sessionPath);
+    return nodegraph::PropertyValue::parse(file);
+}
+
+PreviewPresenter& previewPresenter()
+{
+    static PreviewPresenter presenter = [](CodePreviewDialog& dialog) { runModal(dialog); };
+    return presenter;
+}
+
+} // namespace
+
+PreviewPresenter setPreviewPresenter(PreviewPresenter presenter)
+{
+    PreviewPresenter previous = std::move(previewPresenter());
+    previewPresenter() = presenter ? std::move(presenter) : [](CodePreviewDialog& dialog) { runModal(dialog); };
+    return previous;
+}
+
+QString defaultCodeTarget(const QString& currentSession)
+{
+    if (currentSession.isEmpty())
+        return QStringLiteral("graph_code.py");
+    const QFileInfo session(currentSession);
+    return session.dir().filePath(session.completeBaseName() + QStringLiteral("_code.py"));
+}
+
+int pythonLineCount(const QString& text)
+{
+    int lines = 0;
+    bool open = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || (c >= 0x1c && c <= 0x1e)
+                               || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!lineBreak) {
+            open = true;
+            continue;
+        }
+        ++lines;
+        open = false;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+    }
+    return lines + (open ? 1 : 0);
+}
+
+void export_graph_to_code(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Exporting graph to code..."));
+    QWidget* parent = dialogParent(graph);
+    const QString chosen = prompts::saveFileName(parent, QStringLiteral("Export Graph to Python"),
+                                                 defaultCodeTarget(graph.current_session()), kPythonFilter);
+    if (chosen.isEmpty())
+        return;
+    const std::optional<QString> target = withPythonEnding(parent, chosen);
+    if (!target)
+        return;
+    try {
+        writeUtf8(*target, generateScript(graph));
+    } catch (const std::exception& error) {
+        graph.message_dialog(failureText(QStringLiteral("Failed to export graph to code:"), error),
+                             QStringLiteral("Export Failed"));
+        showStatus(graph, QStringLiteral("Export failed"));
+        return;
+    }
+    graph.message_dialog(QStringLiteral("Graph exported to Python code:\n") + *target, QStringLiteral("Export Successful"));
+    showStatus(graph, QStringLiteral("Graph exported to: ") + *target);
+}
+
+void preview_graph_code(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Generating code preview..."));
+    QString code;
+    try {
+        code = generateScript(graph);
+    } catch (const std::exception& error) {
+        graph.message_dialog(failureText(QStringLiteral("Failed to generate code preview:"), error),
+                             QStringLiteral("Preview Failed"));
+        showStatus(graph, QStringLiteral("Preview failed"));
+        return;
+    }
+    CodePreviewDialog dialog(code, graph, dialogParent(graph));
+    previewPresenter()(dialog);
+    showStatus(graph, QStringLiteral("Code preview closed"));
+}
+
+void import_code_to_graph(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Importing code to graph..."));
+    const QString script = prompts::openFileName(dialogParent(graph), QStringLiteral("Import Python Code"),
+                                                 graph.current_session(), kPythonFilter);
+    if (script.isEmpty())
+        return;
+
+    const nodegraph::PropertyValue before = graph.serialize_session();
+    bool cleared = false;
+    QStringList unplaced;
+    try {
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw std::runtime_error("no temporary folder: " + folder.errorString().toStdString());
+        nodegraph::PropertyValue session = convertScript(script, folder);
+        unplaced = placeImportedNodes(session, graph.node_factory());
+        if (!graph.all_nodes().empty()
+            && graph.question_dialog(QStringLiteral("Do you want to clear the current session before importing?"),
+                                     QStringLiteral("Import Code"))) {
+            graph.clear_session();
+            cleared = true;
+        }
+        const QString sessionPath = folder.filePath(QStringLiteral("placed.json"));
+        writeUtf8(sessionPath, QString::fromStdString(session.dump(2)));
+        graph.import_session(sessionPath);
+    } catch (const std::exception& error) {
+        // The graph as it was: an import that failed half-way adds nothing, and cleared nodes return.
+        if (cleared || graph.serialize_session()["nodes"] != before["nodes"])
+            graph.deserialize_session(before, true);
+        graph.message_dialog(failureText(QStringLiteral("Failed to import code to graph:"), error),
+                             QStringLiteral("Import Failed"));
+        showStatus(graph, QStringLiteral("Import failed"));
+        return;
+    }
+    if (!unplaced.isEmpty()) {
+        graph.message_dialog(QStringLiteral("Code imported from:\n%1\n\n%2 node(s) could not be placed, since no "
+                                            "loaded node type matches them:\n%3")
+                                 .arg(script)
+                                 .arg(unplaced.size())
+                                 .arg(unplaced.join(QStringLiteral(", "))),
+                             QStringLiteral("Import Incomplete"));
+        showStatus(graph, QStringLiteral("Code imported from: %1 (%2 node(s) not placed)").arg(script).arg(unplaced.size()));
+        return;
+    }
+    graph.message_dialog(QStringLiteral("Code imported from:\n") + script, QStringLiteral("Import Successful"));
+    showStatus(graph, QStringLiteral("Code imported from: ") + script);
+}
+
+CodePreviewDialog::CodePreviewDialog(const QString& code, NodeGraph& graph, QWidget* parent)
+    : QDialog(parent), m_code(code), m_graph(graph), m_codeEditor(new QPlainTextEdit(code))
+{
+    setWindowTitle(QStringLiteral("Preview Generated Python Code"));
+    setModal(true);
+    resize(800, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+
+    auto* row = new QHBoxLayout;
+    auto* exportButton = new QPushButton(QStringLiteral("Export to File"));
+    exportButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3a7bd5; color: white; border: none; padding: 8px 16px; border-radius: 4px;"
+        " font-weight: bold; font-size: 13px; }"
+        "QPushButton:hover { background: #2d6bc7; } QPushButton:pressed { background: #245aa8; }"));
+    auto* closeButton = new QPushButton(QStringLiteral("Close"));
+    closeButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #616972; color: white; border: none; padding: 8px 16px; border-radius: 4px;"
+        " font-size: 13px; font-weight: normal; }"
+        "QPushButton:hover { background: #505762; }"));
+    connect(exportButton, &QPushButton::clicked, this, [this] { guarded("CodePreviewDialog.export", [&] { exportCode(); }); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(exportButton);
+    row->addWidget(closeButton);
+    row->addStretch();
+    layout->addLayout(row);
+
+    m_codeEditor->setReadOnly(true);
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 11);
+    font.setStyleHint(QFont::Monospace);
+    m_codeEditor->setFont(font);
+    try {
+        const QString theme = theming::resolveThemeId(this);
+        m_codeEditor->setStyleSheet(theming::codeEditorQss(theme));
+        m_highlighter = new code_coloring::PythonSyntaxHighlighter(m_codeEditor->document(), theme);
+    } catch (...) {
+        m_codeEditor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #1e1e1e; color: #d4d4d4;"
+                                                   " border: 1px solid #3e3e3e; border-radius: 4px; padding: 8px; }"));
+    }
+    layout->addWidget(m_codeEditor, 1);
+
+    auto* footer = new QLabel(QStringLiteral("Generated %1 lines of Python code").arg(pythonLineCount(code)));
+    footer->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
+    layout->addWidget(footer);
+}
+
+void CodePreviewDialog::exportCode()
+{
+    const QString chosen = prompts::saveFileName(this, QStringLiteral("Export Graph to Python"),
+                                                 defaultCodeTarget(m_graph.current_session()), kPythonFilter);
+    if (chosen.isEmpty())
+        return;
+    const std::optional<QString> target = withPythonEnding(this, chosen);
+    if (!target)
+        return;
+    try {
+        writeUtf8(*target, m_code);
+    } catch (const std::exception& error) {
+        prompts::critical(this, QStringLiteral("Export Failed"), failureText(QStringLiteral("Failed to export code:"), error));
+        return;
+    }
+    prompts::information(this, QStringLiteral("Export Successful"), QStringLiteral("Graph exported to Python code:\n") + *target);
+    accept();
+}
+
+} // namespace plexora::hotkeys

@@ -1,0 +1,73 @@
+#include "hotkeys/shortcut_actions/session_commands.hpp"
+
+#include "hotkeys/shortcut_actions/shortcut_actions.hpp"
+#include "nodegraph/node_graph.hpp"
+
+namespace plexora::hotkeys {
+
+using nodegraph::NodeGraph;
+
+void open_session(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Opening session..."));
+    const QString path = graph.load_dialog(graph.current_session());
+    if (path.isEmpty()) {
+        showStatus(graph, QStringLiteral("Open session cancelled"));
+        return;
+    }
+    showStatus(graph, QStringLiteral("Loading session: ") + path);
+    graph.load_session(path);
+    showStatus(graph, QStringLiteral("Session loaded successfully"));
+}
+
+void import_session(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Importing session..."));
+    const QString path = graph.load_dialog(graph.current_session());
+    if (path.isEmpty()) {
+        showStatus(graph, QStringLiteral("Import session cancelled"));
+        return;
+    }
+    showStatus(graph, QStringLiteral("Importing session: ") + path);
+    graph.import_session(path);
+    showStatus(graph, QStringLiteral("Session imported successfully"));
+}
+
+void save_session(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Saving session..."));
+    const QString current = graph.current_session();
+    if (current.isEmpty()) {
+        save_session_as(graph);
+        return;
+    }
+    graph.save_session(current);
+    graph.message_dialog(QStringLiteral("Session layout saved:\n") + current, QStringLiteral("Session Saved"));
+    showStatus(graph, QStringLiteral("Session saved successfully"));
+}
+
+void save_session_as(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Saving session as..."));
+    const QString path = graph.save_dialog(graph.current_session());
+    if (path.isEmpty()) {
+        showStatus(graph, QStringLiteral("Save session cancelled"));
+        return;
+    }
+    showStatus(graph, QStringLiteral("Saving session to: ") + path);
+    graph.save_session(path);
+    showStatus(graph, QStringLiteral("Session saved successfully"));
+}
+
+void clear_session(NodeGraph& graph)
+{
+    showStatus(graph, QStringLiteral("Clearing session..."));
+    if (!graph.question_dialog(QStringLiteral("Clear Current Session?"), QStringLiteral("Clear Session"))) {
+        showStatus(graph, QStringLiteral("Clear session cancelled"));
+        return;
+    }
+    graph.clear_session();
+    showStatus(graph, QStringLiteral("Session cleared"));
+}
+
+} // namespace plexora::hotkeys

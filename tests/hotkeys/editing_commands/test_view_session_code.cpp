@@ -1,0 +1,180 @@
+// View, session and code commands: zoom and direction, the session file commands through the
+// graph's dialogs, and exporting, previewing and importing scripts.
+
+#include "commands_fixture.hpp"
+
+#include "hotkeys/shortcut_actions/code_commands.hpp"
+#include "hotkeys/shortcut_actions/session_commands.hpp"
+#include "hotkeys/shortcut_actions/view_commands.hpp"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace hk = plexora::hotkeys;
+using commands_test::CommandsTest;
+using plexora::prompts::Reply;
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class SessionCommandsTest : public CommandsTest {
+protected:
+    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir folder;
+};
+
+TEST_F(CommandsTest, ZoomAndDirectionReportWhatTheyAskedFor)
+{
+    hk::zoom_in(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Zoom level: 0.1x"));
+    hk::zoom_out(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Zoom level: -0.1x"));
+    hk::reset_zoom(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Zoom reset to default"));
+    EXPECT_DOUBLE_EQ(graph->get_zoom(), 0.0);
+    hk::layout_v_mode(*graph);
+    EXPECT_EQ(graph->layout_direction(), 1);
+    EXPECT_EQ(status(), QStringLiteral("Layout direction set to vertical"));
+    hk::layout_h_mode(*graph);
+    EXPECT_EQ(graph->layout_direction(), 0);
+}
+
+TEST_F(SessionCommandsTest, SaveOpenImportAndClearRoundTrip)
+{
+    chain(2);
+    hk::open_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Open session cancelled"));
+
+    // Without a current file, save asks for one.
+    prompts.paths = {path("graph.json")};
+    hk::save_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session saved successfully"));
+    EXPECT_EQ(graph->current_session(), path("graph.json"));
+    EXPECT_TRUE(prompts.shown.empty());
+    // With one, it writes there and says so.
+    add();
+    hk::save_session(*graph);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Session Saved"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Session layout saved:\n") + path("graph.json"));
+
+    prompts.replies = {Reply::No, Reply::Yes};
+    hk::clear_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Clear session cancelled"));
+    EXPECT_EQ(graph->all_nodes().size(), 3u);
+    hk::clear_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session cleared"));
+    EXPECT_TRUE(graph->all_nodes().empty());
+
+    prompts.paths = {path("graph.json"), path("graph.json")};
+    hk::open_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session loaded successfully"));
+    EXPECT_EQ(graph->all_nodes().size(), 3u);
+    hk::import_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
+    EXPECT_EQ(graph->all_nodes().size(), 6u);
+}
+
+TEST_F(SessionCommandsTest, ExportWritesTheGeneratedScriptAndAsksBeforeReplacingAFile)
+{
+    chain(2);
+    graph->save_session(path("cells.raw.json"));
+    EXPECT_EQ(hk::defaultCodeTarget(graph->current_session()), path("cells.raw_code.py"));
+    EXPECT_EQ(hk::defaultCodeTarget({}), QStringLiteral("graph_code.py"));
+
+    prompts.paths = {path("run")};
+    hk::export_graph_to_code(*graph);
+    EXPECT_EQ(prompts.fileRequests.at(0).folder, path("cells.raw_code.py"));
+    const QString script = readText(path("run.py"));
+    EXPECT_TRUE(script.contains(QStringLiteral("def main(")));
+    EXPECT_EQ(status(), QStringLiteral("Graph exported to: ") + path("run.py"));
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Export Successful")});
+    EXPECT_EQ(graph->current_session(), path("cells.raw.json")) << "exporting keeps the session file";
+
+    // "run" again: run.py exists, and the dialog only asked about "run".
+    writeText(path("run.py"), "keep me");
+    prompts.paths = {path("run")};
+    prompts.replies = {Reply::No};
+    hk::export_graph_to_code(*graph);
+    EXPECT_EQ(readText(path("run.py")), QStringLiteral("keep me"));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].title, QStringLiteral("Overwrite?"));
+
+    prompts.paths = {path("missing/folder/x.py")};
+    hk::export_graph_to_code(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Export failed"));
+    EXPECT_EQ(prompts.titles().last(), QStringLiteral("Export Failed"));
+    EXPECT_EQ(prompts.titles().count(QStringLiteral("Export Successful")), 1);
+}
+
+TEST_F(SessionCommandsTest, PreviewShowsTheScriptAndExportsIt)
+{
+    chain(2);
+    hk::CodePreviewDialog* shown = nullptr;
+    QString code;
+    const auto previous = hk::setPreviewPresenter([&](hk::CodePreviewDialog& dialog) {
+        shown = &dialog;
+        code = dialog.codeEditor()->toPlainText();
+        prompts.paths = {path("preview.PY")};
+        dialog.exportCode();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    hk::preview_graph_code(*graph);
+    hk::setPreviewPresenter(previous);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(code.contains(QStringLiteral("def main(")));
+    EXPECT_EQ(readText(path("preview.PY")), code);
+    EXPECT_EQ(status(), QStringLiteral("Code preview closed"));
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Export Successful")});
+}
+
+TEST(CodePreview, CountsLinesAsPythonDoes)
+{
+    EXPECT_EQ(hk::pythonLineCount(QString()), 0);
+    EXPECT_EQ(hk::pythonLineCount(QStringLiteral("x = 1")), 1);
+    EXPECT_EQ(hk::pythonLineCount(QStringLiteral("a\nb\n")), 2);
+    EXPECT_EQ(hk::pythonLineCount(QStringLiteral("a\r\nb\rc\x0b" "d\x1c" "e")), 5);
+    EXPECT_EQ(hk::pythonLineCount(QStringLiteral("a\n\n")), 2);
+}
+
+TEST_F(SessionCommandsTest, ImportPlacesKnownNodesAndReportsTheRest)
+{
+    graph->register_node(nodegraph::NodeType{QStringLiteral("cv2.functions.GaussianBlur"), QStringLiteral("GaussianBlur"),
+                                             QStringLiteral("cv2_functions_GaussianBlurNode")},
+                         [] { return std::make_unique<commands_test::StepNode>(); });
+    writeText(path("script.py"), "import cv2\n\ndef main():\n    r = cv2.GaussianBlur(img, (5, 5), 0)\n    x = 5\n");
+    prompts.paths = {path("script.py")};
+    hk::import_code_to_graph(*graph);
+    EXPECT_EQ(graph->all_nodes().size(), 1u) << "the blur is placed; the variable type is not loaded here";
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Incomplete")});
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("1 node(s) could not be placed")));
+    EXPECT_TRUE(prompts.asked.empty()) << "an empty graph is imported into without a question";
+}
+
+TEST_F(SessionCommandsTest, AFailedImportLeavesTheGraphAsItWas)
+{
+    chain(2);
+    const auto before = graph->serialize_session();
+    writeText(path("broken.py"), "def main(:\n");
+    prompts.paths = {path("broken.py")};
+    hk::import_code_to_graph(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Import failed"));
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Failed")});
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(graph->serialize_session(), before);
+}
+
+} // namespace
