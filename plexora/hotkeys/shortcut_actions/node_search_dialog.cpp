@@ -221,8 +221,11 @@ void NodeSearchDialog::updateInfoPanel(QListWidgetItem* item)
             return;
         }
         m_infoPanel->setNodeType(*type, &m_graph);
-        if (isVisible())
+        if (isVisible()) {
+            // The panel hides when the focus moves elsewhere: the search line takes it first.
+            m_line->setFocus();
             m_infoPanel->showFor(m_list, this);
+        }
         else
             m_infoPanel->hide();
     } catch (...) {

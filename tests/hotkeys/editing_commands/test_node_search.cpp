@@ -5,6 +5,7 @@
 
 #include "hotkeys/shortcut_actions/node_search.hpp"
 #include "hotkeys/shortcut_actions/node_search_dialog.hpp"
+#include "core/block_docs_panel/block_docs_panel.hpp"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -155,6 +156,23 @@ TEST_F(NodeSearchDialogTest, BackgroundLoadingRefusesCreation)
     QTest::keyClick(dialog->line(), Qt::Key_Return);
     EXPECT_TRUE(graph->all_nodes().empty()) << "an unknown text creates nothing";
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(NodeSearchDialogTest, InformationPanelFollowsTheCurrentRowAndHidesWithThePopup)
+{
+    auto dialog = open(true);
+    ASSERT_NE(dialog->infoPanel(), nullptr);
+    QApplication::processEvents();
+    // Moving through the rows refreshes the panel for the current row.
+    QTest::keyClick(dialog->line(), Qt::Key_Down);
+    EXPECT_TRUE(dialog->infoPanel()->isVisible()) << "shown beside the list for the current row";
+    QTest::keyClicks(dialog->line(), QStringLiteral("no such node"));
+    EXPECT_FALSE(dialog->infoPanel()->isVisible()) << "nothing matches: no documentation to show";
+    QTest::keyClick(dialog->line(), Qt::Key_Backspace);
+    dialog->line()->clear();
+    EXPECT_TRUE(dialog->infoPanel()->isVisible());
+    dialog->hide();
+    EXPECT_FALSE(dialog->infoPanel()->isVisible());
 }
 
 TEST_F(NodeSearchDialogTest, ShowsAtMostFiveRowsWithTheFirstCurrent)
