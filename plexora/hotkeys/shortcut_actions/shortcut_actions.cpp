@@ -1,5 +1,11 @@
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 
+#include "hotkeys/shortcut_actions/alignment.hpp"
+#include "hotkeys/shortcut_actions/code_commands.hpp"
+#include "hotkeys/shortcut_actions/editing_commands.hpp"
+#include "hotkeys/shortcut_actions/node_search_dialog.hpp"
+#include "hotkeys/shortcut_actions/session_commands.hpp"
+#include "hotkeys/shortcut_actions/view_commands.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -10,61 +16,58 @@ namespace plexora::hotkeys {
 namespace {
 
 constexpr int kStatusTimeoutMs = 3000;
-constexpr double kZoomInStep = 0.1;
-constexpr double kZoomOutStep = 0.2;
-
-void showZoom(nodegraph::NodeGraph& graph)
-{
-    showStatus(graph, QStringLiteral("Zoom level: %1x").arg(graph.get_zoom(), 0, 'f', 1));
-}
-
-void selectAllNodes(nodegraph::NodeGraph& graph)
-{
-    graph.select_all();
-    showStatus(graph, QStringLiteral("Selected %1 node(s)").arg(graph.selected_nodes().size()));
-}
-
-void clearNodeSelection(nodegraph::NodeGraph& graph)
-{
-    graph.clear_selection();
-    showStatus(graph, QStringLiteral("Selection cleared"));
-}
-
-void invertNodeSelection(nodegraph::NodeGraph& graph)
-{
-    graph.invert_selection();
-    showStatus(graph, QStringLiteral("Selection inverted - %1 node(s) selected").arg(graph.selected_nodes().size()));
-}
-
-void zoomIn(nodegraph::NodeGraph& graph)
-{
-    graph.set_zoom(graph.get_zoom() + kZoomInStep);
-    showZoom(graph);
-}
-
-void zoomOut(nodegraph::NodeGraph& graph)
-{
-    graph.set_zoom(graph.get_zoom() - kZoomOutStep);
-    showZoom(graph);
-}
-
-void resetZoom(nodegraph::NodeGraph& graph)
-{
-    graph.reset_zoom();
-    showStatus(graph, QStringLiteral("Zoom reset to default"));
-}
 
 } // namespace
 
 const std::vector<std::pair<QString, nodegraph::MenuCommand>>& commandTable()
 {
     static const std::vector<std::pair<QString, nodegraph::MenuCommand>> table{
-        {QStringLiteral("select_all_nodes"), selectAllNodes},
-        {QStringLiteral("clear_node_selection"), clearNodeSelection},
-        {QStringLiteral("invert_node_selection"), invertNodeSelection},
-        {QStringLiteral("zoom_in"), zoomIn},
-        {QStringLiteral("zoom_out"), zoomOut},
-        {QStringLiteral("reset_zoom"), resetZoom},
+        {QStringLiteral("zoom_in"), zoom_in},
+        {QStringLiteral("zoom_out"), zoom_out},
+        {QStringLiteral("reset_zoom"), reset_zoom},
+        {QStringLiteral("layout_h_mode"), layout_h_mode},
+        {QStringLiteral("layout_v_mode"), layout_v_mode},
+        {QStringLiteral("open_session"), open_session},
+        {QStringLiteral("import_session"), import_session},
+        {QStringLiteral("save_session"), save_session},
+        {QStringLiteral("save_session_as"), save_session_as},
+        {QStringLiteral("clear_session"), clear_session},
+        {QStringLiteral("export_graph_to_code"), export_graph_to_code},
+        {QStringLiteral("preview_graph_code"), preview_graph_code},
+        {QStringLiteral("import_code_to_graph"), import_code_to_graph},
+        {QStringLiteral("quit_qt"), quit_qt},
+        {QStringLiteral("clear_undo"), clear_undo},
+        {QStringLiteral("copy_nodes"), copy_nodes},
+        {QStringLiteral("cut_nodes"), cut_nodes},
+        {QStringLiteral("paste_nodes"), paste_nodes},
+        {QStringLiteral("delete_nodes_and_pipes"), delete_nodes_and_pipes},
+        {QStringLiteral("extract_nodes"), extract_nodes},
+        {QStringLiteral("clear_node_connections"), clear_node_connections},
+        {QStringLiteral("select_all_nodes"), select_all_nodes},
+        {QStringLiteral("clear_node_selection"), clear_node_selection},
+        {QStringLiteral("invert_node_selection"), invert_node_selection},
+        {QStringLiteral("disable_nodes"), disable_nodes},
+        {QStringLiteral("duplicate_nodes"), duplicate_nodes},
+        {QStringLiteral("expand_group_node"), expand_group_node},
+        {QStringLiteral("fit_to_selection"), fit_to_selection},
+        {QStringLiteral("show_undo_view"), show_undo_view},
+        {QStringLiteral("curved_pipe"), curved_pipe},
+        {QStringLiteral("straight_pipe"), straight_pipe},
+        {QStringLiteral("angle_pipe"), angle_pipe},
+        {QStringLiteral("bg_grid_none"), bg_grid_none},
+        {QStringLiteral("bg_grid_dots"), bg_grid_dots},
+        {QStringLiteral("bg_grid_lines"), bg_grid_lines},
+        {QStringLiteral("layout_graph_down"), layout_graph_down},
+        {QStringLiteral("layout_graph_up"), layout_graph_up},
+        {QStringLiteral("align_nodes_left"), align_nodes_left},
+        {QStringLiteral("align_nodes_center"), align_nodes_center},
+        {QStringLiteral("align_nodes_right"), align_nodes_right},
+        {QStringLiteral("align_nodes_top"), align_nodes_top},
+        {QStringLiteral("align_nodes_middle"), align_nodes_middle},
+        {QStringLiteral("align_nodes_bottom"), align_nodes_bottom},
+        {QStringLiteral("distribute_nodes_horizontal"), distribute_nodes_horizontal},
+        {QStringLiteral("distribute_nodes_vertical"), distribute_nodes_vertical},
+        {QStringLiteral("add_node"), add_node},
     };
     return table;
 }
