@@ -2,6 +2,7 @@
 
 #include "core/callableblock/callable_type.hpp"
 #include "core/library_binder/node_class.hpp"
+#include "core/stdblocks/stdblocks.hpp"
 
 #include <optional>
 
@@ -67,7 +68,11 @@ void registerNodeClasses(nodegraph::NodeFactory& factory, const NodeClassList& c
 
 NodeClassList builtinNodeClasses()
 {
-    return {};
+    stdblocks::setUpBuiltinNodes();
+    NodeClassList classes;
+    for (const stdblocks::BuiltinNodeType& builtin : stdblocks::builtinNodeTypes())
+        classes.push_back(NodeClass::builtin(builtin.type, builtin.create));
+    return classes;
 }
 
 } // namespace plexora::ui

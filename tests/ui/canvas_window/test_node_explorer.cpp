@@ -61,6 +61,20 @@ protected:
     std::size_t base = 0;
 };
 
+TEST_F(ExplorerTest, BuiltInNodesSitUnsplitUnderBasicNodesWithoutTheEndNode)
+{
+    const plexora::ui::NodeClassList builtins = plexora::ui::builtinNodeClasses();
+    ASSERT_FALSE(builtins.empty());
+    for (const plexora::ui::NodeClassPtr& builtin : builtins)
+        EXPECT_TRUE(window->graph()->node_factory().has(builtin->typeString())) << builtin->typeString().toStdString();
+    QTreeWidgetItem* basic = rowNamed(kCategory + "Basic Nodes");
+    ASSERT_NE(basic, nullptr);
+    for (int i = 0; i < basic->childCount(); ++i)
+        EXPECT_FALSE(basic->child(i)->data(0, Qt::UserRole).toString().isEmpty()) << "no package rows";
+    EXPECT_EQ(rowNamed(kNode + "If-Else-End"), nullptr);
+    EXPECT_NE(window->findNodeClass("IfElseMerge"), nullptr);
+}
+
 TEST_F(ExplorerTest, GroupsByCategoryAndPackageInCaseBlindOrder)
 {
     addClasses(*window, {nodeClass("numpy.functions", "crop", "Crop"), nodeClass("numpy.functions", "Blur", "Blur"),
