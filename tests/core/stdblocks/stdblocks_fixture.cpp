@@ -87,6 +87,9 @@ void BuiltinTest::type(nodegraph::BaseNode* node, const QString& widget, const Q
 
 QString BuiltinTest::text(nodegraph::BaseNode* node, const QString& widget) const
 {
+    // A function node makes a pushed value's text when its widget is drawn or read.
+    if (auto* function = dynamic_cast<plexora::callable::CallableBlock*>(node))
+        function->showPendingValues();
     return node->get_widget(widget)->get_value().toString();
 }
 
