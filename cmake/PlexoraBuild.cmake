@@ -71,15 +71,20 @@ function(_plexora_runpath out from_dir)
   set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
+# SUPPORT names the shared helpers: plexora_support for the system, plexora_common (the neutral
+# library) for the platform stand-ins.
 function(_plexora_link_common target)
-  cmake_parse_arguments(ARG "" "" "LINKS;QT" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUPPORT" "LINKS;QT" ${ARGN})
+  if(NOT ARG_SUPPORT)
+    set(ARG_SUPPORT plexora_support)
+  endif()
   foreach(component IN LISTS ARG_QT)
     target_link_libraries(${target} PUBLIC Qt6::${component})
   endforeach()
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
-  target_link_libraries(${target} PUBLIC ${ARG_LINKS} plexora_support nlohmann_json::nlohmann_json)
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS} ${ARG_SUPPORT} nlohmann_json::nlohmann_json)
 endfunction()
 
 # PACKAGE_ROOT (tests only) writes the module into another package than orvane_ext_plexora.
@@ -114,7 +119,7 @@ function(plexora_add_platform_library name)
     LIBRARY_OUTPUT_DIRECTORY "${PLEXORA_LIB_DIR}"
     BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}")
   target_link_libraries(${name} PUBLIC pybind11::pybind11)
-  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+  _plexora_link_common(${name} SUPPORT plexora_common LINKS ${ARG_LINKS} QT ${ARG_QT})
 endfunction()
 
 function(plexora_add_executable name)
@@ -125,7 +130,7 @@ function(plexora_add_executable name)
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
     BUILD_RPATH "${runpath}" INSTALL_RPATH "${runpath}")
   target_link_libraries(${name} PRIVATE pybind11::embed)
-  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+  _plexora_link_common(${name} SUPPORT plexora_common LINKS ${ARG_LINKS} QT ${ARG_QT})
 endfunction()
 
 function(plexora_add_gtest name)

@@ -11,7 +11,7 @@
 #include "host/host_window.hpp"
 #include "host/sigint_watch.hpp"
 #include "host/user_environment.hpp"
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 #include <pybind11/embed.h>
 

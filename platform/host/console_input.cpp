@@ -1,6 +1,6 @@
 #include "host/console_input.hpp"
 
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 #include <QKeyEvent>
 #include <algorithm>

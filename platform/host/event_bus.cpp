@@ -1,6 +1,6 @@
 #include "host/event_bus.hpp"
 
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 namespace py = pybind11;
 
@@ -15,12 +15,12 @@ void EventBus::subscribe(const QString& name, const py::object& handler)
     py::gil_scoped_acquire gil;
     if (!PyCallable_Check(handler.ptr()))
         throw py::type_error("event handler must be callable");
-    m_subscriptions.push_back({name, PyRef(handler), {}});
+    m_subscriptions.push_back({name, plexora::PyRef(handler), {}});
 }
 
 void EventBus::subscribe(const QString& name, Handler handler)
 {
-    m_subscriptions.push_back({name, PyRef(), std::move(handler)});
+    m_subscriptions.push_back({name, plexora::PyRef(), std::move(handler)});
 }
 
 void EventBus::publish(const QString& name, const py::object& payload)

@@ -11,7 +11,7 @@
 // is logged and the remaining handlers still run; `publish` itself never throws for a handler's
 // failure. All methods take the GIL themselves.
 
-#include "host/py_ref.hpp"
+#include "common/py_ref.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -44,7 +44,7 @@ public:
 private:
     struct Subscription {
         QString name;
-        PyRef pythonHandler;
+        plexora::PyRef pythonHandler;
         Handler cppHandler;
     };
     std::vector<Subscription> m_subscriptions;

@@ -3,7 +3,8 @@
 #include "host/app_context.hpp"
 #include "host/host_window.hpp"
 #include "host/loading_dialog.hpp"
-#include "support/log.hpp"
+#include "common/log.hpp"
+#include "common/py_errors.hpp"
 
 namespace py = pybind11;
 
@@ -16,7 +17,7 @@ bool isModuleMissing(py::error_already_set& error)
     if (!error.matches(PyExc_ModuleNotFoundError))
         return false;
     py::object name = error.value().attr("name");
-    if (name.is_none())
+    if (!PyUnicode_Check(name.ptr()))
         return false;
     const std::string missing = name.cast<std::string>();
     const std::string module = ExtensionEntry::kModule;
@@ -40,6 +41,13 @@ ExtensionEntry::~ExtensionEntry() = default;
 
 ExtensionEntry::State ExtensionEntry::load()
 {
+    // Runs from a timer and a menu action: nothing may escape, whatever the module does.
+    const auto fail = [this](const QString& userText, const std::string& logText, const std::string& reason) {
+        plexora::log::error(logText + ": " + reason);
+        setState(State::Failed, userText.arg(QString::fromStdString(reason)));
+        return m_state;
+    };
+    const std::string loadFailed = std::string("Could not load ") + kModule;
     py::gil_scoped_acquire gil;
     py::object module;
     try {
@@ -52,19 +60,20 @@ ExtensionEntry::State ExtensionEntry::load()
                          .arg(QString::fromLatin1(kModule)));
             return m_state;
         }
-        plexora::log::error(std::string("Could not load ") + kModule + ": " + error.what());
-        setState(State::Failed, tr("Plexora could not be loaded: %1")
-                                    .arg(QString::fromStdString(py::str(error.value()).cast<std::string>())));
-        return m_state;
+        return fail(tr("Plexora could not be loaded: %1"), loadFailed, plexora::errorText(error));
+    } catch (const std::exception& error) {
+        return fail(tr("Plexora could not be loaded: %1"), loadFailed, plexora::errorText(error));
+    } catch (...) {
+        return fail(tr("Plexora could not be loaded: %1"), loadFailed, "unknown error");
     }
+    const std::string createFailed = "Could not create the Plexora window";
     try {
         py::object context = py::cast(m_host->context(), py::return_value_policy::reference);
-        m_window = PyRef(module.attr("Plexora")(py::arg("parent") = py::none(), py::arg("app_context") = context));
-    } catch (py::error_already_set& error) {
-        plexora::log::error(std::string("Could not create the Plexora window: ") + error.what());
-        setState(State::Failed, tr("The Plexora window could not be created: %1")
-                                    .arg(QString::fromStdString(py::str(error.value()).cast<std::string>())));
-        return m_state;
+        m_window = plexora::PyRef(module.attr("Plexora")(py::arg("parent") = py::none(), py::arg("app_context") = context));
+    } catch (const std::exception& error) {
+        return fail(tr("The Plexora window could not be created: %1"), createFailed, plexora::errorText(error));
+    } catch (...) {
+        return fail(tr("The Plexora window could not be created: %1"), createFailed, "unknown error");
     }
     try {
         py::object window = m_window.get();
@@ -75,8 +84,10 @@ ExtensionEntry::State ExtensionEntry::load()
             dialog->show();
         }
         callIfPresent(window, "show");
-    } catch (py::error_already_set& error) {
-        plexora::log::warning(std::string("Plexora window set-up: ") + error.what());
+    } catch (const std::exception& error) {
+        plexora::log::warning("Plexora window set-up: " + plexora::errorText(error));
+    } catch (...) {
+        plexora::log::warning("Plexora window set-up: unknown error");
     }
     setState(State::Running, tr("Plexora is running in its own window."));
     return m_state;

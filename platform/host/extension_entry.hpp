@@ -13,7 +13,7 @@
 // When the module is not installed the host runs without the editor and says so; any other error
 // is logged with its traceback and shown as a failure. Nothing here throws.
 
-#include "host/py_ref.hpp"
+#include "common/py_ref.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -51,7 +51,7 @@ private:
     void setState(State state, const QString& text);
 
     HostWindow* m_host;
-    PyRef m_window;
+    plexora::PyRef m_window;
     State m_state = State::NotLoaded;
     QString m_stateText;
 };

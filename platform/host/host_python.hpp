@@ -18,8 +18,11 @@
 // `set_theme(QString)` is invokable through QMetaObject.
 //
 // installQtShim() offers `from PySide6.QtWidgets import QApplication` when PySide6 itself is not
-// installed: a minimal module whose QApplication has instance() and processEvents() over the
-// host's real Qt application (see qt_shim.cpp). Both need the GIL.
+// installed: the package `PySide6` (marked `__orvane_shim__ = True`) with the one module
+// `PySide6.QtWidgets`, whose QApplication has instance() and processEvents() over the host's real
+// Qt application (see qt_shim.cpp). Both modules carry a module spec (no loader), so
+// `importlib.util.find_spec("PySide6")` finds the stand-in as it would the real package. As small
+// as the generated scripts need. Both need the GIL.
 
 #include <pybind11/pybind11.h>
 

@@ -14,7 +14,7 @@
 #include "host/ui_manager.hpp"
 #include "host/workspace_manager.hpp"
 #include "host/workspace_view.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 #include <QActionGroup>
 #include <QApplication>

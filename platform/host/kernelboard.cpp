@@ -3,7 +3,7 @@
 #include "host/console_input.hpp"
 #include "host/host_styles.hpp"
 #include "host/python_kernel.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -58,7 +58,7 @@ LogView::LogView(QWidget* parent) : QWidget(parent), m_view(new QPlainTextEdit),
         if (self)
             Q_EMIT self->recordArrived(QString::fromStdString(line), level);
     });
-    m_handler = PyRef(scope["HostLogHandler"](sink));
+    m_handler = plexora::PyRef(scope["HostLogHandler"](sink));
     py::module_ logging = py::module_::import("logging");
     py::object root = logging.attr("getLogger")();
     root.attr("addHandler")(m_handler.get());

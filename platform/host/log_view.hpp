@@ -3,7 +3,7 @@
 // as "HH:MM:SS  LEVEL  logger: message", warnings and errors in their colours. Records from other
 // threads are queued to the GUI thread. The handler is removed when the view goes.
 
-#include "host/py_ref.hpp"
+#include "common/py_ref.hpp"
 
 #include <QWidget>
 
@@ -29,7 +29,7 @@ private:
 
     QPlainTextEdit* m_view;
     QString m_theme;
-    PyRef m_handler;
+    plexora::PyRef m_handler;
 };
 
 } // namespace orvane

@@ -118,16 +118,16 @@ PythonKernel::PythonKernel(QObject* parent) : QObject(parent)
     py::dict userNamespace;
     userNamespace["__name__"] = "__main__";
     userNamespace["__builtins__"] = py::module_::import("builtins");
-    m_namespace = PyRef(userNamespace);
+    m_namespace = plexora::PyRef(userNamespace);
 
     py::object simpleNamespace = py::module_::import("types").attr("SimpleNamespace");
     py::object shell = simpleNamespace(py::arg("user_ns") = userNamespace);
-    m_kernelManager = PyRef(simpleNamespace(py::arg("kernel") = simpleNamespace(py::arg("shell") = shell)));
+    m_kernelManager = plexora::PyRef(simpleNamespace(py::arg("kernel") = simpleNamespace(py::arg("shell") = shell)));
 
     py::dict supportGlobals;
     supportGlobals["__name__"] = "orvane_console_support";
     py::exec(kSupportSource, supportGlobals);
-    m_support = PyRef(supportGlobals);
+    m_support = plexora::PyRef(supportGlobals);
 }
 
 PythonKernel::~PythonKernel() = default;

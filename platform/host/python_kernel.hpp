@@ -13,7 +13,7 @@
 // The namespace is also reachable as kernel_manager.kernel.shell.user_ns, the attribute chain
 // that tools written against a Jupyter-style console use.
 
-#include "host/py_ref.hpp"
+#include "common/py_ref.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -64,9 +64,9 @@ Q_SIGNALS:
 private:
     void absorbLateInterrupt();
 
-    PyRef m_namespace;
-    PyRef m_kernelManager;
-    PyRef m_support;
+    plexora::PyRef m_namespace;
+    plexora::PyRef m_kernelManager;
+    plexora::PyRef m_support;
     int m_count = 0;
     int m_depth = 0;
 };

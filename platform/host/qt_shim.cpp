@@ -3,8 +3,9 @@
 // stand-in offers exactly that: QApplication.instance() (None without an application) and
 // QApplication.processEvents() over the host's real Qt application. It pumps with the GIL
 // released, and raises KeyboardInterrupt when a stop was requested meanwhile (interrupt_gate.hpp).
-// The package carries `__orvane_shim__ = True`; it has no other PySide6 module, so code that
-// needs the real binding still fails to import what it needs.
+// The package carries `__orvane_shim__ = True` and, like its QtWidgets module, a module spec
+// without a loader; it has no other PySide6 module, so code that needs the real binding still
+// fails to import what it needs.
 
 #include "host/host_python.hpp"
 #include "host/interrupt_gate.hpp"
@@ -47,7 +48,12 @@ py::module_ createShim()
 {
     auto package = py::reinterpret_steal<py::module_>(PyModule_New("PySide6"));
     auto widgets = py::reinterpret_steal<py::module_>(PyModule_New("PySide6.QtWidgets"));
+    // Proper specs, so that importlib.util.find_spec answers for the stand-in as for any module.
+    const py::object moduleSpec = py::module_::import("importlib.machinery").attr("ModuleSpec");
+    package.attr("__spec__") = moduleSpec("PySide6", py::none(), py::arg("is_package") = true);
     package.attr("__path__") = py::list();
+    package.attr("__spec__").attr("submodule_search_locations") = package.attr("__path__");
+    widgets.attr("__spec__") = moduleSpec("PySide6.QtWidgets", py::none());
     package.attr("__orvane_shim__") = true;
     package.attr("QtWidgets") = widgets;
     py::class_<ApplicationShim>(widgets, "QApplication", "The host's Qt application (minimal stand-in).")

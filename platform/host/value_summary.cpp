@@ -1,6 +1,6 @@
 #include "host/value_summary.hpp"
 
-#include "support/py_convert.hpp"
+#include "common/py_convert.hpp"
 
 namespace py = pybind11;
 

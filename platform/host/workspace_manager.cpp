@@ -20,7 +20,7 @@ bool isPlainName(const py::handle& key)
 WorkspaceManager::WorkspaceManager(QObject* parent) : QObject(parent)
 {
     py::gil_scoped_acquire gil;
-    m_data = PyRef(py::dict());
+    m_data = plexora::PyRef(py::dict());
 }
 
 WorkspaceManager::~WorkspaceManager() = default;
@@ -55,7 +55,7 @@ void WorkspaceManager::update(const py::object& mapping)
 void WorkspaceManager::setConsoleNamespace(const py::dict& userNamespace)
 {
     py::gil_scoped_acquire gil;
-    m_consoleNamespace = PyRef(userNamespace);
+    m_consoleNamespace = plexora::PyRef(userNamespace);
     userNamespace["workspace"] = m_data.get();
 }
 

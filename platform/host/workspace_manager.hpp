@@ -11,7 +11,7 @@
 // Python face (component "workspace_manager"): get_workspace_data(), update_workspace_data(mapping).
 // Methods take the GIL themselves.
 
-#include "host/py_ref.hpp"
+#include "common/py_ref.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -45,8 +45,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    PyRef m_data;
-    PyRef m_consoleNamespace;
+    plexora::PyRef m_data;
+    plexora::PyRef m_consoleNamespace;
 };
 
 } // namespace orvane

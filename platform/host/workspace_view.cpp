@@ -2,7 +2,7 @@
 
 #include "host/value_summary.hpp"
 #include "host/workspace_manager.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 #include <QHeaderView>
 #include <QLabel>

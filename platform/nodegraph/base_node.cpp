@@ -4,7 +4,7 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/node_graph.hpp"
 
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 #include <algorithm>
 #include <stdexcept>

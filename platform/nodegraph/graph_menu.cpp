@@ -2,8 +2,8 @@
 
 #include "nodegraph/detail/menu_builder.hpp"
 
-#include "support/guard.hpp"
-#include "support/log.hpp"
+#include "common/guard.hpp"
+#include "common/log.hpp"
 
 #include <QAction>
 #include <QFile>

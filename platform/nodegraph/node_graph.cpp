@@ -5,7 +5,7 @@
 #include "nodegraph/detail/menu_builder.hpp"
 #include "nodegraph/dialogs.hpp"
 
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 #include <QMenu>
 #include <QUndoStack>

@@ -3,7 +3,7 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/detail/session_codec.hpp"
 
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 #include <QFile>
 #include <QSaveFile>

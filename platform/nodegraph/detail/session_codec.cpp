@@ -4,7 +4,7 @@
 #include "nodegraph/node_factory.hpp"
 #include "nodegraph/node_graph.hpp"
 
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 #include <QByteArray>
 #include <QSet>

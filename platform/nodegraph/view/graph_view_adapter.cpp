@@ -8,8 +8,8 @@
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
-#include "support/guard.hpp"
-#include "support/log.hpp"
+#include "common/guard.hpp"
+#include "common/log.hpp"
 
 namespace nodegraph {
 

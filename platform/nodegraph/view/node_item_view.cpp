@@ -16,8 +16,8 @@
 #include "nodegraph/widgets/node_line_edit.hpp"
 #include "nodegraph/widgets/node_spin_box.hpp"
 #include "nodegraph/widgets/node_text_edit.hpp"
-#include "support/guard.hpp"
-#include "support/log.hpp"
+#include "common/guard.hpp"
+#include "common/log.hpp"
 
 namespace nodegraph {
 

@@ -9,7 +9,7 @@
 #include "nodegraph/view/abstract_node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 

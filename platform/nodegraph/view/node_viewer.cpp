@@ -14,7 +14,7 @@
 #include "nodegraph/view/node_scene.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 

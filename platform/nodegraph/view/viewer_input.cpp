@@ -14,7 +14,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 namespace nodegraph {
 

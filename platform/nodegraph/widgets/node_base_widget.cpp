@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "nodegraph/widgets/node_group_box.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 

@@ -2,10 +2,14 @@
 
 #include "support/guard.hpp"
 #include "support/log.hpp"
+#include "support/py_errors.hpp"
 
 #include <QTimer>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -14,32 +18,60 @@ namespace {
 
 constexpr int kQuitDelayMs = 100;
 
-void printTraceback(py::error_already_set& err)
-{
-    py::module_::import("traceback").attr("print_exception")(
-        err.type(), err.value(), err.trace() ? py::reinterpret_borrow<py::object>(err.trace()) : py::none());
-}
+// Every loader alive, for shutdownAll. The mutex is never held while Python runs.
+std::mutex g_loadersMutex;
+std::vector<BackgroundLoader*> g_loaders;
 
 } // namespace
 
 BackgroundLoader::BackgroundLoader(QObject* parent)
     : QObject(parent)
 {
+    const std::lock_guard lock(g_loadersMutex);
+    g_loaders.push_back(this);
 }
 
-// A run still active when its owner goes is stopped after its current loader and its thread
-// releases itself.
 BackgroundLoader::~BackgroundLoader()
 {
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-    if (m_thread) {
-        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        m_thread->quit();
+    {
+        const std::lock_guard lock(g_loadersMutex);
+        g_loaders.erase(std::remove(g_loaders.begin(), g_loaders.end(), this), g_loaders.end());
     }
+    shutdown();
 }
 
-void BackgroundLoader::loadNodesAsync(const PyObjectHolder& loaderFunctions)
+void BackgroundLoader::shutdown()
+{
+    cancelLoading();
+    QThread* thread = m_thread;
+    if (!thread)
+        return;
+    thread->quit();
+    if (Py_IsInitialized() && PyGILState_Check()) {
+        py::gil_scoped_release release;
+        thread->wait();
+    } else {
+        thread->wait();
+    }
+    // The run's finished handler is queued to this object and may not have run yet.
+    m_thread = nullptr;
+    m_worker = nullptr;
+    m_cancelFlag.reset();
+    delete thread;
+}
+
+void BackgroundLoader::shutdownAll()
+{
+    std::vector<BackgroundLoader*> loaders;
+    {
+        const std::lock_guard lock(g_loadersMutex);
+        loaders = g_loaders;
+    }
+    for (BackgroundLoader* loader : loaders)
+        loader->shutdown();
+}
+
+void BackgroundLoader::loadNodesAsync(const PyRef& loaderFunctions)
 {
     if (m_thread && m_thread->isRunning()) {
         log::warning("Warning: Node loading already in progress");
@@ -61,7 +93,11 @@ void BackgroundLoader::loadNodesAsync(const PyObjectHolder& loaderFunctions)
     connect(worker, &BackgroundLoaderWorker::error, this, &BackgroundLoader::quitSoon);
     // The worker lives on the run's thread: it is deleted there as the thread finishes.
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] { cleanup(thread); });
+    // Queued to this object: shutdown may have deleted the thread by the time it runs.
+    connect(thread, &QThread::finished, this, [this, finished = QPointer<QThread>(thread)] {
+        if (finished)
+            cleanup(finished);
+    });
 
     emit loading_started();
     thread->start();
@@ -105,15 +141,15 @@ py::list resolveFactories(const py::handle& nodeClasses)
     return resolved;
 }
 
-void BackgroundLoader::onPackageLoaded(const QString& packageName, const PyObjectHolder& nodeClasses,
+void BackgroundLoader::onPackageLoaded(const QString& packageName, const PyRef& nodeClasses,
                                        double elapsedTime)
 {
     guarded("BackgroundLoader._on_package_loaded", [&] {
-        PyObjectHolder delivered = nodeClasses;
+        PyRef delivered = nodeClasses;
         {
             py::gil_scoped_acquire gil;
             try {
-                delivered = PyObjectHolder(resolveFactories(nodeClasses.object()));
+                delivered = PyRef(resolveFactories(nodeClasses.get()));
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;

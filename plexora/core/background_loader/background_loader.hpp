@@ -2,8 +2,10 @@
 // `BackgroundLoader`: runs the editor's node sources on a worker thread, one run at a time, and
 // hands each finished source to the GUI thread, where the factories that node sources return off
 // the GUI thread are turned into node classes before the source is reported. Lives on the GUI
-// thread; its thread and worker exist only for a run and are released by deferred deletion.
-// The GUI thread must not hold the GIL while it waits in its event loop.
+// thread; its thread and worker exist only for a run and are released by deferred deletion. A
+// run never outlives its loader: the loader's end (or `shutdown`) stops it after its current
+// source and waits for its thread. The GUI thread must not hold the GIL while it waits in its
+// event loop.
 
 #include "core/background_loader/background_loader_worker.hpp"
 
@@ -13,7 +15,7 @@
 
 namespace plexora::loading {
 
-class PLEXORA_BACKGROUND_LOADER_API BackgroundLoader : public QObject {
+class PLEXORA_API BackgroundLoader : public QObject {
     Q_OBJECT
 public:
     explicit BackgroundLoader(QObject* parent = nullptr);
@@ -21,9 +23,16 @@ public:
 
     /// Starts a run over `loaderFunctions` (a Python list of zero-argument callables), or logs
     /// "Warning: Node loading already in progress" and returns while a run is active.
-    void loadNodesAsync(const PyObjectHolder& loaderFunctions);
+    void loadNodesAsync(const PyRef& loaderFunctions);
     /// Asks the current run to stop before its next loader; nothing when no worker is held.
     void cancelLoading();
+    /// Cancels the current run and waits until its thread has ended, with the GIL released while
+    /// waiting when the caller holds it (the run's current loader needs it to finish). Nothing
+    /// when idle. The destructor does the same.
+    void shutdown();
+    /// `shutdown` of every loader alive in the process; the Python module calls it when the
+    /// interpreter exits, so that no run calls into a finalised interpreter.
+    static void shutdownAll();
 
     /// The current run's thread and worker; null when idle.
     QThread* thread() const { return m_thread; }
@@ -32,14 +41,14 @@ public:
 signals:
     void loading_started();
     void loading_progress(int current, int total, const QString& message);
-    void package_loaded(const QString& packageName, const plexora::loading::PyObjectHolder& nodeClasses,
+    void package_loaded(const QString& packageName, const plexora::PyRef& nodeClasses,
                         double elapsedTime);
     void loading_finished(int totalNodes);
     void loading_error(const QString& errorMessage);
 
 private:
     void onProgress(int current, int total, const QString& message);
-    void onPackageLoaded(const QString& packageName, const PyObjectHolder& nodeClasses, double elapsedTime);
+    void onPackageLoaded(const QString& packageName, const PyRef& nodeClasses, double elapsedTime);
     void onFinished(int totalNodes);
     void onError(const QString& errorMessage);
     void quitSoon();
@@ -53,6 +62,6 @@ private:
 
 /// The items of `nodeClasses` with every factory (a callable that is not a class) replaced by
 /// what it returns; false results and failing factories are dropped. Needs the GIL.
-PLEXORA_BACKGROUND_LOADER_API pybind11::list resolveFactories(const pybind11::handle& nodeClasses);
+PLEXORA_API pybind11::list resolveFactories(const pybind11::handle& nodeClasses);
 
 } // namespace plexora::loading

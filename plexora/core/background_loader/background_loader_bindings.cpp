@@ -5,14 +5,15 @@
 
 namespace py = pybind11;
 using namespace plexora::loading;
+using plexora::PyRef;
 
 namespace {
 
-PyObjectHolder requireList(const py::handle& loaderFunctions)
+PyRef requireList(const py::handle& loaderFunctions)
 {
     if (!PyList_Check(loaderFunctions.ptr()))
         throw py::type_error("loader_functions must be a list");
-    return PyObjectHolder(loaderFunctions);
+    return PyRef(loaderFunctions);
 }
 
 } // namespace
@@ -32,4 +33,7 @@ PYBIND11_MODULE(background_loader, m)
              [](BackgroundLoader& loader, const py::handle& loaders) { loader.loadNodesAsync(requireList(loaders)); },
              py::arg("loader_functions"))
         .def("cancel_loading", &BackgroundLoader::cancelLoading);
+
+    // A run still going when the interpreter exits must end before the interpreter does.
+    py::module_::import("atexit").attr("register")(py::cpp_function(&BackgroundLoader::shutdownAll));
 }

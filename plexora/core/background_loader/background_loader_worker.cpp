@@ -1,6 +1,7 @@
 #include "core/background_loader/background_loader_worker.hpp"
 
 #include "support/log.hpp"
+#include "support/py_errors.hpp"
 
 #include <chrono>
 #include <stdexcept>
@@ -27,17 +28,9 @@ QString displayName(const py::handle& loader, int position)
     return QStringLiteral("Loader %1").arg(position);
 }
 
-void printTraceback(py::error_already_set& err)
-{
-    py::module_::import("traceback").attr("print_exception")(
-        err.type(), err.value(), err.trace() ? py::reinterpret_borrow<py::object>(err.trace()) : py::none());
-}
-
-std::string errorText(py::error_already_set& err) { return py::str(err.value()).cast<std::string>(); }
-
 } // namespace
 
-BackgroundLoaderWorker::BackgroundLoaderWorker(PyObjectHolder loaderFunctions, QObject* parent)
+BackgroundLoaderWorker::BackgroundLoaderWorker(PyRef loaderFunctions, QObject* parent)
     : QObject(parent)
     , m_loaderFunctions(std::move(loaderFunctions))
 {
@@ -78,13 +71,13 @@ int BackgroundLoaderWorker::runLoaders()
     int count = 0;
     {
         py::gil_scoped_acquire gil;
-        count = static_cast<int>(py::len(m_loaderFunctions.object()));
+        count = static_cast<int>(py::len(m_loaderFunctions.get()));
     }
     for (int position = 1; position <= count; ++position) {
         if (isCancelled())
             throw Cancelled{};
         py::gil_scoped_acquire gil;
-        py::object loader = m_loaderFunctions.object()[py::int_(position - 1)];
+        py::object loader = m_loaderFunctions.get()[py::int_(position - 1)];
         totalItems += runOne(loader, position, count);
     }
     return totalItems;
@@ -110,7 +103,7 @@ int BackgroundLoaderWorker::runOne(const py::handle& loader, int position, int t
         if (!PyList_Check(result.ptr()))
             items.append(result);
         const int size = static_cast<int>(py::len(items));
-        emit package_loaded(name, PyObjectHolder(items), elapsed.count());
+        emit package_loaded(name, PyRef(items), elapsed.count());
         return size;
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))

@@ -3,7 +3,10 @@
 // on, and reports each through queued signals. Each loader runs under the GIL, which is released
 // between loaders. Cancellation takes effect between loaders.
 
-#include "core/background_loader/py_object_holder.hpp"
+#include "support/export.hpp"
+#include "support/py_ref.hpp"
+
+#include <QMetaType>
 
 #include <QObject>
 #include <QString>
@@ -13,11 +16,11 @@
 
 namespace plexora::loading {
 
-class PLEXORA_BACKGROUND_LOADER_API BackgroundLoaderWorker : public QObject {
+class PLEXORA_API BackgroundLoaderWorker : public QObject {
     Q_OBJECT
 public:
     /// `loaderFunctions` holds a Python list of zero-argument callables.
-    explicit BackgroundLoaderWorker(PyObjectHolder loaderFunctions, QObject* parent = nullptr);
+    explicit BackgroundLoaderWorker(PyRef loaderFunctions, QObject* parent = nullptr);
 
     /// Asks the run to stop before its next loader; safe from any thread.
     void cancel() { m_cancelled->store(true); }
@@ -31,7 +34,7 @@ public slots:
 
 signals:
     void progress(int current, int total, const QString& message);
-    void package_loaded(const QString& packageName, const plexora::loading::PyObjectHolder& nodeClasses,
+    void package_loaded(const QString& packageName, const plexora::PyRef& nodeClasses,
                         double elapsedTime);
     void finished(int totalNodes);
     void error(const QString& message);
@@ -41,8 +44,11 @@ private:
     /// Runs loader `position` (1-based) and reports it; returns the number of items it gave.
     int runOne(const pybind11::handle& loader, int position, int total);
 
-    PyObjectHolder m_loaderFunctions;
+    PyRef m_loaderFunctions;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace plexora::loading
+
+// Node classes travel from the worker to the GUI thread in queued signals.
+Q_DECLARE_METATYPE(plexora::PyRef)

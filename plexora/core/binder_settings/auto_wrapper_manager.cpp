@@ -36,7 +36,6 @@ bool isNonEmptyText(py::handle value) { return PyUnicode_Check(value.ptr()) && p
 
 py::object osPath() { return py::module_::import("os").attr("path"); }
 
-std::string errorText(const py::error_already_set& err) { return py::str(err.value()); }
 
 } // namespace
 
@@ -48,15 +47,26 @@ struct [[gnu::visibility("hidden")]] AutoWrapperManager::State {
     py::dict wrappers;
 };
 
-py::object loadBinderClass(bool anyError)
+py::module_ loadBinderModule(bool anyError)
 {
     try {
-        return py::module_::import(kBinderModule).attr("LibraryBinder");
+        return py::module_::import(kBinderModule);
     } catch (py::error_already_set& err) {
         if (!(anyError ? err.matches(PyExc_Exception) : err.matches(PyExc_ImportError)))
             throw;
     }
-    return py::module_::import(kTopLevelBinderModule).attr("LibraryBinder");
+    return py::module_::import(kTopLevelBinderModule);
+}
+
+py::object loadBinderClass(bool anyError) { return loadBinderModule(anyError).attr("LibraryBinder"); }
+
+const BinderAccess& binderAccess(bool anyError)
+{
+    const py::object capsule = loadBinderModule(anyError).attr(kBinderAccessAttribute);
+    const void* access = PyCapsule_GetPointer(capsule.ptr(), kBinderAccessCapsuleName);
+    if (!access)
+        throw py::error_already_set();
+    return *static_cast<const BinderAccess*>(access);
 }
 
 AutoWrapperManager::AutoWrapperManager(py::handle configPath, py::handle cacheDir)
@@ -300,7 +310,7 @@ void AutoWrapperManager::clearOneCache(const py::str& key)
     if (!m_state->wrappers.contains(key))
         return;
     try {
-        py::object path = m_state->wrappers[key].attr("_get_cache_path")();
+        py::object path = binderAccess(true).cachePath(m_state->wrappers[key]);
         const QString file = QDir::cleanPath(toQPath(path));
         const QString folder = QDir::cleanPath(QDir(toQPath(m_state->cacheDir)).absolutePath());
         if (QFileInfo(file).absoluteDir().absolutePath() != folder)

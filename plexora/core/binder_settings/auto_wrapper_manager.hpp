@@ -5,6 +5,8 @@
 // binder construction or cache deletion escapes: each is logged through the root logger.
 // Every operation needs the GIL; a manager must be destroyed under the GIL.
 
+#include "core/library_binder/binder_access_abi.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <memory>
@@ -57,9 +59,16 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-/// The binder class `LibraryBinder`, from the package's own `library_binder` module, else from a
-/// top-level module of that name. With `anyError` false only an ImportError of the first import
-/// leads to the second; the error of the last import propagates.
+/// The binder module, the package's own `library_binder`, else a top-level module of that name.
+/// With `anyError` false only an ImportError of the first import leads to the second; the error
+/// of the last import propagates.
+PLEXORA_BINDER_SETTINGS_API pybind11::module_ loadBinderModule(bool anyError);
+
+/// The class `LibraryBinder` of the binder module (loadBinderModule).
 PLEXORA_BINDER_SETTINGS_API pybind11::object loadBinderClass(bool anyError);
+
+/// The typed interface to the binder module's binders (binder_access_abi.hpp); raises what the
+/// import or the capsule lookup raises.
+PLEXORA_BINDER_SETTINGS_API const BinderAccess& binderAccess(bool anyError);
 
 } // namespace plexora::binder

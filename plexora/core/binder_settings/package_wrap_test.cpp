@@ -73,21 +73,12 @@ void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifie
                                     py::arg("max_functions") = maxFunctions, py::arg("cache_dir") = cacheDir);
 
     // A fresh listing: no cache file and no state of an earlier initialisation.
+    const BinderAccess& access = binderAccess(false);
     binder.attr("clear_cache")();
-    py::object lock = binder.attr("_lock");
-    lock.attr("acquire")();
-    try {
-        binder.attr("_lazy_wrappers").attr("clear")();
-        binder.attr("_placeholder_classes").attr("clear")();
-        binder.attr("_initialized") = false;
-    } catch (...) {
-        lock.attr("release")();
-        throw;
-    }
-    lock.attr("release")();
+    access.resetListing(binder);
 
     binder.attr("initialize")();
-    py::object wrappers = binder.attr("_lazy_wrappers");
+    const py::dict wrappers = access.lazyWrappers(binder);
     const auto discovered = static_cast<long long>(py::len(wrappers));
     report["discovered"] = discovered;
     if (discovered == 0) {
@@ -104,7 +95,7 @@ void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifie
 
     long long created = 0;
     long long failed = 0;
-    for (auto [name, wrapper] : py::reinterpret_borrow<py::dict>(wrappers)) {
+    for (auto [name, wrapper] : wrappers) {
         try {
             if (wrapper.attr("get_placeholder_class")().is_none()) {
                 ++failed;
@@ -150,7 +141,7 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
             throw;
         report["message"] = "Failed to import '" + py::str(packageName).cast<std::string>()
                             + "': " + py::str(err.value()).cast<std::string>();
-        addFailure(report, packageName, tracebackText(err));
+        addFailure(report, packageName, formatTraceback(err));
         return report;
     }
     report["import_ok"] = true;
@@ -175,7 +166,7 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
             throw;
         report["ok"] = false;
         report["message"] = "Wrapper test failed: " + py::str(err.value()).cast<std::string>();
-        addFailure(report, packageName, tracebackText(err));
+        addFailure(report, packageName, formatTraceback(err));
     }
     return report;
 }

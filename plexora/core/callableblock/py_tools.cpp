@@ -87,42 +87,6 @@ ParamKind paramKind(py::handle parameter)
     return ParamKind::PositionalOrKeyword;
 }
 
-namespace {
-py::object orNone(const py::handle& handle)
-{
-    return handle ? py::reinterpret_borrow<py::object>(handle) : py::object(py::none());
-}
-} // namespace
-
-std::string formatTraceback(const py::error_already_set& error)
-{
-    const py::object lines = py::module_::import("traceback").attr("format_exception")(
-        orNone(error.type()), orNone(error.value()), orNone(error.trace()));
-    return py::str("").attr("join")(lines).cast<std::string>();
-}
-
-void printTraceback(const py::error_already_set& error)
-{
-    try {
-        py::module_::import("traceback").attr("print_exception")(orNone(error.type()), orNone(error.value()),
-                                                                 orNone(error.trace()));
-    } catch (const std::exception&) {
-        std::cerr << error.what() << '\n';
-    }
-}
-
-std::string errorText(const std::exception& error)
-{
-    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
-        try {
-            return py::str(pyError->value()).cast<std::string>();
-        } catch (const std::exception&) {
-            return pyError->what();
-        }
-    }
-    return error.what();
-}
-
 bool isOrdinaryError(const py::error_already_set& error)
 {
     return error.matches(PyExc_Exception);

@@ -1,9 +1,10 @@
 #pragma once
 // Small Python facilities the function node needs beyond support/py_convert.hpp: root-logger calls
-// with printf-style arguments (the record keeps the format as its message), signatures, and the
-// interpreter's own traceback text. All of them need the GIL.
+// with printf-style arguments (the record keeps the format as its message) and signatures.
+// Tracebacks and error texts come from support/py_errors.hpp. All of them need the GIL.
 
 #include "support/export.hpp"
+#include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -32,15 +33,6 @@ PLEXORA_API pybind11::object emptyMarker();
 /// Parameter kinds of `inspect.Parameter`.
 enum class ParamKind { PositionalOnly, PositionalOrKeyword, VarPositional, KeywordOnly, VarKeyword };
 PLEXORA_API ParamKind paramKind(pybind11::handle parameter);
-
-/// `"".join(traceback.format_exception(error))`.
-PLEXORA_API std::string formatTraceback(const pybind11::error_already_set& error);
-
-/// `traceback.print_exception(error)` to standard error; never throws.
-void printTraceback(const pybind11::error_already_set& error);
-
-/// Text of a caught exception: `str(error)` for Python errors, `what()` otherwise.
-std::string errorText(const std::exception& error);
 
 /// True for an error of the interpreter's `Exception` family (not an interrupt or exit request).
 bool isOrdinaryError(const pybind11::error_already_set& error);

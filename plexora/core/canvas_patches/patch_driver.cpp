@@ -6,6 +6,7 @@
 #include "support/gil.hpp"
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
+#include "support/py_errors.hpp"
 
 #include <array>
 #include <exception>
@@ -31,18 +32,6 @@ constexpr std::array<PatchFunction, 16> kPatches{
     &patches::viewerResizeAndGl,    &patches::autoLayout,
     &patches::unknownSessionProperties, &patches::influenceHighlightPaint,
 };
-
-/// The error's text as Python's str() of it would read.
-std::string errorText(const std::exception& error)
-{
-    if (const auto* pyError = dynamic_cast<const pybind11::error_already_set*>(&error)) {
-        if (pythonAvailable()) {
-            pybind11::gil_scoped_acquire gil;
-            return pyStr(pyError->value());
-        }
-    }
-    return error.what();
-}
 
 } // namespace
 

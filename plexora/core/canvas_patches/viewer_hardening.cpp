@@ -9,9 +9,10 @@
 
 #include "support/log.hpp"
 
-#include <QMetaObject>
 #include <QResizeEvent>
 #include <QWidget>
+
+#include <functional>
 
 namespace plexora::canvas {
 
@@ -19,45 +20,32 @@ void hardenNodeViewer(nodegraph::NodeViewer* viewer)
 {
     if (!viewer)
         return;
-    try {
-        QWidget* viewport = viewer->viewport();
-        const QString className = viewport ? QString::fromLatin1(viewport->metaObject()->className()) : QString();
-        if (viewport && className.contains(QLatin1String("OpenGL")))
-            viewer->setViewport(new QWidget());
-    } catch (...) {
-    }
-    try {
-        viewer->setCacheMode(QGraphicsView::CacheNone);
-    } catch (...) {
-    }
-    try {
-        viewer->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    } catch (...) {
-    }
-    try {
-        viewer->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
-    } catch (...) {
-    }
+    // QObject::inherits walks the meta-object chain, as qobject_cast does, without linking the
+    // OpenGL widget module; a viewport of any QOpenGLWidget subclass is replaced.
+    if (viewer->viewport() && viewer->viewport()->inherits("QOpenGLWidget"))
+        viewer->setViewport(new QWidget());
+    viewer->setCacheMode(QGraphicsView::CacheNone);
+    viewer->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    viewer->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
 }
 
 namespace patches {
 
 namespace {
 
+std::function<void(nodegraph::NodeViewer&, QResizeEvent*)> s_origResize;
+
+// The size a resize leaves is the size to keep; the replaced handler then resizes as before.
 void resizeWithoutZoom(nodegraph::NodeViewer& viewer, QResizeEvent* event)
 {
-    try {
-        const QSize size = event ? event->size() : viewer.size();
-        if (size.width() >= 2 && size.height() >= 2)
-            viewer.setLastSize(viewer.size());
-    } catch (...) {
-    }
-    if (event) {
-        viewer.qtResizeEvent(event);
+    if (!event) {
+        QResizeEvent current(viewer.size(), viewer.size());
+        resizeWithoutZoom(viewer, &current);
         return;
     }
-    QResizeEvent current(viewer.size(), viewer.size());
-    viewer.qtResizeEvent(&current);
+    if (event->size().width() >= 2 && event->size().height() >= 2)
+        viewer.setLastSize(viewer.size());
+    s_origResize(viewer, event);
 }
 
 void refuseOpenGl(nodegraph::NodeViewer& viewer)
@@ -73,7 +61,9 @@ void viewerResizeAndGl()
     auto& hooks = nodegraph::NodeViewer::hooks();
     if (hooks.useOpenGL.hasMark("_plx_resize_gl_patched"))
         return;
-    hooks.resizeEvent.replace(&resizeWithoutZoom);
+    s_origResize = hooks.resizeEvent.replace(&resizeWithoutZoom);
+    // Refusing is this adjustment's whole job: the handler it replaces is not called, as that
+    // could put an OpenGL viewport in after all.
     hooks.useOpenGL.replace(&refuseOpenGl);
     hooks.useOpenGL.setMark("_plx_resize_gl_patched");
 }

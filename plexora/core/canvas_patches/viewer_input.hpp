@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 
+#include <functional>
 #include <memory>
 
 class QGraphicsItem;
@@ -31,7 +32,9 @@ QList<QGraphicsItem*> hitGraphItems(const nodegraph::NodeViewer& viewer, const Q
 /// A left-button press at the place of `event`, with Alt taken out of its modifiers.
 std::unique_ptr<QMouseEvent> makeLeftPress(const QMouseEvent* event);
 
-/// The adjusted move handler.
+/// The adjusted move handler; moves it does not handle go to the handler it replaced, which
+/// `setOriginalMove` hands it when the adjustment is installed.
 void mouseMove(nodegraph::NodeViewer& viewer, QMouseEvent* event);
+void setOriginalMove(std::function<void(nodegraph::NodeViewer&, QMouseEvent*)> original);
 
 } // namespace plexora::canvas::input

@@ -1,7 +1,8 @@
-// Presses, releases, scene presses and keys of the canvas view (the mapping is described in
-// viewer_input.hpp). The replaced handlers of the framework are kept: the view-level press for
-// every press the mapping leaves to it, the release for every release, and the scene-level press
-// for a plain left press.
+// Presses, releases, scene presses, moves and keys of the canvas view (the mapping is described in
+// viewer_input.hpp). The replaced handlers are kept and delegated to: the view-level press for
+// every press the mapping leaves to it, the release for every release, the scene-level press for a
+// plain left press, the move for every move the mapping does not handle, and the key press for
+// every key.
 
 #include "core/canvas_patches/patch_list.hpp"
 #include "core/canvas_patches/viewer_input.hpp"
@@ -36,6 +37,7 @@ using SceneMouseFn = std::function<void(NodeViewer&, QGraphicsSceneMouseEvent*)>
 ViewerMouseFn s_origPress;
 ViewerMouseFn s_origRelease;
 SceneMouseFn s_origScenePress;
+std::function<void(NodeViewer&, QKeyEvent*)> s_origKeyPress;
 
 constexpr const char* kLmbPan = "_plx_lmb_pan";
 constexpr const char* kMmbDrag = "_plx_mmb_drag";
@@ -295,11 +297,6 @@ void scenePress(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
         grabPipeEnd(viewer, pipe, pos);
 }
 
-void sceneRelease(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
-{
-    viewer.apply_live_connection(event);
-}
-
 QString modifierHint(const NodeViewer& viewer)
 {
     if (viewer.ALT_state && viewer.SHIFT_state)
@@ -317,7 +314,7 @@ void keyPress(NodeViewer& viewer, QKeyEvent* event)
 {
     viewer.syncModifiers(event->modifiers());
     if (viewer.livePipe()->isVisible()) {
-        viewer.qtKeyPressEvent(event);
+        s_origKeyPress(viewer, event);
         return;
     }
     viewer.cursorText()->setVisible(false);
@@ -327,7 +324,7 @@ void keyPress(NodeViewer& viewer, QKeyEvent* event)
         viewer.cursorText()->setPos(viewer.mapToScene(viewer.previousPos));
         viewer.cursorText()->setVisible(true);
     }
-    viewer.qtKeyPressEvent(event);
+    s_origKeyPress(viewer, event);
 }
 
 } // namespace
@@ -373,11 +370,10 @@ void viewerMouseButtons()
     if (hooks.mousePressEvent.hasMark("_plx_mouse_patched"))
         return;
     input::s_origPress = hooks.mousePressEvent.replace(&input::mousePress);
-    hooks.mouseMoveEvent.replace(&input::mouseMove);
+    input::setOriginalMove(hooks.mouseMoveEvent.replace(&input::mouseMove));
     input::s_origRelease = hooks.mouseReleaseEvent.replace(&input::mouseRelease);
     input::s_origScenePress = hooks.sceneMousePressEvent.replace(&input::scenePress);
-    hooks.sceneMouseReleaseEvent.replace(&input::sceneRelease);
-    hooks.keyPressEvent.replace(&input::keyPress);
+    input::s_origKeyPress = hooks.keyPressEvent.replace(&input::keyPress);
     hooks.mousePressEvent.setMark("_plx_mouse_patched");
 }
 

@@ -23,6 +23,8 @@ using nodegraph::AbstractNodeItem;
 using nodegraph::NodeViewer;
 using nodegraph::PipeItem;
 
+std::function<void(NodeViewer&, QMouseEvent*)> s_origMove;
+
 /// Highlights the first visible pipe under `node` that is attached to neither of its ports.
 void collisionTest(NodeViewer& viewer, AbstractNodeItem* node)
 {
@@ -114,7 +116,11 @@ void mouseMove(NodeViewer& viewer, QMouseEvent* event)
         || (viewer.LMB_state && viewer.ALT_state && !viewer.SHIFT_state) || (viewer.LMB_state && !lmbPan(viewer));
     if (selecting && viewer.rubberBand()->isActive) {
         rubberBandMove(viewer, pos);
-    } else if (selecting && viewer.LMB_state && !viewer.ALT_state) {
+        viewer.previousPos = pos;
+        viewer.qtMouseMoveEvent(event);
+        return;
+    }
+    if (selecting && viewer.LMB_state && !viewer.ALT_state) {
         viewer.COLLIDING_state = false;
         const auto [nodes, pipes] = viewer.selected_items();
         if (nodes.size() == 1) {
@@ -124,8 +130,9 @@ void mouseMove(NodeViewer& viewer, QMouseEvent* event)
                 collisionTest(viewer, nodes.first());
         }
     }
-    viewer.previousPos = pos;
-    viewer.qtMouseMoveEvent(event);
+    s_origMove(viewer, event);
 }
+
+void setOriginalMove(std::function<void(NodeViewer&, QMouseEvent*)> original) { s_origMove = std::move(original); }
 
 } // namespace plexora::canvas::input

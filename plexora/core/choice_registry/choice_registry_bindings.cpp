@@ -5,7 +5,9 @@
 
 #include "core/choice_registry/choice_registry.hpp"
 #include "core/choice_registry/python_function.hpp"
+#include "core/choice_registry/table_maps.hpp"
 #include "support/log.hpp"
+#include "support/py_errors.hpp"
 
 #include <string>
 
@@ -14,31 +16,32 @@ using namespace plexora::choices;
 
 namespace {
 
-/// A table module and the name of its map, registered under a library prefix.
+/// A table module and its map, registered under a library prefix.
 struct TableSource {
     const char* prefix;
     const char* module;
     const char* mapName;
+    py::object (*map)();
 };
 
-constexpr TableSource kTables[] = {
-    {"cv2", "opencv_choices", "CV2_ENUM_PARAMETER_MAP"},
-    {"PIL", "pillow_choices", "PIL_ENUM_PARAMETER_MAP"},
-    {"scipy.ndimage", "ndimage_choices", "SCIPY_NDIMAGE_ENUM_PARAMETER_MAP"},
+const TableSource kTables[] = {
+    {"cv2", "opencv_choices", "CV2_ENUM_PARAMETER_MAP", &opencvParameterMap},
+    {"PIL", "pillow_choices", "PIL_ENUM_PARAMETER_MAP", &pillowParameterMap},
+    {"scipy.ndimage", "ndimage_choices", "SCIPY_NDIMAGE_ENUM_PARAMETER_MAP", &ndimageParameterMap},
 };
 
-/// The map of a sibling table module; a missing map raises ImportError, as `from . import` does.
+/// The map of a sibling table module, imported on demand. A module that brought no map (another
+/// copy of the library than the one this module links) raises ImportError, as `from . import`
+/// does for a missing name.
 py::object importMap(const std::string& package, const TableSource& table)
 {
     const std::string moduleName = package.empty() ? table.module : package + "." + table.module;
-    py::module_ module = py::module_::import(moduleName.c_str());
-    if (!py::hasattr(module, table.mapName)) {
-        const std::string message =
-            "cannot import name '" + std::string(table.mapName) + "' from '" + moduleName + "'";
-        PyErr_SetString(PyExc_ImportError, message.c_str());
-        throw py::error_already_set();
-    }
-    return module.attr(table.mapName);
+    py::module_::import(moduleName.c_str());
+    py::object map = table.map();
+    if (!map)
+        plexora::raise(PyExc_ImportError,
+                       "cannot import name '" + std::string(table.mapName) + "' from '" + moduleName + "'");
+    return map;
 }
 
 void initializeRegistry(py::module_& m, py::dict registry)

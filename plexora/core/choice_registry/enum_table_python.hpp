@@ -18,8 +18,8 @@
 
 namespace plexora::choices {
 
-/// Builds the Python face of `table` in module `m` (see the file comment).
-inline void defineEnumTable(pybind11::module_& m, const EnumTable& table)
+/// Builds the Python face of `table` in module `m` (see the file comment); returns the map.
+inline pybind11::dict defineEnumTable(pybind11::module_& m, const EnumTable& table)
 {
     namespace py = pybind11;
     m.doc() = table.moduleDoc;
@@ -72,6 +72,7 @@ inline void defineEnumTable(pybind11::module_& m, const EnumTable& table)
     exports.append(table.face.getName);
     exports.append(table.face.hasName);
     m.attr("__all__") = exports;
+    return map;
 }
 
 } // namespace plexora::choices

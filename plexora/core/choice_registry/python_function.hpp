@@ -1,26 +1,22 @@
 #pragma once
-// Python functions with real signatures for C++ implementations.
-//
-// pybind11's built-in functions carry neither an inspectable signature nor `__annotations__`,
-// and callers of the enumeration modules read both. definePythonFunction therefore compiles a
-// small forwarding `def` (our own constant text, never outside input) whose parameters and
-// annotations are given here, and whose body calls the C++ implementation.
+// The enumeration modules' functions: Python callables with real signatures (support's signed
+// callables) whose arguments are bound as a `def` binds them, then passed in order to the C++
+// implementation.
 //
 // Header-only: shared by the enumeration table modules and the registry. Needs the GIL.
 
-#include <pybind11/eval.h>
+#include "support/signed_callable.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace plexora::choices {
 
 /// One parameter of a generated function: its name and its annotation text.
-struct PyParam {
-    const char* name;
-    const char* annotation;
-};
+using PyParam = TextParameter;
 
 /// Defines `name` in module `m` as a Python function with the given parameters (all required,
 /// by position or keyword), the return annotation text (none when null) and documentation,
@@ -31,28 +27,15 @@ inline pybind11::object definePythonFunction(pybind11::module_& m, const char* n
                                              pybind11::cpp_function impl)
 {
     namespace py = pybind11;
-    std::string signature;
-    std::string arguments;
-    for (const PyParam& param : params) {
-        if (!signature.empty()) {
-            signature += ", ";
-            arguments += ", ";
-        }
-        signature += std::string(param.name) + ": \"" + param.annotation + "\"";
-        arguments += param.name;
-    }
-    std::string source = "def " + std::string(name) + "(" + signature + ")";
-    if (returns)
-        source += std::string(" -> \"") + returns + "\"";
-    source += ":\n    return _impl(" + arguments + ")\n";
-
-    py::dict scope;
-    scope["__name__"] = m.attr("__name__");
-    scope["__builtins__"] = py::module_::import("builtins");
-    scope["_impl"] = impl;
-    py::exec(py::str(source), scope);
-    py::object function = scope[name];
-    function.attr("__doc__") = py::str(doc);
+    const py::object signature = textSignature(params, returns);
+    auto bindThenCall = [signature, target = py::object(std::move(impl))](const py::args& args,
+                                                                          const py::kwargs& kwargs) {
+        const py::object bound = signature.attr("bind")(*args, **kwargs);
+        return target(*bound.attr("args"));
+    };
+    py::object function = makeSignedCallable(
+        py::cpp_function(bindThenCall),
+        {name, m.attr("__name__").cast<std::string>(), doc, signature, py::none()});
     m.attr(name) = function;
     return function;
 }

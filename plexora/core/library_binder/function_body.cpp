@@ -1,4 +1,6 @@
 #include "core/library_binder/function_body.hpp"
+#include "support/py_errors.hpp"
+#include "support/signed_callable.hpp"
 
 #include <utility>
 
@@ -6,12 +8,6 @@ namespace py = pybind11;
 
 namespace plexora::binder {
 namespace {
-
-[[noreturn]] void raise(PyObject* type, const std::string& message)
-{
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
 
 void putKeyword(py::dict& keywords, py::handle name, py::handle value, py::handle callable)
 {
@@ -24,17 +20,16 @@ void putKeyword(py::dict& keywords, py::handle name, py::handle value, py::handl
 
 } // namespace
 
-FunctionBody::FunctionBody(py::object metadata, py::object signature, py::dict annotations, std::vector<Forward> forwards,
+FunctionBody::FunctionBody(py::object metadata, py::object signature, std::vector<Forward> forwards,
                            std::string missingMessage)
     : m_metadata(std::move(metadata))
     , m_signature(std::move(signature))
-    , m_annotations(std::move(annotations))
     , m_forwards(std::move(forwards))
     , m_missingMessage(std::move(missingMessage))
 {
 }
 
-py::object FunctionBody::call(py::args args, py::kwargs kwargs) const
+py::object FunctionBody::call(const py::args& args, const py::kwargs& kwargs) const
 {
     py::object bound = m_signature.attr("bind")(*args, **kwargs);
     bound.attr("apply_defaults")();
@@ -69,12 +64,18 @@ py::object FunctionBody::call(py::args args, py::kwargs kwargs) const
     return callable(*py::tuple(positional), **keywords);
 }
 
-void registerFunctionBody(py::module_& module)
+py::object FunctionBody::toPython(FunctionBody body, py::dict annotations)
 {
-    py::class_<FunctionBody>(module, "_FunctionBody")
-        .def("__call__", &FunctionBody::call)
-        .def_property_readonly("__signature__", &FunctionBody::signature)
-        .def_property_readonly("__annotations__", &FunctionBody::annotations);
+    const py::object metadata = body.m_metadata;
+    const py::object docstring = metadata.attr("docstring");
+    const CallableFace face{py::str(metadata.attr("name")).cast<std::string>(),
+                            py::str(metadata.attr("module_path")).cast<std::string>(),
+                            PyUnicode_Check(docstring.ptr()) ? docstring.cast<std::string>() : std::string(),
+                            body.m_signature, std::move(annotations)};
+    auto forward = [body = std::move(body)](const py::args& args, const py::kwargs& kwargs) {
+        return body.call(args, kwargs);
+    };
+    return makeSignedCallable(py::cpp_function(std::move(forward)), face);
 }
 
 } // namespace plexora::binder

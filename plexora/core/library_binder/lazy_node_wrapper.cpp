@@ -1,4 +1,5 @@
 #include "core/library_binder/lazy_node_wrapper.hpp"
+#include "support/py_errors.hpp"
 #include "support/py_convert.hpp"
 
 #include "core/library_binder/function_body.hpp"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr const char* kParseFailed = "\u26a0\ufe0f Parameter parsing failed - using generic *args, **kwargs\n\n";
 constexpr const char* kCreationFailed = "\u26a0\ufe0f Node creation failed - using fallback with *args, **kwargs\n\n";
-
-[[noreturn]] void raise(PyObject* type, const std::string& message)
-{
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
 
 py::object rootLogger() { return py::module_::import("logging").attr("getLogger")(); }
 
@@ -259,7 +254,7 @@ py::object LazyNodeWrapper::buildClass()
     const py::object signature = buildSignature(list, annotations);
     requireCallOrder(list);
 
-    py::object body = py::cast(FunctionBody(m_metadata, signature, annotations, forwardsOf(list), std::string()));
+    py::object body = FunctionBody::toPython(FunctionBody(m_metadata, signature, forwardsOf(list), std::string()), annotations);
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
     return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("Node"), identifier,
                           py::str(name), info, body, docOf(m_metadata)});
@@ -277,8 +272,9 @@ py::object LazyNodeWrapper::buildFallback()
         py::make_tuple(kinds("args", kinds.attr("VAR_POSITIONAL")), kinds("kwargs", kinds.attr("VAR_KEYWORD"))));
     std::vector<FunctionBody::Forward> forwards{{py::str("args"), py::str("args"), PassMode::VarPositional, false},
                                                 {py::str("kwargs"), py::str("kwargs"), PassMode::VarKeyword, false}};
-    py::object body = py::cast(FunctionBody(m_metadata, signature, py::dict(), std::move(forwards),
-                                            "Function " + py::str(name).cast<std::string>() + " not available"));
+    py::object body = FunctionBody::toPython(FunctionBody(m_metadata, signature, std::move(forwards),
+                                                          "Function " + py::str(name).cast<std::string>() + " not available"),
+                                             py::dict());
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
     return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("FallbackNode"),
                           identifier, py::str(name), info, body, docOf(m_metadata)});
@@ -294,8 +290,7 @@ py::object LazyNodeWrapper::getPlaceholderClass()
         if (!err.matches(PyExc_Exception))
             throw;
         rootLogger().attr("warning")("Warning: failed to create node class for %s: %s", m_metadata.attr("name"), err.value());
-        const py::object trace = err.trace() ? py::reinterpret_borrow<py::object>(err.trace()) : py::object(py::none());
-        py::module_::import("traceback").attr("print_exception")(err.type(), err.value(), trace);
+        printTraceback(err);
     }
     return buildFallback();
 }

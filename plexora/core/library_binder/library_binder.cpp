@@ -1,4 +1,5 @@
 #include "core/library_binder/library_binder.hpp"
+#include "support/py_errors.hpp"
 
 #include "core/library_binder/lazy_node_wrapper.hpp"
 
@@ -14,12 +15,6 @@ namespace plexora::binder {
 namespace {
 
 std::string typeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>(); }
-
-[[noreturn]] void raise(PyObject* type, const std::string& message)
-{
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
 
 void requireTextOrNone(py::handle value, const char* argName)
 {
@@ -197,17 +192,20 @@ py::object LibraryBinder::createNodeClass(py::handle metadata) const
     return py::none();
 }
 
+void LibraryBinder::resetListing()
+{
+    LockHold hold(lock);
+    lazyWrappers.clear();
+    placeholderClasses.attr("clear")();
+    initialized = false;
+    // The next listing must see the package as it is now, not the one remembered from before.
+    inspector.cast<PackageFunctionInspector&>().forgetListing();
+}
+
 void LibraryBinder::forceRefresh()
 {
     clearCache(cacheSettings());
-    {
-        LockHold hold(lock);
-        lazyWrappers.clear();
-        placeholderClasses.attr("clear")();
-        initialized = false;
-        // A refresh must see the package as it is now, not the listing remembered from before.
-        inspector.cast<PackageFunctionInspector&>().forgetListing();
-    }
+    resetListing();
     initialize();
 }
 

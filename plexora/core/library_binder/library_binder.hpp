@@ -30,6 +30,8 @@ public:
     /// A node class for a FunctionMetadata or a mapping with "name", "module_path", "func_obj";
     /// None on any error.
     pybind11::object createNodeClass(pybind11::handle metadata) const;
+    /// Forgets the listing of an earlier initialisation (see BinderAccess::resetListing).
+    void resetListing();
     /// Deletes the cache file, lists the package anew and writes the file again.
     void forceRefresh();
 

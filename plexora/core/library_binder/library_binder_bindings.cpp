@@ -2,6 +2,7 @@
 // the node wrappers and the binder with its preset factories. Loading it loads the function node
 // module, whose node type every wrapped function becomes; without that module it fails to load.
 
+#include "core/library_binder/binder_access_abi.hpp"
 #include "core/library_binder/function_body.hpp"
 #include "core/library_binder/lazy_node_wrapper.hpp"
 #include "core/library_binder/library_binder.hpp"
@@ -43,6 +44,25 @@ py::dict presetKeywords(const char* preset, const py::args& args, const py::kwar
 }
 
 py::object binderClass() { return py::type::of<LibraryBinder>(); }
+
+// The settings module's typed way in (binder_access_abi.hpp).
+class BinderAccessImpl final : public BinderAccess {
+public:
+    void resetListing(py::handle binder) const override { binder.cast<LibraryBinder&>().resetListing(); }
+    py::dict lazyWrappers(py::handle binder) const override { return binder.cast<LibraryBinder&>().lazyWrappers; }
+    py::str cachePath(py::handle binder) const override
+    {
+        return plexora::binder::cachePath(binder.cast<const LibraryBinder&>().cacheSettings());
+    }
+};
+
+const BinderAccessImpl kBinderAccess;
+
+void publishBinderAccess(py::module_& m)
+{
+    m.attr(kBinderAccessAttribute) =
+        py::capsule(static_cast<const void*>(static_cast<const BinderAccess*>(&kBinderAccess)), kBinderAccessCapsuleName);
+}
 
 void registerPresets(py::module_& m)
 {
@@ -120,7 +140,7 @@ PYBIND11_MODULE(library_binder, m)
     registerFunctionMetadata(m);
     registerSignatureRecovery(m);
     registerPackageFunctionInspector(m);
-    registerFunctionBody(m);
     registerLazyNodeWrapper(m);
     registerLibraryBinder(m);
+    publishBinderAccess(m);
 }

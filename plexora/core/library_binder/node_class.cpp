@@ -5,7 +5,24 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
+// The class member that marks a class made by makeNodeClass; its value is one object of this
+// process, so no other class (however like a node class it looks) passes for one.
+constexpr const char* kMarkAttribute = "_plexora_node_class_mark";
+
 QString qtext(py::handle text) { return QString::fromStdString(py::str(text).cast<std::string>()); }
+
+py::handle generatedMark()
+{
+    // Constant-initialised, so no guard; callers hold the GIL and making the object runs no
+    // Python code. Kept for the life of the process.
+    static PyObject* mark = nullptr;
+    if (!mark) {
+        mark = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+        if (!mark)
+            throw py::error_already_set();
+    }
+    return mark;
+}
 
 } // namespace
 
@@ -20,6 +37,7 @@ py::object makeNodeClass(const NodeClassSpec& spec)
     members["type_"] = spec.identifier + py::str(".") + spec.className;
     members["info_text"] = spec.info;
     members["function_body"] = builtins.attr("staticmethod")(spec.functionBody);
+    members[kMarkAttribute] = generatedMark();
     return builtins.attr("type")(spec.className, py::tuple(), members);
 }
 
@@ -27,9 +45,9 @@ std::optional<callable::CallableRecord> recordFromNodeClass(py::handle nodeClass
 {
     if (!PyType_Check(nodeClass.ptr()))
         return std::nullopt;
-    for (const char* member : {"__identifier__", "NODE_NAME", "info_text", "function_body"})
-        if (!py::hasattr(nodeClass, member))
-            return std::nullopt;
+    PyObject* ownMembers = reinterpret_cast<PyTypeObject*>(nodeClass.ptr())->tp_dict;
+    if (PyDict_GetItemString(ownMembers, kMarkAttribute) != generatedMark().ptr())
+        return std::nullopt;
     callable::CallableRecord record;
     record.identifier = qtext(nodeClass.attr("__identifier__"));
     record.nodeName = qtext(nodeClass.attr("NODE_NAME"));

@@ -27,12 +27,14 @@ struct PLEXORA_API NodeClassSpec {
 };
 
 /// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
-/// "." + class name), `function_body` (a static member), `info_text`, `__doc__` and `__module__`.
-/// The other node sources (custom nodes, extension APIs) make their classes here too.
+/// "." + class name), `function_body` (a static member), `info_text`, `__doc__`, `__module__` and
+/// the mark `recordFromNodeClass` looks for. The other node sources (custom nodes, extension APIs)
+/// make their classes here too.
 PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
 
 /// The node type a class made by `makeNodeClass` stands for, its own `__doc__` as description;
-/// nullopt for any other object.
+/// nullopt for any other object, a class with the same members or a subclass included
+/// (makeNodeClass marks its classes).
 PLEXORA_API std::optional<callable::CallableRecord> recordFromNodeClass(pybind11::handle nodeClass);
 
 } // namespace plexora::binder

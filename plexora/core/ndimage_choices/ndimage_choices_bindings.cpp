@@ -1,7 +1,20 @@
 #include "core/choice_registry/enum_table_python.hpp"
+#include "core/choice_registry/table_maps.hpp"
 #include "core/ndimage_choices/ndimage_choices.hpp"
+
+namespace {
+
+// The map built at import; its one reference is kept for the life of the process.
+PyObject* g_parameterMap = nullptr;
+
+} // namespace
+
+pybind11::object plexora::choices::ndimageParameterMap()
+{
+    return g_parameterMap ? pybind11::reinterpret_borrow<pybind11::object>(g_parameterMap) : pybind11::object();
+}
 
 PYBIND11_MODULE(ndimage_choices, m)
 {
-    plexora::choices::defineEnumTable(m, plexora::choices::ndimageChoiceTable());
+    g_parameterMap = plexora::choices::defineEnumTable(m, plexora::choices::ndimageChoiceTable()).release().ptr();
 }

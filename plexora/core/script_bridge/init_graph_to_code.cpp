@@ -89,8 +89,9 @@ void bindState(py::class_<Converter>& cls)
             return result;
         },
         [](Converter& self, py::handle value) {
+            const Json context = argDict(value, "forloop_context");
             self.forloopContext().clear();
-            for (const auto& [key, item] : argDict(value, "forloop_context").items())
+            for (const auto& [key, item] : context.items())
                 self.forloopContext().emplace_back(key, textOf(item));
         });
     cls.def_property(
@@ -120,8 +121,9 @@ void bindState(py::class_<Converter>& cls)
             return result;
         },
         [](Converter& self, py::handle value) {
+            const Json ranges = argDict(value, "node_line_ranges");
             self.nodeLineRanges().clear();
-            for (const auto& [id, range] : argDict(value, "node_line_ranges").items())
+            for (const auto& [id, range] : ranges.items())
                 self.nodeLineRanges()[id] = {range.at(0).get<long>(), range.at(1).get<long>()};
         });
     cls.def_property_readonly("ifelse_groups", [](Converter& self) {

@@ -6,6 +6,7 @@
 #include "core/stdblocks/branch_pattern.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace py = pybind11;
 
@@ -113,18 +114,17 @@ def one_line(text):
     return ''.join(c if c.isprintable() or c == ' ' else repr(c)[1:-1] for c in text)
 )PY";
 
-py::dict& helpers()
+// The helper program's namespace, kept for the life of the process (destroying Python objects
+// after the interpreter has finalised would crash at exit). A plain atomic pointer, not a
+// function-local static: running the program can hand the GIL to another thread, which would then
+// wait on the static's guard while the first waits for the GIL.
+std::atomic<PyObject*> g_helpers{nullptr};
+
+py::dict helpers()
 {
-    // Kept for the life of the process: destroying Python objects after the interpreter has
-    // finalised would crash at exit.
-    static py::dict* namespace_ = [] {
-        auto* ns = new py::dict();
-        (*ns)["__builtins__"] = py::module_::import("builtins");
-        (*ns)["_BRANCH_PORT_PATTERN"] = stdblocks::BranchPortPattern;
-        py::exec(kHelperSource, *ns);
-        return ns;
-    }();
-    return *namespace_;
+    if (g_helpers.load(std::memory_order_acquire) == nullptr)
+        initialize();
+    return py::reinterpret_borrow<py::dict>(g_helpers.load(std::memory_order_acquire));
 }
 
 py::object helper(const char* name) { return helpers()[name]; }
@@ -150,6 +150,20 @@ std::string callText(const char* name, const std::string& text)
 }
 
 } // namespace
+
+void initialize()
+{
+    if (g_helpers.load(std::memory_order_acquire) != nullptr)
+        return;
+    py::dict ns;
+    ns["__builtins__"] = py::module_::import("builtins");
+    ns["_BRANCH_PORT_PATTERN"] = stdblocks::BranchPortPattern;
+    py::exec(kHelperSource, ns);
+    // Running the program may let another thread in; whichever finishes first is kept.
+    PyObject* expected = nullptr;
+    if (g_helpers.compare_exchange_strong(expected, ns.ptr(), std::memory_order_acq_rel))
+        ns.release();
+}
 
 std::string strip(const std::string& text)
 {

@@ -11,6 +11,10 @@
 
 namespace plexora::script_bridge::pytext {
 
+/// Compiles the embedded helper program the answers come from. The module calls it when it is
+/// imported; a C++ caller that never imported the module gets it on first use. Idempotent.
+void initialize();
+
 /// `text.strip()` (Unicode white space, \x1c-\x1f included).
 std::string strip(const std::string& text);
 

@@ -3,6 +3,7 @@
 #include "core/script_bridge/binding_args.hpp"
 #include "core/script_bridge/code_to_graph_converter.hpp"
 #include "core/script_bridge/graph_to_code_converter.hpp"
+#include "core/script_bridge/py_text.hpp"
 
 namespace py = pybind11;
 
@@ -16,6 +17,7 @@ PYBIND11_MODULE(script_bridge, m)
     using namespace plexora::script_bridge;
     using namespace plexora::script_bridge::bindings;
     m.doc() = "Graph-to-code and code-to-graph conversion of Plexora sessions.";
+    pytext::initialize();
     initGraphToCode(m);
     initCodeToGraph(m);
     m.def(

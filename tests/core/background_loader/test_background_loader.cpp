@@ -18,7 +18,7 @@
 
 namespace py = pybind11;
 using plexora::loading::BackgroundLoader;
-using plexora::loading::PyObjectHolder;
+using plexora::PyRef;
 
 namespace {
 
@@ -94,10 +94,10 @@ protected:
                                                 + " " + message.toStdString());
                          });
         QObject::connect(&m_loader, &BackgroundLoader::package_loaded,
-                         [this](const QString& name, const PyObjectHolder& classes, double elapsed) {
+                         [this](const QString& name, const PyRef& classes, double elapsed) {
                              py::gil_scoped_acquire gil;
                              std::string names;
-                             for (py::handle item : classes.object()) {
+                             for (py::handle item : classes.get()) {
                                  py::handle named = PyType_Check(item.ptr()) ? item : py::type::handle_of(item);
                                  names += (names.empty() ? "" : ",") + py::str(named.attr("__name__")).cast<std::string>();
                              }
@@ -120,7 +120,7 @@ protected:
         py::list loaders;
         for (const char* name : names)
             loaders.append(std::string(name) == "Unnamed" ? m_scope["Unnamed"]() : m_scope[name]);
-        m_loader.loadNodesAsync(PyObjectHolder(loaders));
+        m_loader.loadNodesAsync(PyRef(loaders));
     }
 
     // Runs the GUI event loop without the GIL until `done` holds (or 5 s pass).
@@ -273,7 +273,7 @@ TEST_F(BackgroundLoaderTest, WorkerCancelledBeforeItsRunCallsNoLoader)
 {
     py::list loaders;
     loaders.append(m_scope["alpha"]);
-    plexora::loading::BackgroundLoaderWorker worker{PyObjectHolder(loaders)};
+    plexora::loading::BackgroundLoaderWorker worker{PyRef(loaders)};
     std::vector<std::string> received;
     QObject::connect(&worker, &plexora::loading::BackgroundLoaderWorker::progress,
                      [&received](int, int, const QString&) { received.push_back("progress"); });
@@ -283,6 +283,20 @@ TEST_F(BackgroundLoaderTest, WorkerCancelledBeforeItsRunCallsNoLoader)
     worker.run();
     EXPECT_EQ(received, (std::vector<std::string>{"Loading cancelled by user"}));
     EXPECT_TRUE(calls().empty());
+}
+
+// The caller holds the GIL, as Python code ending a loader does; the loader under way needs it to
+// finish, and a Python timer thread needs it to open the gate.
+TEST_F(BackgroundLoaderTest, ShutdownWaitsForTheCurrentLoaderAndStartsNoOther)
+{
+    start({"waits", "alpha"});
+    ASSERT_TRUE(waitUntil([this] { py::gil_scoped_acquire gil; return m_scope["entered"].attr("is_set")().cast<bool>(); }));
+    py::module_::import("threading").attr("Timer")(0.1, m_scope["gate"].attr("set")).attr("start")();
+    m_loader.shutdown();
+    EXPECT_EQ(m_loader.thread(), nullptr);
+    EXPECT_EQ(m_loader.worker(), nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::pair<std::string, bool>>{{"waits", false}}));
+    m_loader.shutdown();
 }
 
 TEST_F(BackgroundLoaderTest, CancelWithoutAWorkerDoesNothing)

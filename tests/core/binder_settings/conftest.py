@@ -1,11 +1,11 @@
 import logging
 import sys
-import threading
 import types
 
 import pytest
 
 from orvane_ext_plexora.core import binder_settings
+from orvane_ext_plexora.core import library_binder
 
 
 class FakeWrapper:
@@ -19,8 +19,8 @@ class FakeWrapper:
         return self.outcome
 
 
-class FakeBinder:
-    """Stands in for LibraryBinder: records its arguments and lists `functions` of the class."""
+class FakeBinder(library_binder.LibraryBinder):
+    """A LibraryBinder that records its arguments and lists `functions` of the class."""
 
     functions = {}
     instances = []
@@ -34,12 +34,11 @@ class FakeBinder:
         self.kwargs = dict(package_name=package_name, identifier_base=identifier_base,
                            include_patterns=include_patterns, exclude_patterns=exclude_patterns,
                            max_functions=max_functions, cache_dir=cache_dir)
-        self._lock = threading.RLock()
-        self._lazy_wrappers = {"stale": FakeWrapper("stale", object)}
-        self._placeholder_classes = [object]
+        super().__init__(**self.kwargs)
+        self._lazy_wrappers["stale"] = FakeWrapper("stale", object)
+        self._placeholder_classes.append(object)
         self._initialized = True
         self.cleared = 0
-        self.cache_path = None
         FakeBinder.instances.append(self)
 
     def clear_cache(self):
@@ -57,14 +56,12 @@ class FakeBinder:
             raise self.node_classes_error
         return [self.kwargs["package_name"] + ".A", self.kwargs["package_name"] + ".B"]
 
-    def _get_cache_path(self):
-        return self.cache_path
-
 
 @pytest.fixture
 def fake_binder(monkeypatch):
     module = types.ModuleType("library_binder")
     module.LibraryBinder = FakeBinder
+    module._binder_access = library_binder._binder_access
     FakeBinder.functions = {}
     FakeBinder.instances = []
     FakeBinder.fail_with = None

@@ -1,5 +1,6 @@
 import json
 import os
+import pathlib
 
 import pytest
 
@@ -231,9 +232,8 @@ def test_clear_one_cache(settings, tmp_path, fake_binder, root_log):
     manager.clear_cache("cv2")  # no binder built yet
     manager.enable_package("cv2")
     binder = manager.create_wrapper("cv2")
-    own = tmp_path / cache_name("cv2")
+    own = tmp_path / os.path.basename(binder._get_cache_path())
     own.write_text("{}")
-    binder.cache_path = str(own)
     manager.clear_cache("cv2")
     assert not own.exists()
     assert root_log() == [("INFO", "Cleared cache for cv2")]
@@ -241,11 +241,12 @@ def test_clear_one_cache(settings, tmp_path, fake_binder, root_log):
 
 def test_clear_one_cache_stays_inside_the_folder(settings, tmp_path, fake_binder, root_log):
     (tmp_path / "cache").mkdir()
-    outside = tmp_path / "elsewhere.json"
-    outside.write_text("{}")
     manager = settings.AutoWrapperManager(None, str(tmp_path / "cache"))
     manager.enable_package("cv2")
-    manager.create_wrapper("cv2").cache_path = str(tmp_path / "cache" / ".." / "elsewhere.json")
+    binder = manager.create_wrapper("cv2")
+    binder.cache_dir = str(tmp_path / "cache" / "..")
+    outside = pathlib.Path(binder._get_cache_path())
+    outside.write_text("{}")
     manager.clear_cache("cv2")
     assert outside.exists()
     assert root_log()[0][1].startswith("Error clearing cache for cv2: ")

@@ -14,13 +14,22 @@
 #include <QResizeEvent>
 #include <QStyleOptionGraphicsItem>
 
+// Stands in for Qt's OpenGL widget, whose module the tests do not link: its meta-object carries
+// the class name as Qt's own does, so the viewer sees it as that class.
+class QOpenGLWidget : public QWidget {
+    Q_OBJECT
+};
+
 namespace canvastest {
 namespace {
 
 using namespace nodegraph;
 
-/// A viewport that says it draws through OpenGL.
-class OpenGLViewport : public QWidget {
+/// An OpenGL viewport, and a software one whose name merely mentions OpenGL.
+class OpenGLViewport : public QOpenGLWidget {
+    Q_OBJECT
+};
+class OpenGLNamedViewport : public QWidget {
     Q_OBJECT
 };
 
@@ -105,6 +114,10 @@ TEST_F(ModelPatches, HardenedViewerDrawsInSoftwareAndNeverZoomsOnResize)
     viewer->setCacheMode(QGraphicsView::CacheBackground);
     plexora::canvas::hardenNodeViewer(viewer);
     EXPECT_EQ(qobject_cast<OpenGLViewport*>(viewer->viewport()), nullptr);
+    auto* named = new OpenGLNamedViewport();
+    viewer->setViewport(named);
+    plexora::canvas::hardenNodeViewer(viewer);
+    EXPECT_EQ(viewer->viewport(), named);
     EXPECT_EQ(viewer->cacheMode(), QGraphicsView::CacheNone);
     EXPECT_EQ(viewer->viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
     EXPECT_TRUE(viewer->optimizationFlags().testFlag(QGraphicsView::DontSavePainterState));

@@ -10,6 +10,10 @@
 #include "nodegraph/widgets/node_line_edit.hpp"
 #include "nodegraph/widgets/node_text_edit.hpp"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
 namespace canvastest {
 namespace {
 
@@ -35,6 +39,26 @@ TEST(PatchDriver, AppliesOnceResumesAfterFailuresAndNeverStacks)
         ++horizontalDraws;
         draw(item);
     });
+    // The viewer's handlers below the input and resize adjustments.
+    auto& viewerHooks = nodegraph::NodeViewer::hooks();
+    int keyPresses = 0;
+    int moves = 0;
+    int resizes = 0;
+    viewerHooks.keyPressEvent.replace(
+        [&, builtin = viewerHooks.keyPressEvent.current()](nodegraph::NodeViewer& viewer, QKeyEvent* event) {
+            ++keyPresses;
+            builtin(viewer, event);
+        });
+    viewerHooks.mouseMoveEvent.replace(
+        [&, builtin = viewerHooks.mouseMoveEvent.current()](nodegraph::NodeViewer& viewer, QMouseEvent* event) {
+            ++moves;
+            builtin(viewer, event);
+        });
+    viewerHooks.resizeEvent.replace(
+        [&, builtin = viewerHooks.resizeEvent.current()](nodegraph::NodeViewer& viewer, QResizeEvent* event) {
+            ++resizes;
+            builtin(viewer, event);
+        });
 
     LogCapture log;
     provideCanvasArrange(false);
@@ -80,6 +104,20 @@ TEST(PatchDriver, AppliesOnceResumesAfterFailuresAndNeverStacks)
     horizontalDraws = 0;
     item.draw_node();
     EXPECT_EQ(horizontalDraws, 1);
+
+    nodegraph::NodeViewer viewer;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(&viewer, &key);
+    EXPECT_EQ(keyPresses, 1);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer.viewport(), &move);
+    EXPECT_EQ(moves, 1);
+    resizes = 0;
+    viewer.resize(320, 240);
+    QResizeEvent resize(QSize(320, 240), QSize(100, 100));
+    QApplication::sendEvent(viewer.viewport(), &resize);
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(viewer.lastSize(), QSize(320, 240));
 }
 
 } // namespace

@@ -57,15 +57,15 @@ def test_a_missing_table_leaves_the_other_two_registered():
     assert lines[2:] == ["Registered 24 enum mappings for scipy.ndimage", "['cv2', 'scipy.ndimage']"]
 
 
-def test_a_table_without_its_map_counts_as_an_import_failure():
+def test_the_maps_come_from_the_tables_not_from_their_attribute_names():
     lines = run_fresh("""
         from orvane_ext_plexora.core import opencv_choices
+        cv2_map = opencv_choices.CV2_ENUM_PARAMETER_MAP
         del opencv_choices.CV2_ENUM_PARAMETER_MAP
         from orvane_ext_plexora.core import choice_registry as reg
-        print(list(reg._ENUM_REGISTRY))
+        print(list(reg._ENUM_REGISTRY), reg._ENUM_REGISTRY["cv2"] is cv2_map)
     """)
-    assert lines[0].startswith("Could not import cv2 enum mappings: cannot import name 'CV2_ENUM_PARAMETER_MAP'")
-    assert lines[-1] == "['PIL', 'scipy.ndimage']"
+    assert lines[-1] == "['cv2', 'PIL', 'scipy.ndimage'] True"
 
 
 def test_the_registry_holds_the_tables_own_maps():

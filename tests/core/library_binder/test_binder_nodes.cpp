@@ -61,6 +61,14 @@ TEST(BinderNodes, ClassesAreNotCallableFactoriesAndOtherObjectsAreNoNodeTypes)
     EXPECT_TRUE(PyType_Check(classes[0].ptr()));
     EXPECT_FALSE(binder::recordFromNodeClass(py::int_(3)).has_value());
     EXPECT_FALSE(binder::recordFromNodeClass(py::module_::import("builtins").attr("dict")).has_value());
+
+    // A look-alike with every member of a node class, and a subclass of a real one.
+    const py::object type = py::module_::import("builtins").attr("type");
+    py::dict members;
+    for (const char* name : {"__identifier__", "NODE_NAME", "info_text", "function_body", "type_"})
+        members[name] = classes[0].attr(name);
+    EXPECT_FALSE(binder::recordFromNodeClass(type("LookAlike", py::tuple(), members)).has_value());
+    EXPECT_FALSE(binder::recordFromNodeClass(type("Derived", py::make_tuple(classes[0]), py::dict())).has_value());
 }
 
 // A QThread initialises the binder (taking the GIL, then the binder's lock) while the GUI thread,

@@ -245,7 +245,7 @@ def test_numpy_clip(lb):
 
 
 def test_imread_is_guarded_once_for_cv2_only(lb):
-    cv2 = pytest.importorskip("cv2")
+    import cv2
     meta = lb.FunctionMetadata("imread", "cv2", cv2.imread, cv2.imread.__doc__)
     lb.LazyNodeWrapper(meta, "cv2.functions").get_placeholder_class()
     guarded = meta.func_obj

@@ -12,7 +12,7 @@ def classes_by_name(binder):
 
 
 def test_cv2_functions_with_enumeration_annotations(lb, cache_dir):
-    cv2 = pytest.importorskip("cv2")
+    import cv2
     binder = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$", "imread$"], cache_dir=cache_dir)
     classes = classes_by_name(binder)
     assert sorted(classes) == ["GaussianBlur", "imread"]
@@ -31,7 +31,7 @@ def test_cv2_functions_with_enumeration_annotations(lb, cache_dir):
 
 
 def test_cv2_listing_survives_the_cache_with_its_annotations(lb, cache_dir):
-    pytest.importorskip("cv2")
+    import cv2
     first = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$"], cache_dir=cache_dir)
     first.initialize()
     again = lb.create_cv2_wrapper(include_patterns=["GaussianBlur$"], cache_dir=cache_dir)
@@ -51,7 +51,7 @@ def test_numpy_ufunc_from_its_documentation(lb, cache_dir):
 
 
 def test_scipy_ndimage_gaussian_filter(lb, cache_dir):
-    pytest.importorskip("scipy.ndimage")
+    import scipy.ndimage
     binder = lb.LibraryBinder("scipy.ndimage", "scipy.ndimage", include_patterns=["gaussian_filter$"],
                               cache_dir=cache_dir)
     [cls] = binder.get_node_classes()
@@ -63,7 +63,7 @@ def test_scipy_ndimage_gaussian_filter(lb, cache_dir):
 
 
 def test_pil_image_new(lb, cache_dir):
-    pytest.importorskip("PIL.Image")
+    import PIL.Image
     binder = lb.create_pil_image_wrapper(include_patterns=["new$"], cache_dir=cache_dir)
     [cls] = binder.get_node_classes()
     assert cls.__identifier__ == "pil.image.new"

@@ -63,8 +63,8 @@ def test_lookups(func, param, expected):
 
 
 def test_mode_values_are_accepted_by_scipy():
-    ndimage = pytest.importorskip("scipy.ndimage")
-    np = pytest.importorskip("numpy")
+    from scipy import ndimage
+    import numpy as np
     for mode in nc.BoundaryMode:
         ndimage.gaussian_filter(np.ones((4, 4)), 1.0, mode=mode.value)
 

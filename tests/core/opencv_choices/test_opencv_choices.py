@@ -74,7 +74,7 @@ def test_values_are_the_library_constants():
     assert oc.ColorConversionCodes(10) is oc.ColorConversionCodes.COLOR_BGRA2GRAY
     assert oc.ColorConversionCodes(11) is oc.ColorConversionCodes.COLOR_RGBA2GRAY
     assert oc.ColorConversionCodes(7) is oc.ColorConversionCodes.COLOR_RGB2GRAY
-    cv2 = pytest.importorskip("cv2")
+    import cv2
     for name in CLASSES:
         for member in getattr(oc, name).__members__.values():
             assert getattr(cv2, member.name) == member.value, member.name
@@ -91,8 +91,8 @@ def test_parameters_that_take_no_single_member_have_no_row():
 
 
 def test_adaptive_method_choices_are_accepted_by_opencv():
-    cv2 = pytest.importorskip("cv2")
-    np = pytest.importorskip("numpy")
+    import cv2
+    import numpy as np
     image = np.zeros((8, 8), np.uint8)
     for method in oc.get_cv2_enum_annotation("adaptiveThreshold", "adaptiveMethod"):
         cv2.adaptiveThreshold(image, 255, method, cv2.THRESH_BINARY, 3, 0)

@@ -47,7 +47,7 @@ def test_conversion_errors_of_the_enumeration_facility():
 
 
 def test_integer_values_are_the_pillow_constants():
-    Image = pytest.importorskip("PIL.Image")
+    from PIL import Image
     groups = {pc.ResampleFilters: Image.Resampling, pc.FlipMode: Image.Transpose,
               pc.DitherMode: Image.Dither, pc.QuantizeMethod: Image.Quantize}
     for ours, theirs in groups.items():

@@ -104,3 +104,15 @@ def test_image_helper_flag_is_absent_until_an_image_node_is_written(bridge):
     converter.convert_session({"nodes": {"i": {"type_": "basic.imagedisplay.ImageDisplay"}}})
     assert converter._needs_image_display_helper is True
     assert converter._emit_switch_guard is True
+
+
+@pytest.mark.parametrize("attribute, value", [
+    ("node_line_ranges", {f"n{i}": (i, i + 2) for i in range(50)}),
+    ("node_line_ranges", {}),
+    ("forloop_context", {f"c{i}": f"loop{i}" for i in range(50)}),
+    ("forloop_context", {"c": "L"}),
+])
+def test_state_setters_keep_every_entry(bridge, attribute, value):
+    converter = bridge.GraphToCodeConverter()
+    setattr(converter, attribute, value)
+    assert getattr(converter, attribute) == value

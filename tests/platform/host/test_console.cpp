@@ -123,16 +123,20 @@ TEST(Kernelboard, TypedInputRunsWhenCompleteAndIsKeptInHistory)
 TEST(Kernelboard, InterruptStopsARunningLoopAndTheConsoleStaysUsable)
 {
     Kernelboard console;
-    std::thread stopper([] {
-        while (!orvane::interrupt_gate::running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The loop announces that it runs; the stop comes from another thread, as from a signal.
+    const py::object looping = py::module_::import("threading").attr("Event")();
+    console.kernel()->userNamespace()["looping"] = looping;
+    std::thread stopper([&looping] {
+        {
+            py::gil_scoped_acquire gil;
+            looping.attr("wait")();
+        }
         PythonKernel::interrupt();
     });
     PythonKernel::Result result;
     QObject::connect(console.kernel(), &PythonKernel::runFinished,
                      [&](const PythonKernel::Result& finished, bool) { result = finished; });
-    console.execute(QStringLiteral("n = 0\nwhile True:\n    n += 1"));
+    console.execute(QStringLiteral("n = 0\nwhile True:\n    n += 1\n    looping.set()"));
     stopper.join();
     EXPECT_EQ(result.status, PythonKernel::Status::Interrupted);
     EXPECT_TRUE(console.transcript().contains(QStringLiteral("KeyboardInterrupt")));

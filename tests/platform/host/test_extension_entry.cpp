@@ -135,3 +135,71 @@ TEST_F(ExtensionEntryTest, ToolsMenuEntryFollowsTheEditor)
     py::object created = scope["Plexora"].attr("created")[py::int_(0)];
     EXPECT_EQ(py::repr(created.attr("calls")).cast<std::string>(), "['show', 'show', 'raise_']");
 }
+
+TEST_F(ExtensionEntryTest, AMissingModuleErrorWithAnOddNameIsReportedAsAFailure)
+{
+    // Reading a name that is no text used to throw a C++ error out of the load.
+    py::dict scope;
+    host_test::exec("import sys\n"
+                    "class Refuse:\n"
+                    "    def find_spec(self, name, path=None, target=None):\n"
+                    "        if name == 'orvane_ext_plexora.ui.canvas_window':\n"
+                    "            raise ModuleNotFoundError('odd', name=5)\n"
+                    "finder = Refuse()\n"
+                    "sys.meta_path.insert(0, finder)\n",
+                    scope);
+    const ExtensionEntry::State state = entry->load();
+    py::module_::import("sys").attr("meta_path").attr("remove")(scope["finder"]);
+    EXPECT_EQ(state, ExtensionEntry::State::Failed);
+    EXPECT_TRUE(entry->stateText().startsWith(QStringLiteral("Plexora could not be loaded: ")));
+}
+
+// The editor starts a background load; the host quits while the first source still runs. The
+// quit waits for that source and starts no other.
+TEST_F(ExtensionEntryTest, QuittingWithALoadUnderWayEndsTheLoadFirst)
+{
+    py::dict scope;
+    host_test::exec(R"PY(
+import sys, threading, time, types
+from orvane_ext_plexora.core import background_loader
+
+calls = []
+entered = threading.Event()
+
+def slow():
+    entered.set()
+    time.sleep(0.2)
+    calls.append("slow")
+    return []
+
+def later():
+    calls.append("later")
+    return []
+
+module = types.ModuleType("orvane_ext_plexora.ui.canvas_window")
+class Plexora:
+    def __init__(self, parent=None, app_context=None):
+        self.loader = background_loader.BackgroundLoader()
+        self.loader.load_nodes_async([slow, later])
+module.Plexora = Plexora
+sys.modules[module.__name__] = module
+)PY",
+                    scope);
+    ASSERT_EQ(entry->load(), ExtensionEntry::State::Running);
+    ASSERT_TRUE(scope["entered"].attr("wait")(5).cast<bool>());
+    entry->unload();
+    EXPECT_EQ(py::repr(scope["calls"]).cast<std::string>(), "['slow']");
+}
+
+TEST(QtShim, FindSpecAnswersForTheStandIn)
+{
+    orvane::installHostPython();
+    if (!orvane::installQtShim())
+        GTEST_SKIP() << "a real PySide6 is installed";
+    const py::object findSpec = py::module_::import("importlib.util").attr("find_spec");
+    const py::object package = findSpec("PySide6");
+    ASSERT_FALSE(package.is_none());
+    EXPECT_EQ(package.attr("name").cast<std::string>(), "PySide6");
+    EXPECT_FALSE(package.attr("submodule_search_locations").is_none());
+    EXPECT_EQ(findSpec("PySide6.QtWidgets").attr("name").cast<std::string>(), "PySide6.QtWidgets");
+}

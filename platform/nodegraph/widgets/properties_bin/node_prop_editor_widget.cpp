@@ -12,7 +12,7 @@
 #include "nodegraph/widgets/properties_bin/node_property_widget_factory.hpp"
 #include "nodegraph/widgets/properties_bin/port_connections_container.hpp"
 #include "nodegraph/widgets/properties_bin/properties_container.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 

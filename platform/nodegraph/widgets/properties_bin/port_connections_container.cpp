@@ -8,7 +8,7 @@
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/port.hpp"
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 

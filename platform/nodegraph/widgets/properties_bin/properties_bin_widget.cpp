@@ -7,8 +7,8 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
-#include "support/guard.hpp"
-#include "support/log.hpp"
+#include "common/guard.hpp"
+#include "common/log.hpp"
 
 namespace nodegraph {
 

@@ -1,6 +1,6 @@
-#include "support/log.hpp"
+#include "common/log.hpp"
 
-#include "support/gil.hpp"
+#include "common/gil.hpp"
 
 #include <cstdio>
 #include <exception>

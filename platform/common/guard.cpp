@@ -1,6 +1,6 @@
-#include "support/guard.hpp"
+#include "common/guard.hpp"
 
-#include "support/log.hpp"
+#include "common/log.hpp"
 
 #include <pybind11/pybind11.h>
 

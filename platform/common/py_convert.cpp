@@ -1,4 +1,4 @@
-#include "support/py_convert.hpp"
+#include "common/py_convert.hpp"
 
 namespace py = pybind11;
 

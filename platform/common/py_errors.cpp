@@ -1,0 +1,55 @@
+#include "common/py_errors.hpp"
+
+#include <iostream>
+
+namespace py = pybind11;
+
+namespace plexora {
+namespace {
+
+// An error raised from C++ code has no traceback object.
+py::object orNone(const py::handle& handle)
+{
+    return handle ? py::reinterpret_borrow<py::object>(handle) : py::object(py::none());
+}
+
+} // namespace
+
+std::string formatTraceback(const py::error_already_set& error)
+{
+    const py::object lines = py::module_::import("traceback").attr("format_exception")(
+        orNone(error.type()), orNone(error.value()), orNone(error.trace()));
+    return py::str("").attr("join")(lines).cast<std::string>();
+}
+
+void printTraceback(const py::error_already_set& error) noexcept
+{
+    try {
+        py::module_::import("traceback").attr("print_exception")(orNone(error.type()), orNone(error.value()),
+                                                                 orNone(error.trace()));
+    } catch (const std::exception&) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+std::string errorText(const std::exception& error) noexcept
+{
+    try {
+        const auto* pyError = dynamic_cast<const py::error_already_set*>(&error);
+        if (pyError && Py_IsInitialized()) {
+            py::gil_scoped_acquire gil;
+            return py::str(pyError->value()).cast<std::string>();
+        }
+        return error.what();
+    } catch (...) {
+        return error.what();
+    }
+}
+
+void raise(PyObject* type, const std::string& message)
+{
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+} // namespace plexora

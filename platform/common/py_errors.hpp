@@ -1,0 +1,27 @@
+#pragma once
+// Python errors as C++ code meets them: their traceback text, their message, and raising one
+// with a message of our own.
+
+#include <pybind11/pybind11.h>
+
+#include <exception>
+#include <string>
+
+namespace plexora {
+
+/// `"".join(traceback.format_exception(error))`. Needs the GIL.
+std::string formatTraceback(const pybind11::error_already_set& error);
+
+/// `traceback.print_exception(error)` to Python's standard error (the error's own text to stderr
+/// when even that fails). Needs the GIL; never throws.
+void printTraceback(const pybind11::error_already_set& error) noexcept;
+
+/// Text of a caught exception: `str(error)` for Python errors (the GIL is taken when an
+/// interpreter runs), `what()` otherwise. Never throws.
+std::string errorText(const std::exception& error) noexcept;
+
+/// Raises a Python error of `type` (e.g. PyExc_TypeError) with `message`, as a C++ throw of
+/// pybind11::error_already_set. Needs the GIL.
+[[noreturn]] void raise(PyObject* type, const std::string& message);
+
+} // namespace plexora
