@@ -27,20 +27,6 @@ py::tuple excInfo(const py::error_already_set& err)
     return py::make_tuple(err.type(), err.value(), trace);
 }
 
-void printTraceback(const py::error_already_set& err)
-{
-    const py::tuple info = excInfo(err);
-    py::module_::import("traceback").attr("print_exception")(info[0], info[1], info[2]);
-}
-
-py::str errorText(const py::error_already_set& err) { return py::str(err.value()); }
-
-void raise(PyObject* type, const std::string& message)
-{
-    PyErr_SetString(type, message.c_str());
-    throw py::error_already_set();
-}
-
 void requireType(bool check, const char* what, const char* expected, py::handle value)
 {
     if (!check)

@@ -1,9 +1,10 @@
 #pragma once
 // Small Python-side tools both node sources share: the "which thread am I on" test that decides
-// between node classes and factories, the loggers, and the traceback forms the sources report.
-// Everything here needs the GIL.
+// between node classes and factories, the loggers and the error form `exc_info=` takes (tracebacks,
+// error texts and raising come from support/py_errors.hpp). Everything here needs the GIL.
 
 #include "support/export.hpp"
+#include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -18,15 +19,6 @@ PLEXORA_API pybind11::object logger(const char* name = "");
 
 /// `(type, value, traceback)` of a caught error, as `exc_info=` expects it.
 PLEXORA_API pybind11::tuple excInfo(const pybind11::error_already_set& err);
-
-/// Prints the caught error's traceback to standard error, as `traceback.print_exc` would.
-PLEXORA_API void printTraceback(const pybind11::error_already_set& err);
-
-/// `str()` of the caught error's value.
-PLEXORA_API pybind11::str errorText(const pybind11::error_already_set& err);
-
-/// Raises the Python error `type` with `message` (throws error_already_set).
-[[noreturn]] PLEXORA_API void raise(PyObject* type, const std::string& message);
 
 /// Raises TypeError "<what> must be <expected>, not <type name>" unless `check` holds.
 PLEXORA_API void requireType(bool check, const char* what, const char* expected, pybind11::handle value);

@@ -209,7 +209,7 @@ py::object UserBlockLoader::createNodeClassFromFunction(py::handle funcInfo) con
         if (!err.matches(PyExc_Exception))
             throw;
         const py::str message = py::str("Warning: failed to create node class for ")
-                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + errorText(err);
+                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + py::str(errorText(err));
         logger().attr("warning")(message);
         printTraceback(err);
     }
@@ -245,7 +245,7 @@ py::object UserBlockLoader::createFallbackNode(py::handle funcInfo) const
         if (!err.matches(PyExc_Exception))
             throw;
         const py::str message = py::str("Error creating fallback node for ")
-                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + errorText(err);
+                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + py::str(errorText(err));
         logger().attr("error")(message);
     }
     return py::none();
