@@ -233,7 +233,7 @@ private:
     void loadSourcesSynchronously(bool enableAutoWrapper, bool enableCustomNodes);
     void onAsyncLoadingStarted();
     void onAsyncLoadingProgress(int current, int total, const QString& message);
-    void onPackageLoaded(const QString& packageName, const loading::PyObjectHolder& nodeClasses, double elapsed);
+    void onPackageLoaded(const QString& packageName, const PyRef& nodeClasses, double elapsed);
     void onAsyncLoadingFinished(int totalNodesLoaded);
     void onAsyncLoadingError(const QString& errorMessage);
     void stopAsyncLoading();

@@ -252,7 +252,7 @@ void Plexora::initAsyncNodeLoading(bool enableAutoWrapper, bool enableCustomNode
         py::gil_scoped_acquire gil;
         py::list loaders = createPackageLoaders(enableAutoWrapper, enableCustomNodes);
         if (!loaders.empty()) {
-            loader->loadNodesAsync(loading::PyObjectHolder(loaders));
+            loader->loadNodesAsync(PyRef(loaders));
             return;
         }
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
@@ -293,7 +293,7 @@ void Plexora::connectLoader(loading::BackgroundLoader* loader)
                             [&] { onAsyncLoadingProgress(position, total, message); });
             });
     connect(loader, &BackgroundLoader::package_loaded, this,
-            [this, current](const QString& name, const loading::PyObjectHolder& classes, double elapsed) {
+            [this, current](const QString& name, const PyRef& classes, double elapsed) {
                 if (current())
                     guarded("Plexora._on_package_loaded", [&] { onPackageLoaded(name, classes, elapsed); });
             });
@@ -324,13 +324,13 @@ void Plexora::onAsyncLoadingProgress(int current, int total, const QString& mess
         dialog.attr("update_progress")(current, total, message.toStdString());
 }
 
-void Plexora::onPackageLoaded(const QString& packageName, const loading::PyObjectHolder& nodeClasses, double elapsed)
+void Plexora::onPackageLoaded(const QString& packageName, const PyRef& nodeClasses, double elapsed)
 {
     NodeClassList added;
     std::size_t count = 0;
     {
         py::gil_scoped_acquire gil;
-        py::object classes = nodeClasses.object();
+        py::object classes = nodeClasses.get();
         count = py::len(classes);
         appendPythonClasses(classes, &added);
     }
@@ -363,11 +363,11 @@ void Plexora::onAsyncLoadingFinished(int totalNodesLoaded)
     if (!pyTruthy(dialog))
         return;
     dialog.attr("set_completed")(m_nodeList.size());
-    loading::PyObjectHolder held(dialog);
+    PyRef held(dialog);
     QTimer::singleShot(kLoadingDialogCloseDelayMs, this, [held] {
         guarded("Plexora loading dialog close", [&] {
             py::gil_scoped_acquire closeGil;
-            held.object().attr("close")();
+            held.get().attr("close")();
         });
     });
     m_py->loadingDialog = py::none();

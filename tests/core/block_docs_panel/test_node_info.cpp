@@ -141,14 +141,9 @@ TEST_F(Graphs, ANodeInErrorShowsItsLastErrorMessage)
 
 TEST(BinderClasses, TheClassDocumentationBecomesTheTypeDescription)
 {
-    py::dict members;
-    members["__doc__"] = "Sharpens.";
-    members["__identifier__"] = "filters.sharpen";
-    members["NODE_NAME"] = "Sharpen";
-    members["info_text"] = "";
-    members["function_body"] = py::module_::import("builtins").attr("staticmethod")(
-        pythonFunction("def sharpen(image):\n    return image\n", "sharpen"));
-    const py::object cls = py::module_::import("builtins").attr("type")("SharpenNode", py::tuple(), members);
+    const py::object cls = plexora::binder::makeNodeClass(
+        {py::str("SharpenNode"), py::str("filters.sharpen"), py::str("Sharpen"), py::str(""),
+         pythonFunction("def sharpen(image):\n    return image\n", "sharpen"), py::str("Sharpens.")});
     const auto record = plexora::binder::recordFromNodeClass(cls);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->description, QStringLiteral("Sharpens."));

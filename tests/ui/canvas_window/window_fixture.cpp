@@ -1,5 +1,6 @@
 #include "window_fixture.hpp"
 
+#include "core/library_binder/node_class.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
 #include <QElapsedTimer>
@@ -24,12 +25,14 @@ class _Capture(logging.Handler):
 capture = _Capture()
 logging.getLogger().addHandler(capture)
 logging.getLogger().setLevel(logging.DEBUG)
-def node_class(identifier, node_name, class_name):
-    def body(a=1, b=2):
-        return a + b
-    return type(class_name, (), {"__identifier__": identifier, "NODE_NAME": node_name, "info_text": "",
-                                 "function_body": staticmethod(body), "type_": identifier + "." + class_name})
+def node_body(a=1, b=2):
+    return a + b
 )", ns);
+    // Node classes as the node sources make them (only those count as node types).
+    ns["node_class"] = py::cpp_function([body = py::object(ns["node_body"])](py::str identifier, py::str nodeName,
+                                                                           py::str className) {
+        return plexora::binder::makeNodeClass({className, identifier, nodeName, py::str(""), body, py::none()});
+    });
     capture = ns["capture"];
 }
 
