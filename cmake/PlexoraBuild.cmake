@@ -148,7 +148,7 @@ function(plexora_add_gtest name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock pybind11::embed)
   _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}" LABELS cpp)
 endfunction()
 
 function(plexora_add_pytest name)
@@ -157,7 +157,7 @@ function(plexora_add_pytest name)
   add_test(NAME ${name}
     COMMAND "${Python_EXECUTABLE}" -m pytest -q -p no:cacheprovider "${ARG_DIR}"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}" LABELS python)
 endfunction()
 
 function(plexora_add_benchmark name)

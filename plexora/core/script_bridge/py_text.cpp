@@ -257,7 +257,6 @@ std::optional<long long> parseInt(const std::string& text)
 
 bool isPlainLiteral(const std::string& text) { return helper("plain_literal")(text).cast<bool>(); }
 
-bool literalEvalAccepts(const std::string& text) { return helper("literal_ok")(text).cast<bool>(); }
 
 bool isIdentifier(const std::string& text)
 {

@@ -49,8 +49,6 @@ std::optional<long long> parseInt(const std::string& text);
 /// accepts it, it holds no line boundary and no comment.
 bool isPlainLiteral(const std::string& text);
 
-/// True when `ast.literal_eval` accepts the text.
-bool literalEvalAccepts(const std::string& text);
 
 /// `text.isidentifier()`.
 bool isIdentifier(const std::string& text);

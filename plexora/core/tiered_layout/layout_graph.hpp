@@ -18,7 +18,7 @@
 // in `edges` (-1 for an edge in no list). The add functions and reindex() keep them current, so
 // phases may keep their working state in plain vectors indexed by them.
 //
-// Who writes which field (see /work/notes/layout-api.md for the full table):
+// Who writes which field:
 //   input frame  nodes (id, width, height, origin_x/y, ports), ports, edges, options,
 //                one-segment chains, reversed_originals all false
 //   phase 1      source/target/reversed of reversed edges, their reversed_originals -> true
