@@ -185,7 +185,13 @@ std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& rec
                     fail(where + ": " + error.what());
                 }
             }
-            setStored(*node, it.key(), it.value(), where);
+            // Through the node, so that a node class sees its stored state arrive (on a node
+            // outside a graph this only applies the value).
+            try {
+                node->set_property(name, it.value(), false);
+            } catch (const std::exception& error) {
+                fail(where + ": " + error.what());
+            }
         }
     }
     if (NodeView* view = node->nodeView())

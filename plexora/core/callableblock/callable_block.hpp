@@ -79,7 +79,8 @@ enum class CallbackType { Regular, Args, Kwargs, Other };
 class PLEXORA_API CallableBlock : public nodegraph::BaseNode,
                                   public ValueRecord,
                                   public ValueReceiver,
-                                  public StaleMarkable {
+                                  public StaleMarkable,
+                                  public NodeStatus {
 public:
     /// One parameter with a default (`_optional_params` entry).
     struct OptionalParam {
@@ -99,11 +100,11 @@ public:
     // --- state (Python names: _input_values, _output_values, _is_result_valid, ...) ----------
     pybind11::dict inputValues() const;
     pybind11::dict outputValues() override;
-    bool isResultValid() const { return m_isResultValid; }
-    bool isResultError() const { return m_isResultError; }
+    bool isResultValid() const override { return m_isResultValid; }
+    bool isResultError() const override { return m_isResultError; }
     /// Neither valid nor in error, with the stale badge: what every node shows after a session load.
     void resetResultStatus();
-    std::optional<std::string> lastErrorMessage() const { return m_lastErrorMessage; }
+    std::optional<std::string> lastErrorMessage() const override { return m_lastErrorMessage; }
     bool hasVarArgs() const { return m_hasVarArgs; }
     bool hasVarKwargs() const { return m_hasVarKwargs; }
     bool isInitializing() const { return m_initializing; }

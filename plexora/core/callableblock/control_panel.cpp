@@ -16,10 +16,10 @@ QString autorunText(bool on)
 
 } // namespace
 
-BaseFuncControlPanel::BaseFuncControlPanel(QWidget* parent)
+BaseFuncControlPanel::BaseFuncControlPanel(QWidget* parent, const QString& actionText)
     : QWidget(parent)
 {
-    setupUi();
+    setupUi(actionText);
 }
 
 const QString& BaseFuncControlPanel::autorunStyleSheet()
@@ -43,7 +43,7 @@ const QString& BaseFuncControlPanel::runStyleSheet()
     return sheet;
 }
 
-void BaseFuncControlPanel::setupUi()
+void BaseFuncControlPanel::setupUi(const QString& actionText)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
@@ -60,7 +60,7 @@ void BaseFuncControlPanel::setupUi()
 
     layout->addStretch();
 
-    m_runBtn = new QPushButton(QStringLiteral("Run"), this);
+    m_runBtn = new QPushButton(actionText, this);
     m_runBtn->setMinimumWidth(60);
     m_runBtn->setMaximumHeight(22);
     m_runBtn->setStyleSheet(runStyleSheet());

@@ -20,7 +20,8 @@ namespace plexora::callable {
 class BaseFuncControlPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit BaseFuncControlPanel(QWidget* parent = nullptr);
+    /// `actionText` labels the action button ("Run"; the save-to-workspace node says "Save").
+    explicit BaseFuncControlPanel(QWidget* parent = nullptr, const QString& actionText = QStringLiteral("Run"));
 
     /// Checks the AutoRun button by the truth of `state`; emits autorun_changed once when the
     /// state really changes, nothing otherwise.
@@ -38,7 +39,7 @@ Q_SIGNALS:
     void run_clicked();
 
 private:
-    void setupUi();
+    void setupUi(const QString& actionText);
     void onAutorunToggled(bool checked);
 
     QPushButton* m_autorunBtn = nullptr;

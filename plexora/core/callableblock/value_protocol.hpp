@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace plexora::callable {
 
@@ -64,6 +66,18 @@ class PLEXORA_API KeywordRows {
 public:
     virtual ~KeywordRows() = default;
     virtual int entryCount() const = 0;
+};
+
+/// A node's evaluation status as its badge shows it: valid, in error (with the error's message),
+/// or warned (with the warning's text); none of them is a stale result.
+class PLEXORA_API NodeStatus {
+public:
+    virtual ~NodeStatus() = default;
+    virtual bool isResultValid() const = 0;
+    virtual bool isResultError() const = 0;
+    virtual std::optional<std::string> lastErrorMessage() const { return std::nullopt; }
+    virtual bool isResultWarning() const { return false; }
+    virtual std::optional<std::string> lastWarningMessage() const { return std::nullopt; }
 };
 
 /// The pull: what `node` recorded for its output `portName` (its `_output_values` entry), None

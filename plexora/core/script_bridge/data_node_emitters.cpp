@@ -106,6 +106,16 @@ std::string GraphToCodeConverter::generateKwargsNode(const std::string& nodeId, 
     if (!entries.is_array())
         throw py::type_error("'kwargs_entries' must be a list of rows");
 
+    // The n-th row is fed by the n-th "arg_" input in the node's stored port order (row numbers
+    // are not reused, so row 2 may be "arg_3"); sessions without a port list number them 1..N.
+    std::vector<std::string> rowPorts;
+    if (auto ports = node.find("input_ports"); ports != node.end() && ports->is_array()) {
+        for (const Json& port : *ports) {
+            const std::string name = port.is_object() ? textOr(port, "name", "") : std::string();
+            if (name.rfind("arg_", 0) == 0)
+                rowPorts.push_back(name);
+        }
+    }
     std::vector<std::string> items;
     size_t position = 0;
     for (const Json& entry : entries) {
@@ -116,8 +126,9 @@ std::string GraphToCodeConverter::generateKwargsNode(const std::string& nodeId, 
         std::string key = pytext::strip(textOr(entry, "key", ""));
         if (key.empty())
             key = "key" + n;
+        const std::string rowPort = position <= rowPorts.size() ? rowPorts[position - 1] : "arg_" + n;
         std::optional<std::string> value;
-        for (int at : m_connections.intoPort(nodeId, "arg_" + n))
+        for (int at : m_connections.intoPort(nodeId, rowPort))
             if ((value = readerExprFor(nodeId, m_connections.parsed()[at])))
                 break;
         if (!value) {

@@ -3,6 +3,7 @@
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
 #include "core/script_bridge/py_text.hpp"
+#include "core/stdblocks/workspace_names.hpp"
 
 namespace py = pybind11;
 
@@ -101,7 +102,7 @@ std::string GraphToCodeConverter::generateSaveToWorkspaceNode(const std::string&
         + v + "_name = " + name + "\n"
         + "if " + v + "_name is None or not str(" + v + "_name).isidentifier() or str(" + v
         + "_name).startswith('_') or str(" + v
-        + "_name) in ('workspace', 'main', 'In', 'Out', 'get_ipython', 'exit', 'quit'):\n"
+        + "_name) in " + stdblocks::reservedWorkspaceNamesTuple() + ":\n"
         + "    " + v + "_name = 'data'\n"
         + "else:\n"
         + "    " + v + "_name = str(" + v + "_name)\n"
