@@ -7,9 +7,15 @@
 
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/stdblocks/dialog_nodes.hpp"
+#include "core/stdblocks/for_loop_nodes.hpp"
 #include "core/stdblocks/if_else_merge.hpp"
 #include "core/stdblocks/if_else_node.hpp"
+#include "core/stdblocks/image_display_node.hpp"
+#include "core/stdblocks/kwargs_node.hpp"
+#include "core/stdblocks/print_node.hpp"
+#include "core/stdblocks/save_to_workspace.hpp"
 #include "core/stdblocks/slider_nodes.hpp"
+#include "core/stdblocks/unpack_node.hpp"
 #include "core/stdblocks/var_node.hpp"
 
 #include "nodegraph/backdrop_node.hpp"
@@ -59,12 +65,19 @@ const std::vector<BuiltinNodeType>& builtinNodeTypes()
         entry<VarNode>(VarNode::description()),
         entry<IfElse>(IfElse::description()),
         entry<IfElseMerge>(IfElseMerge::description()),
+        entry<ForLoop>(ForLoop::description()),
+        entry<ForLoopCollector>(ForLoopCollector::description()),
+        entry<Print>(Print::description()),
+        entry<Unpack>(Unpack::description()),
+        entry<Kwargs>(Kwargs::description()),
         entry<OpenFileDialog>(OpenFileDialog::description()),
         entry<OpenFolderDialog>(OpenFolderDialog::description()),
         entry<SaveFileDialog>(SaveFileDialog::description()),
         entry<SaveFolderDialog>(SaveFolderDialog::description()),
+        entry<ImageDisplay>(ImageDisplay::description()),
         entry<IntSlider>(IntSlider::description()),
         entry<FloatSlider>(FloatSlider::description()),
+        entry<SaveToWorkspace>(SaveToWorkspace::description()),
     };
     return types;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The built-in nodes: the grouping backdrop, the variable node, the integer and float sliders, the
-// file and folder path pickers and the if/else pair with its end node.
+// The built-in nodes: the grouping backdrop, the variable node, the if/else pair with its end
+// node, the for-loop with its collector, print, unpack, the keyword-argument builder, the file and
+// folder path pickers, the image display, the integer and float sliders and save-to-workspace.
 //
 // What the window uses:
 // - `builtinNodeTypes()`: every built-in node type a user may place, in a fixed order, with its

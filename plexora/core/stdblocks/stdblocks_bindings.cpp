@@ -14,7 +14,7 @@ using namespace plexora::stdblocks;
 
 PYBIND11_MODULE(stdblocks, m)
 {
-    m.doc() = "The built-in nodes: variable, sliders, path pickers, the if/else pair and the backdrop.";
+    m.doc() = "The built-in nodes of the editor's canvas.";
     setUpBuiltinNodes();
 
     m.attr("_PAIRED_NODE_PROP") = PairedNodeProperty.toStdString();

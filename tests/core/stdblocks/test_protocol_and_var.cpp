@@ -30,9 +30,12 @@ TEST_F(BuiltinTest, TheTableListsEveryPlaceableTypeInOrderAndRegistersThem)
     for (const auto& entry : plexora::stdblocks::builtinNodeTypes())
         types << entry.type.type();
     const QStringList expected{"basic.backdrop.GroupingNode", "basic.variable.VAR", "basic.ifelse.IfElse",
-                               "basic.ifelsemerge.IfElseMerge", "dialog.OpenFileDialog", "dialog.OpenFolderDialog",
-                               "dialog.SaveFileDialog", "dialog.SaveFolderDialog", "basic.intslider.IntSlider",
-                               "basic.floatslider.FloatSlider"};
+                               "basic.ifelsemerge.IfElseMerge", "basic.forloop.ForLoop",
+                               "basic.forloopcollector.ForLoopCollector", "basic.print.Print", "basic.unpack.Unpack",
+                               "basic.kwargs.Kwargs", "dialog.OpenFileDialog", "dialog.OpenFolderDialog",
+                               "dialog.SaveFileDialog", "dialog.SaveFolderDialog", "basic.imagedisplay.ImageDisplay",
+                               "basic.intslider.IntSlider", "basic.floatslider.FloatSlider",
+                               "basic.workspace.SaveToWorkspace"};
     EXPECT_EQ(types, expected);
     for (const QString& type : expected) {
         nodegraph::BaseNode* node = graph->create_node(type);
@@ -43,8 +46,9 @@ TEST_F(BuiltinTest, TheTableListsEveryPlaceableTypeInOrderAndRegistersThem)
     const auto& table = plexora::stdblocks::builtinNodeTypes();
     EXPECT_TRUE(table[0].description.isEmpty());
     EXPECT_TRUE(table[2].description.contains(QStringLiteral("Default: one condition \u2192 two outputs")));
-    EXPECT_TRUE(table[8].description.startsWith(QStringLiteral("A node that outputs an integer value from a specified range.\n")));
-    EXPECT_TRUE(table[9].description.contains(QStringLiteral("- One output port that outputs the current float value\n")));
+    EXPECT_TRUE(table[14].description.startsWith(QStringLiteral("A node that outputs an integer value from a specified range.\n")));
+    EXPECT_TRUE(table[15].description.contains(QStringLiteral("- One output port that outputs the current float value\n")));
+    EXPECT_EQ(table[16].type.NODE_NAME, QStringLiteral("Save to ws"));
 }
 
 TEST_F(BuiltinTest, GuiThreadIsTheApplicationsThread)
@@ -154,7 +158,7 @@ TEST_F(BuiltinTest, ATypedVariableFeedsAFunctionNodeAndItsSubscribers)
     clearLogs();
 
     type(var, "var_value", "5");
-    EXPECT_EQ(text(twice, "a"), QStringLiteral("5"));
+    EXPECT_EQ(twice->get_input_value("a").cast<int>(), 5);
     EXPECT_TRUE(logged("INFO", "VAR node: Updated " + twice->name().toStdString() + ".a = 5"));
     EXPECT_EQ(py::repr(ns()["seen"]).cast<std::string>(), "[5]");
     twice->on_run_clicked();

@@ -11,9 +11,11 @@ def test_node_types_are_listed_in_definition_order_with_their_identity():
     types = stdblocks.builtin_node_types()
     assert [t["type_"] for t in types] == [
         "basic.backdrop.GroupingNode", "basic.variable.VAR", "basic.ifelse.IfElse",
-        "basic.ifelsemerge.IfElseMerge", "dialog.OpenFileDialog", "dialog.OpenFolderDialog",
-        "dialog.SaveFileDialog", "dialog.SaveFolderDialog", "basic.intslider.IntSlider",
-        "basic.floatslider.FloatSlider",
+        "basic.ifelsemerge.IfElseMerge", "basic.forloop.ForLoop", "basic.forloopcollector.ForLoopCollector",
+        "basic.print.Print", "basic.unpack.Unpack", "basic.kwargs.Kwargs", "dialog.OpenFileDialog",
+        "dialog.OpenFolderDialog", "dialog.SaveFileDialog", "dialog.SaveFolderDialog",
+        "basic.imagedisplay.ImageDisplay", "basic.intslider.IntSlider", "basic.floatslider.FloatSlider",
+        "basic.workspace.SaveToWorkspace",
     ]
     names = {t["class_name"]: t["NODE_NAME"] for t in types}
     assert names["GroupingNode"] == "BackDrop"

@@ -1,0 +1,130 @@
+#include "core/stdblocks/kwargs_pair_widget.hpp"
+
+#include "core/callableblock/widget_alignment.hpp"
+
+#include "nodegraph/constants.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace plexora::stdblocks {
+
+namespace {
+
+const QChar kSeparator(0x1F);
+
+} // namespace
+
+QString KwargsPairWidget::editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB)
+{
+    const int tR = 255 - bgR;
+    const int tG = 255 - bgG;
+    const int tB = 255 - bgB;
+    return QStringLiteral("QLineEdit {\n"
+                          "  background:rgba(%1,%2,%3,20);\n"
+                          "  border:1px solid rgb(%4,%5,%6);\n"
+                          "  border-radius:3px;\n"
+                          "  color:rgba(%7,%8,%9,230);\n"
+                          "  selection-background-color:rgba(%7,%8,%9,100);\n"
+                          "}\n")
+        .arg(bgR)
+        .arg(bgG)
+        .arg(bgB)
+        .arg(borderR)
+        .arg(borderG)
+        .arg(borderB)
+        .arg(tR)
+        .arg(tG)
+        .arg(tB);
+}
+
+KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, const QString& keyText,
+                                   const QString& valueText)
+    : NodeBaseWidget(parent, name, QString())
+{
+    using namespace nodegraph::ViewerEnum;
+    const QString editorSheet = editorStyleSheet(BACKGROUND_COLOR.r, BACKGROUND_COLOR.g, BACKGROUND_COLOR.b,
+                                                 ITEM_BORDER_COLOR.r, ITEM_BORDER_COLOR.g, ITEM_BORDER_COLOR.b);
+    const QString labelSheet =
+        QStringLiteral("color: rgba(%1,%2,%3,230); background: transparent; border: none; padding: 0px;")
+            .arg(255 - BACKGROUND_COLOR.r)
+            .arg(255 - BACKGROUND_COLOR.g)
+            .arg(255 - BACKGROUND_COLOR.b);
+    const int rowHeight = callable::portRowHeight();
+    const int height = std::max(rowHeight - 2, 12);
+
+    auto* container = new QWidget();
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->setAlignment(Qt::AlignVCenter);
+    auto makeEditor = [&](const QString& text, const QString& placeholder) {
+        auto* edit = new QLineEdit(text);
+        edit->setPlaceholderText(placeholder);
+        edit->setStyleSheet(editorSheet);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setFixedHeight(height);
+        edit->setMaximumHeight(height);
+        edit->setMinimumWidth(48);
+        edit->clearFocus();
+        return edit;
+    };
+    m_keyEdit = makeEditor(keyText, QStringLiteral("key"));
+    auto* equals = new QLabel(QStringLiteral("="));
+    equals->setAlignment(Qt::AlignCenter);
+    equals->setFixedHeight(height);
+    equals->setStyleSheet(labelSheet);
+    m_valueEdit = makeEditor(valueText, QStringLiteral("value"));
+    layout->addWidget(m_keyEdit, 1);
+    layout->addWidget(equals, 0);
+    layout->addWidget(m_valueEdit, 1);
+    connect(m_keyEdit, &QLineEdit::editingFinished, this, &NodeBaseWidget::on_value_changed);
+    connect(m_valueEdit, &QLineEdit::editingFinished, this, &NodeBaseWidget::on_value_changed);
+    container->setFixedHeight(height);
+    container->setMaximumHeight(height);
+    set_custom_widget(container);
+    if (QWidget* shown = widget())
+        shown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    callable::normalizeEmbeddedWidgetHeight(this, rowHeight);
+}
+
+QString KwargsPairWidget::get_key() const
+{
+    return m_keyEdit->text().trimmed();
+}
+
+QString KwargsPairWidget::get_value_text() const
+{
+    return m_valueEdit->text();
+}
+
+QVariant KwargsPairWidget::get_value() const
+{
+    return get_key() + kSeparator + get_value_text();
+}
+
+void KwargsPairWidget::set_value(const QVariant& value)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    qsizetype at = text.indexOf(kSeparator);
+    if (at < 0)
+        at = text.indexOf(QLatin1Char('='));
+    m_keyEdit->setText(at < 0 ? text : text.left(at));
+    m_valueEdit->setText(at < 0 ? QString() : text.mid(at + 1));
+}
+
+void KwargsPairWidget::set_value_text(const QString& text)
+{
+    m_valueEdit->setText(text);
+}
+
+void KwargsPairWidget::set_value_enabled(bool enabled)
+{
+    m_valueEdit->setEnabled(enabled);
+    m_valueEdit->setReadOnly(!enabled);
+}
+
+} // namespace plexora::stdblocks

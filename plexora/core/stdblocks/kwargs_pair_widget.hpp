@@ -1,0 +1,43 @@
+#pragma once
+// One row of the keyword-argument node: a key editor, "=", and a value editor, embedded in the
+// node as a widget of the row's name. Its value is key, U+001F, value text; `set_value` also takes
+// "key=value". Finishing an edit in either editor announces the value; texts set by the program
+// are not announced.
+
+#include "support/export.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+class QLineEdit;
+
+namespace plexora::stdblocks {
+
+class PLEXORA_API KwargsPairWidget : public nodegraph::NodeBaseWidget {
+    Q_OBJECT
+public:
+    KwargsPairWidget(QGraphicsItem* parent, const QString& name, const QString& keyText = QStringLiteral("key1"),
+                     const QString& valueText = QStringLiteral("value1"));
+
+    QString type_() const override { return QStringLiteral("KwargsPairNodeWidget"); }
+    /// Key (trimmed), U+001F, value text.
+    QVariant get_value() const override;
+    /// Splits at the first U+001F, else at the first "=", else all of it is the key.
+    void set_value(const QVariant& value) override;
+
+    QString get_key() const;
+    QString get_value_text() const;
+    void set_value_text(const QString& text);
+    /// Disabled and read-only while a pipe feeds the row.
+    void set_value_enabled(bool enabled);
+
+    QLineEdit* keyEdit() const { return m_keyEdit; }
+    QLineEdit* valueEdit() const { return m_valueEdit; }
+
+    /// The editors' style sheet for a canvas background and item border colour.
+    static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
+
+private:
+    QLineEdit* m_keyEdit;
+    QLineEdit* m_valueEdit;
+};
+
+} // namespace plexora::stdblocks

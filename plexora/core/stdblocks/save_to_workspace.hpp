@@ -1,0 +1,55 @@
+#pragma once
+// SaveToWorkspace ("Save to ws"): writes a value into the host's workspace under a name. The value
+// comes from the input "var" (else the text "var_input"), the name from "name" (else the text
+// "name_input", else "data"). Save stores it; with AutoRun on, every received value and every edit
+// of either text saves again.
+//
+// The workspace is reached through the host's application context: the node walks up from its
+// graph's widget to the first ancestor that carries a true context (plexora::AppContextCarrier),
+// asks it for "workspace_manager" and hands the edited mapping back with update_workspace_data.
+// Outcomes show for 3 s in the status bar of the window above it.
+//
+// The name must be a Python identifier and none of the workspace's reserved names
+// (workspace_names.hpp); anything else is refused with a message. An existing entry of the name
+// is replaced.
+
+#include "support/export.hpp"
+#include "core/callableblock/value_protocol.hpp"
+#include "core/stdblocks/builtin_node.hpp"
+
+namespace plexora::callable {
+class BaseFuncControlPanel;
+}
+
+namespace plexora::stdblocks {
+
+class PLEXORA_API SaveToWorkspace : public BuiltinNode, public callable::ValueReceiver {
+public:
+    static nodegraph::NodeType nodeType();
+    static const QString& description();
+
+    SaveToWorkspace();
+    ~SaveToWorkspace() override;
+
+    /// Keeps the value per port, shows it in the port's text and, with AutoRun on, saves.
+    void updateInputWidget(const QString& portName, pybind11::object value) override;
+    void onAutoRunChanged(bool checked);
+    void onTextChanged();
+    /// The save; every outcome is logged (and shown in the status bar where there is one).
+    void performSave();
+
+    bool autoRunEnabled() const { return m_autoRun; }
+    callable::BaseFuncControlPanel* controlPanel() const { return m_controlPanel; }
+
+protected:
+    QSet<QString> skippedWidgets() const override { return {QStringLiteral("control_panel")}; }
+
+private:
+    void showStatus(QObject* carrier, const QString& text) const;
+
+    Held<PyKind::Dict> m_inputValues;
+    bool m_autoRun = false;
+    callable::BaseFuncControlPanel* m_controlPanel = nullptr;
+};
+
+} // namespace plexora::stdblocks

@@ -1,0 +1,348 @@
+// The print node and its previews, the image display, and saving into the host's workspace.
+
+#include "stdblocks_fixture.hpp"
+
+#include "core/stdblocks/image_display_node.hpp"
+#include "core/stdblocks/image_display_widgets.hpp"
+#include "core/stdblocks/print_node.hpp"
+#include "core/stdblocks/save_to_workspace.hpp"
+#include "core/stdblocks/value_preview.hpp"
+#include "core/stdblocks/var_node.hpp"
+#include "core/theming/app_context_carrier.hpp"
+
+#include "nodegraph/port.hpp"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace stdblocks_test;
+using plexora::stdblocks::ImageDisplay;
+using plexora::stdblocks::Print;
+using plexora::stdblocks::SaveToWorkspace;
+using plexora::stdblocks::VarNode;
+
+namespace {
+
+class Output : public BuiltinTest {
+protected:
+    Print* printer() { return add<Print>("basic.print.Print"); }
+    ImageDisplay* display() { return add<ImageDisplay>("basic.imagedisplay.ImageDisplay"); }
+    std::string preview(const std::string& expression) { return plexora::stdblocks::formatValuePreview(pyEval(expression)); }
+};
+
+// --- print ---------------------------------------------------------------------------------------
+
+TEST_F(Output, PreviewsNameTheTypeAndBoundTheContent)
+{
+    py::exec("import numpy, pandas", ns());
+    const std::vector<std::pair<std::string, std::string>> exact{
+        {"None", "Input is None\n(No data received or connection not executed)"},
+        {"[]", "Empty list\n[list] length=0\nCollection has no elements"},
+        {"()", "Empty tuple\n[tuple] length=0\nCollection has no elements"},
+        {"'   '", "Whitespace-Only String\n[str] length=3\nString contains only whitespace: '   '"},
+        {"bytearray()", "Empty bytearray\n[bytearray] length=0\nbytearray(b'')"},
+        {"float('nan')", "NaN (Not a Number)\n[float] nan"},
+        {"float('-inf')", "Infinity\n[float] -inf"},
+        {"True", "\u2713 [bool] True"},
+        {"'x' * 60", "\u2713 [str] '" + std::string(60, 'x') + "'"},
+        {"len", "\u2713 [builtin_function_or_method] <callable>\nDoc: Return the number of items in a container."},
+        {"b'a' * 32", "\u2713 [bytes] length=32 bytes\nb'" + std::string(32, 'a') + "'"},
+    };
+    for (const auto& [expression, text] : exact)
+        EXPECT_EQ(preview(expression), text) << expression;
+
+    EXPECT_EQ(preview("list(range(101))").substr(0, 42), "\u2713 [list] length=101\n[0, 1, 2, 3, 4, ...,");
+    EXPECT_TRUE(preview("{i: i for i in range(51)}").ends_with("\n  ...\n}"));
+    EXPECT_TRUE(preview("numpy.zeros(128)").starts_with(
+        "\u2713 [numpy.ndarray]\nshape=(128,), dtype=float64, size=128, 1.00 KB\n"));
+    EXPECT_TRUE(preview("numpy.zeros(1023, dtype=numpy.uint8)").find(", 1023 bytes\n") != std::string::npos);
+    EXPECT_TRUE(preview("pandas.DataFrame({'a': [1, 2]})").starts_with(
+        "\u2713 [pandas.core.frame.DataFrame]\nshape=(2, 1) (rows=2, cols=1)\ndtypes:\na    int64\n\n"));
+    EXPECT_TRUE(preview("pandas.Series([1.5])").starts_with("\u2713 [pandas.core.series.Series]\nlength=1, dtype=float64\n"));
+    EXPECT_TRUE(preview("b'a' * 33").ends_with("...\nHex: 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61..."));
+    py::exec(R"(
+class BadList(list):
+    def __len__(self):
+        raise ValueError('no len')
+    def __str__(self):
+        raise ValueError('no str')
+class DataFrame:
+    def to_string(self):
+        return 'fake'
+)", ns());
+    EXPECT_EQ(preview("BadList()"),
+              "Error Formatting Value\n[BadList]\nError: ValueError: no len\n\nFallback display:\n<unable to convert to string>");
+    // A look-alike of a pandas frame still gets a text.
+    EXPECT_EQ(preview("DataFrame()").substr(0, 24), "Object with No Attribute");
+}
+
+TEST_F(Output, ThePrintNodeShowsOneLineCutTo500Characters)
+{
+    Print* node = printer();
+    EXPECT_EQ(text(node, "display"), QStringLiteral("Input is None (No data received or connection not executed)"));
+    EXPECT_TRUE(logged("INFO", "Print node: Displayed <No data> (input is None)"));
+    auto* var = add<VarNode>(plexora::stdblocks::VariableType);
+    type(var, "var_value", "5");
+    connect(var, "out", node, "in");
+    EXPECT_EQ(text(node, "display"), QStringLiteral("\u2713 [int] 5"));
+    node->updateInputWidget("anything", pyEval("{'a': 1, 'b': 2}"));
+    EXPECT_EQ(text(node, "display"), QStringLiteral("\u2713 [dict] keys=2 {'a': 1, 'b': 2}"));
+    // Previews of 500 characters (counted as Python counts them) show whole; 501 are cut.
+    node->updateInputWidget("in", pyEval("'\U0001F600' * 479"));
+    EXPECT_EQ(py::len(py::str(text(node, "display").toStdString())), 500u);
+    node->updateInputWidget("in", pyEval("'\U0001F600' * 480"));
+    const py::str shown(text(node, "display").toStdString());
+    EXPECT_EQ(py::len(shown), 503u);
+    EXPECT_TRUE(shown.attr("endswith")("\U0001F600...").cast<bool>());
+    var->get_output("out")->disconnect_from(node->get_input("in"));
+    EXPECT_EQ(text(node, "display"), QStringLiteral("Input is None (No data received or connection not executed)"));
+    node->update_model();
+    EXPECT_FALSE(node->has_property("refresh"));
+}
+
+// --- image display -------------------------------------------------------------------------------
+
+TEST(ImageDisplayWidgets, ThePictureIsCentredScaledAndNeverZeroWide)
+{
+    using plexora::stdblocks::ImageDisplayWidget;
+    ImageDisplayWidget widget;
+    widget.resize(180, 180);
+    const std::vector<std::tuple<QSize, QRect>> cases{
+        {{360, 180}, {0, 45, 180, 90}}, {{10, 10}, {0, 0, 180, 180}}, {{1, 1000}, {89, 0, 1, 180}}};
+    for (const auto& [size, rect] : cases) {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::red);
+        widget.set_image(pixmap);
+        EXPECT_EQ(widget.targetRect(), rect);
+    }
+    ImageDisplayWidget narrow(nullptr, 0, 0);
+    narrow.set_image(widget.pixmap());
+    narrow.resize(1, 100);
+    EXPECT_TRUE(narrow.targetRect().isEmpty());
+    EXPECT_EQ(widget.sizeHint(), QSize(180, 180));
+    EXPECT_EQ(ImageDisplayWidget(nullptr, 0, 0).sizeHint(), QSize(400, 400));
+    EXPECT_EQ(ImageDisplayWidget(nullptr, 200).sizeHint(), QSize(200, 200));
+}
+
+TEST(ImageDisplayWidgets, TheFrameSliderAnnouncesOnlyTheUsersMoves)
+{
+    plexora::stdblocks::FrameSliderPanel panel;
+    QSignalSpy spy(&panel, &plexora::stdblocks::FrameSliderPanel::frame_changed);
+    const std::vector<std::tuple<int, int, QString>> cases{{10, 0, "0/9"}, {10, 25, "9/9"}, {10, -3, "0/9"}, {0, 0, "0/0"}};
+    for (const auto& [frames, current, label] : cases) {
+        panel.set_frame_range(frames, current);
+        EXPECT_EQ(panel.valueLabel()->text(), label);
+    }
+    panel.set_frame_range(10);
+    panel.set_frame(100);
+    EXPECT_EQ(panel.slider()->value(), 9);
+    EXPECT_EQ(spy.count(), 0);
+    panel.slider()->setValue(4);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(panel.valueLabel()->text(), QStringLiteral("4/9"));
+}
+
+TEST_F(Output, EveryElementTypeAndLayoutIsShownWithItsInfoLine)
+{
+    ImageDisplay* node = display();
+    py::exec("import numpy as np", ns());
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"np.full((480, 640, 3), 3, np.uint8) + (np.arange(640) % 248).astype(np.uint8)[None, :, None]",
+         "RGB 640\u00d7480 uint8 | [3,250]"},
+        {"np.arange(12, dtype=np.uint16).reshape(3, 4) * 1000", "Gray 4\u00d73 uint16 | [0,11000]"},
+        {"np.linspace(0.0123, 0.987, 64, dtype=np.float32).reshape(8, 8)", "Gray 8\u00d78 float32 | [0.0123,0.987]"},
+        {"np.zeros((5, 6, 4), np.uint8)", "RGBA 6\u00d75 uint8 | [0,0]"},
+        {"np.eye(4, dtype=bool)", "Gray 4\u00d74 bool | [0,1]"},
+        {"np.zeros((7, 5, 1), np.int16)", "Gray 5\u00d77 int16 | [0,0]"},
+        {"np.zeros((10, 16, 16), np.float64)", "Gray 16\u00d716 f0/9 float64 | [0,0]"},
+    };
+    for (const auto& [expression, info] : cases) {
+        node->updateInputWidget("in", pyEval(expression));
+        EXPECT_EQ(text(node, "image_info").toStdString(), info) << expression;
+        EXPECT_FALSE(node->imageWidget()->pixmap().isNull()) << expression;
+    }
+    EXPECT_FALSE(node->frameSlider()->isHidden()); // the last case is a stack
+    node->updateInputWidget("in", pyEval("np.zeros((2, 5, 6, 2), np.uint8)"));
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Display error: Unexpected channel count after processing: 2"));
+    node->updateInputWidget("in", pyEval("np.arange(5)"));
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Invalid shape: (5,)"));
+    EXPECT_TRUE(logged("WARNING", "ImageDisplay: Invalid image dimensions (5,)"));
+    node->updateInputWidget("in", py::str("text"));
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Invalid shape: ()"));
+    node->updateInputWidget("in", py::none());
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("No image"));
+}
+
+TEST_F(Output, PixelsFollowTheDisplayRangeAndChannelOrder)
+{
+    ImageDisplay* node = display();
+    py::exec("import numpy as np", ns());
+    QImage gray = node->numpyToQImage(pyEval("np.array([[0, 5, 15, 30]], np.uint8)"), 350);
+    EXPECT_EQ(gray.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(qGray(gray.pixel(2, 0)), 15);
+    node->setDisplayRange(10, 20);
+    gray = node->numpyToQImage(pyEval("np.array([[0, 5, 15, 30]], np.uint8)"), 350);
+    EXPECT_EQ(qGray(gray.pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(gray.pixel(2, 0)), 127);
+    EXPECT_EQ(qGray(gray.pixel(3, 0)), 255);
+    node->setDisplayRange(0, 255);
+    const QImage colour = node->numpyToQImage(pyEval("np.array([[[1, 2, 3]]], np.uint8)"), 350);
+    EXPECT_EQ(colour.pixel(0, 0), qRgb(3, 2, 1));
+    const QImage alpha = node->numpyToQImage(pyEval("np.array([[[1, 2, 3, 4]]], np.uint8)"), 350);
+    EXPECT_EQ(alpha.pixelColor(0, 0).red(), 1);
+    const QImage odd = node->numpyToQImage(pyEval("np.arange(9, dtype=np.uint8).reshape(3, 3)"), 350);
+    EXPECT_EQ(qGray(odd.pixel(0, 2)), 6); // rows padded by Qt, copied without shear
+    EXPECT_EQ(node->numpyToQImage(pyEval("np.zeros((3000, 4000), np.uint8)"), 350).size(), QSize(334, 250));
+    EXPECT_EQ(node->displayMaxSide(true), 2048);
+    node->setDisplayRange(std::nan(""), 1.0);
+    EXPECT_EQ(qGray(node->numpyToQImage(pyEval("np.ones((2, 2))"), 350).pixel(1, 1)), 128);
+}
+
+TEST_F(Output, NanAndInfinityKeepAFiniteRange)
+{
+    ImageDisplay* node = display();
+    plexora::callable::CallableBlock* source =
+        addFunction("import numpy as np\ndef picture():\n    return np.array([[np.nan, 0.2], [np.inf, 0.9]])\n", "picture");
+    source->on_run_clicked();
+    connect(source, "result", node, "in");
+    ASSERT_TRUE(QTest::qWaitFor([node] { return !node->imageData().is_none(); }, 2000));
+    EXPECT_DOUBLE_EQ(node->dataMin(), 0.2);
+    EXPECT_DOUBLE_EQ(node->dataMax(), 0.9);
+    EXPECT_DOUBLE_EQ(node->displayMin(), 0.2);
+    EXPECT_DOUBLE_EQ(node->displayMax(), 0.9);
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Gray 2\u00d72 float64 | [0.2,0.9]"));
+}
+
+TEST_F(Output, StacksStepThroughFramesAndTheWindowClosesWithTheNode)
+{
+    ImageDisplay* node = display();
+    node->updateInputWidget("in", pyEval("__import__('numpy').arange(10 * 4 * 5).reshape(10, 4, 5)"));
+    EXPECT_EQ(node->frameSlider()->slider()->maximum(), 9);
+    node->frameSlider()->slider()->setValue(7);
+    EXPECT_EQ(node->frameIndex(), 7);
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Gray 5\u00d74 f7/9 int64 | [0,199]"));
+    node->updateInputWidget("in", pyEval("__import__('numpy').zeros((5, 4, 5))"));
+    EXPECT_EQ(node->frameIndex(), 0);
+
+    node->onShowWindowClicked();
+    QPointer<QDialog> window = node->separateWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Image Display - ") + node->name());
+    node->onShowWindowClicked();
+    EXPECT_EQ(node->separateWindow(), window.data());
+    graph.reset(); // the node goes with its graph
+    EXPECT_TRUE(window.isNull());
+}
+
+// --- save to workspace ---------------------------------------------------------------------------
+
+/// A main window that carries a host context, as the editor window does.
+class HostWindow : public QMainWindow, public plexora::AppContextCarrier {
+public:
+    explicit HostWindow(py::object context) { *m_context = std::move(context); }
+    py::object appContext() const override { return *m_context; }
+
+private:
+    Held<> m_context;
+};
+
+class Workspace : public Output {
+protected:
+    void SetUp() override
+    {
+        Output::SetUp();
+        py::exec(R"(
+class WorkspaceManager:
+    def __init__(self):
+        self.data = {'existing': 1}
+    def get_workspace_data(self):
+        return self.data
+    def update_workspace_data(self, mapping):
+        self.data = dict(mapping)
+class Context:
+    def __init__(self, manager):
+        self.manager = manager
+    def get_component(self, name):
+        return self.manager if name == 'workspace_manager' else None
+manager = WorkspaceManager()
+context = Context(manager)
+)", ns());
+        window = std::make_unique<HostWindow>(ns()["context"]);
+        window->setCentralWidget(graph->widget());
+        node = add<SaveToWorkspace>("basic.workspace.SaveToWorkspace");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Output::TearDown();
+    }
+    py::object workspace() { return ns()["manager"].attr("data"); }
+
+    std::unique_ptr<HostWindow> window;
+    SaveToWorkspace* node = nullptr;
+};
+
+TEST_F(Workspace, SaveStoresTheTypedTextUnderTheTypedName)
+{
+    node->performSave();
+    EXPECT_TRUE(logged("WARNING", "SaveToWorkspace: No variable value to save"));
+    type(node, "var_input", "42");
+    node->performSave();
+    EXPECT_EQ(py::repr(workspace()).cast<std::string>(), "{'existing': 1, 'data': '42'}");
+    EXPECT_TRUE(logged("INFO", "SaveToWorkspace: Saved 'data' to workspace (type=str, len=2)"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("\u2713 Saved 'data' to workspace"));
+}
+
+TEST_F(Workspace, ReceivedValuesWinAndAutoRunSavesEveryChange)
+{
+    node->updateInputWidget("var", pyEval("__import__('numpy').zeros((480, 640, 3))"));
+    EXPECT_EQ(text(node, "var_input"), QStringLiteral("<ndarray>"));
+    node->updateInputWidget("name", py::str("image"));
+    node->controlPanel()->runButton()->click();
+    EXPECT_TRUE(logged("INFO", "SaveToWorkspace: Saved 'image' to workspace (type=ndarray, shape=(480, 640, 3))"));
+    node->controlPanel()->autorunButton()->click();
+    EXPECT_TRUE(node->autoRunEnabled());
+    node->updateInputWidget("var", py::int_(0));
+    EXPECT_EQ(py::repr(workspace()["image"]).cast<std::string>(), "0");
+    node->updateInputWidget("name", py::str("image"));
+    node->updateInputWidget("name", py::none());
+    EXPECT_EQ(py::len(workspace()), 2u);
+}
+
+TEST_F(Workspace, NamesThatAreNoVariablesOrReservedAreRefused)
+{
+    type(node, "var_input", "1");
+    for (const char* name : {"my value", "_hidden", "workspace", "In", "class", "quit"}) {
+        type(node, "name_input", name);
+        node->performSave();
+        EXPECT_FALSE(workspace().contains(name)) << name;
+        EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("\u26a0 '"))) << name;
+    }
+    EXPECT_EQ(py::len(workspace()), 1u);
+}
+
+TEST_F(Workspace, AMissingManagerOrContextIsReported)
+{
+    type(node, "var_input", "1");
+    py::exec("context.manager = None", ns());
+    node->performSave();
+    EXPECT_TRUE(logged("ERROR", "SaveToWorkspace: Workspace manager not available"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("\u26a0 Workspace manager not available"));
+    window->takeCentralWidget()->setParent(nullptr);
+    node->performSave();
+    EXPECT_TRUE(logged("ERROR", "SaveToWorkspace: Could not access graph parent or app_context"));
+}
+
+} // namespace
