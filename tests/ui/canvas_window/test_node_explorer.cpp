@@ -111,17 +111,18 @@ TEST_F(ExplorerTest, ASixthClassOrASecondPackageSplitsACategory)
 
 TEST_F(ExplorerTest, FilterMatchesRowTextsAndClearsAgain)
 {
-    addClasses(*window, {nodeClass("ext.loops", "loop one", "L1"), nodeClass("ext.loops", "two", "L2"),
-                         nodeClass("ext.loops", "three", "L3"), nodeClass("ext.other", "forloop", "F"),
+    // A word no built-in node name holds, so only these rows match.
+    addClasses(*window, {nodeClass("ext.zaps", "zap one", "L1"), nodeClass("ext.zaps", "two", "L2"),
+                         nodeClass("ext.zaps", "three", "L3"), nodeClass("ext.other", "forzap", "F"),
                          nodeClass("cv2.functions", "blur", "B")});
     const std::size_t all = treeRows(*window, true).size();
-    window->nodeFilter()->setText("LOOP");
+    window->nodeFilter()->setText("ZAP");
     const std::vector<std::string> upper = treeRows(*window, true);
-    window->nodeFilter()->setText("  loop ");
+    window->nodeFilter()->setText("  zap ");
     EXPECT_EQ(treeRows(*window, true), upper);
-    EXPECT_EQ(upper, (std::vector<std::string>{kCategory + "Extension APIs", "|" + kPackage + "Loops (3)",
-                                               "||" + kNode + "loop one", "||" + kNode + "three", "||" + kNode + "two",
-                                               "|" + kPackage + "Other (1)", "||" + kNode + "forloop"}));
+    EXPECT_EQ(upper, (std::vector<std::string>{kCategory + "Extension APIs", "|" + kPackage + "Other (1)",
+                                               "||" + kNode + "forzap", "|" + kPackage + "Zaps (3)",
+                                               "||" + kNode + "three", "||" + kNode + "two", "||" + kNode + "zap one"}));
     window->nodeFilter()->setText("(3)");
     EXPECT_EQ(treeRows(*window, true).size(), 5u);
     window->nodeFilter()->setText("no such row");
