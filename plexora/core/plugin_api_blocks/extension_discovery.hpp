@@ -2,7 +2,7 @@
 // Which installed distributions are host extensions ("orvane-ext*", other than this package and
 // the host SDK), which top-level packages each provides, the short name its nodes are grouped
 // under, and where each package's API description files ("api.pyi", then "api.py") lie. Nothing
-// here imports an extension: folders come from the import system's specification lookup and
+// here imports an extension: folders come from the import system's module lookup (find_spec) and
 // names from package metadata. Nothing is cached, so each call sees what is installed now.
 // Nothing here logs. Needs the GIL.
 
