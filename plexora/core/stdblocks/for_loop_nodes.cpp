@@ -4,6 +4,7 @@
 #include "core/stdblocks/button_row.hpp"
 #include "core/stdblocks/var_node.hpp"
 
+#include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -250,6 +251,9 @@ void ForLoop::onRunAllClicked()
     m_stopRequested = false;
     setRunAllText(QStringLiteral("Stop"));
     const std::weak_ptr<int> alive = m_alive;
+    // Deleting a node on the canvas keeps it for undo rather than destroying it: the run notices
+    // that it left its graph.
+    nodegraph::NodeGraph* const home = graph() && graph()->contains(this) ? graph() : nullptr;
     long long count = 0;
     try {
         onResetClicked();
@@ -268,7 +272,9 @@ void ForLoop::onRunAllClicked()
                 QCoreApplication::processEvents();
             }
             if (alive.expired())
-                return; // the node went while events were processed: touch nothing of it
+                return; // the node was destroyed while events were processed: touch nothing of it
+            if (home && !home->contains(this))
+                break; // deleted from the canvas: the run ends with it, quietly
             if (m_iterator->is_none()) {
                 logMessage(Level::Error, "ForLoop '" + name().toStdString() + "' was reset while running; run ended after "
                                              + std::to_string(count) + " iterations");

@@ -23,6 +23,8 @@ void Receiver::updateInputWidget(const QString& port, py::object value)
         throw std::runtime_error("receiver refused the value");
     m_ports.push_back(port);
     m_values->append(std::move(value));
+    if (afterValue)
+        afterValue(count());
 }
 
 void Receiver::clear()

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     void clear();
 
     bool fail = false;
+    /// Called after each value is recorded, with the number recorded so far.
+    std::function<void(std::size_t)> afterValue;
 
 private:
     std::vector<QString> m_ports;

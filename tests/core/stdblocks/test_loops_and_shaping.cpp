@@ -11,10 +11,12 @@
 
 #include "nodegraph/port.hpp"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QUndoStack>
 
 using namespace stdblocks_test;
 using plexora::stdblocks::ForLoop;
@@ -149,31 +151,74 @@ TEST_F(Shaping, TheCollectorTakesOnlyTrueItselfAsATrigger)
     EXPECT_EQ(text(gather, "display"), QStringLiteral("1 items: [5]"));
 }
 
-// Disabled: the stop click posted from a timer is not delivered by the run's event pump on every machine,
-// so the run goes on to its end; to be made deterministic.
-TEST_F(Shaping, DISABLED_RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
+// A user's click during Run All arrives as an event that the run's own event processing
+// delivers. The receiver posts the action after its fifth value, so the run takes it before the
+// sixth item; were it lost, the run would go on through all 1000 items.
+void postAfterFifthValue(Receiver* receiver, std::function<void()> action)
+{
+    receiver->afterValue = [action = std::move(action)](std::size_t count) {
+        if (count == 5)
+            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+    };
+}
+
+QPushButton* loopButton(ForLoop* node, const QString& label)
+{
+    for (QPushButton* button : node->runAllButton()->parentWidget()->findChildren<QPushButton*>())
+        if (button->text() == label)
+            return button;
+    return nullptr;
+}
+
+TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
 {
     ForLoop* node = loop();
-    type(node, "input_end", "100000");
+    const std::string name = node->name().toStdString();
+    type(node, "input_end", "1000");
     Receiver* receiver = addReceiver();
     connect(node, "current", receiver, "in");
-    QTimer::singleShot(0, [node] { node->runAllButton()->click(); });
+    postAfterFifthValue(receiver, [node] { node->runAllButton()->click(); });
     node->runAllButton()->click();
+    EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
     EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
     EXPECT_FALSE(node->isRunningAll());
-    EXPECT_EQ(countLogged("INFO", "stopped after"), 1);
-    const std::size_t sent = receiver->count();
-    ASSERT_LT(sent, 100000u);
-    node->onRunOneClicked(); // goes on where the run stopped
-    EXPECT_EQ(py::repr(receiver->last()).cast<std::string>(), std::to_string(sent));
+    EXPECT_TRUE(logged("INFO", "ForLoop '" + name + "' stopped after 5 iterations"));
+    receiver->afterValue = nullptr;
+    loopButton(node, "Run One")->click(); // goes on where the run stopped
+    EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 5 ");
 
-    QTimer::singleShot(0, [node] { node->onResetClicked(); });
+    receiver->clear();
+    postAfterFifthValue(receiver, [node] { loopButton(node, "Reset")->click(); });
     node->runAllButton()->click();
-    EXPECT_EQ(countLogged("ERROR", "was reset while running"), 1);
+    EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
+    EXPECT_TRUE(logged("ERROR", "ForLoop '" + name + "' was reset while running; run ended after 5 iterations"));
     EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    EXPECT_FALSE(node->isRunningAll());
 
-    QTimer::singleShot(0, [this, node] { graph->delete_node(node, false); });
-    node->runAllButton()->click(); // the node is gone when the click returns
+    // Deleted on the canvas, the node lives on in the undo history: the run ends all the same,
+    // and undo brings back an idle node, its pipes and its place in the sequence.
+    receiver->clear();
+    postAfterFifthValue(receiver, [this, node] { graph->delete_node(node); });
+    node->runAllButton()->click();
+    EXPECT_EQ(receiver->count(), 5u);
+    EXPECT_EQ(graph->all_nodes().size(), 1u);
+    receiver->afterValue = nullptr;
+    graph->undo_stack()->undo();
+    ASSERT_TRUE(graph->contains(node));
+    EXPECT_FALSE(node->isRunningAll());
+    EXPECT_FALSE(node->isComplete());
+    EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    loopButton(node, "Run One")->click();
+    EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 5 ");
+
+    // Deleted for good: the click returns into a node that no longer exists.
+    receiver->clear();
+    graph->clear_undo_stack();
+    const QPointer<QPushButton> runAll = node->runAllButton();
+    postAfterFifthValue(receiver, [this, node] { graph->delete_node(node, false); });
+    runAll->click();
+    EXPECT_TRUE(runAll.isNull());
+    EXPECT_EQ(receiver->count(), 5u);
     EXPECT_EQ(graph->all_nodes().size(), 1u);
 }
 
