@@ -5,8 +5,9 @@
 // toolbar and code panel), registers the built-in nodes, loads the other node sources (custom
 // node files, extension API functions and the enabled library packages) in the background or at
 // once, groups every registered node class in the node explorer, places nodes from it, follows
-// the host's theme, manages custom nodes and packages, and shows the live Python script of the
-// graph in the code panel.
+// the host's theme, manages custom nodes and packages, shows the live Python script of the
+// graph in the code panel, runs that script in the host's console (and stops it) and opens it in
+// the host's script editor.
 //
 // Ownership: the window owns the graph, the node list, the docks and panels and the loaders it
 // makes. It is owned by whoever made it (the Python object the host holds); it never deletes
@@ -207,6 +208,21 @@ public:
     static QIcon greenRunIcon();
     static QIcon redStopIcon();
 
+    // --- running code in the host console, opening it in the script editor ---------------------
+    /// Run Code button: stops the running script while one runs, else prepares a run.
+    void onRunCodeClicked();
+    /// Checks, shows the code panel, copies the script, raises the console and hands the script
+    /// over on the next turn of the event loop.
+    void onRunCodeInJupyter();
+    /// Hands `code` to the console and ends the run, whatever its outcome.
+    void dispatchCodeToJupyter(const QString& code);
+    /// Stop request: the kernel's stop flag, an interrupt, OpenCV's windows closed, the stop hook.
+    void stopJupyterCode();
+    /// Open in Scribepad button: hands the script to the host's script editor.
+    void onOpenCodeInScribepad();
+    /// The script of the graph as it is now; the code panel shows it afterwards.
+    QString currentGraphScript();
+
     // --- code panel ---------------------------------------------------------------------------
     void refreshCodeView();
     QString generatedCode();
@@ -253,6 +269,8 @@ private:
     void installMenuCommandResolver();
     /// Removes this thread's trace hook when it is the window's own stop tracer.
     void clearOwnTracer();
+    /// Installs the stop hook for scripts run in the namespace `userNamespace` (a dict).
+    void raiseKeyboardInterruptInKernel(pybind11::handle userNamespace);
 
     // code panel
     void initCodeView();
@@ -296,6 +314,7 @@ private:
     QPushButton* m_openScribepadButton = nullptr;
     bool m_jupyterCodeRunning = false;
     bool m_jupyterStopRequested = false;
+    bool m_jupyterCodeExecuting = false; ///< inside the console's hand-over call
     std::vector<QShortcut*> m_canvasShortcuts;
 
     code_editor::CodeViewEditor* m_codeEditor = nullptr;

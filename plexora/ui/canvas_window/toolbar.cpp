@@ -326,6 +326,12 @@ void Plexora::buildMainToolbar(QHBoxLayout* toolbarLayout)
     m_openScribepadButton = makeToolbarActionButton(
         QStringLiteral("Open in Scribepad"), toolStyle->standardIcon(QStyle::SP_FileDialogStart),
         QStringLiteral("Open the generated Python code in the Scribepad toolbox"));
+    connect(m_runCodeButton, &QPushButton::clicked, this, [this] {
+        guarded("Plexora._on_run_code_clicked", [&] { onRunCodeClicked(); });
+    });
+    connect(m_openScribepadButton, &QPushButton::clicked, this, [this] {
+        guarded("Plexora._on_open_code_in_scribepad", [&] { onOpenCodeInScribepad(); });
+    });
 
     toolbarLayout->addWidget(m_toggleCodeButton);
     toolbarLayout->addWidget(m_refreshCodeButton);
