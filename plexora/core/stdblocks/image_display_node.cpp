@@ -112,6 +112,22 @@ long long ImageDisplay::frameCount(const py::handle& array)
     return isImageStack(array) ? py::tuple(array.attr("shape"))[0].cast<long long>() : 1;
 }
 
+py::tuple ImageDisplay::defaultRangeForDtype(const py::handle& dtype)
+{
+    const py::object type = numpy().attr("dtype")(dtype);
+    const std::string kind = type.attr("kind").cast<std::string>();
+    const long long size = type.attr("itemsize").cast<long long>();
+    if (kind == "f")
+        return py::make_tuple(0.0, 1.0);
+    if (kind == "u")
+        return py::make_tuple(0, size == 1 ? 255LL : size == 2 ? 65535LL : 4294967295LL);
+    if (kind == "i") {
+        const long long high = size == 1 ? 127LL : size == 2 ? 32767LL : 2147483647LL;
+        return py::make_tuple(-high - 1, high);
+    }
+    return py::make_tuple(0, 255);
+}
+
 ImageDisplay::ImageDisplay()
     : BuiltinNode(nodeType())
 {

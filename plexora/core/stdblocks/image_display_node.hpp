@@ -35,6 +35,10 @@ public:
     /// Whether an array is a stack of frames, and how many frames it has (1 for an image).
     static bool isImageStack(const pybind11::handle& array);
     static long long frameCount(const pybind11::handle& array);
+    /// The (low, high) span usual for a dtype (anything numpy.dtype accepts): floats (0.0, 1.0),
+    /// 1- and 2-byte integers their full range, wider integers the 4-byte range, any other kind
+    /// (0, 255). The display range does not use it.
+    static pybind11::tuple defaultRangeForDtype(const pybind11::handle& dtype);
 
     ImageDisplay();
     ~ImageDisplay() override;

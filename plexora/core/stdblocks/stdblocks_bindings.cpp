@@ -6,6 +6,7 @@
 
 #include "core/stdblocks/branch_ports.hpp"
 #include "core/stdblocks/button_row.hpp"
+#include "core/stdblocks/image_display_node.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 #include "core/stdblocks/var_node.hpp"
 
@@ -43,6 +44,8 @@ PYBIND11_MODULE(stdblocks, m)
     m.def(
         "_auto_convert", [](const std::string& text) { return autoConvert(QString::fromStdString(text)); },
         py::arg("text_value"), "The variable node's text-to-value rule.");
+    m.def("_get_default_range_for_dtype", &ImageDisplay::defaultRangeForDtype, py::arg("dtype"),
+          "The image display's usual (low, high) span of a dtype's values.");
     m.def(
         "_branch_port_name", [](long long index) { return branchPortName(index).toStdString(); }, py::arg("index"),
         "'branch ' and the index.");

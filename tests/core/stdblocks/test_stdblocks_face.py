@@ -57,3 +57,16 @@ def test_branch_port_helpers():
     assert stdblocks._parse_branch_port_index("Branch_3") == 3
     assert stdblocks._parse_branch_port_index("layout_2") == 2
     assert stdblocks._parse_branch_port_index("branch  3") is None
+
+
+@pytest.mark.parametrize("dtype, expected", [
+    ("float16", (0.0, 1.0)), ("float64", (0.0, 1.0)), ("uint8", (0, 255)), ("uint16", (0, 65535)),
+    ("uint32", (0, 4294967295)), ("uint64", (0, 4294967295)), ("int8", (-128, 127)),
+    ("int16", (-32768, 32767)), ("int32", (-2147483648, 2147483647)), ("int64", (-2147483648, 2147483647)),
+    ("bool", (0, 255)), ("complex64", (0, 255)), ("object", (0, 255)),
+])
+def test_default_range_per_dtype(dtype, expected):
+    import numpy
+    low, high = stdblocks._get_default_range_for_dtype(numpy.dtype(dtype))
+    assert (low, high) == expected
+    assert type(low) is type(expected[0]) and type(high) is type(expected[1])
