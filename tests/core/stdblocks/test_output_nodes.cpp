@@ -86,6 +86,43 @@ class DataFrame:
     EXPECT_EQ(preview("DataFrame()").substr(0, 24), "Object with No Attribute");
 }
 
+TEST_F(Output, EveryRuleOfThePreviewHasItsText)
+{
+    py::exec("import numpy, pandas, pprint, types", ns());
+    const std::vector<std::pair<std::string, std::string>> exact{
+        {"set()", "Empty Set\n[set] length=0\nSet has no elements"},
+        {"{3}", "\u2713 [set] length=1\n{3}"},
+        {"set(range(101))", "\u2713 [set] length=101\n{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, '...'}"},
+        {"frozenset()", "\u2713 [frozenset]\nfrozenset()"}, // no set here: any other value
+        {"{}", "Empty Dictionary\n[dict] keys=0\nDictionary has no key-value pairs"},
+        {"''", "Empty String\n[str] length=0\nString is empty: ''"},
+        {"'a\\nb'", "\u2713 [str] length=3\n'a\\nb'"},
+        {"'x' * 1001", "\u2713 [str] length=1001 (truncated)\n'" + std::string(500, 'x') + "\\n...\\n"
+                           + std::string(500, 'x') + "'"},
+        {"b''", "Empty bytes\n[bytes] length=0\nb''"},
+        {"1+2j", "\u2713 [complex] (1+2j)"},
+        {"numpy.float64(0.5)", "\u2713 [float64] 0.5"},
+        {"numpy.int64(3)", "\u2713 [numpy.int64]\n3"},
+        {"numpy.zeros((0, 3))", "Empty NumPy Array\n[numpy.ndarray] shape=(0, 3), dtype=float64\nArray has no elements"},
+        {"numpy.arange(10)", "\u2713 [numpy.ndarray]\nshape=(10,), dtype=int64, size=10, 80 bytes\n[0 1 2 3 4 5 6 7 8 9]"},
+        {"numpy.arange(11)", "\u2713 [numpy.ndarray]\nshape=(11,), dtype=int64, size=11, 88 bytes\n[ 0  1  2 ...  8  9 10]"},
+        {"pandas.DataFrame()", "Empty DataFrame\n[pandas.core.frame.DataFrame] shape=(0, 0)\nDataFrame has no data"},
+        {"pandas.Series([], dtype=float)", "Empty Series\n[pandas.core.series.Series] length=0\nSeries has no data"},
+        {"lambda: None", "Object with No Attributes\n[function]\nObject has no attributes in __dict__"},
+    };
+    for (const auto& [expression, text] : exact)
+        EXPECT_EQ(preview(expression), text) << expression;
+
+    EXPECT_TRUE(preview("tuple(range(150))").starts_with("\u2713 [tuple] length=150\n[0, 1, 2, 3, 4, ..., 145,"));
+    EXPECT_TRUE(preview("numpy.zeros(262144)").find(", 2.00 MB\n") != std::string::npos);
+    // More than 20 attributes: the first ten, then how many more.
+    py::exec("many = types.SimpleNamespace(**{f'a{i}': i for i in range(21)})", ns());
+    const std::string firstTen = pyEval("pprint.pformat(dict(list(vars(many).items())[:10]), width=60, "
+                                        "compact=False, depth=3)").cast<std::string>();
+    EXPECT_EQ(preview("many"), "\u2713 [types.SimpleNamespace] attributes=21\n" + firstTen.substr(0, firstTen.size() - 1)
+                                  + "\n  ... (11 more attributes)\n}");
+}
+
 TEST_F(Output, ThePrintNodeShowsOneLineCutTo500Characters)
 {
     Print* node = printer();
@@ -166,6 +203,11 @@ TEST_F(Output, EveryElementTypeAndLayoutIsShownWithItsInfoLine)
         {"np.eye(4, dtype=bool)", "Gray 4\u00d74 bool | [0,1]"},
         {"np.zeros((7, 5, 1), np.int16)", "Gray 5\u00d77 int16 | [0,0]"},
         {"np.zeros((10, 16, 16), np.float64)", "Gray 16\u00d716 f0/9 float64 | [0,0]"},
+        {"np.array([[-128, 127]], np.int8)", "Gray 2\u00d71 int8 | [-128,127]"},
+        {"np.array([[-5, 7]], np.int32)", "Gray 2\u00d71 int32 | [-5,7]"},
+        {"np.array([[0, 4000000000]], np.uint32)", "Gray 2\u00d71 uint32 | [0,4000000000]"},
+        {"np.array([[0.5, 1.25]], np.float16)", "Gray 2\u00d71 float16 | [0.5,1.25]"},
+        {"np.zeros((3, 2, 2, 3), np.uint16)", "RGB 2\u00d72 f0/2 uint16 | [0,0]"},
     };
     for (const auto& [expression, info] : cases) {
         node->updateInputWidget("in", pyEval(expression));
