@@ -52,9 +52,10 @@ NS = types.SimpleNamespace
 saved_cv2 = (cv2.imshow, cv2.waitKey, cv2.destroyAllWindows)
 shown, closed, key = [], [], [-1]
 cv2.imshow = lambda title, image: shown.append(title)
-def _wait_key(delay):
+def _wait_key(delay, give_up=time.monotonic() + 60):
+    # Escape (27) after a minute: a stop that never arrives fails the test instead of hanging it.
     time.sleep(delay / 1000)
-    return key[0]
+    return key[0] if time.monotonic() < give_up else 27
 cv2.waitKey = _wait_key
 cv2.destroyAllWindows = lambda: closed.append(True)
 
@@ -105,7 +106,8 @@ class Host:
         return value
 
 def make_console(kind, namespace=True):
-    """kind: execute, signal, none, interrupt, error. The console runs `during` in its call."""
+    """kind: execute, signal, none, interrupt, error; namespace: True, False or "not a dict".
+    The console runs `during` in its call."""
     user_ns = {}
     calls = []
     def flag():
@@ -127,7 +129,8 @@ def make_console(kind, namespace=True):
     if kind == "signal":
         console.execute_code = NS(emit=lambda code: run("emit", code))
     if namespace:
-        console.kernel_manager = NS(kernel=NS(shell=NS(user_ns=user_ns)))
+        shell = NS(user_ns=user_ns if namespace is True else NS())
+        console.kernel_manager = NS(kernel=NS(shell=shell))
     console.calls, console.namespace, console.during = calls, user_ns, lambda: None
     return console
 )";
@@ -287,7 +290,7 @@ TEST_F(HostHandoffTest, OpenInScribepadPutsTheScriptIntoANewTab)
 struct ConsoleCase {
     const char* name;
     const char* kind;         // make_console's kind
-    bool namespaceChain;      // kernel_manager.kernel.shell.user_ns present
+    const char* namespaceChain; // make_console's namespace argument
     const char* handOver;     // the recorded hand-over call, empty for none
     const char* status;       // status after the run
     const char* box;          // critical box text, empty for none
@@ -298,7 +301,7 @@ class ConsoleVariants : public HandoffTest, public ::testing::WithParamInterface
 TEST_P(ConsoleVariants, EveryOutcomeEndsTheRunWithTheButtonBack)
 {
     const ConsoleCase& param = GetParam();
-    run(std::string("host = Host()\nconsole = make_console('") + param.kind + "', " + (param.namespaceChain ? "True" : "False")
+    run(std::string("host = Host()\nconsole = make_console('") + param.kind + "', " + param.namespaceChain
         + ")\nhost.console_widget.jupyterConsoleWidget = console\n");
     openWindow(eval("host"));
     QString buttonWhileBoxShown;
@@ -312,7 +315,7 @@ TEST_P(ConsoleVariants, EveryOutcomeEndsTheRunWithTheButtonBack)
         ASSERT_EQ(eval("len(handed)").cast<int>(), 1);
         EXPECT_EQ(eval("handed[0][0]").cast<std::string>(), param.handOver);
         EXPECT_EQ(QString::fromStdString(eval("handed[0][1]").cast<std::string>()), window->generatedCode());
-        EXPECT_EQ(pyRepr(eval("handed[0][-1]")), param.namespaceChain ? "False" : "'unset'")
+        EXPECT_EQ(pyRepr(eval("handed[0][-1]")), std::string(param.namespaceChain) == "True" ? "False" : "'unset'")
             << "the flag is written false first";
     } else {
         EXPECT_EQ(eval("len(handed)").cast<int>(), 0);
@@ -338,13 +341,14 @@ TEST_P(ConsoleVariants, EveryOutcomeEndsTheRunWithTheButtonBack)
 INSTANTIATE_TEST_SUITE_P(
     Consoles, ConsoleVariants,
     ::testing::Values(
-        ConsoleCase{"execute", "execute", true, "execute", "Code finished in Jupyter console", ""},
-        ConsoleCase{"signal_only", "signal", true, "emit", "Code finished in Jupyter console", ""},
-        ConsoleCase{"no_namespace", "execute", false, "execute", "Code finished in Jupyter console", ""},
-        ConsoleCase{"no_execute_api", "none", true, "", "Running code in Jupyter console\u2026",
+        ConsoleCase{"execute", "execute", "True", "execute", "Code finished in Jupyter console", ""},
+        ConsoleCase{"signal_only", "signal", "True", "emit", "Code finished in Jupyter console", ""},
+        ConsoleCase{"no_namespace", "execute", "False", "execute", "Code finished in Jupyter console", ""},
+        ConsoleCase{"namespace_not_a_dict", "signal", "'not a dict'", "emit", "Code finished in Jupyter console", ""},
+        ConsoleCase{"no_execute_api", "none", "True", "", "Running code in Jupyter console\u2026",
                     "Jupyter console has no execute API"},
-        ConsoleCase{"interrupt_escapes", "interrupt", true, "execute", "Code stopped", ""},
-        ConsoleCase{"console_fails", "error", true, "execute", "Running code in Jupyter console\u2026", "kernel died"}),
+        ConsoleCase{"interrupt_escapes", "interrupt", "True", "execute", "Code stopped", ""},
+        ConsoleCase{"console_fails", "error", "True", "execute", "Running code in Jupyter console\u2026", "kernel died"}),
     [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HandoffTest, TheStopHookFiresOnlyInTheScriptsOwnCode)
@@ -381,6 +385,29 @@ TEST_F(HandoffTest, TheStopHookFiresOnlyInTheScriptsOwnCode)
     // Once the run is over the script's functions run untouched.
     run("console.namespace['inner']()");
     EXPECT_EQ(eval("reached").cast<py::list>().size(), 1u);
+}
+
+TEST_F(HandoffTest, ASecondStopRepeatsTheRequestAndTheRunEndsOnce)
+{
+    run("host = Host()\nconsole = make_console('signal')\nhost.console_widget.jupyterConsoleWidget = console\n"
+        "def during():\n    click_stop()\n    click_stop()\n"
+        "console.during = during\n");
+    openWindow(eval("host"));
+    int stops = 0;
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&](const QString& text) {
+        stops += text == "Code stopped";
+    });
+    ns["click_stop"] = py::cpp_function([this] { window->runCodeButton()->click(); });
+
+    window->runCodeButton()->click();
+    finishRun();
+    EXPECT_EQ(eval("[c[0] for c in console.calls]").cast<std::vector<std::string>>(),
+              (std::vector<std::string>{"emit", "interrupt", "interrupt"}));
+    EXPECT_EQ(eval("len(closed)").cast<int>(), 2);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(status(), "Code stopped");
+    EXPECT_EQ(runButtonText(), "Run Code");
+    EXPECT_TRUE(currentTrace().is_none()) << "the hook of either request is gone";
 }
 
 TEST_F(HandoffTest, EndingARunRemovesOnlyTheWindowsOwnTraceFunction)
