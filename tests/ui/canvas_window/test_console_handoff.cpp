@@ -285,6 +285,16 @@ TEST_F(HostHandoffTest, OpenInScribepadPutsTheScriptIntoANewTab)
     EXPECT_EQ(runButtonText(), "Run Code");
 }
 
+TEST_F(HostHandoffTest, AShownPanelThatFellBehindIsRegeneratedBeforeTheHandOver)
+{
+    window->onToggleCodeView(true);
+    const QString current = window->codeEditor()->toPlainText();
+    window->codeEditor()->setPlainText(QStringLiteral("print('an older script')"));
+    window->openScribepadButton()->click();
+    EXPECT_EQ(host->scribepad()->currentCode(), current.trimmed());
+    EXPECT_EQ(window->codeEditor()->toPlainText(), current) << "the panel shows what was handed over";
+}
+
 // --- the console's variants and failures (fakes) -------------------------------------------------
 
 struct ConsoleCase {
