@@ -32,8 +32,9 @@ def test_every_command_is_registered_and_listed():
 
 def test_edit_menu_and_align_submenu_have_the_shape_the_window_looks_for():
     menu = json.loads(HOTKEYS.read_text(encoding="utf-8"))
-    edit = next(e for e in menu if e.get("label") == "&Edit")
-    align = next(e for e in edit["items"] if e.get("label") == "Align")
+    assert any(e.get("label") == "&Edit" and e.get("type") == "menu" for e in menu)
+    # The window keeps a top-level "Align" submenu in step with the selection.
+    align = next(e for e in menu if e.get("type") == "menu" and e.get("label", "").replace("&", "") == "Align")
     distribute = [e["function_name"] for e in align["items"] if e.get("label", "").startswith("Distribute")]
     assert distribute == ["distribute_nodes_horizontal", "distribute_nodes_vertical"]
 
