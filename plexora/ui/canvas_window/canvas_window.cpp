@@ -3,6 +3,7 @@
 
 #include "ui/canvas_window/canvas_window.hpp"
 
+#include "ui/canvas_window/influence.hpp"
 #include "ui/canvas_window/python_state.hpp"
 #include "ui/canvas_window/safe_properties_bin.hpp"
 #include "ui/canvas_window/window_support.hpp"
@@ -166,9 +167,7 @@ void Plexora::initUI()
     }
     registerToolbarHotkeyShortcuts();
 
-    m_graph->node_double_clicked.connect(this, [this](nodegraph::BaseNode* node) {
-        guarded("Plexora._on_canvas_node_double_clicked", [&] { onCanvasNodeDoubleClicked(node); });
-    });
+    connectCanvasInteraction();
 
     setCentralWidget(m_graph->widget());
     const theming::CanvasColors colors = theming::canvasColors(theming::resolveThemeId(this, appContext()));
@@ -253,6 +252,7 @@ void Plexora::initUI()
     m_propertiesDock->setContextMenuPolicy(Qt::PreventContextMenu);
     addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
     m_propertiesDock->hide();
+    initCanvasInfoHover();
 }
 
 void Plexora::buildCentralLayout()
@@ -303,12 +303,6 @@ void Plexora::subscribeToThemeChanges()
             window->onThemeChanged(eventData);
     });
     context.attr("event_bus").attr("subscribe")("theme_changed", handler);
-}
-
-void Plexora::onCanvasNodeDoubleClicked(nodegraph::BaseNode*)
-{
-    m_propertiesDock->show();
-    m_propertiesDock->raise();
 }
 
 } // namespace plexora::ui

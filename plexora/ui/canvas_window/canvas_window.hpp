@@ -71,6 +71,8 @@ class PythonSyntaxHighlighter;
 
 namespace plexora::ui {
 
+class CanvasHover;
+class InfluenceTracker;
 class SafePropertiesBinWidget;
 
 /// The constructor's switches.
@@ -233,6 +235,17 @@ public:
     const QMap<QString, std::pair<long, long>>& codeNodeLineRanges() const { return m_codeNodeLineRanges; }
     int codeViewGeneration() const { return m_codeViewGen; }
 
+    // --- canvas interaction ----------------------------------------------------------------------
+    /// Shows the properties dock when hidden, and raises it.
+    void displayPropertiesBin();
+    /// Seeds the graph with two unconnected variable nodes, "Variable 1" and "Variable 2", lays
+    /// out every node, clears the selection and fits the view. An entry for the host.
+    void setupInitalPlexo();
+    /// The pointer tracking behind the canvas popups.
+    CanvasHover* canvasHover() const { return m_canvasHover; }
+    /// The upstream influence shown after a double-click (cleared on a session load).
+    InfluenceTracker& influence() const { return *m_influence; }
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -278,6 +291,8 @@ private:
     void onCodeViewSelectionChanged(const std::vector<nodegraph::BaseNode*>& selected);
 
     // canvas
+    void connectCanvasInteraction();
+    void initCanvasInfoHover();
     void onCanvasNodeDoubleClicked(nodegraph::BaseNode* node);
 
     struct PythonState;
@@ -300,6 +315,8 @@ private:
     QDockWidget* m_propertiesDock = nullptr;
     SafePropertiesBinWidget* m_propertiesBin = nullptr;
     docs::BlockDocsPanel* m_blockDocsPanel = nullptr;
+    CanvasHover* m_canvasHover = nullptr;
+    std::unique_ptr<InfluenceTracker> m_influence;
 
     NodeClassList m_nodeList;
     std::shared_ptr<binder::AutoWrapperManager> m_autoWrapperManager;
