@@ -215,6 +215,8 @@ void initWindow(py::module_& m)
                  if (nodegraph::GraphView* view = w.graph()->graphView())
                      view->fitToNodes(w.graph()->all_nodes());
              }, "Lays the graph out and fits the view to it.")
+        .def("setupInitalPlexo", &Plexora::setupInitalPlexo,
+             "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.")
         .def("load_session", [](Plexora& w, const std::string& path) { w.graph()->load_session(qtext(path)); },
              py::arg("path"))
         .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },
