@@ -262,9 +262,11 @@ TEST_F(CanvasTest, HoverClassifiesEachMoveAndArmsTheMatchingDwell)
     StatusNode* b = addStatusNode("B", {400, 0});
     b->error = true;
 
+    a->view()->setToolTip("stale tooltip");
     moveTo(titlePoint(a));
     EXPECT_EQ(hover->titleView(), a->view());
     EXPECT_TRUE(hover->titleTimer()->isActive());
+    EXPECT_TRUE(a->view()->toolTip().isEmpty()) << "the popups stand in for item tooltips";
     // Moving within the same title leaves the countdown alone (stopped here, it stays stopped).
     hover->titleTimer()->stop();
     moveTo(titlePoint(a) + QPointF(3, 1));
@@ -294,6 +296,13 @@ TEST_F(CanvasTest, HoverClassifiesEachMoveAndArmsTheMatchingDwell)
 TEST_F(CanvasTest, InformationBadgeOpensOnEntryOnlyAndAgainAfterLeaving)
 {
     StatusNode* a = addStatusNode("A", {0, 0});
+    moveTo(centre(infoBadge(a)));
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->anchorGlobalRect(), canvas::infoIconGlobalRect(*graph, a->view()));
+    EXPECT_FALSE(panel->topAligned());
+    // While the panel is up, moves re-anchor it to the feature under the pointer.
+    moveTo(titlePoint(a));
+    EXPECT_EQ(panel->anchorGlobalRect(), canvas::nodeGlobalRect(*graph, a->view()));
     moveTo(centre(infoBadge(a)));
     ASSERT_TRUE(panel->isVisible());
     panel->hide();
