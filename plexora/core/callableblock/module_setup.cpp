@@ -2,6 +2,7 @@
 
 #include "core/callableblock/module_setup.hpp"
 
+#include "core/callableblock/image_heap.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/badge_icons/badge_icons.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
@@ -90,6 +91,7 @@ void setUpCallableModule()
     if (done)
         return;
     done = true;
+    keepImageBuffersInHeap();
     try {
         installMessageFilter();
     } catch (const std::exception& error) {

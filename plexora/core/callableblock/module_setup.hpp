@@ -1,7 +1,8 @@
 #pragma once
 // What loading callableblock prepares before the first function node exists, once per process:
-// the canvas adaptations, the process-wide Qt message filter, and the status badge icons (from
-// badge_icons, or the same file names beside this library when the badge module is missing).
+// the canvas adaptations, the heap set up for image-sized values (image_heap.hpp), the
+// process-wide Qt message filter, and the status badge icons (from badge_icons, or the same file
+// names beside this library when the badge module is missing).
 
 #include "support/export.hpp"
 

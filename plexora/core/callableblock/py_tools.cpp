@@ -54,9 +54,15 @@ bool logEnabled(LogLevel level)
 {
     static const int numbers[] = {10, 20, 30, 40, 50};
     try {
-        // The root logger lives as long as the interpreter; asking it is one cached lookup.
-        static const py::handle root = py::module_::import("logging").attr("getLogger")().release();
-        return root.attr("isEnabledFor")(numbers[static_cast<int>(level)]).cast<bool>();
+        // The root logger lives as long as the interpreter, and so does its bound method; asking
+        // it is one cached lookup.
+        static const py::handle isEnabledFor
+            = py::object(py::module_::import("logging").attr("getLogger")().attr("isEnabledFor")).release();
+        const py::int_ number(numbers[static_cast<int>(level)]);
+        const auto answer = py::reinterpret_steal<py::object>(PyObject_CallOneArg(isEnabledFor.ptr(), number.ptr()));
+        if (!answer)
+            throw py::error_already_set();
+        return PyObject_IsTrue(answer.ptr()) == 1;
     } catch (const std::exception&) {
         return true;
     }

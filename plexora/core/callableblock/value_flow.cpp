@@ -216,13 +216,13 @@ py::object CallableBlock::get_input_value(const QString& port)
         logText(LogLevel::Error, "Error getting input value for " + port.toStdString() + ": " + errorText(error));
         return py::none();
     }
+    // The switch's button has no widget value: its state is kept in the input values.
     try {
         const QString widgetName = widgetNameForInputPort(port);
-        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName)) {
+        nodegraph::NodeBaseWidget* widget = port == QLatin1String(kSwitchPort) ? nullptr : get_widget(widgetName);
+        if (widget) {
             showPendingValue(widgetName);
             const QVariant shown = widget->get_value();
-            if (port == QLatin1String(kSwitchPort))
-                return shown.isNull() ? py::object(py::none()) : py::object(py::bool_(shown.toBool()));
             const QString text = shown.toString();
             if (!shown.isNull() && !text.trimmed().isEmpty())
                 return convertWidgetText(port, text);
