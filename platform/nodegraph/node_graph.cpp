@@ -57,6 +57,7 @@ NodeGraph::~NodeGraph()
     property_changed.disconnectAll();
     context_menu_prompt.disconnectAll();
     session_changed.disconnectAll();
+    nodes_adopted.disconnectAll();
     // Nodes held by undo commands and the graph go before the views that show them.
     m_undo->clear();
     m_unrecorded.clear();

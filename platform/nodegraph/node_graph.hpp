@@ -16,6 +16,7 @@
 //   property_changed(node, name, value)                   also on undo/redo
 //   context_menu_prompt(menu, node)   before a canvas menu shows (node may be null)
 //   session_changed(path)             after load_session / import_session
+//   nodes_adopted(adopted)            nodes rebuilt from stored data joined (see AdoptedNodes)
 //
 // Undo: every edit is a QUndoCommand on `undo_stack()`; `begin_undo`/`end_undo` group edits into
 // one entry. push_undo=false edits record nothing. The stack is clean right after a session is saved
@@ -74,6 +75,17 @@ struct AutoLayoutArgs {
     std::vector<BaseNode*> start_nodes;
 };
 
+/// Nodes rebuilt from stored data that joined the graph in one call: load, import, paste,
+/// duplicate or deserialize_session. Copies and nodes whose stored id was taken get new ids;
+/// `ids` maps each stored id to the id the node has on the graph, so that stored data naming
+/// other nodes by id can follow. Sent once the nodes and their pipes are in, inside the adding
+/// call and its undo step: edits made in reply undo and redo with the adding.
+struct AdoptedNodes {
+    std::vector<BaseNode*> nodes; ///< in stored order
+    QHash<QString, QString> ids;  ///< stored id -> id on the graph
+    bool recorded = false;        ///< the adding is on the undo stack (false for a load)
+};
+
 /// A node moved by the view: where it was before the gesture (it is already at its new place).
 struct NodeMove {
     BaseNode* node = nullptr;
@@ -109,6 +121,7 @@ public:
     Signal<BaseNode*, const QString&, const PropertyValue&> property_changed;
     Signal<NodeGraphMenu*, BaseNode*> context_menu_prompt;
     Signal<const QString&> session_changed;
+    Signal<const AdoptedNodes&> nodes_adopted;
 
     // --- views ----------------------------------------------------------------------------
     /// The canvas viewer; null when headless.

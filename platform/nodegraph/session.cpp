@@ -139,7 +139,8 @@ void NodeGraph::clear_session()
 std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset)
 {
     std::map<QString, BaseNode*> byStoredId;
-    std::vector<BaseNode*> added;
+    AdoptedNodes adopted;
+    adopted.recorded = push_undo;
     for (auto& node : decoded.nodes) {
         const QString storedId = node->id();
         if (freshIds) {
@@ -152,7 +153,8 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
         if (!raw)
             continue;
         byStoredId[storedId] = raw;
-        added.push_back(raw);
+        adopted.ids.insert(storedId, raw->id());
+        adopted.nodes.push_back(raw);
     }
     for (const DecodedConnection& c : decoded.connections) {
         auto out = byStoredId.find(c.outId);
@@ -167,7 +169,9 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
         }
         outPort->connect_to(inPort, push_undo);
     }
-    return added;
+    if (!adopted.nodes.empty())
+        nodes_adopted.send(adopted);
+    return adopted.nodes;
 }
 
 } // namespace nodegraph
