@@ -33,7 +33,8 @@ class PLEXORA_API ForLoop : public BuiltinNode,
                 public callable::ValueRecord,
                 public callable::ValueReceiver,
                 public callable::NodeStatus,
-                public SessionRestorable {
+                public SessionRestorable,
+                public IterableWarning {
 public:
     static nodegraph::NodeType nodeType();
     static const QString& description();
@@ -62,7 +63,7 @@ public:
 
     /// The value an input provides now (upstream record, then its own text or stored value).
     pybind11::object inputValue(const QString& portName);
-    void refreshIterableWarning();
+    void refreshIterableWarning() override;
 
     /// "start_index", "end_index" and "step_size" read and write the stored start, end and step.
     void set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo = true) override;

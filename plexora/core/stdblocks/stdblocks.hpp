@@ -89,4 +89,12 @@ public:
     virtual void updateOutputValue() = 0;
 };
 
+/// `_refresh_iterable_warning`: the for-loop shows its warning while its iterable input is
+/// connected but carries no value, and hides it otherwise.
+class PLEXORA_API IterableWarning {
+public:
+    virtual ~IterableWarning() = default;
+    virtual void refreshIterableWarning() = 0;
+};
+
 } // namespace plexora::stdblocks

@@ -1,6 +1,5 @@
 #include "hotkeys/shortcut_actions/editing_commands.hpp"
 
-#include "hotkeys/shortcut_actions/pair_links.hpp"
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/constants.hpp"
@@ -9,9 +8,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 #include "support/prompts.hpp"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QUndoStack>
 #include <QUndoView>
 
@@ -37,41 +34,6 @@ public:
 private:
     QUndoStack* m_stack;
 };
-
-// (id, type) of each node on the clipboard, in the order a paste creates them.
-std::vector<std::pair<QString, QString>> clipboardNodes()
-{
-    std::vector<std::pair<QString, QString>> entries;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return entries;
-    const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
-    const nodegraph::PropertyValue data = nodegraph::PropertyValue::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (!data.is_object() || !data.contains("nodes") || !data["nodes"].is_object())
-        return entries;
-    for (const auto& [id, node] : data["nodes"].items()) {
-        const auto type = node.is_object() ? node.find("type_") : node.end();
-        entries.emplace_back(QString::fromStdString(id),
-                             type != node.end() && type->is_string() ? QString::fromStdString(type->get<std::string>()) : QString());
-    }
-    return entries;
-}
-
-// Pairs originals with their copies, which come in the same order; a copy may be missing when
-// the framework skipped a node it cannot make, so each copy is matched by its type.
-QHash<QString, QString> copyIdMap(const std::vector<std::pair<QString, QString>>& originals,
-                                  const std::vector<BaseNode*>& copies)
-{
-    QHash<QString, QString> ids;
-    auto copy = copies.begin();
-    for (const auto& [id, type] : originals) {
-        if (copy == copies.end())
-            break;
-        if ((*copy)->type_() == type)
-            ids.insert(id, (*copy++)->id());
-    }
-    return ids;
-}
 
 void setPipeStyle(NodeGraph& graph, int style, const QString& name)
 {
@@ -153,9 +115,7 @@ void cut_nodes(NodeGraph& graph)
 void paste_nodes(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Pasting nodes..."));
-    const auto originals = clipboardNodes();
-    const std::vector<BaseNode*> pasted = graph.paste_nodes();
-    relinkCopiedPairs(pasted, copyIdMap(originals, pasted));
+    graph.paste_nodes();
     showStatus(graph, QStringLiteral("Nodes pasted from clipboard"));
 }
 
@@ -232,11 +192,7 @@ void duplicate_nodes(NodeGraph& graph)
 {
     const std::vector<BaseNode*> nodes = graph.selected_nodes();
     showStatus(graph, QStringLiteral("Duplicating %1 node(s)...").arg(count(nodes.size())));
-    std::vector<std::pair<QString, QString>> originals;
-    for (BaseNode* node : nodes)
-        originals.emplace_back(node->id(), node->type_());
-    const std::vector<BaseNode*> copies = graph.duplicate_nodes(nodes);
-    relinkCopiedPairs(copies, copyIdMap(originals, copies));
+    graph.duplicate_nodes(nodes);
     showStatus(graph, QStringLiteral("Duplicated %1 node(s)").arg(count(nodes.size())));
 }
 

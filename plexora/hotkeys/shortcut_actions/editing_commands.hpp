@@ -21,7 +21,7 @@ void quit_qt(nodegraph::NodeGraph& graph);
 void clear_undo(nodegraph::NodeGraph& graph);
 void copy_nodes(nodegraph::NodeGraph& graph);
 void cut_nodes(nodegraph::NodeGraph& graph);
-/// Pastes; pasted if/else pairs are linked to each other, not to the originals' partners.
+/// Pastes (on the editor's canvas the window links pasted if/else copies to each other).
 void paste_nodes(nodegraph::NodeGraph& graph);
 void delete_nodes_and_pipes(nodegraph::NodeGraph& graph);
 void extract_nodes(nodegraph::NodeGraph& graph);
@@ -32,7 +32,7 @@ void select_all_nodes(nodegraph::NodeGraph& graph);
 void clear_node_selection(nodegraph::NodeGraph& graph);
 void invert_node_selection(nodegraph::NodeGraph& graph);
 void disable_nodes(nodegraph::NodeGraph& graph);
-/// Duplicates; duplicated if/else pairs are linked to each other.
+/// Duplicates (on the editor's canvas the window links the copies of a pair to each other).
 void duplicate_nodes(nodegraph::NodeGraph& graph);
 /// The canvas has no group nodes: answers "No group node selected" (with the dialog when the
 /// selection is empty).

@@ -3,7 +3,9 @@
 
 #include "ui/canvas_window/canvas_window.hpp"
 
+#include "ui/canvas_window/ifelse_pairing.hpp"
 #include "ui/canvas_window/influence.hpp"
+#include "ui/canvas_window/node_decoration.hpp"
 #include "ui/canvas_window/python_state.hpp"
 #include "ui/canvas_window/safe_properties_bin.hpp"
 #include "ui/canvas_window/window_support.hpp"
@@ -157,6 +159,7 @@ void Plexora::initUI()
     if (m_graph->viewer())
         m_graph->viewer()->setAttribute(Qt::WA_AcceptTouchEvents, false);
     canvas::hardenNodeViewer(m_graph->viewer());
+    installViewerModifierResetOnFocusOut(m_graph->viewer());
 
     installMenuCommandResolver();
     // A missing or unreadable menu file costs the canvas menu, not the window.
@@ -174,6 +177,11 @@ void Plexora::initUI()
     m_graph->set_background_color(colors.background.red, colors.background.green, colors.background.blue);
     m_graph->set_grid_color(colors.grid.red, colors.grid.green, colors.grid.blue);
     m_graphWidget = m_graph->widget();
+    // Before the code panel connects: a deletion's pair clean-up runs before the script refresh.
+    m_ifElsePairing = std::make_unique<IfElsePairing>(*m_graph);
+    m_graph->session_changed.connect(this, [this](const QString&) {
+        guarded("Plexora._on_session_changed", [this] { onSessionChanged(); });
+    });
     buildCentralLayout();
     m_centralContainer->setContextMenuPolicy(Qt::PreventContextMenu);
     m_graphWidget->setContextMenuPolicy(Qt::PreventContextMenu);

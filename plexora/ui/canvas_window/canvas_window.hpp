@@ -7,7 +7,8 @@
 // once, groups every registered node class in the node explorer, places nodes from it, follows
 // the host's theme, manages custom nodes and packages, shows the live Python script of the
 // graph in the code panel, runs that script in the host's console (and stops it) and opens it in
-// the host's script editor.
+// the host's script editor. On the canvas it keeps if/else pairs whole (ifelse_pairing.hpp) and
+// brings the nodes back in line after a session load (session_resync.hpp).
 //
 // Ownership: the window owns the graph, the node list, the docks and panels and the loaders it
 // makes. It is owned by whoever made it (the Python object the host holds); it never deletes
@@ -73,6 +74,7 @@ namespace plexora::ui {
 
 class CanvasHover;
 class InfluenceTracker;
+class IfElsePairing;
 class SafePropertiesBinWidget;
 
 /// The constructor's switches.
@@ -246,6 +248,14 @@ public:
     /// The upstream influence shown after a double-click (cleared on a session load).
     InfluenceTracker& influence() const { return *m_influence; }
 
+    // --- canvas housekeeping (session_resync.cpp) -------------------------------------------
+    /// Zooms and pans the canvas so every node shows, with a margin.
+    void fitAllNodesInView();
+    /// After a load or import: clears the upstream influence, decorates and resynchronises every
+    /// node, refreshes the code panel, then fits the view twice and hides collapsed optional port
+    /// labels again.
+    void onSessionChanged();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -339,6 +349,8 @@ private:
     QToolButton* m_copyCodeButton = nullptr;
     QMap<QString, std::pair<long, long>> m_codeNodeLineRanges;
     int m_codeViewGen = 0;
+
+    std::unique_ptr<IfElsePairing> m_ifElsePairing;
 };
 
 } // namespace plexora::ui

@@ -6,6 +6,7 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
+#include "ui/canvas_window/ifelse_pairing.hpp"
 
 #include <QGraphicsScene>
 #include <QTemporaryDir>
@@ -51,6 +52,8 @@ TEST_F(CommandsTest, ClipboardCommandsCountTheSelectionAndUndo)
 
 TEST_F(CommandsTest, PastedAndDuplicatedPairsLinkToEachOther)
 {
+    // The editor window keeps pair links through every adoption; the commands add nothing.
+    graph->nodes_adopted.connect(&plexora::ui::relinkAdoptedPairs);
     nodegraph::BaseNode* first = add(0, 0, PairedNode::nodeType().type());
     nodegraph::BaseNode* second = add(300, 0, PairedNode::nodeType().type());
     nodegraph::BaseNode* lone = add(0, 300, PairedNode::nodeType().type());

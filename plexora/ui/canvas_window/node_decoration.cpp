@@ -1,0 +1,56 @@
+#include "ui/canvas_window/node_decoration.hpp"
+
+#include "core/block_docs_panel/info_badge.hpp"
+#include "core/callableblock/widget_alignment.hpp"
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QGraphicsTextItem>
+
+#include <stdexcept>
+
+namespace plexora::ui {
+
+void installViewerModifierResetOnFocusOut(nodegraph::NodeViewer* viewer)
+{
+    if (!viewer)
+        throw std::invalid_argument("the canvas has no viewer");
+    auto& slot = viewer->focusOutHook();
+    if (slot.hasMark(kModifierResetMark))
+        return;
+    slot.setMark(kModifierResetMark);
+    auto previous = slot.current();
+    slot.replace([previous](nodegraph::NodeViewer& target, QFocusEvent* event) {
+        quietly([&] {
+            target.clear_key_state();
+            if (QGraphicsTextItem* overlay = target.cursorText()) {
+                overlay->setPlainText(QString());
+                overlay->setVisible(false);
+            }
+        });
+        previous(target, event);
+    });
+}
+
+void decorateCanvasNode(nodegraph::BaseNode* node)
+{
+    nodegraph::NodeItem* view = node ? node->view() : nullptr;
+    if (!view)
+        return;
+    quietly([&] { view->setToolTip(QString()); });
+    quietly([&] { docs::attachNodeInfoIcon(view); });
+    quietly([&] { callable::installPortWidgetAlignment(view); });
+}
+
+void decorateAllCanvasNodes(const nodegraph::NodeGraph& graph)
+{
+    // The walk keeps to the nodes listed when it starts.
+    const std::vector<nodegraph::BaseNode*> nodes = graph.all_nodes();
+    for (nodegraph::BaseNode* node : nodes)
+        decorateCanvasNode(node);
+}
+
+} // namespace plexora::ui
