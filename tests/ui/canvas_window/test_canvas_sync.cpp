@@ -4,6 +4,7 @@
 #include "window_fixture.hpp"
 
 #include "ui/canvas_window/ifelse_pairing.hpp"
+#include "ui/canvas_window/influence.hpp"
 #include "ui/canvas_window/node_decoration.hpp"
 #include "ui/canvas_window/session_resync.hpp"
 
@@ -389,6 +390,19 @@ TEST_F(CanvasSyncTest, ALoadRegeneratesTheCodeOnlyWhileThePanelShows)
     const int shown = window->codeViewGeneration();
     window->onSessionChanged();
     EXPECT_EQ(window->codeViewGeneration(), shown + 1);
+}
+
+TEST_F(CanvasSyncTest, AnImportEndsTheUpstreamInfluenceShown)
+{
+    BaseNode* var = add(stdblocks::VariableType);
+    BaseNode* function = add("numpy.functions.Add", {300, 0});
+    var->get_output("out")->connect_to(function->get_input("a"));
+    const QString file = saveTo("two.json");
+    window->influence().highlight(function);
+    ASSERT_TRUE(window->influence().originId().has_value());
+    graph->import_session(file);
+    EXPECT_FALSE(window->influence().originId().has_value());
+    EXPECT_TRUE(window->influence().nodes().empty());
 }
 
 TEST_F(CanvasSyncTest, TheFitShowsEveryNodeWithAMarginOfAtLeast80Units)
