@@ -602,6 +602,9 @@ TEST_F(CanvasTest, StarterGraphAddsTwoUnconnectedVariablesLaidOutAndUnselected)
     EXPECT_NE(all[1]->pos(), all[2]->pos());
     EXPECT_NE(earlier->pos(), QPointF(9000, 9000)) << "the layout places every node";
     EXPECT_TRUE(graph->selected_nodes().empty());
+    const QRectF shown = viewer->mapToScene(viewer->viewport()->rect()).boundingRect();
+    for (BaseNode* node : all)
+        EXPECT_TRUE(shown.contains(node->view()->sceneBoundingRect())) << node->name().toStdString();
 }
 
 } // namespace
