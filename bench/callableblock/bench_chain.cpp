@@ -10,7 +10,8 @@
 // Counters are medians over the iterations (the two sides take turns going first): the editor's
 // time and the plain loop's, their ratio and difference, and for the OpenCV chain each side's time
 // outside the OpenCV calls (both free the previous results there, which with images of a megabyte
-// and more costs tens of microseconds per step on either side).
+// and more costs tens of microseconds per step on either side) and the page faults of the process
+// during each side's run (fresh pages taken for buffers: zero when freed memory is reused).
 // Widgets are not drawn here (no window), so no pushed value is ever turned into text; in the
 // editor that happens once per drawn widget and value, outside the run.
 //
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,7 +144,15 @@ public:
         m_editorOutside.push_back(editorSeconds);
         m_plainOutside.push_back(plainSeconds);
     }
+    /// Page faults of the process during one iteration's run, on each side.
+    void addFaults(long editorFaults, long plainFaults)
+    {
+        m_editorFaults.push_back(static_cast<double>(editorFaults));
+        m_plainFaults.push_back(static_cast<double>(plainFaults));
+    }
     double editor() const { return median(m_editor); }
+    double editorFaults() const { return median(m_editorFaults); }
+    double plainFaults() const { return median(m_plainFaults); }
     double editorOutsideCalls() const { return median(m_editorOutside); }
     double plainOutsideCalls() const { return median(m_plainOutside); }
     double plain() const { return median(m_plain); }
@@ -168,7 +179,17 @@ private:
     std::vector<double> m_plain;
     std::vector<double> m_editorOutside;
     std::vector<double> m_plainOutside;
+    std::vector<double> m_editorFaults;
+    std::vector<double> m_plainFaults;
 };
+
+/// Minor page faults of the whole process so far (OpenCV's worker threads included).
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 template <class Fn>
 double secondsOf(Fn fn)
@@ -264,6 +285,8 @@ void reportAgainstPlain(benchmark::State& state, const PairedTimes& times)
     state.counters["added_ms"] = times.added() * 1e3;
     state.counters["editor_outside_calls_ms"] = times.editorOutsideCalls() * 1e3;
     state.counters["plain_outside_calls_ms"] = times.plainOutsideCalls() * 1e3;
+    state.counters["editor_page_faults"] = times.editorFaults();
+    state.counters["plain_page_faults"] = times.plainFaults();
 }
 
 void BM_OpenCvChain(benchmark::State& state)
@@ -274,23 +297,29 @@ void BM_OpenCvChain(benchmark::State& state)
     for (auto _ : state) {
         plainFirst = !plainFirst;
         py::list calls = pythonNamespace()["CALL_SECONDS"];
+        long plainFaults = 0;
         const auto timePlain = [&] {
             calls[0] = 0.0;
+            const long faultsBefore = pageFaults();
             const double seconds = bench.plainSeconds();
+            plainFaults = pageFaults() - faultsBefore;
             return std::make_pair(seconds, seconds - calls[0].cast<double>());
         };
         std::pair<double, double> plain = plainFirst ? timePlain() : std::make_pair(0.0, 0.0);
         calls[0] = 0.0;
+        const long faultsBefore = pageFaults();
         const double editor = secondsOf([&] {
             for (CallableBlock* node : bench.chain)
                 node->on_run_clicked();
         });
+        const long editorFaults = pageFaults() - faultsBefore;
         const double editorOutside = editor - calls[0].cast<double>();
         if (!plainFirst)
             plain = timePlain();
         state.SetIterationTime(editor);
         times.add(editor, plain.first);
         times.addOutsideCalls(editorOutside, plain.second);
+        times.addFaults(editorFaults, plainFaults);
     }
     if (!bench.chain.back()->isResultValid())
         state.SkipWithError(bench.chain.back()->lastErrorMessage().value_or("the chain did not evaluate").c_str());

@@ -3,7 +3,8 @@
 
 Usage: bench/callableblock/run_bench.py [BUILD_DIR] [REPETITIONS]
 The table holds medians over the repetitions; the editor and the plain Python loop are timed
-in the same run, iteration by iteration.
+in the same run, iteration by iteration. The OpenCV chains run once more in a second process with
+the heap left to glibc's adaptive thresholds (results_adaptive_heap.json), for comparison.
 """
 
 import json
@@ -17,13 +18,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
-def run(build_dir, repetitions):
+# A malloc tunable at glibc's own default value: it changes nothing, but the function node module
+# leaves the allocator's thresholds alone when the environment names any, so glibc adapts them.
+ADAPTIVE_HEAP = {"GLIBC_TUNABLES": "glibc.malloc.tcache_count=7"}
+
+
+def run(build_dir, repetitions, out_name, extra_env=None, benchmark_filter=None):
     binary = os.path.join(build_dir, "bench", "callableblock_chain")
-    out = os.path.join(HERE, "results.json")
+    out = os.path.join(HERE, out_name)
+    arguments = [binary, f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
+                 "--benchmark_out_format=json", f"--benchmark_out={out}"]
+    if benchmark_filter:
+        arguments.append(f"--benchmark_filter={benchmark_filter}")
     # The offscreen platform warns about every embedded widget; only the JSON file matters here.
-    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
-                    "--benchmark_out_format=json", f"--benchmark_out={out}"],
-                   check=True, env={**os.environ, "QT_QPA_PLATFORM": "offscreen"},
+    subprocess.run(arguments, check=True, env={**os.environ, "QT_QPA_PLATFORM": "offscreen", **(extra_env or {})},
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(out, encoding="utf-8") as handle:
         return json.load(handle)
@@ -37,8 +45,17 @@ def medians(results):
     return found
 
 
-def table(results):
+def opencv_row(row, label):
+    added = (row["ratio_to_plain_python"] - 1.0) * 100.0
+    return (f"| 20 OpenCV nodes, {label} 1024² | {row['editor_ms']:.1f} ms | {row['plain_ms']:.1f} ms "
+            f"| {added:+.1f} % | ≤ 5 % | {'yes' if added <= 5 else 'no'} "
+            f"| {row['editor_outside_calls_ms']:.2f} ms / {row['plain_outside_calls_ms']:.2f} ms "
+            f"| {row['editor_page_faults']:.0f} / {row['plain_page_faults']:.0f} |")
+
+
+def table(results, adaptive):
     rows = medians(results)
+    adaptive_rows = medians(adaptive)
     numpy_chain = rows["BM_NumpyAddChain/manual_time"]
     lines = [
         "# Function node benchmark",
@@ -49,29 +66,61 @@ def table(results):
         "same calls are timed in the same run. Widgets are not drawn (no window), so no pushed value is "
         "turned into text during the runs.",
         "",
-        "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain |",
-        "|---|---|---|---|---|---|---|",
+        "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain "
+        "| Page faults per run: editor / plain |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     overhead = numpy_chain["overhead_us_per_node"]
     plain_call = numpy_chain["plain_us_per_call"]
     lines.append(f"| numpy.add chain, 100 nodes (per node) | {plain_call + overhead:.1f} µs | {plain_call:.1f} µs "
-                 f"| {overhead:.1f} µs per node | ≤ 20 µs per node | {'yes' if overhead <= 20 else 'no'} | |")
+                 f"| {overhead:.1f} µs per node | ≤ 20 µs per node | {'yes' if overhead <= 20 else 'no'} | | |")
     for colour, label in ((0, "grey"), (1, "colour")):
-        row = rows[f"BM_OpenCvChain/colour:{colour}/manual_time"]
-        added = (row["ratio_to_plain_python"] - 1.0) * 100.0
-        lines.append(f"| 20 OpenCV nodes, {label} 1024² | {row['editor_ms']:.1f} ms | {row['plain_ms']:.1f} ms "
-                     f"| {added:+.1f} % | ≤ 5 % | {'yes' if added <= 5 else 'no'} "
-                     f"| {row['editor_outside_calls_ms']:.2f} ms / {row['plain_outside_calls_ms']:.2f} ms |")
+        lines.append(opencv_row(rows[f"BM_OpenCvChain/colour:{colour}/manual_time"], label))
     autorun = rows["BM_AutoRunLatency/min_time:2.000/manual_time"]
     lines.append(f"| AutoRun, edit to last value, 20 OpenCV nodes (grey) | {autorun['editor_ms']:.1f} ms "
                  f"| {autorun['plain_ms']:.1f} ms | {autorun['added_ms']:+.1f} ms | ≤ plain + 60 ms "
-                 f"| {'yes' if autorun['added_ms'] <= 60 else 'no'} | |")
+                 f"| {'yes' if autorun['added_ms'] <= 60 else 'no'} | | |")
     lines += [
         "",
         "Editor adds: the median over iterations of the editor's time over the plain loop's (numpy: their "
-        "difference per node). The last column is each side's time outside the OpenCV calls; both free the "
+        "difference per node). Outside the calls: each side's time outside the OpenCV calls; both free the "
         "previous results there. The AutoRun latency includes the 50 ms debounce of the edit; the "
-        "downstream nodes run in the same wave, one per turn of the event loop.",
+        "downstream nodes run in the same wave, one per turn of the event loop. Page faults: the process's "
+        "minor faults during one side's run (OpenCV's worker threads included), median over iterations.",
+        "",
+        "## Where the editor's time went on the grey chain",
+        "",
+        "Before the change below the editor added about 8 ms to the grey run (28.3 ms against 20.4 ms), of "
+        "which 1.9 ms were outside the calls and 6 ms inside them, spent taking fresh pages from the system. "
+        "glibc adapts its heap thresholds to the largest buffer freed so far: with 1 MiB images it takes them "
+        "from the heap but gives the heap's top back to the system as soon as 2 MiB of it are free. One step "
+        "of the chain frees about that much next to the top (Canny's 1.06 MiB work buffer and two of 0.26 MiB, "
+        "then a previous result), so the top went back and was faulted in again, zeroed page by page, at many "
+        "steps; the free that gives it back is counted outside the calls, the faults inside. An allocation "
+        "trace showed the heap shrinking and growing again several times per editor run. Which side pays "
+        "depends on which one holds the buffer next to the top, so it follows the heap's history: two plain "
+        "loops in one process took almost no fresh pages, while next to the editor its runs took them all "
+        "(table below). With 3 MiB colour images glibc's thresholds become 3 and 6 MiB, above what a step frees.",
+        "",
+        "The function node module now fixes the thresholds where glibc's own adaptation ends (buffers below "
+        "32 MiB come from the heap, up to 64 MiB of free top is kept; "
+        "`plexora/core/callableblock/image_heap.hpp`) unless the environment sets them; both sides run in one "
+        "process and share the heap. What remains of the editor's own work per node, from a profile of the "
+        "grey chain: switching the status badge's drawing twice per run (about a third), reading the upstream "
+        "value and the converted widget texts, and recording and pushing the result (which frees the previous "
+        "one, as the plain loop does).",
+        "",
+        "The same OpenCV chains with the allocator left to glibc's adaptation "
+        "(`GLIBC_TUNABLES=glibc.malloc.tcache_count=7`: glibc's default value, named so that the module leaves "
+        "the heap alone), measured by the same run of this script in a second process:",
+        "",
+        "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain "
+        "| Page faults per run: editor / plain |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    for colour, label in ((0, "grey"), (1, "colour")):
+        lines.append(opencv_row(adaptive_rows[f"BM_OpenCvChain/colour:{colour}/manual_time"], label))
+    lines += [
         "",
         "Reproduce: `scripts/build`, then `bench/callableblock/run_bench.py build 9` (Debian's python3.11, like the build).",
         "",
@@ -82,8 +131,9 @@ def table(results):
 def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 9
-    results = run(build_dir, repetitions)
-    text = table(results)
+    results = run(build_dir, repetitions, "results.json")
+    adaptive = run(build_dir, repetitions, "results_adaptive_heap.json", ADAPTIVE_HEAP, "BM_OpenCvChain")
+    text = table(results, adaptive)
     with open(os.path.join(HERE, "results.md"), "w", encoding="utf-8") as handle:
         handle.write(text)
     print(text)
