@@ -18,10 +18,12 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/view/port_item.hpp"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QUndoStack>
 
@@ -432,6 +434,42 @@ TEST_F(CanvasSyncTest, AfterALoadTheViewIsFittedOnceTheEventLoopTurns)
     const QRectF shown = graph->viewer()->sceneRange();
     EXPECT_NEAR(shown.center().x(), fit.center().x(), 2.0);
     EXPECT_NEAR(shown.center().y(), fit.center().y(), 2.0);
+    EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(fit)) << "the node shows with its margins";
+}
+
+TEST_F(CanvasSyncTest, AfterALoadOnlyConnectedCollapsedOptionalPortsShowAndStaySo)
+{
+    window->resize(1000, 700);
+    window->show();
+    BaseNode* var = add(stdblocks::VariableType);
+    BaseNode* function = add("numpy.functions.Add", {300, 0});
+    var->get_output("out")->connect_to(function->get_input("a"));
+    const QString functionId = function->id();
+    graph->load_session(saveTo("optional.json"));
+    pump(200);
+
+    auto* loaded = static_cast<plexora::callable::CallableBlock*>(graph->get_node_by_id(functionId));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_FALSE(loaded->optionalParamsVisible());
+    struct Case {
+        const char* port;
+        bool shown;
+    };
+    const auto check = [&](const char* when) {
+        for (const Case& c : {Case{"a", true}, Case{"b", false}}) {
+            nodegraph::PortItem* port = loaded->get_input(c.port)->view();
+            EXPECT_EQ(port->isVisible(), c.shown) << when << ": " << c.port;
+            EXPECT_EQ(loaded->view()->labelOf(port)->isVisible(), c.shown) << when << ": " << c.port;
+        }
+    };
+    check("after the load");
+
+    // The fits' zoom change redraws the node, which shows every port label; the deferred pass
+    // hides the collapsed ones again.
+    window->onSessionChanged();
+    loaded->view()->labelOf(loaded->get_input("b")->view())->setVisible(true);
+    pump(200);
+    check("after the fits");
 }
 
 // --- decoration and focus reset ------------------------------------------------------------------
