@@ -18,9 +18,9 @@
 //   reaches an original's partner and a stale id never names a node made later.
 //
 // Every node reported created is decorated (node_decoration.hpp) before anything else.
-// GUI thread only; nothing here throws into the framework's signals or hooks.
+// GUI thread only. The slots never throw; the add and delete hooks pass on what the framework's
+// own operations raise, and a partner that cannot be made is logged, not raised.
 
-#include "nodegraph/hook_slot.hpp"
 #include "nodegraph/node_graph.hpp"
 
 #include <QObject>
