@@ -74,7 +74,6 @@ const EvaluationPlan& CallableBlock::plan()
 void CallableBlock::recordAndPush(const QString& port, const py::object& value)
 {
     set_output_value(port, value);
-    m_py->outputValues[pyText(port)] = value;
     propagateOutput(port, value);
 }
 
