@@ -401,6 +401,21 @@ TEST_F(Shaping, KwargsFeedAFunctionNodeAndFollowAConnectedVariable)
     EXPECT_EQ(var->getValue().cast<int>(), 9);
 }
 
+TEST_F(Shaping, AReconnectedVariableFeedsAKwargsRowThroughOneCallback)
+{
+    Kwargs* node = kwargs();
+    node->onAddClicked();
+    VarNode* var = variable("1");
+    connect(var, "out", node, "arg_1");
+    var->get_output("out")->disconnect_from(node->get_input("arg_1"));
+    connect(var, "out", node, "arg_1");
+    clearLogs();
+    type(var, "var_value", "2");
+    // One rebuild for the push and one for the callback: a second callback would add a third.
+    EXPECT_EQ(countLogged("INFO", "Kwargs node: Built dict with keys"), 2);
+    EXPECT_EQ(py::repr(recorded(node, "out")).cast<std::string>(), "{'key1': 2}");
+}
+
 TEST_F(Shaping, AKwargsRowKeepsItsNameAndPipeAcrossSaveAndLoad)
 {
     Kwargs* node = kwargs();
