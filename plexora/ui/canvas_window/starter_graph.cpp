@@ -14,8 +14,7 @@ void Plexora::setupInitalPlexo()
     m_graph->create_node(variableType, QStringLiteral("Variable 2"));
     m_graph->auto_layout_nodes();
     m_graph->clear_selection();
-    // With nothing selected this fits every node.
-    m_graph->fit_to_selection();
+    fitAllNodesInView();
 }
 
 } // namespace plexora::ui
