@@ -313,6 +313,17 @@ TEST_F(CanvasTest, InformationBadgeOpensOnEntryOnlyAndAgainAfterLeaving)
     EXPECT_TRUE(panel->isVisible());
 }
 
+TEST_F(CanvasTest, NodesPlacedOnTheCanvasCarryTheBadgeThatOpensTheirDocumentation)
+{
+    BaseNode* variable = graph->create_node("basic.variable.VAR", "Count", false, QPointF(0, 0));
+    QGraphicsItem* badge = infoBadge(variable);
+    ASSERT_NE(badge, nullptr);
+    moveTo(centre(badge));
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->panelKind(), "info");
+    EXPECT_TRUE(panel->pageHtml().contains("basic.variable.VAR"));
+}
+
 TEST_F(CanvasTest, DeletedHoverViewResetsEveryStateAndStopsBothTimers)
 {
     StatusNode* a = addStatusNode("A", {0, 0});
