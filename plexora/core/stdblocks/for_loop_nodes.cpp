@@ -99,8 +99,11 @@ ForLoop::ForLoop()
         QObject::connect(row->buttons().at(0), &QPushButton::clicked, context(),
                          [this] { runSlot("ForLoop Run One", [this] { onRunOneClicked(); }); });
         m_runAllButton = row->buttons().at(1);
-        QObject::connect(m_runAllButton, &QPushButton::clicked, context(),
-                         [this] { runSlot("ForLoop Run All", [this] { onRunAllClicked(); }); });
+        // Queued: the run pumps events, and the node may be destroyed meanwhile. Run from the
+        // event queue, the loop then never returns into the press handling of a destroyed button.
+        QObject::connect(
+            m_runAllButton, &QPushButton::clicked, context(),
+            [this] { runSlot("ForLoop Run All", [this] { onRunAllClicked(); }); }, Qt::QueuedConnection);
         QObject::connect(row->buttons().at(2), &QPushButton::clicked, context(),
                          [this] { runSlot("ForLoop Reset", [this] { onResetClicked(); }); });
     }

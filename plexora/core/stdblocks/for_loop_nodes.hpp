@@ -9,8 +9,9 @@
 // "Stop"), Run One or Reset can act meanwhile; Reset rewinds. A connected "iterable" that yields
 // nothing puts the node into its warning state (stale badge, message).
 //
-// Run All ends cleanly when the node is reset, destroyed, or deleted from its graph (and kept
-// only for undo) while it pumps events; disconnecting "iterable" discards the iterator, so an old
+// The Run All button starts its run from the event queue, never inside the click's own event
+// handling. Run All ends cleanly when the node is reset, destroyed, or deleted from its graph
+// (and kept only for undo) while it pumps events; disconnecting "iterable" discards the iterator, so an old
 // sequence never goes on feeding.
 //
 // ForLoopCollector appends every value arriving on "item" and, when True itself arrives on

@@ -10,12 +10,16 @@
 #include "core/stdblocks/var_node.hpp"
 
 #include "nodegraph/port.hpp"
+#include "nodegraph/view/node_viewer.hpp"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUndoStack>
 
 using namespace stdblocks_test;
@@ -152,14 +156,20 @@ TEST_F(Shaping, TheCollectorTakesOnlyTrueItselfAsATrigger)
 }
 
 // A user's click during Run All arrives as an event that the run's own event processing
-// delivers. The receiver posts the action after its fifth value, so the run takes it before the
-// sixth item; were it lost, the run would go on through all 1000 items.
-void postAfterFifthValue(Receiver* receiver, std::function<void()> action)
+// delivers. The receiver acts on its fifth value, so the run takes the click before the sixth
+// item; were it lost, the run would go on through all 1000 items.
+void onFifthValue(Receiver* receiver, std::function<void()> action)
 {
     receiver->afterValue = [action = std::move(action)](std::size_t count) {
         if (count == 5)
-            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+            action();
     };
+}
+
+/// `action` as a posted event, the way a click reaches the application.
+std::function<void()> posted(std::function<void()> action)
+{
+    return [action = std::move(action)] { QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection); };
 }
 
 QPushButton* loopButton(ForLoop* node, const QString& label)
@@ -170,6 +180,13 @@ QPushButton* loopButton(ForLoop* node, const QString& label)
     return nullptr;
 }
 
+/// Run All starts from the event queue: a click, then the events it posted.
+void clickRunAll(QPushButton* runAll)
+{
+    runAll->click();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
 {
     ForLoop* node = loop();
@@ -177,8 +194,8 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     type(node, "input_end", "1000");
     Receiver* receiver = addReceiver();
     connect(node, "current", receiver, "in");
-    postAfterFifthValue(receiver, [node] { node->runAllButton()->click(); });
-    node->runAllButton()->click();
+    onFifthValue(receiver, [node] { node->runAllButton()->click(); });
+    clickRunAll(node->runAllButton());
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
     EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
     EXPECT_FALSE(node->isRunningAll());
@@ -188,8 +205,8 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 5 ");
 
     receiver->clear();
-    postAfterFifthValue(receiver, [node] { loopButton(node, "Reset")->click(); });
-    node->runAllButton()->click();
+    onFifthValue(receiver, posted([node] { loopButton(node, "Reset")->click(); }));
+    clickRunAll(node->runAllButton());
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
     EXPECT_TRUE(logged("ERROR", "ForLoop '" + name + "' was reset while running; run ended after 5 iterations"));
     EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
@@ -198,8 +215,8 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     // Deleted on the canvas, the node lives on in the undo history: the run ends all the same,
     // and undo brings back an idle node, its pipes and its place in the sequence.
     receiver->clear();
-    postAfterFifthValue(receiver, [this, node] { graph->delete_node(node); });
-    node->runAllButton()->click();
+    onFifthValue(receiver, posted([this, node] { graph->delete_node(node); }));
+    clickRunAll(node->runAllButton());
     EXPECT_EQ(receiver->count(), 5u);
     EXPECT_EQ(graph->all_nodes().size(), 1u);
     receiver->afterValue = nullptr;
@@ -211,15 +228,47 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     loopButton(node, "Run One")->click();
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 5 ");
 
-    // Deleted for good: the click returns into a node that no longer exists.
+    // Deleted for good: the run ends with a node that no longer exists.
     receiver->clear();
     graph->clear_undo_stack();
     const QPointer<QPushButton> runAll = node->runAllButton();
-    postAfterFifthValue(receiver, [this, node] { graph->delete_node(node, false); });
-    runAll->click();
+    onFifthValue(receiver, posted([this, node] { graph->delete_node(node, false); }));
+    clickRunAll(runAll);
     EXPECT_TRUE(runAll.isNull());
     EXPECT_EQ(receiver->count(), 5u);
     EXPECT_EQ(graph->all_nodes().size(), 1u);
+}
+
+// The mouse reaches Run All through the canvas. Clearing the session meanwhile destroys the
+// button while the press handling that started the run would still be on the stack, unless the
+// run starts from the event queue (the sanitizer run watches this).
+TEST_F(Shaping, ClearingTheSessionEndsARunStartedOnTheCanvas)
+{
+    ForLoop* node = loop();
+    type(node, "input_end", "1000");
+    Receiver* receiver = addReceiver();
+    connect(node, "current", receiver, "in");
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    viewer->resize(800, 600);
+    viewer->show();
+    QGraphicsProxyWidget* proxy = node->runAllButton()->window()->graphicsProxyWidget();
+    ASSERT_NE(proxy, nullptr);
+    const QPointF target = proxy->mapToScene(proxy->subWidgetRect(node->runAllButton()).center());
+    viewer->centerOn(target);
+    const QPointF at = viewer->mapFromScene(target);
+    std::size_t reached = 0;
+    receiver->afterValue = [&reached, this](std::size_t count) {
+        reached = count;
+        if (count == 5)
+            posted([this] { graph->clear_session(); })();
+    };
+    for (const QEvent::Type kind : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(viewer->viewport(),
+                                    new QMouseEvent(kind, at, viewer->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                                    kind == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                    Qt::NoModifier));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return graph->all_nodes().empty(); }, 5000));
+    EXPECT_EQ(reached, 5u);
 }
 
 TEST_F(Shaping, AnIterableWithoutAValueWarnsAndADisconnectedOneStopsFeeding)
