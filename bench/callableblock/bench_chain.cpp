@@ -158,6 +158,14 @@ public:
     double plain() const { return median(m_plain); }
     double ratio() const { return medianOf([](double e, double p) { return e / p; }); }
     double added() const { return medianOf([](double e, double p) { return e - p; }); }
+    /// The editor's time inside the wrapped calls over the plain loop's, median over iterations.
+    double insideCallsAdded() const
+    {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < m_editorOutside.size(); ++i)
+            values.push_back((m_editor[i] - m_editorOutside[i]) - (m_plain[i] - m_plainOutside[i]));
+        return median(values);
+    }
 
 private:
     static double median(std::vector<double> values)
@@ -285,6 +293,7 @@ void reportAgainstPlain(benchmark::State& state, const PairedTimes& times)
     state.counters["added_ms"] = times.added() * 1e3;
     state.counters["editor_outside_calls_ms"] = times.editorOutsideCalls() * 1e3;
     state.counters["plain_outside_calls_ms"] = times.plainOutsideCalls() * 1e3;
+    state.counters["inside_calls_added_ms"] = times.insideCallsAdded() * 1e3;
     state.counters["editor_page_faults"] = times.editorFaults();
     state.counters["plain_page_faults"] = times.plainFaults();
 }

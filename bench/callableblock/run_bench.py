@@ -56,6 +56,8 @@ def opencv_row(row, label):
 def table(results, adaptive):
     rows = medians(results)
     adaptive_rows = medians(adaptive)
+    grey = rows["BM_OpenCvChain/colour:0/manual_time"]
+    colour = rows["BM_OpenCvChain/colour:1/manual_time"]
     numpy_chain = rows["BM_NumpyAddChain/manual_time"]
     lines = [
         "# Function node benchmark",
@@ -74,8 +76,8 @@ def table(results, adaptive):
     plain_call = numpy_chain["plain_us_per_call"]
     lines.append(f"| numpy.add chain, 100 nodes (per node) | {plain_call + overhead:.1f} µs | {plain_call:.1f} µs "
                  f"| {overhead:.1f} µs per node | ≤ 20 µs per node | {'yes' if overhead <= 20 else 'no'} | | |")
-    for colour, label in ((0, "grey"), (1, "colour")):
-        lines.append(opencv_row(rows[f"BM_OpenCvChain/colour:{colour}/manual_time"], label))
+    lines.append(opencv_row(grey, "grey"))
+    lines.append(opencv_row(colour, "colour"))
     autorun = rows["BM_AutoRunLatency/min_time:2.000/manual_time"]
     lines.append(f"| AutoRun, edit to last value, 20 OpenCV nodes (grey) | {autorun['editor_ms']:.1f} ms "
                  f"| {autorun['plain_ms']:.1f} ms | {autorun['added_ms']:+.1f} ms | ≤ plain + 60 ms "
@@ -108,7 +110,15 @@ def table(results, adaptive):
         "process and share the heap. What remains of the editor's own work per node, from a profile of the "
         "grey chain: switching the status badge's drawing twice per run (about a third), reading the upstream "
         "value and the converted widget texts, and recording and pushing the result (which frees the previous "
-        "one, as the plain loop does).",
+        "one, as the plain loop does). Inside the calls the editor's runs differed from the plain loop's by "
+        f"{grey['inside_calls_added_ms']:+.2f} ms (grey) and {colour['inside_calls_added_ms']:+.2f} ms (colour) "
+        "in the table above (median over iterations of the difference), with no page faults on either side; "
+        "over our runs it ranged from about -0.9 to +1.4 ms. A profile of the "
+        "colour chain shows the editor's calls spending a little more in the thread pool's wake-ups and waits "
+        "(futex, sched_yield), its workers having gone to sleep during the longer pause between two calls, "
+        "but the gap stayed with the pool switched off (`cv2.setNumThreads(0)`); the likely rest is the caches, "
+        "as the editor touches its node, widget and Python state between two calls where the plain loop touches "
+        "a few Python objects. This virtual machine offers no cache counters to confirm it.",
         "",
         "The same OpenCV chains with the allocator left to glibc's adaptation "
         "(`GLIBC_TUNABLES=glibc.malloc.tcache_count=7`: glibc's default value, named so that the module leaves "
@@ -118,8 +128,8 @@ def table(results, adaptive):
         "| Page faults per run: editor / plain |",
         "|---|---|---|---|---|---|---|---|",
     ]
-    for colour, label in ((0, "grey"), (1, "colour")):
-        lines.append(opencv_row(adaptive_rows[f"BM_OpenCvChain/colour:{colour}/manual_time"], label))
+    for number, label in ((0, "grey"), (1, "colour")):
+        lines.append(opencv_row(adaptive_rows[f"BM_OpenCvChain/colour:{number}/manual_time"], label))
     lines += [
         "",
         "Reproduce: `scripts/build`, then `bench/callableblock/run_bench.py build 9` (Debian's python3.11, like the build).",

@@ -64,8 +64,8 @@ TEST(ImageHeap, AllocatorSettingsFromTheEnvironmentAreTheUsers)
     };
     const char* const names[] = {"MALLOC_TRIM_THRESHOLD_", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TOP_PAD_", "GLIBC_TUNABLES"};
     for (const Case& c : cases) {
-        ScopedVariable trim(names[0], std::nullopt), mmap(names[1], std::nullopt), pad(names[2], std::nullopt),
-            tunables(names[3], std::nullopt);
+        ScopedVariable noTrim(names[0], std::nullopt), noMmap(names[1], std::nullopt), noPad(names[2], std::nullopt),
+            noTunables(names[3], std::nullopt);
         EXPECT_FALSE(environmentSetsHeapThresholds());
         ScopedVariable set(c.name, std::string(c.value));
         EXPECT_EQ(environmentSetsHeapThresholds(), c.userSetting) << c.name << '=' << c.value;
