@@ -71,6 +71,16 @@ function(_plexora_runpath out from_dir)
   set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
+# Python faces (*_bindings*.cpp, and init_*.cpp for one face split over files) are glue that pybind11
+# templates make large: built for size, which also compiles faster (bench/build/README.md).
+function(_plexora_bindings_for_size target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "(_bindings[^/]*|(^|/)init_[^/]*)\\.cpp$")
+  if(sources)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Os)
+  endif()
+endfunction()
+
 # SUPPORT names the shared helpers: plexora_support for the system, plexora_common (the neutral
 # library) for the platform stand-ins.
 function(_plexora_link_common target)
@@ -85,6 +95,7 @@ function(_plexora_link_common target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} ${ARG_SUPPORT} nlohmann_json::nlohmann_json)
+  _plexora_bindings_for_size(${target})
 endfunction()
 
 # PACKAGE_ROOT (tests only) writes the module into another package than orvane_ext_plexora.

@@ -297,7 +297,7 @@ void NodeViewer::onSceneSelectionChanged()
     }
     m_lastSelection = selected;
     m_lastSelectionSet = selectedSet;
-    emit node_selection_changed(added, deselected);
+    Q_EMIT node_selection_changed(added, deselected);
 }
 
 // --- zoom and pan ---------------------------------------------------------------------------
@@ -503,7 +503,7 @@ void NodeViewer::mouseDoubleClickEvent(QMouseEvent* event)
         }
         const auto near = itemsNear(mapToScene(event->position().toPoint()), NodeKind, 2, 2);
         if (!near.isEmpty()) {
-            emit node_double_clicked(dynamic_cast<AbstractNodeItem*>(near.first())->id());
+            Q_EMIT node_double_clicked(dynamic_cast<AbstractNodeItem*>(near.first())->id());
         }
     });
 }

@@ -215,7 +215,7 @@ public:
     bool panning() const { return m_panning; }
     void setPanning(bool panning) { m_panning = panning; }
 
-signals:
+Q_SIGNALS:
     void node_selected(const QString& id);
     void node_selection_changed(const QStringList& selectedIds, const QStringList& deselectedIds);
     void node_double_clicked(const QString& id);

@@ -164,7 +164,7 @@ void NodeViewer::defaultMouseReleaseEvent(NodeViewer& viewer, QMouseEvent* event
         }
         viewer.slicerPipe()->setVisible(false);
         if (!sliced.isEmpty()) {
-            emit viewer.connection_sliced(sliced);
+            Q_EMIT viewer.connection_sliced(sliced);
         }
     }
     ViewerRubberBand* band = viewer.rubberBand();
@@ -189,12 +189,12 @@ void NodeViewer::defaultMouseReleaseEvent(NodeViewer& viewer, QMouseEvent* event
     }
     viewer.nodePositions.clear();
     if (!moved.isEmpty()) {
-        emit viewer.moved_nodes(moved);
+        Q_EMIT viewer.moved_nodes(moved);
     }
     if (rightClick) {
         const auto near = viewer.itemsNear(viewer.mapToScene(pos), NodeKind, 2, 2);
         auto* node = near.isEmpty() ? nullptr : dynamic_cast<AbstractNodeItem*>(near.first());
-        emit viewer.context_menu_requested(viewer.mapToGlobal(pos), node);
+        Q_EMIT viewer.context_menu_requested(viewer.mapToGlobal(pos), node);
     }
 }
 
@@ -236,7 +236,7 @@ void NodeViewer::defaultSceneMousePressEvent(NodeViewer& viewer, QGraphicsSceneM
     if (event->button() == Qt::LeftButton) {
         const auto near = viewer.itemsNear(event->scenePos(), NodeKind, 2, 2);
         if (!near.isEmpty()) {
-            emit viewer.node_selected(dynamic_cast<AbstractNodeItem*>(near.first())->id());
+            Q_EMIT viewer.node_selected(dynamic_cast<AbstractNodeItem*>(near.first())->id());
         }
     }
 }
@@ -307,7 +307,7 @@ void NodeViewer::apply_live_connection(const QPointF& scenePos)
         connected.append(PortItemPair(start, target));
     }
     if (!disconnected.isEmpty() || !connected.isEmpty()) {
-        emit connection_changed(disconnected, connected);
+        Q_EMIT connection_changed(disconnected, connected);
     }
 }
 

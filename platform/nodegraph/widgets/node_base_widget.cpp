@@ -67,7 +67,7 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
 void NodeBaseWidget::on_value_changed()
 {
     plexora::guarded("NodeBaseWidget::on_value_changed",
-                     [this] { emit value_changed(m_name, get_value()); });
+                     [this] { Q_EMIT value_changed(m_name, get_value()); });
 }
 
 } // namespace nodegraph

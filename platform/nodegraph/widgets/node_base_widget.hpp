@@ -49,11 +49,11 @@ public:
     bool forceHidden() const { return m_forceHidden; }
     void setForceHidden(bool hidden) { m_forceHidden = hidden; }
 
-public slots:
+public Q_SLOTS:
     /// Announces the current value; accepts (and ignores) any signal arguments.
     void on_value_changed();
 
-signals:
+Q_SIGNALS:
     void value_changed(const QString& name, const QVariant& value);
 
 private:

@@ -99,7 +99,7 @@ void BackgroundLoader::loadNodesAsync(const PyRef& loaderFunctions)
             cleanup(finished);
     });
 
-    emit loading_started();
+    Q_EMIT loading_started();
     thread->start();
 }
 
@@ -111,7 +111,7 @@ void BackgroundLoader::cancelLoading()
 
 void BackgroundLoader::onProgress(int current, int total, const QString& message)
 {
-    guarded("BackgroundLoader._on_progress", [&] { emit loading_progress(current, total, message); });
+    guarded("BackgroundLoader._on_progress", [&] { Q_EMIT loading_progress(current, total, message); });
 }
 
 py::list resolveFactories(const py::handle& nodeClasses)
@@ -155,7 +155,7 @@ void BackgroundLoader::onPackageLoaded(const QString& packageName, const PyRef& 
                     throw;
             }
         }
-        emit package_loaded(packageName, delivered, elapsedTime);
+        Q_EMIT package_loaded(packageName, delivered, elapsedTime);
     });
 }
 
@@ -163,14 +163,14 @@ void BackgroundLoader::onFinished(int totalNodes)
 {
     guarded("BackgroundLoader._on_finished", [&] {
         log::info("BackgroundLoader: Emitting loading_finished signal with " + std::to_string(totalNodes) + " nodes");
-        emit loading_finished(totalNodes);
+        Q_EMIT loading_finished(totalNodes);
         log::info("BackgroundLoader: loading_finished signal emitted");
     });
 }
 
 void BackgroundLoader::onError(const QString& errorMessage)
 {
-    guarded("BackgroundLoader._on_error", [&] { emit loading_error(errorMessage); });
+    guarded("BackgroundLoader._on_error", [&] { Q_EMIT loading_error(errorMessage); });
 }
 
 void BackgroundLoader::quitSoon()

@@ -38,7 +38,7 @@ public:
     QThread* thread() const { return m_thread; }
     BackgroundLoaderWorker* worker() const { return m_worker; }
 
-signals:
+Q_SIGNALS:
     void loading_started();
     void loading_progress(int current, int total, const QString& message);
     void package_loaded(const QString& packageName, const plexora::PyRef& nodeClasses,

@@ -43,10 +43,10 @@ void BackgroundLoaderWorker::run()
         if (isCancelled())
             throw Cancelled{};
         log::info("Worker: Emitting finished signal with " + std::to_string(total) + " nodes loaded");
-        emit finished(total);
+        Q_EMIT finished(total);
         log::info("Worker: finished signal emitted");
     } catch (const Cancelled&) {
-        emit error(kCancelled);
+        Q_EMIT error(kCancelled);
     } catch (py::error_already_set& err) {
         std::string message;
         {
@@ -55,11 +55,11 @@ void BackgroundLoaderWorker::run()
             log::error(message);
             printTraceback(err);
         }
-        emit error(QString::fromStdString(message));
+        Q_EMIT error(QString::fromStdString(message));
     } catch (const std::exception& err) {
         const std::string message = std::string("Critical error during node loading: ") + err.what();
         log::error(message);
-        emit error(QString::fromStdString(message));
+        Q_EMIT error(QString::fromStdString(message));
     }
     // The callables are not needed after the run; drop them here, under the GIL.
     m_loaderFunctions.reset();
@@ -88,7 +88,7 @@ int BackgroundLoaderWorker::runOne(const py::handle& loader, int position, int t
     QString name = QStringLiteral("Loader %1").arg(position);
     try {
         name = displayName(loader, position);
-        emit progress(position, total, QStringLiteral("Loading %1...").arg(name));
+        Q_EMIT progress(position, total, QStringLiteral("Loading %1...").arg(name));
 
         const auto start = std::chrono::steady_clock::now();
         py::object result = loader();
@@ -103,7 +103,7 @@ int BackgroundLoaderWorker::runOne(const py::handle& loader, int position, int t
         if (!PyList_Check(result.ptr()))
             items.append(result);
         const int size = static_cast<int>(py::len(items));
-        emit package_loaded(name, PyRef(items), elapsed.count());
+        Q_EMIT package_loaded(name, PyRef(items), elapsed.count());
         return size;
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))

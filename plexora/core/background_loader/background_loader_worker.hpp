@@ -28,11 +28,11 @@ public:
     /// The cancel flag, shared so that the owner can set it without touching the worker.
     std::shared_ptr<std::atomic<bool>> cancelFlag() const { return m_cancelled; }
 
-public slots:
+public Q_SLOTS:
     /// Executes the run; returns when every loader ran, or on cancellation or a critical error.
     void run();
 
-signals:
+Q_SIGNALS:
     void progress(int current, int total, const QString& message);
     void package_loaded(const QString& packageName, const plexora::PyRef& nodeClasses,
                         double elapsedTime);

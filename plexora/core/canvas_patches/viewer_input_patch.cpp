@@ -85,7 +85,7 @@ void startPan(NodeViewer& viewer)
         focus->clearFocus();
     viewer.setFocus(Qt::MouseFocusReason);
     if (!previousIds.isEmpty())
-        emit viewer.node_selection_changed({}, previousIds);
+        Q_EMIT viewer.node_selection_changed({}, previousIds);
 }
 
 /// Middle press (or Alt + left): select, rubber-band, connect from a pipe or drag nodes.
@@ -289,7 +289,7 @@ void scenePress(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
             if (auto* near = dynamic_cast<AbstractNodeItem*>(item))
                 viewer.recordNodePosition(near, near->xy_pos());
         }
-        emit viewer.node_selected(node->id());
+        Q_EMIT viewer.node_selected(node->id());
         if (!dynamic_cast<BackdropNodeItem*>(node))
             return;
     }

@@ -79,7 +79,7 @@ void EnumLineEdit::openMenu()
 void EnumLineEdit::setEnumValue(const QString& value)
 {
     setText(value);
-    emit editingFinished();
+    Q_EMIT editingFinished();
 }
 
 void EnumLineEdit::mousePressEvent(QMouseEvent* event)

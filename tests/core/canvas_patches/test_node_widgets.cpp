@@ -57,7 +57,7 @@ TEST(EmbeddedWidgets, LineEditLookAndEditingFinished)
                      [&](const QString&, const QVariant& value) { announced.append(value.toString()); });
     widget.lineEdit()->setText(QStringLiteral("abcd"));
     EXPECT_TRUE(announced.isEmpty()) << "typing alone does not announce";
-    emit widget.lineEdit()->editingFinished();
+    Q_EMIT widget.lineEdit()->editingFinished();
     EXPECT_EQ(announced, QStringList{QStringLiteral("abcd")});
 }
 

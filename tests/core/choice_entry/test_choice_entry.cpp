@@ -249,7 +249,7 @@ TEST(NodeChoiceEntry, TypedTextIsTheValueAndTheFrameworkHearsWhenTheEditEnds)
     QTest::keyClicks(edit, "wr");
     EXPECT_EQ(widget.get_value().toString(), "wr");
     EXPECT_EQ(changed.count(), 0);
-    emit edit->editingFinished();
+    Q_EMIT edit->editingFinished();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(1).toString(), "wr");
 }

@@ -120,7 +120,7 @@ void NodePropEditorWidget::update_property(const QString& name, const QVariant& 
 
 void NodePropEditorWidget::onPropertyChanged(const QString& name, const QVariant& value)
 {
-    emit property_changed(m_nodeId, name, value);
+    Q_EMIT property_changed(m_nodeId, name, value);
 }
 
 PortConnectionsContainer* NodePropEditorWidget::defaultReadNode(NodePropEditorWidget& editor,

@@ -57,11 +57,11 @@ public:
     /// The framework's own tab reader.
     static PortConnectionsContainer* defaultReadNode(NodePropEditorWidget& editor, BaseNode& node);
 
-public slots:
+public Q_SLOTS:
     /// Passes an edit of a property widget on as property_changed.
     void onPropertyChanged(const QString& name, const QVariant& value);
 
-signals:
+Q_SIGNALS:
     void property_changed(const QString& nodeId, const QString& name, const QVariant& value);
 
 private:

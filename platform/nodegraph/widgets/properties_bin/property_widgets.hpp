@@ -35,12 +35,12 @@ public:
     virtual void set_min(double) {}
     virtual void set_max(double) {}
 
-signals:
+Q_SIGNALS:
     void value_changed(const QString& name, const QVariant& value);
 
 protected:
     /// Announces the current value.
-    void announce() { emit value_changed(m_name, get_value()); }
+    void announce() { Q_EMIT value_changed(m_name, get_value()); }
 
 private:
     QString m_name;

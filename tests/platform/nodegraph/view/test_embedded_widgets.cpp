@@ -41,7 +41,7 @@ const std::vector<WidgetCase>& widgetCases()
          [](NodeBaseWidget* w) {
              auto* edit = static_cast<NodeLineEdit*>(w)->lineEdit();
              edit->setText("new text");
-             emit edit->editingFinished();
+             Q_EMIT edit->editingFinished();
          },
          QVariant(QStringLiteral("new text"))},
         {"spin box", [] { return new NodeSpinBox(nullptr, "count", "Count", 1, 0, 10); },
@@ -130,7 +130,7 @@ TEST_F(ViewTest, EditingANodeWidgetSetsItsPropertyOnce)
         changes.append(name + "=" + toQString(value));
     });
     edit->lineEdit()->setText(QStringLiteral("42"));
-    emit edit->lineEdit()->editingFinished();
+    Q_EMIT edit->lineEdit()->editingFinished();
     EXPECT_EQ(source->get_property(QStringLiteral("value")), PropertyValue("42"));
     EXPECT_EQ(changes, QStringList{"value=42"});
 
