@@ -6,18 +6,15 @@
 // Every operation needs the GIL; a manager must be destroyed under the GIL.
 
 #include "core/library_binder/binder_access_abi.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
 #include <memory>
 
-// pybind11 declares its types with hidden visibility, which would keep every function taking one
-// private to this library; these are part of its C++ interface.
-#define PLEXORA_BINDER_SETTINGS_API [[gnu::visibility("default")]]
-
 namespace plexora::binder {
 
-class PLEXORA_BINDER_SETTINGS_API AutoWrapperManager {
+class PLEXORA_API AutoWrapperManager {
 public:
     /// `configPath` and `cacheDir` are text or None; None as cache folder means
     /// ~/.orvane/plexora_cache. Reads the file when it exists, else stores the built-in entries.
@@ -62,13 +59,13 @@ private:
 /// The binder module, the package's own `library_binder`, else a top-level module of that name.
 /// With `anyError` false only an ImportError of the first import leads to the second; the error
 /// of the last import propagates.
-PLEXORA_BINDER_SETTINGS_API pybind11::module_ loadBinderModule(bool anyError);
+PLEXORA_API pybind11::module_ loadBinderModule(bool anyError);
 
 /// The class `LibraryBinder` of the binder module (loadBinderModule).
-PLEXORA_BINDER_SETTINGS_API pybind11::object loadBinderClass(bool anyError);
+PLEXORA_API pybind11::object loadBinderClass(bool anyError);
 
 /// The typed interface to the binder module's binders (binder_access_abi.hpp); raises what the
 /// import or the capsule lookup raises.
-PLEXORA_BINDER_SETTINGS_API const BinderAccess& binderAccess(bool anyError);
+PLEXORA_API const BinderAccess& binderAccess(bool anyError);
 
 } // namespace plexora::binder

@@ -13,9 +13,9 @@ namespace plexora::binder {
 /// The report: a dict with exactly "ok", "import_ok", "discovered", "created", "failed",
 /// "failures" (dicts with "name" and "error") and "message". Arguments of the wrong type raise
 /// TypeError before anything runs; every other outcome is reported, not raised.
-PLEXORA_BINDER_SETTINGS_API pybind11::dict testPackageWrap(pybind11::handle packageName, pybind11::handle identifierBase,
-                               pybind11::handle includePatterns, pybind11::handle excludePatterns,
-                               pybind11::handle maxFunctions, pybind11::handle cacheDir,
-                               pybind11::handle createNodes);
+PLEXORA_API pybind11::dict testPackageWrap(pybind11::handle packageName, pybind11::handle identifierBase,
+                                           pybind11::handle includePatterns, pybind11::handle excludePatterns,
+                                           pybind11::handle maxFunctions, pybind11::handle cacheDir,
+                                           pybind11::handle createNodes);
 
 } // namespace plexora::binder

@@ -10,19 +10,19 @@
 namespace plexora::binder {
 
 /// Registers `PackageWrapperConfig` and `DEFAULT_CONFIG_EXAMPLE` in `module`.
-PLEXORA_BINDER_SETTINGS_API void registerPackageWrapperConfig(pybind11::module_& module);
+PLEXORA_API void registerPackageWrapperConfig(pybind11::module_& module);
 
 /// The `PackageWrapperConfig` class (registered by the binder_settings module).
-PLEXORA_BINDER_SETTINGS_API pybind11::object configClass();
+PLEXORA_API pybind11::object configClass();
 
 /// A new record; the unnamed fields take their defaults.
-PLEXORA_BINDER_SETTINGS_API pybind11::object makeConfig(pybind11::dict fields);
+PLEXORA_API pybind11::object makeConfig(pybind11::dict fields);
 
 /// The four built-in entries, keyed by package name, in their order, all disabled.
-PLEXORA_BINDER_SETTINGS_API pybind11::dict builtinConfigs();
+PLEXORA_API pybind11::dict builtinConfigs();
 
 /// Whether an entry counts as enabled: the truth value of its `enabled`, except that the text
 /// "false" (any case) counts as disabled.
-PLEXORA_BINDER_SETTINGS_API bool isEntryEnabled(pybind11::handle config);
+PLEXORA_API bool isEntryEnabled(pybind11::handle config);
 
 } // namespace plexora::binder

@@ -20,14 +20,12 @@
 // The Python face (module orvane_ext_plexora.core.choice_registry) registers the OpenCV, Pillow
 // and scipy.ndimage tables at import, each optional. All functions here need the GIL.
 
+#include "support/export.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <string>
 #include <vector>
-
-// pybind11 declares its types with hidden visibility, which would keep every function taking one
-// private to this library; these functions are part of its C++ interface.
-#define PLEXORA_CHOICES_API [[gnu::visibility("default")]]
 
 namespace plexora::choices {
 
@@ -41,14 +39,14 @@ std::vector<std::string> parameterNameVariants(const std::string& paramName);
 bool prefixMatches(const std::string& prefix, const std::string& modulePath);
 
 /// The enumeration class for the parameter, or None. `registry` is the prefix -> map dict.
-PLEXORA_CHOICES_API pybind11::object findEnumAnnotation(pybind11::handle registry,
-                                                        const std::string& modulePath,
-                                                        const std::string& funcName,
-                                                        const std::string& paramName);
+PLEXORA_API pybind11::object findEnumAnnotation(pybind11::handle registry,
+                                                const std::string& modulePath,
+                                                const std::string& funcName,
+                                                const std::string& paramName);
 
 /// Stores `mappings` under `prefix`, replacing any map stored there, and logs at debug level
 /// "Registered <n> enum mappings for <prefix>".
-PLEXORA_CHOICES_API void registerEnumMappings(pybind11::handle registry, const std::string& prefix,
-                                              pybind11::handle mappings);
+PLEXORA_API void registerEnumMappings(pybind11::handle registry, const std::string& prefix,
+                                      pybind11::handle mappings);
 
 } // namespace plexora::choices

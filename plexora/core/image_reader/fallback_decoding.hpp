@@ -13,22 +13,22 @@ namespace plexora::imaging {
 /// Reads `path` (exactly a Python str) with the first fallback reader that succeeds and lays the
 /// result out for `flags`; None when every reader failed (each failure is logged at debug level).
 /// Errors of the layout conversion are not caught.
-PLEXORA_IMAGE_READER_API pybind11::object readTiffWithoutOpencv(pybind11::handle path, pybind11::handle flags);
+PLEXORA_API pybind11::object readTiffWithoutOpencv(pybind11::handle path, pybind11::handle flags);
 
 /// The three readers: an array with elements, or None; they raise what their library raises,
 /// the import error of a missing library included.
-PLEXORA_IMAGE_READER_API pybind11::object imreadTifffile(pybind11::handle path);
-PLEXORA_IMAGE_READER_API pybind11::object imreadPillow(pybind11::handle path);
-PLEXORA_IMAGE_READER_API pybind11::object imreadSimpleItk(pybind11::handle path);
+PLEXORA_API pybind11::object imreadTifffile(pybind11::handle path);
+PLEXORA_API pybind11::object imreadPillow(pybind11::handle path);
+PLEXORA_API pybind11::object imreadSimpleItk(pybind11::handle path);
 
 /// `arr` in OpenCV's layout for the reading flags: -1 unchanged (channels reordered only), 0 one
 /// 8-bit grey channel, anything else three 8-bit channels.
-PLEXORA_IMAGE_READER_API pybind11::object toCv2Layout(pybind11::handle arr, pybind11::handle flags);
+PLEXORA_API pybind11::object toCv2Layout(pybind11::handle arr, pybind11::handle flags);
 
 /// `arr` scaled to uint8: by its integer type's range, from 0..1, or from its own range.
-PLEXORA_IMAGE_READER_API pybind11::object scaleToUint8(pybind11::handle arr);
+PLEXORA_API pybind11::object scaleToUint8(pybind11::handle arr);
 
 /// Raises TypeError naming `argName` unless `value` is exactly a Python str.
-PLEXORA_IMAGE_READER_API void requireExactStr(pybind11::handle value, const char* argName);
+PLEXORA_API void requireExactStr(pybind11::handle value, const char* argName);
 
 } // namespace plexora::imaging

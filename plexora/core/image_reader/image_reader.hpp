@@ -5,37 +5,35 @@
 // file goes to OpenCV, and an array it returns comes back as a fresh C-contiguous copy.
 // All functions need the GIL.
 
-#include <pybind11/pybind11.h>
+#include "support/export.hpp"
 
-// pybind11 declares its types with hidden visibility, which would keep every function taking one
-// private to this library; these are part of its C++ interface.
-#define PLEXORA_IMAGE_READER_API [[gnu::visibility("default")]]
+#include <pybind11/pybind11.h>
 
 namespace plexora::imaging {
 
 /// Registers the drop-in's Python type in `module` (done once, by the image_reader module).
-PLEXORA_IMAGE_READER_API void registerSafeImread(pybind11::module_& module);
+PLEXORA_API void registerSafeImread(pybind11::module_& module);
 
 /// The drop-in for `original`: a callable (filename, flags=None) that carries the wrapped
 /// reader's name, documentation and `__wrapped__`, and `_plx_safe_imread` = True. Returns
 /// `original` itself when it already carries a true `_plx_safe_imread`. The image_reader module
 /// must have been imported (it registers the drop-in's type).
-PLEXORA_IMAGE_READER_API pybind11::object wrapCv2Imread(pybind11::object original);
+PLEXORA_API pybind11::object wrapCv2Imread(pybind11::object original);
 
 /// The file name as cleaned text (path-like and bytes accepted, white space stripped); raises
 /// ValueError when it is None or empty.
-PLEXORA_IMAGE_READER_API pybind11::str requireFilename(pybind11::handle filename);
+PLEXORA_API pybind11::str requireFilename(pybind11::handle filename);
 
 /// True when the name (exactly a str) ends in ".tif" or ".tiff", in any case.
-PLEXORA_IMAGE_READER_API bool isTiffPath(pybind11::handle path);
+PLEXORA_API bool isTiffPath(pybind11::handle path);
 
 /// True when the file must not reach OpenCV (see the routing rules in image_reader.cpp).
-PLEXORA_IMAGE_READER_API bool shouldAvoidCv2Tiff(pybind11::handle path);
+PLEXORA_API bool shouldAvoidCv2Tiff(pybind11::handle path);
 
 /// True when tifffile, Pillow or SimpleITK can be imported.
-PLEXORA_IMAGE_READER_API bool hasNonCv2TiffReader();
+PLEXORA_API bool hasNonCv2TiffReader();
 
 /// The photometric value of the file named by `path` (exactly a str), or None.
-PLEXORA_IMAGE_READER_API pybind11::object tiffPhotometric(pybind11::handle path);
+PLEXORA_API pybind11::object tiffPhotometric(pybind11::handle path);
 
 } // namespace plexora::imaging

@@ -17,16 +17,14 @@
 // GUI thread only. The functions take the GIL themselves when they talk to the host; without a
 // running interpreter they resolve from the palette alone.
 
+#include "support/export.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <QLatin1String>
 #include <QString>
 
 class QWidget;
-
-// pybind11 declares its types with hidden visibility, which would keep every function taking one
-// private to this library; these functions are part of its C++ interface.
-#define PLEXORA_THEMING_API [[gnu::visibility("default")]]
 
 namespace plexora::theming {
 
@@ -39,24 +37,24 @@ inline constexpr int kLightPaletteThreshold = 140;
 
 /// "light" or "dark". `appContext`, when given and not None, is the context and `widget` is not
 /// looked at; otherwise the context is looked for on `widget` and its parent widgets.
-PLEXORA_THEMING_API QString resolveThemeId(QWidget* widget = nullptr, pybind11::handle appContext = {});
+PLEXORA_API QString resolveThemeId(QWidget* widget = nullptr, pybind11::handle appContext = {});
 
 /// The same resolution for Python callers: `widget` is any Python object. It carries a context in
 /// its attribute `app_context`; the walk steps to the result of its callable `parent` only while
 /// that result is a Qt widget (an instance of PySide6.QtWidgets.QWidget, when that module is
 /// loaded). Requires the GIL.
-PLEXORA_THEMING_API QString resolveThemeIdFromObject(pybind11::handle widget, pybind11::handle appContext);
+PLEXORA_API QString resolveThemeIdFromObject(pybind11::handle widget, pybind11::handle appContext);
 
 /// True exactly when resolveThemeId with the same arguments gives "light".
-PLEXORA_THEMING_API bool isLightTheme(QWidget* widget = nullptr, pybind11::handle appContext = {});
+PLEXORA_API bool isLightTheme(QWidget* widget = nullptr, pybind11::handle appContext = {});
 
 /// Sets the host's style sheet followed by extraWidgetQss() on `widget` itself (never on the
 /// ancestor that supplied the context). Changes nothing when there is no context, no theme
 /// manager, or an empty style sheet; reports nothing.
-PLEXORA_THEMING_API void applyOrvaneStylesheet(QWidget* widget, pybind11::handle appContext = {});
+PLEXORA_API void applyOrvaneStylesheet(QWidget* widget, pybind11::handle appContext = {});
 
 /// Python form: `widget` is any object offering setStyleSheet(text). Requires the GIL.
-PLEXORA_THEMING_API void applyOrvaneStylesheetToObject(pybind11::handle widget, pybind11::handle appContext);
+PLEXORA_API void applyOrvaneStylesheetToObject(pybind11::handle widget, pybind11::handle appContext);
 
 /// Rules appended after the host's style sheet so that the node canvas view stays transparent
 /// and borderless under any host theme.
