@@ -2,7 +2,7 @@
 // NodeButton: a push button embedded in a node. A click announces the widget's value (the
 // button's text) through `value_changed`.
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QPushButton;
@@ -15,10 +15,7 @@ public:
     struct Args {
         QString text;
     };
-    /// `build` makes the inner QPushButton (kept as `button()`) and puts it into the frame.
-    struct Hooks {
-        HookSlot<void(NodeButton&, const Args&)> build;
-    };
+    using Hooks = BuildHooks<NodeButton, Args>;
     static Hooks& hooks();
 
     NodeButton(QGraphicsItem* parent = nullptr, const QString& name = {},

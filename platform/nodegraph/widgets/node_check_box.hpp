@@ -2,7 +2,7 @@
 // NodeCheckBox: a check box embedded in a node. Its value is the check state (bool), announced on
 // every toggle.
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QCheckBox;
@@ -16,10 +16,7 @@ public:
         QString text;
         bool state = false;
     };
-    /// `build` makes the inner QCheckBox and puts it into the frame; it runs in the constructor.
-    struct Hooks {
-        HookSlot<void(NodeCheckBox&, const Args&)> build;
-    };
+    using Hooks = BuildHooks<NodeCheckBox, Args>;
     static Hooks& hooks();
 
     NodeCheckBox(QGraphicsItem* parent = nullptr, const QString& name = {},

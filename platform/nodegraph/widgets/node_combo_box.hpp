@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QComboBox;
@@ -18,10 +18,7 @@ public:
         QStringList items;
         QString current;
     };
-    /// `build` makes the inner QComboBox and puts it into the frame; it runs in the constructor.
-    struct Hooks {
-        HookSlot<void(NodeComboBox&, const Args&)> build;
-    };
+    using Hooks = BuildHooks<NodeComboBox, Args>;
     static Hooks& hooks();
 
     NodeComboBox(QGraphicsItem* parent = nullptr, const QString& name = {},

@@ -2,7 +2,7 @@
 // NodeLineEdit: a single-line text input embedded in a node. Its value is the text, announced when
 // editing finishes (Enter or focus loss), not on every keystroke.
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QLineEdit;
@@ -12,14 +12,8 @@ namespace nodegraph {
 class NodeLineEdit : public NodeBaseWidget {
     Q_OBJECT
 public:
-    struct Args {
-        QString text;
-        QString placeholderText;
-    };
-    /// `build` makes the inner QLineEdit and puts it into the frame; it runs in the constructor.
-    struct Hooks {
-        HookSlot<void(NodeLineEdit&, const Args&)> build;
-    };
+    using Args = TextFieldArgs;
+    using Hooks = BuildHooks<NodeLineEdit, Args>;
     static Hooks& hooks();
 
     NodeLineEdit(QGraphicsItem* parent = nullptr, const QString& name = {},

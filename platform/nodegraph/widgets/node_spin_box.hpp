@@ -2,7 +2,7 @@
 // NodeSpinBox: a number input embedded in a node, integer (QSpinBox) or floating point
 // (QDoubleSpinBox). Its value is the number, announced on every change.
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QAbstractSpinBox;
@@ -18,10 +18,7 @@ public:
         double maxValue = 100;
         bool isDouble = false;
     };
-    /// `build` makes the inner spin box and puts it into the frame; it runs in the constructor.
-    struct Hooks {
-        HookSlot<void(NodeSpinBox&, const Args&)> build;
-    };
+    using Hooks = BuildHooks<NodeSpinBox, Args>;
     static Hooks& hooks();
 
     NodeSpinBox(QGraphicsItem* parent = nullptr, const QString& name = {},

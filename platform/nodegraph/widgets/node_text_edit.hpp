@@ -2,7 +2,7 @@
 // NodeTextEdit: a multi-line plain-text input embedded in a node. Its value is the plain text,
 // announced on every change of the text.
 
-#include "nodegraph/hook_slot.hpp"
+#include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QTextEdit;
@@ -12,14 +12,8 @@ namespace nodegraph {
 class NodeTextEdit : public NodeBaseWidget {
     Q_OBJECT
 public:
-    struct Args {
-        QString text;
-        QString placeholderText;
-    };
-    /// `build` makes the inner QTextEdit and puts it into the frame; it runs in the constructor.
-    struct Hooks {
-        HookSlot<void(NodeTextEdit&, const Args&)> build;
-    };
+    using Args = TextFieldArgs;
+    using Hooks = BuildHooks<NodeTextEdit, Args>;
     static Hooks& hooks();
 
     NodeTextEdit(QGraphicsItem* parent = nullptr, const QString& name = {},
