@@ -1,8 +1,6 @@
 // Python face of the wrapper settings: the settings record, the manager and the dry run.
 
-#include "core/binder_settings/auto_wrapper_manager.hpp"
-#include "core/binder_settings/package_wrap_test.hpp"
-#include "core/binder_settings/package_wrapper_config.hpp"
+#include "core/binder_settings/binder_settings.hpp"
 
 namespace py = pybind11;
 using namespace plexora::binder;

@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "core/code_coloring/python_palettes.hpp"
+#include "core/code_coloring/code_coloring.hpp"
 
 namespace py = pybind11;
 using namespace plexora::code_coloring;

@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "core/json_coloring/json_syntax_highlighter.hpp"
+#include "core/json_coloring/json_coloring.hpp"
 
 namespace py = pybind11;
 

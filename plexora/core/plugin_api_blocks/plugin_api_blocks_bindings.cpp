@@ -3,9 +3,7 @@
 // background loader's callable for the editor. Loading it loads the user block loader module
 // (whose `UserBlockLoader` writes the node classes); without it the module fails to load.
 
-#include "core/plugin_api_blocks/api_node_source.hpp"
-#include "core/plugin_api_blocks/api_stub.hpp"
-#include "core/plugin_api_blocks/extension_discovery.hpp"
+#include "core/plugin_api_blocks/plugin_api_blocks.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 
 #include <pybind11/pybind11.h>

@@ -1,9 +1,7 @@
 // The module orvane_ext_plexora.core.script_bridge: both converters and the two file-to-file
 // functions.
 #include "core/script_bridge/binding_args.hpp"
-#include "core/script_bridge/code_to_graph_converter.hpp"
-#include "core/script_bridge/graph_to_code_converter.hpp"
-#include "core/script_bridge/py_text.hpp"
+#include "core/script_bridge/script_bridge.hpp"
 
 namespace py = pybind11;
 
