@@ -16,6 +16,12 @@ std::string pyStr(const py::handle& obj)
     return py::str(obj).cast<std::string>();
 }
 
+std::string pyTypeName(const py::handle& obj)
+{
+    py::gil_scoped_acquire gil;
+    return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
+}
+
 bool pyTruthy(const py::handle& obj)
 {
     const int result = PyObject_IsTrue(obj.ptr());

@@ -15,6 +15,9 @@ std::string pyRepr(const pybind11::handle& obj);
 /// `str(obj)` as UTF-8.
 std::string pyStr(const pybind11::handle& obj);
 
+/// `type(obj).__name__` as UTF-8.
+std::string pyTypeName(const pybind11::handle& obj);
+
 /// Python's truth value of `obj` (`bool(obj)`); raises what Python raises.
 bool pyTruthy(const pybind11::handle& obj);
 

@@ -22,14 +22,20 @@ std::string formatTraceback(const py::error_already_set& error)
     return py::str("").attr("join")(lines).cast<std::string>();
 }
 
-void printTraceback(const py::error_already_set& error) noexcept
+void printTraceback(const std::exception& error) noexcept
 {
     try {
-        py::module_::import("traceback").attr("print_exception")(orNone(error.type()), orNone(error.value()),
-                                                                 orNone(error.trace()));
-    } catch (const std::exception&) {
-        std::cerr << error.what() << '\n';
+        const auto* pyError = dynamic_cast<const py::error_already_set*>(&error);
+        if (pyError && Py_IsInitialized()) {
+            py::gil_scoped_acquire gil;
+            py::module_::import("traceback").attr("print_exception")(
+                orNone(pyError->type()), orNone(pyError->value()), orNone(pyError->trace()));
+            return;
+        }
+    } catch (...) {
+        // Fall through to the message alone.
     }
+    std::cerr << error.what() << '\n';
 }
 
 std::string errorText(const std::exception& error) noexcept

@@ -12,9 +12,10 @@ namespace plexora {
 /// `"".join(traceback.format_exception(error))`. Needs the GIL.
 std::string formatTraceback(const pybind11::error_already_set& error);
 
-/// `traceback.print_exception(error)` to Python's standard error (the error's own text to stderr
-/// when even that fails). Needs the GIL; never throws.
-void printTraceback(const pybind11::error_already_set& error) noexcept;
+/// A caught exception to standard error: `traceback.print_exception(error)` (to Python's standard
+/// error) for a Python error while an interpreter runs, `what()` otherwise and when even that
+/// fails. Takes the GIL itself; never throws.
+void printTraceback(const std::exception& error) noexcept;
 
 /// Text of a caught exception: `str(error)` for Python errors (the GIL is taken when an
 /// interpreter runs), `what()` otherwise. Never throws.

@@ -1,5 +1,7 @@
 #include "host/console_stream.hpp"
 
+#include "common/py_errors.hpp"
+
 namespace py = pybind11;
 
 namespace orvane {
@@ -32,8 +34,7 @@ void registerStreamType()
         .def("writable", [](ConsoleStream&) { return true; })
         .def("readable", [](ConsoleStream&) { return false; })
         .def("fileno", [](ConsoleStream&) -> int {
-            PyErr_SetString(PyExc_OSError, "the console stream has no file descriptor");
-            throw py::error_already_set();
+            plexora::raise(PyExc_OSError, "the console stream has no file descriptor");
         })
         .def_property_readonly("encoding", [](ConsoleStream&) { return "utf-8"; })
         .def_property_readonly("errors", [](ConsoleStream&) { return "strict"; })

@@ -11,19 +11,10 @@
 #include "host/ui_manager.hpp"
 #include "host/workspace_manager.hpp"
 
-
-
 namespace py = pybind11;
 
 namespace orvane {
 namespace {
-
-template <class T>
-using Borrowed = py::class_<T, std::unique_ptr<T, py::nodelete>>;
-
-constexpr auto kRef = py::return_value_policy::reference;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 py::object componentObject(const AppContext& context, const std::string& name)
 {

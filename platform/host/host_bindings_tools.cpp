@@ -20,13 +20,6 @@ namespace orvane {
 namespace {
 
 template <class T>
-using Borrowed = py::class_<T, std::unique_ptr<T, py::nodelete>>;
-
-constexpr auto kRef = py::return_value_policy::reference;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-template <class T>
 T* alive(const QPointer<T>& pointer)
 {
     if (!pointer)

@@ -10,6 +10,8 @@
 #include "host/host_python.hpp"
 #include "host/interrupt_gate.hpp"
 
+#include "common/py_errors.hpp"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -32,10 +34,8 @@ void pumpEvents()
         py::gil_scoped_release release;
         QCoreApplication::processEvents();
     }
-    if (onGuiThread && interrupt_gate::leavePump()) {
-        PyErr_SetString(PyExc_KeyboardInterrupt, "interrupted");
-        throw py::error_already_set();
-    }
+    if (onGuiThread && interrupt_gate::leavePump())
+        plexora::raise(PyExc_KeyboardInterrupt, "interrupted");
 }
 
 bool realPySideInstalled()

@@ -5,6 +5,7 @@
 #include "core/json_coloring/json_syntax_highlighter.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
+#include "support/export.hpp"
 #include "support/guard.hpp"
 #include "support/prompts.hpp"
 #include "support/py_convert.hpp"
@@ -36,7 +37,7 @@ using plexora::intake::pyText;
 namespace plexora::registry {
 
 // Hidden like the pybind11 types it holds.
-struct [[gnu::visibility("hidden")]] LibraryRegistryDialog::State {
+struct PLEXORA_INTERNAL LibraryRegistryDialog::State {
     py::dict config;
     /// The entry each row was built from, by key (the entry object itself, not a copy).
     std::vector<std::pair<QString, py::object>> rowEntries;

@@ -1,5 +1,9 @@
 #include "support/signed_callable.hpp"
 
+#include "support/py_errors.hpp"
+
+#include <utility>
+
 namespace py = pybind11;
 
 namespace plexora {
@@ -18,6 +22,49 @@ void registerType()
         .def("__call__", [](const SignedCallable& self, py::args args, py::kwargs kwargs) {
             return self.impl(*args, **kwargs);
         });
+}
+
+void putKeyword(py::dict& keywords, py::handle name, py::handle value, py::handle target)
+{
+    if (keywords.contains(name))
+        raise(PyExc_TypeError, py::str("{}() got multiple values for keyword argument '{}'")
+                                   .format(py::getattr(target, "__name__", py::str("function")), name)
+                                   .cast<std::string>());
+    keywords[name] = value;
+}
+
+py::object forwardCall(const py::object& signature, const std::vector<ForwardedParameter>& parameters,
+                       const TargetResolver& resolveTarget, const py::args& args, const py::kwargs& kwargs)
+{
+    py::object bound = signature.attr("bind")(*args, **kwargs);
+    bound.attr("apply_defaults")();
+    const py::dict arguments = bound.attr("arguments");
+    const py::object target = resolveTarget();
+
+    py::list positional;
+    py::dict keywords;
+    for (const ForwardedParameter& parameter : parameters) {
+        const py::object value = arguments[parameter.name];
+        if (parameter.omitWhenNone && value.is_none())
+            continue;
+        switch (parameter.passing) {
+        case Passing::Positional:
+            positional.append(value);
+            break;
+        case Passing::Keyword:
+            putKeyword(keywords, parameter.targetName, value, target);
+            break;
+        case Passing::VarPositional:
+            for (py::handle item : value)
+                positional.append(item);
+            break;
+        case Passing::VarKeyword:
+            for (auto [name, item] : py::reinterpret_borrow<py::dict>(value))
+                putKeyword(keywords, name, item, target);
+            break;
+        }
+    }
+    return target(*py::tuple(positional), **keywords);
 }
 
 py::dict annotationsOf(const py::object& signature)
@@ -60,6 +107,17 @@ py::object makeSignedCallable(py::object impl, const CallableFace& face)
     callable.attr("__signature__") = face.signature;
     callable.attr("__annotations__") = !face.annotations || face.annotations.is_none() ? annotationsOf(face.signature) : face.annotations;
     return callable;
+}
+
+py::object makeForwardingCallable(const CallableFace& face, std::vector<ForwardedParameter> parameters,
+                                  TargetResolver target)
+{
+    py::object signature = face.signature;
+    auto forward = [signature, parameters = std::move(parameters), target = std::move(target)](
+                       const py::args& args, const py::kwargs& kwargs) {
+        return forwardCall(signature, parameters, target, args, kwargs);
+    };
+    return makeSignedCallable(py::cpp_function(std::move(forward)), face);
 }
 
 } // namespace plexora

@@ -11,6 +11,8 @@
 // Nothing is caught except failed port index conversions; wrong argument types raise TypeError
 // naming the parameter. No state is kept between calls. All functions need the GIL.
 
+#include "support/export.hpp"
+
 #include <pybind11/pybind11.h>
 
 #include <optional>
@@ -33,7 +35,7 @@ inline constexpr double kSizeFloorFactor = 0.6;
 
 /// The keyword values of the classic layout, already converted. Holds a Python object, so it
 /// shares pybind11's hidden visibility (it never leaves this module).
-struct __attribute__((visibility("hidden"))) ClassicParams {
+struct PLEXORA_INTERNAL ClassicParams {
     pybind11::object nodeSizes = pybind11::none();
     bool horizontal = true;
     std::int64_t sweeps = kLayoutSweeps;

@@ -182,26 +182,20 @@ void positionTopLeftIcon(QGraphicsItem* nodeView, QGraphicsItem* item, double hO
 {
     if (!nodeView || !item)
         return;
-    try {
-        const double y = titleBandY(nodeView, scaledSize(item).height(), vOffset);
-        item->setPos(nodeView->boundingRect().left() + hOffset, y);
-        const auto* node = dynamic_cast<const nodegraph::NodeItem*>(nodeView);
-        item->setVisible(node ? statusIconVisible(node) : true);
-    } catch (...) {
-    }
+    const double y = titleBandY(nodeView, scaledSize(item).height(), vOffset);
+    item->setPos(nodeView->boundingRect().left() + hOffset, y);
+    const auto* node = dynamic_cast<const nodegraph::NodeItem*>(nodeView);
+    item->setVisible(node ? statusIconVisible(node) : true);
 }
 
 void positionTopRightIcon(QGraphicsItem* nodeView, QGraphicsItem* item, double hMargin, double vOffset)
 {
     if (!nodeView || !item)
         return;
-    try {
-        const QSizeF size = scaledSize(item);
-        const double y = titleBandY(nodeView, size.height(), vOffset);
-        item->setPos(nodeView->boundingRect().width() - size.width() - hMargin, y);
-        item->setVisible(true);
-    } catch (...) {
-    }
+    const QSizeF size = scaledSize(item);
+    const double y = titleBandY(nodeView, size.height(), vOffset);
+    item->setPos(nodeView->boundingRect().width() - size.width() - hMargin, y);
+    item->setVisible(true);
 }
 
 namespace testing {

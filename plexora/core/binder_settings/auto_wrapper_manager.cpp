@@ -40,7 +40,7 @@ py::object osPath() { return py::module_::import("os").attr("path"); }
 } // namespace
 
 // Python objects of the manager; hidden like the pybind11 types they hold.
-struct [[gnu::visibility("hidden")]] AutoWrapperManager::State {
+struct PLEXORA_INTERNAL AutoWrapperManager::State {
     py::object configPath;
     py::object cacheDir;
     py::dict configs;
@@ -109,10 +109,8 @@ void AutoWrapperManager::loadConfig(py::handle path)
             throw;
         }
         file.attr("close")();
-        if (!PyDict_Check(data.ptr())) {
-            PyErr_SetString(PyExc_TypeError, "the settings file does not hold a JSON object at its top level");
-            throw py::error_already_set();
-        }
+        if (!PyDict_Check(data.ptr()))
+            raise(PyExc_TypeError, "the settings file does not hold a JSON object at its top level");
         for (auto [key, value] : py::reinterpret_borrow<py::dict>(data)) {
             if (key.attr("startswith")("_").cast<bool>())
                 continue;

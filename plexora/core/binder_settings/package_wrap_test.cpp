@@ -150,11 +150,8 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     py::object folder = py::reinterpret_borrow<py::object>(cacheDir);
     if (folder.is_none()) {
         scratch.emplace(QDir::tempPath() + QStringLiteral("/plexora_wrap_test_XXXXXX"));
-        if (!scratch->isValid()) {
-            PyErr_SetString(PyExc_OSError, ("Could not create a temporary folder: "
-                                            + scratch->errorString().toStdString()).c_str());
-            throw py::error_already_set();
-        }
+        if (!scratch->isValid())
+            raise(PyExc_OSError, "Could not create a temporary folder: " + scratch->errorString().toStdString());
         const QByteArray encoded = QFile::encodeName(scratch->path());
         folder = py::module_::import("os").attr("fsdecode")(py::bytes(encoded.constData(), encoded.size()));
     }

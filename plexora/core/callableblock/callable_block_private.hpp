@@ -5,6 +5,7 @@
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/value_conversion.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -15,7 +16,7 @@
 namespace plexora::callable {
 
 /// One parameter of `function_body` other than "self", as the signature gave it.
-struct [[gnu::visibility("hidden")]] PlannedParameter {
+struct PLEXORA_INTERNAL PlannedParameter {
     QString name;
     pybind11::str pyName;
     ParamKind kind = ParamKind::PositionalOrKeyword;
@@ -28,7 +29,7 @@ struct [[gnu::visibility("hidden")]] PlannedParameter {
 /// What a run needs of the signature. A node's callable never changes, so the plan is read once,
 /// when the node builds its ports; a signature that cannot be read leaves it unread, and every run
 /// then tries again (and fails with the reason).
-struct [[gnu::visibility("hidden")]] EvaluationPlan {
+struct PLEXORA_INTERNAL EvaluationPlan {
     bool read = false;
     std::vector<PlannedParameter> parameters;   ///< signature order, "self" left out
     pybind11::object returnAnnotation;

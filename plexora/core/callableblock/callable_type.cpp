@@ -3,6 +3,8 @@
 #include "core/callableblock/module_setup.hpp"
 
 #include "nodegraph/node_factory.hpp"
+#include "support/py_errors.hpp"
+#include "support/signed_callable.hpp"
 
 namespace py = pybind11;
 
@@ -15,7 +17,8 @@ QString qtext(const py::handle& text)
     return QString::fromStdString(py::str(text).cast<std::string>());
 }
 
-/// The base `function_body`: a callable object whose `__signature__` is `(*args, **kwargs) -> 'Any'`.
+/// The base `function_body`: a signed callable `function_body(*args, **kwargs) -> 'Any'` that
+/// raises NotImplementedError.
 py::object baseFunctionBody()
 {
     const py::module_ inspect = py::module_::import("inspect");
@@ -24,15 +27,11 @@ py::object baseFunctionBody()
     parameters.append(parameter("args", parameter.attr("VAR_POSITIONAL")));
     parameters.append(parameter("kwargs", parameter.attr("VAR_KEYWORD")));
     const py::object signature = inspect.attr("Signature")(parameters, py::arg("return_annotation") = "Any");
-    const py::cpp_function call([](py::args, py::kwargs) -> py::object {
-        PyErr_SetString(PyExc_NotImplementedError, "Subclasses must implement this method.");
-        throw py::error_already_set();
+    const py::cpp_function call([](const py::args&, const py::kwargs&) -> py::object {
+        raise(PyExc_NotImplementedError, "Subclasses must implement this method.");
     });
-    py::dict members;
-    members["__call__"] = py::module_::import("builtins").attr("staticmethod")(call);
-    members["__signature__"] = signature;
-    const py::object cls = py::module_::import("builtins").attr("type")("function_body", py::make_tuple(), members);
-    return cls();
+    return makeSignedCallable(call,
+                              {"function_body", "orvane_ext_plexora.core.callableblock", "", signature, py::none()});
 }
 
 } // namespace

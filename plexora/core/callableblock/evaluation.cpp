@@ -152,8 +152,7 @@ void CallableBlock::runGuarded()
             names += (names.empty() ? "" : ", ") + name;
         const std::string message = "Missing required input(s): " + names
             + ". Enter values in the input widgets or connect input ports.";
-        PyErr_SetString(PyExc_ValueError, message.c_str());
-        throw py::error_already_set();
+        raise(PyExc_ValueError, message);
     }
 
     py::object result;

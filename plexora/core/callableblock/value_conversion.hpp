@@ -17,7 +17,7 @@
 namespace plexora::callable {
 
 /// What a parameter's annotation does to a text that is not a literal.
-struct [[gnu::visibility("hidden")]] AnnotationRule {
+struct PLEXORA_INTERNAL AnnotationRule {
     enum class Kind {
         None,      ///< no annotation, or one that selects nothing: the number rule decides
         Enum,      ///< an enumeration class: member by name, then by name or value text
@@ -34,7 +34,7 @@ AnnotationRule annotationRuleOf(pybind11::handle annotation);
 
 /// A converted text, and whether the same text always gives an equal, unshared value again
 /// (immutable and converted without a message), so that it may be kept while the text is unchanged.
-struct [[gnu::visibility("hidden")]] Conversion {
+struct PLEXORA_INTERNAL Conversion {
     pybind11::object value;
     bool reusable = false;
 };

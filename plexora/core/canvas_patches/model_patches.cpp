@@ -23,8 +23,6 @@ namespace plexora::canvas::patches {
 
 namespace {
 
-const QString kInfo = QStringLiteral("info");
-const QString kInfoTooltip = QStringLiteral("Node information and description");
 const nodegraph::Rgba kDimText{255, 255, 255, 180};
 
 py::module_ importSibling(const char* name)

@@ -137,15 +137,12 @@ void syncHiddenInputPortLabels(nodegraph::NodeItem* nodeItem)
     if (!nodeItem)
         return;
     for (const auto& [port, label] : nodeItem->inputItems()) {
-        try {
-            const bool force = port->forceHidden();
-            if (force && port->isVisible())
-                port->setVisible(false);
-            const bool show = !force && port->isVisible() && port->display_name();
-            if (label)
-                label->setVisible(show);
-        } catch (...) {
-        }
+        const bool force = port->forceHidden();
+        if (force && port->isVisible())
+            port->setVisible(false);
+        const bool show = !force && port->isVisible() && port->display_name();
+        if (label)
+            label->setVisible(show);
     }
 }
 

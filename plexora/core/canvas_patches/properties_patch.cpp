@@ -43,11 +43,9 @@ using nodegraph::PropertyWidget;
 using ReadNodeFn = std::function<PortConnectionsContainer*(NodePropEditorWidget&, BaseNode&)>;
 ReadNodeFn s_previousReader;
 
-const QString kInfo = QStringLiteral("info");
 const QString kInfoTab = QStringLiteral("Info");
 const QString kNodeTab = QStringLiteral("Node");
 const QString kPortsTab = QStringLiteral("Ports");
-const QString kInfoTooltip = QStringLiteral("Node information and description");
 
 struct StandardProperty {
     const char* name;

@@ -6,6 +6,7 @@
 // and matched from the start of the subject, as `re.match` does.
 
 #include "core/library_binder/function_metadata.hpp"
+#include "support/export.hpp"
 
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ struct pcre2_real_code_8;
 
 namespace plexora::binder {
 
-class PLEXORA_BINDER_INTERNAL BoundedPattern {
+class PLEXORA_INTERNAL BoundedPattern {
 public:
     enum class Result {
         NoMatch,      ///< the pattern does not match at the start of the subject

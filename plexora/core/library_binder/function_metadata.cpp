@@ -1,6 +1,8 @@
 #include "core/library_binder/function_metadata.hpp"
 #include "support/py_convert.hpp"
 
+#include "core/library_binder/text_helpers.hpp"
+
 #include "support/log.hpp"
 
 #include <array>
@@ -10,12 +12,6 @@ namespace py = pybind11;
 
 namespace plexora::binder {
 namespace {
-
-// Texts read from a cache file may hold lone surrogates: those are shown escaped.
-std::string text(py::handle value)
-{
-    return py::str(value).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
-}
 
 bool isEnumClass(py::handle value)
 {
@@ -57,7 +53,8 @@ py::object serializeAnnotations(py::handle annotations)
             }
             result[parameter] = entry;
         } catch (py::error_already_set& err) {
-            log::debug("Could not serialize annotation for " + text(parameter) + ": " + text(err.value()));
+            log::debug("Could not serialize annotation for " + escapedText(parameter) + ": "
+                       + escapedText(err.value()));
         }
     }
     return result;
@@ -73,7 +70,7 @@ void restoreCallable(FunctionMetadata& record, const py::dict& data, py::handle 
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_AttributeError))
             throw;
-        log::warning("Could not restore function object for " + text(data["name"]));
+        log::warning("Could not restore function object for " + escapedText(data["name"]));
         return;
     }
     record.funcObj = target;
@@ -94,19 +91,21 @@ py::object restoreEnum(py::handle parameter, py::handle entry)
         module = entry["module"];
         name = entry["name"];
     } catch (py::error_already_set& err) {
-        log::debug("Could not deserialize annotation for " + text(parameter) + ": " + text(err.value()));
+        log::debug("Could not deserialize annotation for " + escapedText(parameter) + ": " + escapedText(err.value()));
         return py::none();
     }
     try {
         // A cache file is outside input: only the enumeration tables may be imported from it.
-        if (!PyUnicode_Check(module.ptr()) || !isEnumTableModule(text(module)))
+        if (!PyUnicode_Check(module.ptr()) || !isEnumTableModule(escapedText(module)))
             throw py::value_error("not an enumeration table module");
-        py::object cls = py::module_::import(text(module).c_str()).attr(name);
+        py::object cls = py::module_::import(escapedText(module).c_str()).attr(name);
         return isEnumClass(cls) ? cls : py::object(py::none());
     } catch (py::error_already_set& err) {
-        log::debug("Could not restore enum annotation " + text(module) + "." + text(name) + ": " + text(err.value()));
+        log::debug("Could not restore enum annotation " + escapedText(module) + "." + escapedText(name) + ": "
+                   + escapedText(err.value()));
     } catch (const std::exception& err) {
-        log::debug("Could not restore enum annotation " + text(module) + "." + text(name) + ": " + err.what());
+        log::debug("Could not restore enum annotation " + escapedText(module) + "." + escapedText(name) + ": "
+                   + err.what());
     }
     return py::none();
 }

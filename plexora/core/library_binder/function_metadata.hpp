@@ -4,14 +4,13 @@
 // its parameters), with the dictionary form that the metadata cache file stores per function.
 // Restoring a record imports nothing but the enumeration table modules. Needs the GIL.
 
-#include <pybind11/pybind11.h>
+#include "support/export.hpp"
 
-// Internal to the binder module: its classes hold pybind11 objects.
-#define PLEXORA_BINDER_INTERNAL [[gnu::visibility("hidden")]]
+#include <pybind11/pybind11.h>
 
 namespace plexora::binder {
 
-struct PLEXORA_BINDER_INTERNAL FunctionMetadata {
+struct PLEXORA_INTERNAL FunctionMetadata {
     pybind11::object name;
     pybind11::object modulePath;
     pybind11::object funcObj = pybind11::none();
@@ -30,9 +29,9 @@ struct PLEXORA_BINDER_INTERNAL FunctionMetadata {
 };
 
 /// True when `module` is one of the enumeration table modules whose classes a cache may name.
-PLEXORA_BINDER_INTERNAL bool isEnumTableModule(const std::string& module);
+PLEXORA_INTERNAL bool isEnumTableModule(const std::string& module);
 
 /// Registers `FunctionMetadata` in `module`.
-PLEXORA_BINDER_INTERNAL void registerFunctionMetadata(pybind11::module_& module);
+PLEXORA_INTERNAL void registerFunctionMetadata(pybind11::module_& module);
 
 } // namespace plexora::binder

@@ -85,20 +85,20 @@ void requireCallOrder(const ParameterList& list)
         if (param.sentinel)
             continue;
         switch (param.mode) {
-        case PassMode::Positional:
+        case Passing::Positional:
             if (keywordUnpacking)
                 raise(PyExc_SyntaxError, "positional argument follows keyword argument unpacking");
             if (keyword)
                 raise(PyExc_SyntaxError, "positional argument follows keyword argument");
             break;
-        case PassMode::Keyword:
+        case Passing::Keyword:
             (param.callText.attr("startswith")("**").cast<bool>() ? keywordUnpacking : keyword) = true;
             break;
-        case PassMode::VarPositional:
+        case Passing::VarPositional:
             if (keywordUnpacking)
                 raise(PyExc_SyntaxError, "iterable argument unpacking follows keyword argument unpacking");
             break;
-        case PassMode::VarKeyword:
+        case Passing::VarKeyword:
             keywordUnpacking = true;
             break;
         }
@@ -161,10 +161,10 @@ py::object buildSignature(const ParameterList& list, const py::dict& annotations
     int varKeyword = 0;
     for (const GeneratedParam& param : list.params) {
         py::object kind = kinds.attr(varPositional > 0 ? "KEYWORD_ONLY" : "POSITIONAL_OR_KEYWORD");
-        if (param.mode == PassMode::VarPositional) {
+        if (param.mode == Passing::VarPositional) {
             kind = kinds.attr("VAR_POSITIONAL");
             ++varPositional;
-        } else if (param.mode == PassMode::VarKeyword) {
+        } else if (param.mode == Passing::VarKeyword) {
             kind = kinds.attr("VAR_KEYWORD");
             ++varKeyword;
         }
@@ -179,9 +179,9 @@ py::object buildSignature(const ParameterList& list, const py::dict& annotations
     return withSelf.attr("replace")(py::arg("parameters") = own[py::slice(1, static_cast<py::ssize_t>(py::len(own)), 1)]);
 }
 
-std::vector<FunctionBody::Forward> forwardsOf(const ParameterList& list)
+std::vector<ForwardedParameter> forwardsOf(const ParameterList& list)
 {
-    std::vector<FunctionBody::Forward> forwards;
+    std::vector<ForwardedParameter> forwards;
     for (const GeneratedParam& param : list.params)
         forwards.push_back({param.sourceName, param.declaredName, param.mode, param.sentinel});
     return forwards;
@@ -254,7 +254,7 @@ py::object LazyNodeWrapper::buildClass()
     const py::object signature = buildSignature(list, annotations);
     requireCallOrder(list);
 
-    py::object body = FunctionBody::toPython(FunctionBody(m_metadata, signature, forwardsOf(list), std::string()), annotations);
+    py::object body = makeFunctionBody(m_metadata, signature, forwardsOf(list), std::string(), annotations);
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
     return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("Node"), identifier,
                           py::str(name), info, body, docOf(m_metadata)});
@@ -270,11 +270,10 @@ py::object LazyNodeWrapper::buildFallback()
     const py::object kinds = inspect.attr("Parameter");
     const py::object signature = inspect.attr("Signature")(
         py::make_tuple(kinds("args", kinds.attr("VAR_POSITIONAL")), kinds("kwargs", kinds.attr("VAR_KEYWORD"))));
-    std::vector<FunctionBody::Forward> forwards{{py::str("args"), py::str("args"), PassMode::VarPositional, false},
-                                                {py::str("kwargs"), py::str("kwargs"), PassMode::VarKeyword, false}};
-    py::object body = FunctionBody::toPython(FunctionBody(m_metadata, signature, std::move(forwards),
-                                                          "Function " + py::str(name).cast<std::string>() + " not available"),
-                                             py::dict());
+    std::vector<ForwardedParameter> forwards{{py::str("args"), py::str("args"), Passing::VarPositional},
+                                             {py::str("kwargs"), py::str("kwargs"), Passing::VarKeyword}};
+    py::object body = makeFunctionBody(m_metadata, signature, std::move(forwards),
+                                       "Function " + py::str(name).cast<std::string>() + " not available", py::dict());
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
     return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("FallbackNode"),
                           identifier, py::str(name), info, body, docOf(m_metadata)});

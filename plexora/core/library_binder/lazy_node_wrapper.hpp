@@ -7,6 +7,7 @@
 // OpenCV's image reading function is replaced by the guarded reader first. Needs the GIL.
 
 #include "core/library_binder/function_metadata.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -15,12 +16,12 @@ namespace plexora::binder {
 /// The node's information text: "Function: name(params)", an empty line, the documentation
 /// (cut to 497 characters and "..." beyond 5000) or "No documentation available.".
 /// `paramDef` must be exactly str.
-PLEXORA_BINDER_INTERNAL pybind11::str formatFunctionInfo(pybind11::handle metadata, pybind11::handle paramDef);
+PLEXORA_INTERNAL pybind11::str formatFunctionInfo(pybind11::handle metadata, pybind11::handle paramDef);
 
 /// Raises ValueError naming `what` unless `text` is a dotted identifier ("cv2.functions").
-PLEXORA_BINDER_INTERNAL void requireDottedIdentifier(pybind11::handle text, const char* what);
+PLEXORA_INTERNAL void requireDottedIdentifier(pybind11::handle text, const char* what);
 
-class PLEXORA_BINDER_INTERNAL LazyNodeWrapper {
+class PLEXORA_INTERNAL LazyNodeWrapper {
 public:
     /// `identifierBase` must be exactly str (TypeError naming it otherwise).
     LazyNodeWrapper(pybind11::object metadata, pybind11::handle identifierBase);
@@ -42,6 +43,6 @@ private:
 };
 
 /// Registers `LazyNodeWrapper`, `format_function_info` and `PYTHON_KEYWORDS` in `module`.
-PLEXORA_BINDER_INTERNAL void registerLazyNodeWrapper(pybind11::module_& module);
+PLEXORA_INTERNAL void registerLazyNodeWrapper(pybind11::module_& module);
 
 } // namespace plexora::binder

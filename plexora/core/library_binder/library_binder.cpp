@@ -5,6 +5,7 @@
 
 #include "support/gui_thread.hpp"
 #include "support/log.hpp"
+#include "support/py_convert.hpp"
 
 #include <string>
 #include <utility>
@@ -14,18 +15,16 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
-std::string typeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>(); }
-
 void requireTextOrNone(py::handle value, const char* argName)
 {
     if (!value.is_none() && !PyUnicode_Check(value.ptr()))
-        raise(PyExc_TypeError, std::string(argName) + " must be str or None, not " + typeName(value));
+        raise(PyExc_TypeError, std::string(argName) + " must be str or None, not " + pyTypeName(value));
 }
 
 void requireListOrNone(py::handle value, const char* argName)
 {
     if (!value.is_none() && !PyList_Check(value.ptr()))
-        raise(PyExc_TypeError, std::string(argName) + " must be a list or None, not " + typeName(value));
+        raise(PyExc_TypeError, std::string(argName) + " must be a list or None, not " + pyTypeName(value));
 }
 
 // Holds the binder's re-entrant lock for a scope; acquiring waits without the GIL.
@@ -61,7 +60,7 @@ LibraryBinder::LibraryBinder(py::handle packageName_, py::handle identifierBase_
                              py::handle excludePatterns_, py::handle maxFunctions_, py::handle cacheDir_)
 {
     if (!PyUnicode_Check(packageName_.ptr()))
-        raise(PyExc_TypeError, "package_name must be str, not " + typeName(packageName_));
+        raise(PyExc_TypeError, "package_name must be str, not " + pyTypeName(packageName_));
     requireTextOrNone(identifierBase_, "identifier_base");
     requireListOrNone(includePatterns_, "include_patterns");
     requireListOrNone(excludePatterns_, "exclude_patterns");
@@ -155,7 +154,7 @@ py::list LibraryBinder::getNodeClasses()
 py::object LibraryBinder::getFunctionMetadata(py::handle funcName) const
 {
     if (!PyUnicode_Check(funcName.ptr()))
-        raise(PyExc_TypeError, "func_name must be str, not " + typeName(funcName));
+        raise(PyExc_TypeError, "func_name must be str, not " + pyTypeName(funcName));
     if (!lazyWrappers.contains(funcName))
         return py::none();
     return lazyWrappers[funcName].attr("metadata");

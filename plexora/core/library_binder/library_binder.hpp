@@ -8,12 +8,13 @@
 
 #include "core/library_binder/metadata_cache.hpp"
 #include "core/library_binder/package_inspector.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
 namespace plexora::binder {
 
-class PLEXORA_BINDER_INTERNAL LibraryBinder {
+class PLEXORA_INTERNAL LibraryBinder {
 public:
     /// Validates its arguments (TypeError naming the argument; ValueError for an identifier base
     /// that is not a dotted identifier), creates `cacheDir` and the inspector.
@@ -54,6 +55,6 @@ private:
 };
 
 /// Registers `LibraryBinder`, `WRAPPER_VERSION` and the preset factories in `module`.
-PLEXORA_BINDER_INTERNAL void registerLibraryBinder(pybind11::module_& module);
+PLEXORA_INTERNAL void registerLibraryBinder(pybind11::module_& module);
 
 } // namespace plexora::binder

@@ -3,10 +3,10 @@
 // module, whose node type every wrapped function becomes; without that module it fails to load.
 
 #include "core/library_binder/binder_access_abi.hpp"
-#include "core/library_binder/function_body.hpp"
 #include "core/library_binder/lazy_node_wrapper.hpp"
 #include "core/library_binder/library_binder.hpp"
 #include "core/library_binder/signature_recovery.hpp"
+#include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -26,20 +26,16 @@ py::module_ loadFunctionNodeModule()
     return py::module_::import("callableblock");
 }
 
-[[noreturn]] void refuse(const std::string& message)
-{
-    PyErr_SetString(PyExc_TypeError, message.c_str());
-    throw py::error_already_set();
-}
-
 py::dict presetKeywords(const char* preset, const py::args& args, const py::kwargs& kwargs,
                         std::initializer_list<const char*> ownKeywords)
 {
     if (py::len(args) > 0)
-        refuse(std::string(preset) + "() takes 0 positional arguments but " + std::to_string(py::len(args)) + " were given");
+        plexora::raise(PyExc_TypeError, std::string(preset) + "() takes 0 positional arguments but "
+                                            + std::to_string(py::len(args)) + " were given");
     for (const char* keyword : ownKeywords)
         if (kwargs.contains(keyword))
-            refuse(std::string(preset) + "() got multiple values for keyword argument '" + keyword + "'");
+            plexora::raise(PyExc_TypeError,
+                           std::string(preset) + "() got multiple values for keyword argument '" + keyword + "'");
     return py::dict(kwargs);
 }
 

@@ -1,6 +1,7 @@
 #include "core/library_binder/metadata_cache.hpp"
 
 #include "core/library_binder/package_inspector.hpp"
+#include "core/library_binder/text_helpers.hpp"
 
 #include "support/log.hpp"
 
@@ -15,12 +16,6 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
-// Texts read from a cache file may hold lone surrogates: those are shown escaped.
-std::string text(py::handle value)
-{
-    return py::str(value).attr("encode")("utf-8", "backslashreplace").cast<std::string>();
-}
-
 QString toQPath(py::handle path)
 {
     const std::string bytes = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
@@ -33,7 +28,7 @@ std::string packageVersion(py::handle packageName)
         py::object module = py::module_::import("importlib").attr("import_module")(packageName);
         if (!py::hasattr(module, "__version__"))
             return "unknown";
-        return text(module.attr("__version__"));
+        return escapedText(module.attr("__version__"));
     } catch (py::error_already_set&) {
         return "unknown";
     }
@@ -82,9 +77,9 @@ py::object readJson(const QString& path)
 
 std::string cacheKeyText(const CacheSettings& settings)
 {
-    return text(settings.packageName) + "_" + packageVersion(settings.packageName) + "_"
-           + text(settings.identifierBase) + "_incl:" + joinedPatterns(settings.includePatterns, ".*")
-           + "_excl:" + joinedPatterns(settings.excludePatterns, nullptr) + "_max:" + text(settings.maxFunctions)
+    return escapedText(settings.packageName) + "_" + packageVersion(settings.packageName) + "_"
+           + escapedText(settings.identifierBase) + "_incl:" + joinedPatterns(settings.includePatterns, ".*")
+           + "_excl:" + joinedPatterns(settings.excludePatterns, nullptr) + "_max:" + escapedText(settings.maxFunctions)
            + "_wrapper_v:" + kWrapperVersion;
 }
 
@@ -105,7 +100,7 @@ void saveCache(const CacheSettings& settings, py::handle functions)
 {
     if (!PyDict_Check(functions.ptr()))
         throw py::type_error("functions must be a dict");
-    const std::string package = text(settings.packageName);
+    const std::string package = escapedText(settings.packageName);
     try {
         py::str path = cachePath(settings);
         py::dict content;
@@ -123,7 +118,7 @@ void saveCache(const CacheSettings& settings, py::handle functions)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        log::warning("Failed to save cache for " + package + ": " + text(err.value()));
+        log::warning("Failed to save cache for " + package + ": " + escapedText(err.value()));
     } catch (const std::exception& err) {
         log::warning("Failed to save cache for " + package + ": " + err.what());
     }
@@ -131,7 +126,7 @@ void saveCache(const CacheSettings& settings, py::handle functions)
 
 py::object loadCache(const CacheSettings& settings)
 {
-    const std::string package = text(settings.packageName);
+    const std::string package = escapedText(settings.packageName);
     try {
         const QString path = toQPath(cachePath(settings));
         if (!QFile::exists(path)) {
@@ -170,7 +165,7 @@ py::object loadCache(const CacheSettings& settings)
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;
-                log::warning("Failed to deserialize " + text(name) + ": " + text(err.value()));
+                log::warning("Failed to deserialize " + escapedText(name) + ": " + escapedText(err.value()));
             }
         }
         log::info("Loaded wrapper cache for " + package + " with " + std::to_string(py::len(restored)) + " functions");
@@ -178,7 +173,7 @@ py::object loadCache(const CacheSettings& settings)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        log::warning("Failed to load cache for " + package + ": " + text(err.value()));
+        log::warning("Failed to load cache for " + package + ": " + escapedText(err.value()));
     } catch (const std::exception& err) {
         log::warning("Failed to load cache for " + package + ": " + err.what());
     }
@@ -187,7 +182,7 @@ py::object loadCache(const CacheSettings& settings)
 
 bool clearCache(const CacheSettings& settings)
 {
-    const std::string package = text(settings.packageName);
+    const std::string package = escapedText(settings.packageName);
     try {
         const QString path = toQPath(cachePath(settings));
         if (!QFile::exists(path))
@@ -199,7 +194,7 @@ bool clearCache(const CacheSettings& settings)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        log::error("Error clearing cache for " + package + ": " + text(err.value()));
+        log::error("Error clearing cache for " + package + ": " + escapedText(err.value()));
     } catch (const std::exception& err) {
         log::error("Error clearing cache for " + package + ": " + err.what());
     }

@@ -1,6 +1,7 @@
 #include "core/library_binder/package_inspector.hpp"
 
 #include "core/library_binder/signature_recovery.hpp"
+#include "support/py_convert.hpp"
 
 #include <cmath>
 #include <limits>
@@ -17,11 +18,6 @@ template <class... Args>
 void logRoot(const char* level, const char* format, Args&&... args)
 {
     py::module_::import("logging").attr("getLogger")().attr(level)(format, std::forward<Args>(args)...);
-}
-
-std::string typeName(py::handle value)
-{
-    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
 }
 
 std::string textOf(py::handle text)
@@ -46,7 +42,7 @@ bool isValidUnicode(py::handle text)
 py::list compilePatterns(py::handle patterns, const char* argName, const char* fallback)
 {
     if (!patterns.is_none() && !PyList_Check(patterns.ptr()))
-        throw py::type_error(std::string(argName) + " must be a list or None, not " + typeName(patterns));
+        throw py::type_error(std::string(argName) + " must be a list or None, not " + pyTypeName(patterns));
     py::object compile = py::module_::import("re").attr("compile");
     py::list compiled;
     if (patterns.is_none() || py::len(patterns) == 0) {
@@ -112,7 +108,7 @@ py::list parameterNames(const py::object& record, py::handle name)
 long long maxFunctionsLimit(py::handle maxFunctions)
 {
     if (!py::isinstance(maxFunctions, py::module_::import("numbers").attr("Real")))
-        throw py::type_error("max_functions must be a number, not " + typeName(maxFunctions));
+        throw py::type_error("max_functions must be a number, not " + pyTypeName(maxFunctions));
     const std::string shown = py::repr(maxFunctions).cast<std::string>();
     if (PyFloat_Check(maxFunctions.ptr()) && !std::isfinite(PyFloat_AsDouble(maxFunctions.ptr())))
         throw py::value_error("max_functions must be a finite number, not " + shown);
@@ -128,7 +124,7 @@ PackageFunctionInspector::PackageFunctionInspector(py::handle packageName, py::h
                                                    py::handle excludePatterns, py::handle maxFunctions)
 {
     if (!PyUnicode_Check(packageName.ptr()))
-        throw py::type_error("package_name must be str, not " + typeName(packageName));
+        throw py::type_error("package_name must be str, not " + pyTypeName(packageName));
     if (!isValidUnicode(packageName))
         throw py::value_error("package_name is not valid Unicode (it holds a lone surrogate): "
                               + py::repr(packageName).cast<std::string>());
@@ -196,7 +192,7 @@ py::dict PackageFunctionInspector::inspectPackage()
 bool PackageFunctionInspector::shouldInclude(py::handle name) const
 {
     if (!PyUnicode_Check(name.ptr()))
-        throw py::type_error("name must be str, not " + typeName(name));
+        throw py::type_error("name must be str, not " + pyTypeName(name));
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
     if (!utf8) {

@@ -13,6 +13,7 @@
 
 #include "core/library_binder/bounded_pattern.hpp"
 #include "core/library_binder/function_metadata.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -24,9 +25,9 @@ namespace plexora::binder {
 /// The count limit a `max_functions` setting stands for: a number truncated to a whole one.
 /// Raises TypeError for a non-number and ValueError naming the setting for NaN, an infinity or a
 /// value beyond 64 bits.
-PLEXORA_BINDER_INTERNAL long long maxFunctionsLimit(pybind11::handle maxFunctions);
+PLEXORA_INTERNAL long long maxFunctionsLimit(pybind11::handle maxFunctions);
 
-class PLEXORA_BINDER_INTERNAL PackageFunctionInspector {
+class PLEXORA_INTERNAL PackageFunctionInspector {
 public:
     /// `packageName` text; patterns lists of text or None; `maxFunctions` a number (truncated).
     /// Raises TypeError naming a wrong argument, ValueError naming one that is not valid Unicode
@@ -77,6 +78,6 @@ private:
 };
 
 /// Registers `PackageFunctionInspector` in `module`.
-PLEXORA_BINDER_INTERNAL void registerPackageFunctionInspector(pybind11::module_& module);
+PLEXORA_INTERNAL void registerPackageFunctionInspector(pybind11::module_& module);
 
 } // namespace plexora::binder

@@ -2,6 +2,7 @@
 #include "support/py_convert.hpp"
 
 #include "core/library_binder/signature_recovery.hpp"
+#include "core/library_binder/text_helpers.hpp"
 
 #include <array>
 #include <cmath>
@@ -12,8 +13,6 @@ namespace py = pybind11;
 
 namespace plexora::binder {
 namespace {
-
-bool startsWith(py::handle text, const char* prefix) { return text.attr("startswith")(prefix).cast<bool>(); }
 
 py::str joined(const std::vector<py::str>& parts)
 {
@@ -41,13 +40,13 @@ bool isReceiver(const py::str& declared) { return !renameMethodReceiver(declared
 void setCallPiece(GeneratedParam& param, bool byPosition)
 {
     if (byPosition || isReceiver(param.declaredName)) {
-        param.mode = PassMode::Positional;
+        param.mode = Passing::Positional;
         param.callText = param.sourceName;
     } else if (!param.sourceName.equal(param.declaredName)) {
-        param.mode = PassMode::Keyword;
+        param.mode = Passing::Keyword;
         param.callText = py::str("**{{'{}': {}}}").format(param.declaredName, param.sourceName);
     } else {
-        param.mode = PassMode::Keyword;
+        param.mode = Passing::Keyword;
         param.callText = param.declaredName + py::str("=") + param.sourceName;
     }
 }
@@ -128,7 +127,7 @@ void finish(ParameterList& list)
 {
     std::vector<py::str> defs;
     for (const GeneratedParam& param : list.params) {
-        if (param.mode == PassMode::VarPositional || param.mode == PassMode::VarKeyword)
+        if (param.mode == Passing::VarPositional || param.mode == Passing::VarKeyword)
             defs.push_back(param.callText);
         else
             defs.push_back(param.hasDefault ? py::str(param.sourceName + py::str("=") + param.defaultText) : param.sourceName);
@@ -139,8 +138,8 @@ void finish(ParameterList& list)
 ParameterList genericForm()
 {
     ParameterList list;
-    list.params.push_back(variadic(py::str("args"), py::str("*args"), PassMode::VarPositional));
-    list.params.push_back(variadic(py::str("kwargs"), py::str("**kwargs"), PassMode::VarKeyword));
+    list.params.push_back(variadic(py::str("args"), py::str("*args"), Passing::VarPositional));
+    list.params.push_back(variadic(py::str("kwargs"), py::str("**kwargs"), Passing::VarKeyword));
     list.parseFailed = true;
     finish(list);
     return list;
@@ -157,11 +156,11 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
         const py::str source = sourceNameOf(declared);
         const py::object kind = parameter.attr("kind");
         if (kind.equal(kinds.attr("VAR_POSITIONAL"))) {
-            list.params.push_back(variadic(source, py::str("*") + source, PassMode::VarPositional));
+            list.params.push_back(variadic(source, py::str("*") + source, Passing::VarPositional));
             continue;
         }
         if (kind.equal(kinds.attr("VAR_KEYWORD"))) {
-            list.params.push_back(variadic(source, py::str("**") + source, PassMode::VarKeyword));
+            list.params.push_back(variadic(source, py::str("**") + source, Passing::VarKeyword));
             continue;
         }
         GeneratedParam param;
@@ -211,7 +210,7 @@ ParameterList fromDocumentation(py::handle metadata)
         if (startsWith(token, "*")) {
             const bool keywords = startsWith(token, "**");
             list.params.push_back(variadic(token.attr("lstrip")("*"), token,
-                                           keywords ? PassMode::VarKeyword : PassMode::VarPositional));
+                                           keywords ? Passing::VarKeyword : Passing::VarPositional));
             positionalOnly = false;
             continue;
         }

@@ -5,6 +5,8 @@
 // the node's `function_body` forwards it to the wrapped callable. Needs the GIL.
 
 #include "core/library_binder/function_metadata.hpp"
+#include "support/export.hpp"
+#include "support/signed_callable.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -12,13 +14,10 @@
 
 namespace plexora::binder {
 
-/// How one generated parameter reaches the wrapped callable.
-enum class PassMode { Positional, Keyword, VarPositional, VarKeyword };
-
-struct PLEXORA_BINDER_INTERNAL GeneratedParam {
+struct PLEXORA_INTERNAL GeneratedParam {
     pybind11::str declaredName;   ///< as the signature or documentation names it (no stars)
     pybind11::str sourceName;     ///< as the node shows it: receivers and reserved words renamed
-    PassMode mode = PassMode::Keyword;
+    Passing mode = Passing::Keyword;   ///< how it reaches the wrapped callable
     bool hasDefault = false;
     pybind11::str defaultText;    ///< the default as Python source text, when `hasDefault`
     /// The live object `defaultText` was written from (signature path), else None.
@@ -27,16 +26,16 @@ struct PLEXORA_BINDER_INTERNAL GeneratedParam {
     pybind11::str callText;       ///< this parameter's piece of the forwarding call
 };
 
-struct PLEXORA_BINDER_INTERNAL ParameterList {
+struct PLEXORA_INTERNAL ParameterList {
     std::vector<GeneratedParam> params;
     pybind11::str paramDef;          ///< the parameters joined with ", "
     bool parseFailed = false;        ///< the generic form stands in for unreadable documentation
 };
 
 /// The 30 reserved words that get "_param" appended in a generated parameter list.
-PLEXORA_BINDER_INTERNAL pybind11::frozenset pythonKeywords();
+PLEXORA_INTERNAL pybind11::frozenset pythonKeywords();
 
 /// The parameter list of `metadata` (a FunctionMetadata, read through its Python attributes).
-PLEXORA_BINDER_INTERNAL ParameterList buildParameterList(pybind11::handle metadata);
+PLEXORA_INTERNAL ParameterList buildParameterList(pybind11::handle metadata);
 
 } // namespace plexora::binder

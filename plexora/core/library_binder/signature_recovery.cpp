@@ -1,4 +1,5 @@
 #include "core/library_binder/signature_recovery.hpp"
+#include "core/library_binder/text_helpers.hpp"
 
 #include "support/py_convert.hpp"
 
@@ -22,8 +23,6 @@ void requireText(py::handle value, const char* argName)
 py::module_ re() { return py::module_::import("re"); }
 
 py::str stripped(py::handle text) { return text.attr("strip")(); }
-
-bool startsWith(py::handle text, const char* prefix) { return text.attr("startswith")(prefix).cast<bool>(); }
 
 bool contains(py::handle text, const char* part) { return text.attr("__contains__")(part).cast<bool>(); }
 

@@ -5,6 +5,7 @@
 // (TypeError otherwise). Need the GIL.
 
 #include "core/library_binder/function_metadata.hpp"
+#include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -12,37 +13,37 @@ namespace plexora::binder {
 
 /// True for None, an unreadable signature, or one whose parameters are all variadic; an empty
 /// signature is a real one.
-PLEXORA_BINDER_INTERNAL bool isGenericVarargsSignature(pybind11::handle sig);
+PLEXORA_INTERNAL bool isGenericVarargsSignature(pybind11::handle sig);
 
 /// True when the documentation names more concrete parameters than a variadic signature has.
-PLEXORA_BINDER_INTERNAL bool shouldPreferDocstringSignature(pybind11::handle metadata);
+PLEXORA_INTERNAL bool shouldPreferDocstringSignature(pybind11::handle metadata);
 
 /// The tokens (a list or None) that are concrete named parameters.
-PLEXORA_BINDER_INTERNAL long long countDocstringNamedParams(pybind11::handle tokens);
+PLEXORA_INTERNAL long long countDocstringNamedParams(pybind11::handle tokens);
 
 /// The parameter tokens of the first call line "func_name(...)" that begins a line, or None.
-PLEXORA_BINDER_INTERNAL pybind11::object parseSignatureFromDocstring(pybind11::handle funcName,
+PLEXORA_INTERNAL pybind11::object parseSignatureFromDocstring(pybind11::handle funcName,
                                                                       pybind11::handle docstring);
 
 /// One documented parameter as a token: type names before the name dropped, default sanitised.
-PLEXORA_BINDER_INTERNAL pybind11::object normalizeTypedParamToken(pybind11::handle tok);
+PLEXORA_INTERNAL pybind11::object normalizeTypedParamToken(pybind11::handle tok);
 
 /// A documented default as Python source text: literals kept, placeholders None, names quoted.
-PLEXORA_BINDER_INTERNAL pybind11::str sanitizeDocstringDefault(pybind11::handle defaultVal);
+PLEXORA_INTERNAL pybind11::str sanitizeDocstringDefault(pybind11::handle defaultVal);
 
 /// The bare parameter names of an OpenCV call line "name(a[, b]) -> retval", or None.
-PLEXORA_BINDER_INTERNAL pybind11::object parseOpencvSignature(pybind11::handle funcName, pybind11::handle docstring);
+PLEXORA_INTERNAL pybind11::object parseOpencvSignature(pybind11::handle funcName, pybind11::handle docstring);
 
 /// True for the OpenCV output and optional parameters that default to None (cv2 modules only).
-PLEXORA_BINDER_INTERNAL bool shouldDefaultToNoneForCv2(pybind11::handle paramName, pybind11::handle modulePath);
+PLEXORA_INTERNAL bool shouldDefaultToNoneForCv2(pybind11::handle paramName, pybind11::handle modulePath);
 
 /// "obj" for "self", "cls_arg" for "cls", None otherwise.
-PLEXORA_BINDER_INTERNAL pybind11::object renameMethodReceiver(pybind11::handle name);
+PLEXORA_INTERNAL pybind11::object renameMethodReceiver(pybind11::handle name);
 
 /// The documented ufunc parameters that generated nodes leave out.
-PLEXORA_BINDER_INTERNAL pybind11::frozenset ufuncInternalParams();
+PLEXORA_INTERNAL pybind11::frozenset ufuncInternalParams();
 
 /// Registers these functions and `_UFUNC_INTERNAL_PARAMS` in `module` under their Python names.
-PLEXORA_BINDER_INTERNAL void registerSignatureRecovery(pybind11::module_& module);
+PLEXORA_INTERNAL void registerSignatureRecovery(pybind11::module_& module);
 
 } // namespace plexora::binder

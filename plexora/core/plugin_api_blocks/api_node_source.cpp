@@ -4,6 +4,7 @@
 #include "core/plugin_api_blocks/extension_discovery.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "core/user_block_loader/user_block_loader.hpp"
+#include "support/gui_thread.hpp"
 #include "support/py_convert.hpp"
 
 namespace py = pybind11;
@@ -94,7 +95,7 @@ py::list collectExtensionApiFunctions(py::handle record)
 py::list wrapPluginApiBlocks()
 {
     const userblocks::UserBlockLoader loader(py::str(""), py::str("ext"));
-    const bool guiThread = userblocks::onGuiThread();
+    const bool guiThread = onGuiThread();
     py::list result;
     for (py::handle record : iterInstalledOrvaneExtPackages()) {
         py::list records;

@@ -2,16 +2,14 @@
 
 #include "core/plugin_api_blocks/extension_discovery.hpp"
 #include "core/plugin_api_blocks/literal_default.hpp"
-#include "core/user_block_loader/forwarding_body.hpp"
 #include "core/user_block_loader/python_tools.hpp"
+#include "support/signed_callable.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace py = pybind11;
-using plexora::userblocks::ForwardedParameter;
-using plexora::userblocks::Passing;
 using plexora::userblocks::requireType;
 
 namespace plexora::pluginapi {
@@ -222,15 +220,11 @@ py::object makeLazyApiCallable(py::handle importName, py::handle funcName, py::h
 
     const std::string importText = py::str(importName).cast<std::string>();
     const std::string funcText = py::str(funcName).cast<std::string>();
-    py::object callable = userblocks::makeForwardingBody(signature, std::move(forwards), [importText, funcText]() {
-        return resolveApiFunction(importText, funcText);
-    });
     const py::object docstring = py::module_::import("ast").attr("get_docstring")(fnNode);
-    callable.attr("__name__") = funcName;
-    callable.attr("__qualname__") = funcName;
-    callable.attr("__module__") = py::str(importName) + py::str(".api");
-    callable.attr("__doc__") = docstring.is_none() ? py::str("") : docstring;
-    return callable;
+    const CallableFace face{funcText, importText + ".api", docstring.is_none() ? std::string() : docstring.cast<std::string>(),
+                            signature, py::none()};
+    return makeForwardingCallable(face, std::move(forwards),
+                                  [importText, funcText]() { return resolveApiFunction(importText, funcText); });
 }
 
 } // namespace plexora::pluginapi

@@ -1,5 +1,8 @@
 #include "core/script_bridge/binding_args.hpp"
 
+#include "support/py_convert.hpp"
+#include "support/py_errors.hpp"
+
 namespace py = pybind11;
 
 namespace plexora::script_bridge::bindings {
@@ -7,8 +10,7 @@ namespace {
 
 [[noreturn]] void refuse(py::handle value, const char* name, const char* expected)
 {
-    throw py::type_error(std::string("argument '") + name + "' must be " + expected + ", not "
-                         + py::type::of(value).attr("__name__").cast<std::string>());
+    raise(PyExc_TypeError, std::string("argument '") + name + "' must be " + expected + ", not " + pyTypeName(value));
 }
 
 } // namespace

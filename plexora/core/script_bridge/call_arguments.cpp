@@ -11,8 +11,6 @@ namespace py = pybind11;
 namespace plexora::script_bridge {
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 bool isKwargsType(const Json& node) { return truthyTextOr(node, "type_", "").find("basic.kwargs") != std::string::npos; }
 
 // A keyword written into the call must be a plain identifier; other port names would splice text
@@ -23,9 +21,9 @@ bool isKeywordName(const std::string& name) { return pytext::isIdentifier(name) 
 
 std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
 {
-    if (name == "*args" || startsWith(name, "arg_"))
+    if (name == "*args" || name.starts_with("arg_"))
         return {1, name};
-    if (name == "**kwargs" || startsWith(name, "kwarg_"))
+    if (name == "**kwargs" || name.starts_with("kwarg_"))
         return {2, name};
     return {0, name};
 }
@@ -53,9 +51,9 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     }
     const auto& nonParam = nonParamCustomKeys();
     for (const auto& [key, value] : customOf(node).items()) {
-        if (std::find(nonParam.begin(), nonParam.end(), key) != nonParam.end() || startsWith(key, "_"))
+        if (std::find(nonParam.begin(), nonParam.end(), key) != nonParam.end() || key.starts_with("_"))
             continue;
-        add(startsWith(key, "input_") && key != "input_switch" ? key.substr(6) : key);
+        add(key.starts_with("input_") && key != "input_switch" ? key.substr(6) : key);
     }
 
     const std::vector<ParamRecord> records = parseFunctionSignature(node);
@@ -95,7 +93,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         }
         if (name == "*args") {
             for (std::string& expr : starArgsCallExprs(nodeId))
-                (startsWith(expr, "**") ? keywords : args).push_back(std::move(expr));
+                (expr.starts_with("**") ? keywords : args).push_back(std::move(expr));
             keywordMode = true;
             continue;
         }
@@ -107,7 +105,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
                 keywordMode = true;
             continue;
         }
-        if (startsWith(name, "kwarg_")) {
+        if (name.starts_with("kwarg_")) {
             if (isKwargsDictConnection(nodeId, name))
                 keywords.push_back("**" + value);
             else if (isKeywordName(name))
@@ -115,7 +113,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
             keywordMode = true;
             continue;
         }
-        if (startsWith(name, "arg_")) {
+        if (name.starts_with("arg_")) {
             args.push_back(value);
             keywordMode = true;
             continue;
@@ -188,7 +186,7 @@ std::vector<std::string> GraphToCodeConverter::starArgsKwargsExprs(const std::st
 {
     std::vector<std::string> result;
     for (const std::string& expr : starArgsCallExprs(nodeId))
-        if (startsWith(expr, "**"))
+        if (expr.starts_with("**"))
             result.push_back(expr);
     return result;
 }

@@ -10,13 +10,6 @@ namespace py = pybind11;
 namespace plexora::script_bridge {
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -55,12 +48,12 @@ bool isSafeResolution(const std::string& callPath, const std::vector<std::string
     if (!pytext::isDottedName(callPath))
         return false;
     for (const std::string& line : imports) {
-        if (startsWith(line, "from ")) {
+        if (line.starts_with("from ")) {
             const size_t at = line.find(" import ");
             if (at == std::string::npos || !pytext::isDottedName(line.substr(5, at - 5))
                 || !pytext::isDottedName(line.substr(at + 8)) || line.substr(at + 8).find('.') != std::string::npos)
                 return false;
-        } else if (!startsWith(line, "import ") || !pytext::isDottedName(line.substr(7))) {
+        } else if (!line.starts_with("import ") || !pytext::isDottedName(line.substr(7))) {
             return false;
         }
     }
@@ -73,11 +66,11 @@ bool isSafeResolution(const std::string& callPath, const std::vector<std::string
 std::string extensionApiCallPath(const std::string& nodeType, std::string functionName)
 {
     const std::vector<std::string> segments = split(nodeType, '.');
-    if (segments.size() < 3 || !startsWith(segments.back(), "CustomNode_"))
+    if (segments.size() < 3 || !segments.back().starts_with("CustomNode_"))
         return {};
     const std::string& shortName = segments[segments.size() - 2];
     std::string rest = segments.back().substr(11);
-    if (endsWith(rest, "_Fallback"))
+    if (rest.ends_with("_Fallback"))
         rest = rest.substr(0, rest.size() - 9);
     const std::string infix = "_" + shortName + "_";
     if (functionName.empty()) {
@@ -87,7 +80,7 @@ std::string extensionApiCallPath(const std::string& nodeType, std::string functi
         functionName = rest.substr(at + infix.size());
     }
     const std::string tail = infix + functionName;
-    if (functionName.empty() || rest.size() <= tail.size() || !endsWith(rest, tail))
+    if (functionName.empty() || rest.size() <= tail.size() || !rest.ends_with(tail))
         return {};
     return rest.substr(0, rest.size() - tail.size()) + ".api." + functionName;
 }
@@ -100,7 +93,7 @@ std::string GraphToCodeConverter::callablePathFromNodeType(const std::string& no
         return {};
     std::vector<std::string> parts = split(nodeType, '.');
     const std::string& last = parts.back();
-    if (endsWith(last, "Node") || (pytext::firstIsUpper(last) && last.find('_') != std::string::npos))
+    if (last.ends_with("Node") || (pytext::firstIsUpper(last) && last.find('_') != std::string::npos))
         parts.pop_back();
     if (parts.empty())
         return {};
@@ -111,7 +104,7 @@ std::string GraphToCodeConverter::callablePathFromNodeType(const std::string& no
         }
     const std::string path = join(parts, 0, parts.size(), ".");
     for (const auto& [prefix, replacement] : identifierImportRewrites()) {
-        if (startsWith(path, prefix))
+        if (path.starts_with(prefix))
             return replacement + path.substr(prefix.size());
         if (path == prefix.substr(0, prefix.size() - 1))
             return replacement.substr(0, replacement.size() - 1);
@@ -183,15 +176,15 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::unguarded
         throw py::type_error("argument 'node' must be dict");
     const std::string type = truthyTextOr(node, "type_", "");
     std::pair<std::string, std::vector<std::string>> result;
-    if (startsWith(type, "custom.nodes.")) {
+    if (type.starts_with("custom.nodes.")) {
         result = resolveCustomNodeCall(nodeId, node);
-    } else if (startsWith(type, "ext.")) {
+    } else if (type.starts_with("ext.")) {
         result = packageCallAndImports(extensionApiCallPath(type, customFunctionDisplayName(node)));
     } else {
         const std::string path = callablePathFromNodeType(type);
         bool package = !path.empty() && path.find('.') != std::string::npos;
         for (const std::string& prefix : nonPackageTypePrefixes())
-            package = package && !startsWith(path, prefix);
+            package = package && !path.starts_with(prefix);
         if (package) {
             result = packageCallAndImports(path);
         } else {
@@ -203,7 +196,7 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::unguarded
                 std::string module = type.substr(0, type.find('.'));
                 if (module == "np")
                     module = "numpy";
-                if (!startsWith(name, module + "."))
+                if (!name.starts_with(module + "."))
                     name = module + "." + name;
                 result = packageCallAndImports(name);
             } else {
@@ -221,9 +214,9 @@ std::string GraphToCodeConverter::customFunctionDisplayName(const Json& node)
     for (const std::string& raw : pytext::splitLines(infoText(node))) {
         const std::string line = pytext::strip(raw);
         const std::string lowered = pytext::lower(line);
-        if (startsWith(lowered, "custom function:"))
+        if (lowered.starts_with("custom function:"))
             return afterFirstColon(line);
-        if (startsWith(lowered, "signature:") && line.find('(') != std::string::npos)
+        if (lowered.starts_with("signature:") && line.find('(') != std::string::npos)
             return beforeFirstParen(afterFirstColon(line));
     }
     return {};
@@ -237,28 +230,28 @@ std::tuple<std::string, std::string, std::string> GraphToCodeConverter::parseCus
     std::string module;
     std::string className;
     std::string callName = displayName;
-    if (startsWith(classSegment, "CustomNode_")) {
+    if (classSegment.starts_with("CustomNode_")) {
         std::string rest = classSegment.substr(11);
-        if (endsWith(rest, "_Fallback"))
+        if (rest.ends_with("_Fallback"))
             rest = rest.substr(0, rest.size() - 9);
         const std::string& d = displayName;
         if (d.find('.') != std::string::npos) {
             const std::string a = d.substr(0, d.find('.'));
             const std::string b = d.substr(d.find('.') + 1);
             const std::string tail = "_" + a + "_" + b;
-            if (endsWith(rest, tail)) {
+            if (rest.ends_with(tail)) {
                 module = rest.substr(0, rest.size() - tail.size());
                 className = a;
             }
         } else if (!d.empty()) {
             for (const std::string& tail : {"_None_" + d, "__" + d})
-                if (endsWith(rest, tail)) {
+                if (rest.ends_with(tail)) {
                     module = rest.substr(0, rest.size() - tail.size());
                     break;
                 }
-            if (module.empty() && endsWith(rest, "_" + d)) {
+            if (module.empty() && rest.ends_with("_" + d)) {
                 std::string remaining = rest.substr(0, rest.size() - d.size() - 1);
-                if (endsWith(remaining, "_None")) {
+                if (remaining.ends_with("_None")) {
                     remaining = remaining.substr(0, remaining.size() - 5);
                 } else if (!remaining.empty()) {
                     const size_t keep = remaining.find_last_not_of('_');
@@ -313,15 +306,15 @@ std::string GraphToCodeConverter::extractFunctionName(const std::string&, const 
     if (!info.empty()) {
         if (info.find("Custom Function:") != std::string::npos) {
             for (const std::string& line : split(info, '\n')) {
-                if (startsWith(line, "Custom Function:"))
+                if (line.starts_with("Custom Function:"))
                     return afterFirstColon(line);
-                if (startsWith(line, "Signature:") && afterFirstColon(line).find('(') != std::string::npos)
+                if (line.starts_with("Signature:") && afterFirstColon(line).find('(') != std::string::npos)
                     return beforeFirstParen(afterFirstColon(line));
             }
         }
         for (const std::string& raw : pytext::splitLines(info)) {
             const std::string line = pytext::strip(raw);
-            if (!startsWith(pytext::lower(line), "function:"))
+            if (!pytext::lower(line).starts_with("function:"))
                 continue;
             const std::string value = afterFirstColon(line);
             if (value.find('(') == std::string::npos)
@@ -335,7 +328,7 @@ std::string GraphToCodeConverter::extractFunctionName(const std::string&, const 
             return name;
         }
     }
-    if (startsWith(type, "custom.nodes."))
+    if (type.starts_with("custom.nodes."))
         return split(type, '.')[2];
     const std::string path = callablePathFromNodeType(type);
     if (!path.empty())

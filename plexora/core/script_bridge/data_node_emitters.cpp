@@ -14,14 +14,6 @@ std::string commentLabel(const Json& node, const std::string& fallback)
     return pytext::oneLine(textOr(node, "name", fallback));
 }
 
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
-    return text;
-}
-
 } // namespace
 
 std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)
@@ -83,7 +75,7 @@ std::string GraphToCodeConverter::generateUnpackNode(const std::string& nodeId, 
         const std::string i = std::to_string(index);
         lines.push_back(sourcePortExpr(varName, "out_" + i) + " = " + source + "[" + i + "]");
     }
-    return joinLines(lines);
+    return pytext::joinLines(lines);
 }
 
 std::string GraphToCodeConverter::generateKwargsNode(const std::string& nodeId, const Json& node,

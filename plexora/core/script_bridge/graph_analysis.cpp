@@ -1,6 +1,7 @@
 // Execution order, for-loop structure, node-kind predicates and connection queries.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
+#include "core/script_bridge/node_kind.hpp"
 #include "core/script_bridge/py_text.hpp"
 #include "support/log.hpp"
 
@@ -10,7 +11,6 @@
 namespace plexora::script_bridge {
 namespace {
 
-const char* const kForLoopType = "basic.forloop.ForLoop";
 const char* const kCollectorType = "basic.forloopcollector.ForLoopCollector";
 
 bool hasExactType(const Json& node, const char* type)
@@ -335,13 +335,10 @@ std::optional<long long> GraphToCodeConverter::unpackPortBranchIndex(const std::
     if (digits == name.size())
         return std::nullopt;
     const std::string head = pytext::lower(name.substr(0, digits));
-    auto endsWith = [&](const std::string& text, const std::string& tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    };
     bool matched = false;
     for (const char* word : {"branch", "arg", "out"}) {
         const std::string w = word;
-        if (endsWith(head, w) || endsWith(head, w + " ") || endsWith(head, w + "_"))
+        if (head.ends_with(w) || head.ends_with(w + " ") || head.ends_with(w + "_"))
             matched = true;
     }
     if (!matched)

@@ -11,14 +11,6 @@ namespace py = pybind11;
 namespace plexora::script_bridge {
 namespace {
 
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
-    return text;
-}
-
 std::vector<std::string> outputPortNames(const Json& node)
 {
     std::vector<std::string> names;
@@ -63,7 +55,7 @@ std::string GraphToCodeConverter::generateIfelseNode(const std::string& nodeId, 
     const std::vector<std::string> statements = ifelseStatements(node);
     if (statements.empty()) {
         lines.push_back(varName + " = [False, True]");
-        return joinLines(lines);
+        return pytext::joinLines(lines);
     }
     const bool named = usesNamedBranches(node);
     std::vector<std::string> conditions;
@@ -93,7 +85,7 @@ std::string GraphToCodeConverter::generateIfelseNode(const std::string& nodeId, 
     }
     lines.push_back("else:");
     lines.push_back("    " + flags[n] + " = True");
-    return joinLines(lines);
+    return pytext::joinLines(lines);
 }
 
 std::string GraphToCodeConverter::generateStructuredIfelse(const std::string& nodeId, const Json& node,
@@ -128,7 +120,7 @@ std::string GraphToCodeConverter::generateStructuredIfelse(const std::string& no
         for (std::string& line : generateBranchBodyLines(elseNodes, mergeVar, group.mergeId))
             lines.push_back(std::move(line));
     }
-    return joinLines(lines);
+    return pytext::joinLines(lines);
 }
 
 std::vector<std::string> GraphToCodeConverter::generateBranchBodyLines(const std::vector<std::string>& branchNodes,

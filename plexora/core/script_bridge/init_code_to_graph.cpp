@@ -7,87 +7,87 @@ namespace py = pybind11;
 namespace plexora::script_bridge::bindings {
 namespace {
 
-using Converter = CodeToGraphConverter;
+using CodeToGraph = CodeToGraphConverter;
 
-void bindParsers(py::class_<Converter>& cls)
+void bindParsers(py::class_<CodeToGraph>& cls)
 {
     cls.def(
-        "_parse_code", [](Converter& self, py::handle code) { self.parseCode(argText(code, "code")); }, py::arg("code"));
+        "_parse_code", [](CodeToGraph& self, py::handle code) { self.parseCode(argText(code, "code")); }, py::arg("code"));
     cls.def(
         "_parse_function_body",
-        [](Converter& self, py::handle statements) {
+        [](CodeToGraph& self, py::handle statements) {
             if (!PyList_Check(statements.ptr()))
                 throw py::type_error("argument 'statements' must be list");
             self.parseFunctionBody(statements);
         },
         py::arg("statements"));
     cls.def(
-        "_parse_assignment", [](Converter& self, py::handle node) { self.parseAssignment(argAst(node, "node", "Assign")); },
+        "_parse_assignment", [](CodeToGraph& self, py::handle node) { self.parseAssignment(argAst(node, "node", "Assign")); },
         py::arg("node"));
     cls.def(
         "_parse_function_call",
-        [](Converter& self, py::handle node) { self.parseFunctionCall(argAst(node, "node", "Call")); }, py::arg("node"));
+        [](CodeToGraph& self, py::handle node) { self.parseFunctionCall(argAst(node, "node", "Call")); }, py::arg("node"));
     cls.def(
-        "_parse_if_statement", [](Converter& self, py::handle node) { self.parseIfStatement(argAst(node, "node", "If")); },
+        "_parse_if_statement", [](CodeToGraph& self, py::handle node) { self.parseIfStatement(argAst(node, "node", "If")); },
         py::arg("node"));
     cls.def(
-        "_parse_for_loop", [](Converter& self, py::handle node) { self.parseForLoop(argAst(node, "node", "For")); },
+        "_parse_for_loop", [](CodeToGraph& self, py::handle node) { self.parseForLoop(argAst(node, "node", "For")); },
         py::arg("node"));
     cls.def(
         "_get_function_name",
-        [](Converter&, py::handle node) { return Converter::getFunctionName(argAst(node, "node", "expr")); },
+        [](CodeToGraph&, py::handle node) { return CodeToGraph::getFunctionName(argAst(node, "node", "expr")); },
         py::arg("node"));
 }
 
-void bindCreators(py::class_<Converter>& cls)
+void bindCreators(py::class_<CodeToGraph>& cls)
 {
     cls.def(
         "_create_var_node",
-        [](Converter& self, py::handle name, py::handle value) { self.createVarNode(argText(name, "var_name"), value); },
+        [](CodeToGraph& self, py::handle name, py::handle value) { self.createVarNode(argText(name, "var_name"), value); },
         py::arg("var_name"), py::arg("value_node"));
     cls.def(
         "_create_print_node",
-        [](Converter& self, py::handle call) { self.createPrintNode(argAst(call, "call_node", "Call")); },
+        [](CodeToGraph& self, py::handle call) { self.createPrintNode(argAst(call, "call_node", "Call")); },
         py::arg("call_node"));
     cls.def(
         "_create_ifelse_node",
-        [](Converter& self, py::handle statements) { self.createIfelseNode(argTextList(statements, "statements")); },
+        [](CodeToGraph& self, py::handle statements) { self.createIfelseNode(argTextList(statements, "statements")); },
         py::arg("statements"));
     cls.def(
         "_create_forloop_node",
-        [](Converter& self, py::handle loopVar, py::handle iterable) {
+        [](CodeToGraph& self, py::handle loopVar, py::handle iterable) {
             self.createForloopNode(argText(loopVar, "loop_var"), argText(iterable, "iterable"));
         },
         py::arg("loop_var"), py::arg("iterable"));
     cls.def(
         "_create_dialog_node",
-        [](Converter& self, py::handle name, py::handle func) {
+        [](CodeToGraph& self, py::handle name, py::handle func) {
             self.createDialogNode(argText(name, "var_name"), argText(func, "func_name"));
         },
         py::arg("var_name"), py::arg("func_name"));
     cls.def(
         "_create_function_node",
-        [](Converter& self, py::handle name, py::handle func, py::handle call) {
+        [](CodeToGraph& self, py::handle name, py::handle func, py::handle call) {
             self.createFunctionNode(argText(name, "var_name"), argText(func, "func_name"),
                                     argAst(call, "call_node", "Call"));
         },
         py::arg("var_name"), py::arg("func_name"), py::arg("call_node"));
     cls.def(
         "_create_connection",
-        [](Converter& self, py::handle fromNode, py::handle fromPort, py::handle toNode, py::handle toPort) {
+        [](CodeToGraph& self, py::handle fromNode, py::handle fromPort, py::handle toNode, py::handle toPort) {
             self.createConnection(argText(fromNode, "from_node"), argText(fromPort, "from_port"),
                                   argText(toNode, "to_node"), argText(toPort, "to_port"));
         },
         py::arg("from_node"), py::arg("from_port"), py::arg("to_node"), py::arg("to_port"));
-    cls.def("_generate_node_id", &Converter::generateNodeId);
+    cls.def("_generate_node_id", &CodeToGraph::generateNodeId);
 }
 
-void bindState(py::class_<Converter>& cls)
+void bindConverterState(py::class_<CodeToGraph>& cls)
 {
-    cls.def_property_readonly("nodes", [](Converter& self) { return jsonToPython(Json(self.nodes())); });
-    cls.def_property_readonly("connections", [](Converter& self) { return jsonToPython(Json(self.connections())); });
-    cls.def_property_readonly("node_counter", [](Converter& self) { return self.nodeCounter(); });
-    cls.def_property_readonly("variable_to_node", [](Converter& self) {
+    cls.def_property_readonly("nodes", [](CodeToGraph& self) { return jsonToPython(Json(self.nodes())); });
+    cls.def_property_readonly("connections", [](CodeToGraph& self) { return jsonToPython(Json(self.connections())); });
+    cls.def_property_readonly("node_counter", [](CodeToGraph& self) { return self.nodeCounter(); });
+    cls.def_property_readonly("variable_to_node", [](CodeToGraph& self) {
         py::dict result;
         for (const auto& [name, id] : self.variableToNode())
             result[py::str(name)] = py::str(id);
@@ -99,20 +99,20 @@ void bindState(py::class_<Converter>& cls)
 
 void initCodeToGraph(py::module_& m)
 {
-    py::class_<Converter> cls(m, "CodeToGraphConverter",
+    py::class_<CodeToGraph> cls(m, "CodeToGraphConverter",
                               "Converts Python code back into a node-graph session.\n\n"
                               "Parses the code and rebuilds the node-graph structure from the statements of its\n"
                               "main function; the code is never run.");
     cls.def(py::init<>());
     cls.def(
         "convert",
-        [](Converter& self, py::handle codePath, py::handle outputPath) {
+        [](CodeToGraph& self, py::handle codePath, py::handle outputPath) {
             self.convert(argText(codePath, "code_path"), argText(outputPath, "output_json_path"));
         },
         py::arg("code_path"), py::arg("output_json_path"), "Converts a script file into a session file.");
     bindParsers(cls);
     bindCreators(cls);
-    bindState(cls);
+    bindConverterState(cls);
 }
 
 } // namespace plexora::script_bridge::bindings

@@ -15,8 +15,6 @@ bool isMainValuePort(const std::string& port)
         || port == "current" || port == "index";
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
 // "[A-Z][A-Z0-9_]+", the whole text.
@@ -33,7 +31,7 @@ bool isEnumName(const std::string& value)
 // Digits only, as the index of a "result_<i>" output.
 std::optional<std::string> tupleElementIndex(const std::string& port)
 {
-    if (!startsWith(port, "result_") || port.size() == 7)
+    if (!port.starts_with("result_") || port.size() == 7)
         return std::nullopt;
     const std::string digits = port.substr(7);
     for (char c : digits)
@@ -185,9 +183,9 @@ std::optional<std::string> GraphToCodeConverter::enumConstantExpr(const std::str
     const std::string nodeType = truthyTextOr(*node, "type_", "");
     const std::string path = callablePathFromNodeType(nodeType);
     const std::string lowered = pytext::lower(nodeType);
-    if (startsWith(path, "cv2") || startsWith(lowered, "cv2."))
+    if (path.starts_with("cv2") || lowered.starts_with("cv2."))
         return "cv2." + value;
-    if (startsWith(path, "PIL.") || startsWith(lowered, "pil.")) {
+    if (path.starts_with("PIL.") || lowered.starts_with("pil.")) {
         const size_t dot = path.rfind('.');
         const std::string module = dot == std::string::npos ? "PIL.Image" : path.substr(0, dot);
         // The module comes from the session's type text: only a dotted name may stand there.
@@ -195,7 +193,7 @@ std::optional<std::string> GraphToCodeConverter::enumConstantExpr(const std::str
             return std::nullopt;
         return module + "." + value;
     }
-    if (startsWith(path, "SimpleITK") || lowered.find("simpleitk") != std::string::npos)
+    if (path.starts_with("SimpleITK") || lowered.find("simpleitk") != std::string::npos)
         return "SimpleITK." + value;
     return std::nullopt;
 }
@@ -208,7 +206,7 @@ std::string GraphToCodeConverter::extractSignatureText(const Json& node) const
     for (const std::string& line : pytext::splitLines(textOf(*info))) {
         const std::string trimmed = pytext::strip(line);
         const std::string lowered = pytext::lower(trimmed);
-        if (startsWith(lowered, "signature:") || startsWith(lowered, "function:"))
+        if (lowered.starts_with("signature:") || lowered.starts_with("function:"))
             return pytext::strip(trimmed.substr(trimmed.find(':') + 1));
     }
     return {};
@@ -269,8 +267,8 @@ std::vector<ParamRecord> GraphToCodeConverter::parseFunctionSignature(const Json
         } else if (piece == "*") {
             positionalOnly = false;
             keywordOnly = true;
-        } else if (startsWith(piece, "**") || startsWith(piece, "*")) {
-            const bool keywordStar = startsWith(piece, "**");
+        } else if (piece.starts_with("**") || piece.starts_with("*")) {
+            const bool keywordStar = piece.starts_with("**");
             const std::string rest = pytext::strip(piece.substr(keywordStar ? 2 : 1));
             records.push_back({rest.empty() ? (keywordStar ? "**kwargs" : "*args") : rest,
                                keywordStar ? "var_keyword" : "var_positional", false});

@@ -6,6 +6,9 @@
 
 namespace plexora::script_bridge {
 
+/// The for-loop node's type string (compared exactly where a loop's own records are read).
+inline constexpr const char* kForLoopType = "basic.forloop.ForLoop";
+
 enum class NodeKind {
     Slider,        ///< "floatslider" or "intslider"
     Variable,      ///< "variable"

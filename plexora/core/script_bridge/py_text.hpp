@@ -24,6 +24,9 @@ std::string lower(const std::string& text);
 /// `text.splitlines()`: every Unicode line boundary, no empty piece for a final break.
 std::vector<std::string> splitLines(const std::string& text);
 
+/// `"\n".join(lines)`.
+std::string joinLines(const std::vector<std::string>& lines);
+
 /// True when the text holds a line boundary that `splitlines` would cut at.
 bool hasLineBreak(const std::string& text);
 

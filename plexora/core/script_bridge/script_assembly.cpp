@@ -10,8 +10,6 @@ namespace py = pybind11;
 namespace plexora::script_bridge {
 namespace {
 
-const char* const kForLoopType = "basic.forloop.ForLoop";
-
 // The name an import line binds in the script's namespace.
 std::string boundName(const std::string& importLine)
 {

@@ -57,18 +57,6 @@ void logMessage(Level level, const std::string& message)
     }
 }
 
-std::string errorText(const std::exception& error)
-{
-    if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
-        try {
-            py::gil_scoped_acquire gil;
-            return py::str(pyError->value()).cast<std::string>();
-        } catch (const std::exception&) {
-        }
-    }
-    return error.what();
-}
-
 py::object errorObject(const std::exception& error)
 {
     if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
@@ -76,22 +64,14 @@ py::object errorObject(const std::exception& error)
     return py::str(error.what());
 }
 
-void printTraceback(const std::exception& error)
+py::object propertyToPython(const nodegraph::PropertyValue& value)
 {
-    try {
-        py::gil_scoped_acquire gil;
-        if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error)) {
-            py::module_::import("traceback").attr("print_exception")(pyError->value());
-            return;
-        }
-    } catch (const std::exception&) {
-    }
-    std::cerr << error.what() << '\n';
+    return py::module_::import("json").attr("loads")(value.dump());
 }
 
-std::string pyText(const py::handle& value)
+py::object pyBuiltin(const char* name)
 {
-    return py::str(value).cast<std::string>();
+    return py::module_::import("builtins").attr(name);
 }
 
 void runSlot(const char* where, const std::function<void()>& body) noexcept
@@ -123,7 +103,7 @@ void BuiltinNode::pushToConnected(const QString& outputName, const py::object& v
                 receiver->updateInputWidget(portName, value);
                 if (!style.updatedPrefix.empty())
                     logMessage(Level::Info, style.updatedPrefix + target->name().toStdString() + "."
-                                                + portName.toStdString() + " = " + pyText(value));
+                                                + portName.toStdString() + " = " + pyStr(value));
             }
             if (!style.markStale)
                 continue;

@@ -10,6 +10,8 @@
 
 // Python's headers before Qt's.
 #include "support/export.hpp"
+#include "support/py_convert.hpp"
+#include "support/py_errors.hpp"
 #include <pybind11/pybind11.h>
 
 #include "nodegraph/base_node.hpp"
@@ -89,20 +91,25 @@ struct PushStyle {
     bool markStale = true;
 };
 
+/// Port and widget names several built-in nodes share.
+inline const QString kIn = QStringLiteral("in");
+inline const QString kOut = QStringLiteral("out");
+inline const QString kStart = QStringLiteral("start");
+inline const QString kEnd = QStringLiteral("end");
+inline const QString kStep = QStringLiteral("step");
+
 enum class Level { Debug, Info, Warning, Error };
 
 /// `logging.getLogger().<level>(format, *args)`: logging formats the arguments.
 void logFormat(Level level, const std::string& format, std::initializer_list<pybind11::object> args);
 /// `logging.getLogger().<level>(message)` (already formatted).
 void logMessage(Level level, const std::string& message);
-/// Text of a caught error: `str(error)` for Python errors, `what()` otherwise.
-std::string errorText(const std::exception& error);
 /// The error as a Python object for printf-style log arguments.
 pybind11::object errorObject(const std::exception& error);
-/// Writes the current Python error's traceback (or the C++ message) to standard error.
-void printTraceback(const std::exception& error);
-/// `str(value)`.
-std::string pyText(const pybind11::handle& value);
+/// A property value as the Python value it stands for (`json.loads` of its text).
+pybind11::object propertyToPython(const nodegraph::PropertyValue& value);
+/// The built-in `name` (`builtins.<name>`).
+pybind11::object pyBuiltin(const char* name);
 inline pybind11::str pyKey(const QString& text) { return pybind11::str(text.toStdString()); }
 
 /// Runs a Qt slot body with the GIL held; nothing escapes (logged as "<where>: <error>").

@@ -18,9 +18,6 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kStart = QStringLiteral("start");
-const QString kEnd = QStringLiteral("end");
-const QString kStep = QStringLiteral("step");
 const QString kIterable = QStringLiteral("iterable");
 const QString kCurrent = QStringLiteral("current");
 const QString kIndex = QStringLiteral("index");
@@ -46,21 +43,6 @@ QString aliasTarget(const QString& name)
     if (name == QLatin1String("step_size"))
         return kStep;
     return {};
-}
-
-py::object builtin(const char* name)
-{
-    return py::module_::import("builtins").attr(name);
-}
-
-py::object toPython(const nodegraph::PropertyValue& value)
-{
-    return py::module_::import("json").attr("loads")(value.dump());
-}
-
-std::string typeName(const py::handle& value)
-{
-    return py::str(py::type::of(value).attr("__name__")).cast<std::string>();
 }
 
 } // namespace
@@ -154,7 +136,7 @@ py::object ForLoop::inputValue(const QString& portName)
         if (portName != kStart && portName != kEnd && portName != kStep)
             return py::str(text.toStdString());
         try {
-            return builtin("int")(py::str(text.toStdString()));
+            return pyBuiltin("int")(py::str(text.toStdString()));
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_ValueError))
                 throw;
@@ -169,24 +151,24 @@ void ForLoop::initializeIterator()
     py::object iterator;
     if (!iterable.is_none()) {
         try {
-            iterator = builtin("iter")(iterable);
+            iterator = pyBuiltin("iter")(iterable);
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_TypeError))
                 throw;
-            logMessage(Level::Error, "Error: Connected value is not iterable: " + typeName(iterable));
-            iterator = builtin("iter")(py::tuple());
+            logMessage(Level::Error, "Error: Connected value is not iterable: " + pyTypeName(iterable));
+            iterator = pyBuiltin("iter")(py::tuple());
         }
     } else {
         const py::object start = inputValue(kStart);
         const py::object end = inputValue(kEnd);
         const py::object step = inputValue(kStep);
         try {
-            iterator = builtin("iter")(builtin("range")(start, end, step));
+            iterator = pyBuiltin("iter")(pyBuiltin("range")(start, end, step));
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_Exception))
                 throw;
             logMessage(Level::Error, "Error creating range: " + errorText(error));
-            iterator = builtin("iter")(py::tuple());
+            iterator = pyBuiltin("iter")(py::tuple());
         }
     }
     *m_iterator = iterator;
@@ -342,7 +324,7 @@ void ForLoop::updateInputWidget(const QString& portName, py::object value)
         refreshIterableWarning();
     }
     if (get_widget(textInputOf(portName)) || (!nodeView() && has_property(textInputOf(portName))))
-        setInputText(textInputOf(portName), value.is_none() ? QString() : QString::fromStdString(pyText(value)));
+        setInputText(textInputOf(portName), value.is_none() ? QString() : QString::fromStdString(pyStr(value)));
 }
 
 void ForLoop::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
@@ -386,9 +368,9 @@ void ForLoop::set_property(const QString& name, const nodegraph::PropertyValue& 
     const QString target = aliasTarget(name);
     if (!target.isEmpty()) {
         py::gil_scoped_acquire gil;
-        const py::object stored = toPython(value);
+        const py::object stored = propertyToPython(value);
         try {
-            (*m_inputValues)[pyKey(target)] = builtin("int")(stored);
+            (*m_inputValues)[pyKey(target)] = pyBuiltin("int")(stored);
         } catch (const std::exception&) {
             (*m_inputValues)[pyKey(target)] = stored;
         }
@@ -409,7 +391,7 @@ nodegraph::PropertyValue ForLoop::get_property(const QString& name) const
     const py::str key = pyKey(target);
     if (!m_inputValues->contains(key))
         return target == kStart ? "0" : target == kEnd ? "10" : "1";
-    return pyText((*m_inputValues)[key]);
+    return pyStr((*m_inputValues)[key]);
 }
 
 // --- ForLoopCollector ------------------------------------------------------------------------

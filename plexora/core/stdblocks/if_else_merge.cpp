@@ -16,8 +16,6 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kOut = QStringLiteral("out");
-
 void dropEntry(py::dict& values, const QString& name)
 {
     if (values.contains(pyKey(name)))

@@ -25,7 +25,6 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kIn = QStringLiteral("in");
 const QString kInfo = QStringLiteral("image_info");
 
 py::module_ numpy()
@@ -40,13 +39,7 @@ std::string format(double value, const char* spec)
 
 std::string shapeText(const py::handle& array)
 {
-    return pyText(array.attr("shape"));
-}
-
-/// A Python ValueError for the error paths that report Python's kind of failure.
-[[noreturn]] void raiseValueError(const std::string& message)
-{
-    throw py::value_error(message);
+    return pyStr(array.attr("shape"));
 }
 
 /// A copy of `pixels` (H x W x C bytes, rows contiguous) in an image that owns its buffer.
@@ -286,7 +279,7 @@ QImage ImageDisplay::numpyToQImage(const py::object& frame, int maxSide)
         ndim = 2;
     }
     if (ndim != 2 && ndim != 3)
-        raiseValueError("Unsupported image dimensions: " + std::to_string(ndim) + "D");
+        raise(PyExc_ValueError, "Unsupported image dimensions: " + std::to_string(ndim) + "D");
     long long channels = ndim == 3 ? py::tuple(array.attr("shape"))[2].cast<long long>() : 1;
     if (channels > 4) {
         logFormat(Level::Warning, "Image has %s channels, using first 3 as RGB", {py::int_(channels)});
@@ -309,7 +302,7 @@ QImage ImageDisplay::numpyToQImage(const py::object& frame, int maxSide)
     } else if (channels == 4) {
         format = QImage::Format_RGBA8888;
     } else if (channels != 1) {
-        raiseValueError("Unexpected channel count after processing: " + std::to_string(channels));
+        raise(PyExc_ValueError, "Unexpected channel count after processing: " + std::to_string(channels));
     }
     const py::array_t<std::uint8_t, py::array::c_style> contiguous(np.attr("ascontiguousarray")(pixels, "uint8"));
     return ownedImage(contiguous, format);

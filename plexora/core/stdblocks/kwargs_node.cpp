@@ -18,7 +18,6 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kOut = QStringLiteral("out");
 const QString kEntries = QStringLiteral("kwargs_entries");
 const QString kAdd = QStringLiteral("add_entry");
 const QString kRemove = QStringLiteral("remove_entry");
@@ -31,11 +30,6 @@ int rowNumber(const QString& name)
     bool ok = false;
     const int number = name.section(QLatin1Char('_'), 1, 1).toInt(&ok);
     return ok ? number : 0;
-}
-
-py::object toPython(const nodegraph::PropertyValue& value)
-{
-    return py::module_::import("json").attr("loads")(value.dump());
 }
 
 } // namespace
@@ -67,7 +61,7 @@ QString formatKwargsValueForDisplay(const py::handle& value)
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_Exception))
             throw;
-        return QString::fromStdString(pyText(value));
+        return QString::fromStdString(pyStr(value));
     }
 }
 
@@ -347,7 +341,7 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
             return fallback;
         if (found->is_string())
             return QString::fromStdString(found->get<std::string>());
-        return QString::fromStdString(pyText(toPython(*found)));
+        return QString::fromStdString(pyStr(propertyToPython(*found)));
     };
     const int existing = static_cast<int>(m_rows.size());
     const int wanted = static_cast<int>(list.size());

@@ -11,17 +11,11 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kIn = QStringLiteral("in");
 const QString kDisplay = QStringLiteral("display");
 
 std::string className(const py::handle& value)
 {
     return value.is_none() ? std::string("None") : py::str(py::type::of(value).attr("__name__")).cast<std::string>();
-}
-
-py::object toPython(const nodegraph::PropertyValue& value)
-{
-    return py::module_::import("json").attr("loads")(value.dump());
 }
 
 } // namespace
@@ -125,7 +119,7 @@ void Print::updateFromInput()
     }
     if (value.is_none()) {
         try {
-            value = toPython(upstream->get_property(portName));
+            value = propertyToPython(upstream->get_property(portName));
             logMessage(Level::Debug, "Print node: Got value from get_property(" + port + "): " + className(value));
         } catch (const std::exception& error) {
             logMessage(Level::Debug, "Print node: Could not get property " + port + ": " + errorText(error));
@@ -133,7 +127,7 @@ void Print::updateFromInput()
     }
     if (value.is_none()) {
         try {
-            value = toPython(upstream->model().get_property(portName));
+            value = propertyToPython(upstream->model().get_property(portName));
             logMessage(Level::Debug, "Print node: Got value from model.get_property(" + port + "): " + className(value));
         } catch (const std::exception& error) {
             logMessage(Level::Debug, "Print node: Could not get model property " + port + ": " + errorText(error));

@@ -89,7 +89,7 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
         try {
             const std::string shown = py::hasattr(value, "shape")
                 ? "<" + py::str(py::type::of(value).attr("__name__")).cast<std::string>() + ">"
-                : pyText(value);
+                : pyStr(value);
             setInputText(kVarInput, QString::fromStdString(shown));
         } catch (const std::exception& error) {
             logMessage(Level::Warning, "SaveToWorkspace: Could not update var widget: " + errorText(error));
@@ -97,7 +97,7 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
     }
     if (portName == kName && !value.is_none()) {
         try {
-            setInputText(kNameInput, QString::fromStdString(pyText(value)));
+            setInputText(kNameInput, QString::fromStdString(pyStr(value)));
         } catch (const std::exception& error) {
             logMessage(Level::Warning, "SaveToWorkspace: Could not update name widget: " + errorText(error));
         }
@@ -145,7 +145,7 @@ void SaveToWorkspace::performSave()
         const py::str nameKey = pyKey(kName);
         std::string name;
         if (m_inputValues->contains(nameKey) && !py::object((*m_inputValues)[nameKey]).is_none())
-            name = pyText((*m_inputValues)[nameKey]);
+            name = pyStr((*m_inputValues)[nameKey]);
         else
             name = inputText(kNameInput).isEmpty() ? std::string("data") : inputText(kNameInput).toStdString();
 
@@ -186,7 +186,7 @@ void SaveToWorkspace::performSave()
         }
         std::string description = "type=" + py::str(py::type::of(value).attr("__name__")).cast<std::string>();
         if (py::hasattr(value, "shape")) {
-            description += ", shape=" + pyText(value.attr("shape"));
+            description += ", shape=" + pyStr(value.attr("shape"));
         } else {
             try {
                 description += ", len=" + std::to_string(py::len(value));

@@ -17,9 +17,6 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kStart = QStringLiteral("start");
-const QString kStep = QStringLiteral("step");
-const QString kEnd = QStringLiteral("end");
 const QString kValueText = QStringLiteral("current_value");
 const QString kValue = QStringLiteral("value");
 
@@ -65,11 +62,6 @@ QString sliderDescription(const char* kind)
              QString::fromLatin1(kind));
 }
 
-py::object builtin(const char* name)
-{
-    return py::module_::import("builtins").attr(name);
-}
-
 } // namespace
 
 // --- the twins' differences ------------------------------------------------------------------
@@ -77,7 +69,7 @@ py::object builtin(const char* name)
 template <>
 long long SliderNode<long long>::parse(const QString& text) const
 {
-    const py::object number = builtin("int")(py::str(text.toStdString()));
+    const py::object number = pyBuiltin("int")(py::str(text.toStdString()));
     try {
         return number.cast<long long>();
     } catch (const py::cast_error&) {
@@ -88,7 +80,7 @@ long long SliderNode<long long>::parse(const QString& text) const
 template <>
 double SliderNode<double>::parse(const QString& text) const
 {
-    return builtin("float")(py::str(text.toStdString())).cast<double>();
+    return pyBuiltin("float")(py::str(text.toStdString())).cast<double>();
 }
 
 template <>
@@ -100,19 +92,19 @@ QString SliderNode<long long>::textOf(long long value) const
 template <>
 QString SliderNode<double>::textOf(double value) const
 {
-    return QString::fromStdString(py::str(builtin("format")(value, ".6g")).cast<std::string>());
+    return QString::fromStdString(py::str(pyBuiltin("format")(value, ".6g")).cast<std::string>());
 }
 
 template <>
 QString SliderNode<long long>::displayOf(const py::object& value) const
 {
-    return QString::fromStdString(pyText(builtin("int")(value)));
+    return QString::fromStdString(pyStr(pyBuiltin("int")(value)));
 }
 
 template <>
 QString SliderNode<double>::displayOf(const py::object& value) const
 {
-    return textOf(builtin("float")(value).cast<double>());
+    return textOf(pyBuiltin("float")(value).cast<double>());
 }
 
 template <>
@@ -317,7 +309,7 @@ void SliderNode<Number>::updateInputWidget(const QString& portName, py::object v
         } catch (const std::exception& error) {
             if (!isConversionError(error))
                 throw;
-            display = QString::fromStdString(pyText(value));
+            display = QString::fromStdString(pyStr(value));
         }
     }
     try {

@@ -13,17 +13,11 @@ namespace plexora::stdblocks {
 
 namespace {
 
-const QString kIn = QStringLiteral("in");
 const QString kIndices = QStringLiteral("indices");
 
 QString portFor(long long index)
 {
     return QStringLiteral("out_") + QString::number(index);
-}
-
-std::string typeName(const py::handle& value)
-{
-    return py::str(py::type::of(value).attr("__name__")).cast<std::string>();
 }
 
 std::string listText(const std::vector<long long>& indices)
@@ -176,7 +170,7 @@ void Unpack::unpackValue(const py::object& value)
         logMessage(Level::Info, "Unpack node: Input value is None, outputs cleared");
         return;
     }
-    const std::string type = typeName(value);
+    const std::string type = pyTypeName(value);
     std::string description = "type=" + type;
     if (py::hasattr(value, "__len__")) {
         try {
@@ -210,14 +204,14 @@ void Unpack::unpackValue(const py::object& value)
             }
             const py::object element = value[py::int_(index)];
             (*m_outputValues)[pyKey(port)] = element;
-            std::string what = "type=" + typeName(element);
+            std::string what = "type=" + pyTypeName(element);
             if (element.is_none())
                 what += ", value=None";
             else if (py::hasattr(element, "shape"))
-                what += ", shape=" + pyText(element.attr("shape"));
+                what += ", shape=" + pyStr(element.attr("shape"));
             else if (py::isinstance<py::int_>(element) || py::isinstance<py::float_>(element)
                      || py::isinstance<py::str>(element) || py::isinstance<py::bool_>(element))
-                what += ", value=" + pyText(element);
+                what += ", value=" + pyStr(element);
             logMessage(Level::Info, "Unpack node: Extracted " + port.toStdString() + " from index "
                                         + std::to_string(index) + " - " + what);
             pushElement(port, element);

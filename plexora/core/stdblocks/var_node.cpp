@@ -12,7 +12,6 @@ namespace plexora::stdblocks {
 namespace {
 
 const QString kText = QStringLiteral("var_value");
-const QString kOut = QStringLiteral("out");
 const PushStyle kPush{"VAR node: Updated ", "Error propagating VAR output: "};
 
 bool isTypeOrRuntimeError(const py::error_already_set& error)

@@ -22,8 +22,6 @@ namespace plexora::layout::bindings {
 
 namespace {
 
-constexpr auto kRef = py::return_value_policy::reference_internal;
-
 py::tuple pointTuple(const Point& p) { return py::make_tuple(p.x, p.y); }
 
 py::list routeList(const Route& route)

@@ -17,8 +17,6 @@ namespace plexora::layout::bindings {
 
 namespace {
 
-constexpr auto kRef = py::return_value_policy::reference_internal;
-
 template <typename T>
 py::object ref(T* item, py::handle parent)
 {

@@ -18,6 +18,9 @@ void initTypes(pybind11::module_& m);      // enumerations, constants, LayoutOpt
 void initRecords(pybind11::module_& m);    // LPort, LNode, LEdge, LGraph
 void initFunctions(pybind11::module_& m);  // layout, build_graph, the phases and helpers
 
+/// How records reach Python: as references into the object that owns them, which they keep alive.
+inline constexpr auto kRef = pybind11::return_value_policy::reference_internal;
+
 /// The Python enumeration classes (borrowed; alive for the whole process once created).
 pybind11::handle directionClass();
 pybind11::handle portSideClass();

@@ -5,7 +5,8 @@
 // written or run); what would have kept such source from compiling is checked explicitly, so the
 // same records fall back to the generic "*args, **kwargs" class. Needs the GIL.
 
-#include "core/user_block_loader/forwarding_body.hpp"
+#include "support/export.hpp"
+#include "support/signed_callable.hpp"
 
 #include <pybind11/pybind11.h>
 

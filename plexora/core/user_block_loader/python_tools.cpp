@@ -1,19 +1,8 @@
 #include "core/user_block_loader/python_tools.hpp"
 
-#include <QCoreApplication>
-#include <QThread>
-
 namespace py = pybind11;
 
 namespace plexora::userblocks {
-
-bool onGuiThread()
-{
-    if (const QCoreApplication* app = QCoreApplication::instance())
-        return QThread::currentThread() == app->thread();
-    const py::module_ threading = py::module_::import("threading");
-    return threading.attr("current_thread")().is(threading.attr("main_thread")());
-}
 
 py::object logger(const char* name)
 {

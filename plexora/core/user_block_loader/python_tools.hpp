@@ -1,18 +1,15 @@
 #pragma once
-// Small Python-side tools both node sources share: the "which thread am I on" test that decides
-// between node classes and factories, the loggers and the error form `exc_info=` takes (tracebacks,
-// error texts and raising come from support/py_errors.hpp). Everything here needs the GIL.
+// Small Python-side tools both node sources share: the loggers, the error form `exc_info=` takes and
+// the argument type check (tracebacks, error texts and raising come from support/py_errors.hpp,
+// the GUI-thread test from support/gui_thread.hpp). Everything here needs the GIL.
 
 #include "support/export.hpp"
+#include "support/gui_thread.hpp"
 #include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
 
 namespace plexora::userblocks {
-
-/// True on the GUI thread: the application's thread when a QCoreApplication exists, else the
-/// interpreter's main thread. Node classes are only ever made there.
-PLEXORA_API bool onGuiThread();
 
 /// The logger of `name` in Python's logging; the root logger for an empty name.
 PLEXORA_API pybind11::object logger(const char* name = "");

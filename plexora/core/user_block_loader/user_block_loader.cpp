@@ -12,6 +12,17 @@ namespace {
 
 constexpr const char* kModuleName = "orvane_ext_plexora.core.user_block_loader";
 
+// A node class's `function_body`: forwards each call to the record's callable and shows its name,
+// module and documentation (none when `docstring` is not text).
+py::object forwardingBody(const py::object& callable, py::handle name, py::handle moduleName, py::handle docstring,
+                          py::object signature, std::vector<ForwardedParameter> forwards)
+{
+    const CallableFace face{pyStr(name), pyStr(moduleName),
+                            PyUnicode_Check(docstring.ptr()) ? docstring.cast<std::string>() : std::string(),
+                            std::move(signature), py::none()};
+    return makeForwardingCallable(face, std::move(forwards), [callable]() { return callable; });
+}
+
 bool startsWithUnderscore(py::handle name) { return py::str(name).attr("startswith")("_").cast<bool>(); }
 
 // The record of one callable; `source_path` is added per file by the discovery.
@@ -193,7 +204,8 @@ py::object UserBlockLoader::buildNodeClass(py::handle funcInfo) const
                                identifier,
                                py::str(displayName),
                                info,
-                               makeForwardingBody(parameters.signature, std::move(parameters.forwards), callable),
+                               forwardingBody(callable, name, moduleName, docstring, parameters.signature,
+                                              std::move(parameters.forwards)),
                                documented ? docstring : py::object(py::none())};
     spec.module = py::str(kModuleName);
     py::object nodeClass = binder::makeNodeClass(spec);
@@ -236,7 +248,8 @@ py::object UserBlockLoader::createFallbackNode(py::handle funcInfo) const
         std::vector<ForwardedParameter> forwards{{py::str("args"), py::str("args"), Passing::VarPositional},
                                                  {py::str("kwargs"), py::str("kwargs"), Passing::VarKeyword}};
         binder::NodeClassSpec spec{nodeClassName, identifier, py::str(displayName), formatFallbackInfo(funcInfo),
-                                   makeForwardingBody(signature, std::move(forwards), callable), py::none()};
+                                   forwardingBody(callable, name, moduleName, py::none(), signature, std::move(forwards)),
+                                   py::none()};
         spec.module = py::str(kModuleName);
         py::object nodeClass = binder::makeNodeClass(spec);
         attachSourcePath(nodeClass, funcInfo);

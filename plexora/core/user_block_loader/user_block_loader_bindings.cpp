@@ -2,7 +2,6 @@
 // `custom_nodes_loader`, the background loader's callable for the editor. Loading it loads the
 // function node module, whose node type every custom node becomes; without that module it fails.
 
-#include "core/user_block_loader/forwarding_body.hpp"
 #include "core/user_block_loader/node_class_writer.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "core/user_block_loader/user_block_loader.hpp"
@@ -32,7 +31,6 @@ PYBIND11_MODULE(user_block_loader, m)
 {
     m.doc() = "Custom node files of the custom node folder as node classes.";
     loadFunctionNodeModule();
-    registerForwardingBody(m);
     m.attr("PYTHON_KEYWORDS") = pythonKeywords();
 
     py::class_<UserBlockLoader>(m, "UserBlockLoader")

@@ -8,8 +8,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "core/wire_paths/pipe_painter.hpp"
-#include "core/wire_paths/route_store.hpp"
+#include "core/wire_paths/wire_paths.hpp"
+#include "support/py_convert.hpp"
+#include "support/py_errors.hpp"
 
 #include <string>
 #include <utility>
@@ -20,19 +21,17 @@ namespace py = pybind11;
 namespace plexora::wires {
 namespace {
 
-[[noreturn]] void typeError(const std::string& message) { throw py::type_error(message); }
-
 Point toPoint(py::handle value, const char* what)
 {
     if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) || !py::isinstance<py::sequence>(value))
-        typeError(std::string(what) + " must be an (x, y) pair, not " + py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+        raise(PyExc_TypeError, std::string(what) + " must be an (x, y) pair, not " + pyTypeName(value));
     const py::sequence items = py::reinterpret_borrow<py::sequence>(value);
     if (py::len(items) != 2)
-        typeError(std::string(what) + " must hold exactly two numbers, not " + std::to_string(py::len(items)));
+        raise(PyExc_TypeError, std::string(what) + " must hold exactly two numbers, not " + std::to_string(py::len(items)));
     try {
         return {py::float_(items[0]).cast<double>(), py::float_(items[1]).cast<double>()};
     } catch (py::error_already_set& error) {
-        typeError(std::string(what) + " must hold two numbers: " + error.what());
+        raise(PyExc_TypeError, std::string(what) + " must hold two numbers: " + error.what());
     }
 }
 
@@ -41,7 +40,7 @@ py::tuple fromPoint(const Point& point) { return py::make_tuple(point.x, point.y
 std::vector<Point> toPoints(py::handle value)
 {
     if (!py::isinstance<py::list>(value))
-        typeError("points must be a list, not " + py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+        raise(PyExc_TypeError, "points must be a list, not " + pyTypeName(value));
     std::vector<Point> points;
     for (py::handle item : value)
         points.push_back(toPoint(item, "every route point"));
@@ -75,7 +74,7 @@ PipeKey requireKey(py::handle value)
 {
     std::optional<PipeKey> key = asKey(value);
     if (!key)
-        typeError("a route key must be a pipe_key() tuple of four strings");
+        raise(PyExc_TypeError, "a route key must be a pipe_key() tuple of four strings");
     return *key;
 }
 
@@ -84,8 +83,8 @@ py::tuple fromKey(const PipeKey& key) { return py::make_tuple(key[0], key[1], ke
 std::string requireText(py::handle value, const char* parameter)
 {
     if (!py::isinstance<py::str>(value))
-        typeError(std::string("pipe_key() argument '") + parameter + "' must be str, not "
-                  + py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+        raise(PyExc_TypeError, std::string("pipe_key() argument '") + parameter + "' must be str, not "
+                  + pyTypeName(value));
     return value.cast<std::string>();
 }
 
@@ -155,11 +154,11 @@ void initRouteStore(py::module_& m)
                 std::vector<std::pair<PipeKey, StoredRoute>> entries;
                 for (py::handle item : routes) {
                     if (!py::isinstance<py::sequence>(item) || py::isinstance<py::str>(item) || py::len(item) != 2)
-                        typeError("replace_all() items must be (key, StoredRoute) pairs");
+                        raise(PyExc_TypeError, "replace_all() items must be (key, StoredRoute) pairs");
                     const py::sequence pair = py::reinterpret_borrow<py::sequence>(item);
                     const py::object route = pair[1];
                     if (!py::isinstance<StoredRoute>(route))
-                        typeError("replace_all() values must be StoredRoute records");
+                        raise(PyExc_TypeError, "replace_all() values must be StoredRoute records");
                     entries.emplace_back(requireKey(pair[0]), route.cast<StoredRoute>());
                 }
                 store.replaceAll(entries);

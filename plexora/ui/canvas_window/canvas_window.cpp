@@ -76,7 +76,7 @@ Plexora::Plexora(QWidget* parent, py::object appContext, const WindowOptions& op
     const bool contextGiven = !appContext.is_none() && pyTruthy(appContext);
     m_py->appContext = contextGiven ? appContext : py::none();
     m_root = contextGiven && py::hasattr(appContext, "root_path")
-                 ? QString::fromStdString(pyText(appContext.attr("root_path")))
+                 ? QString::fromStdString(pyStr(appContext.attr("root_path")))
                  : programFolder();
     m_hotkeyPath = options.hotkeyPath.value_or(
         QDir(m_extensionRoot).filePath(QStringLiteral("hotkeys/hotkeys.json")));

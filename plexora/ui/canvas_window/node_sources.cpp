@@ -59,16 +59,16 @@ std::shared_ptr<binder::AutoWrapperManager> makeManager(const QString& settingsP
 
 // Creates a custom node loader for `folder`, stores it in `slot` and returns its node classes
 // (factories off the GUI thread). Needs the GIL; raises what the loader raises.
-py::list customNodeClasses(const QString& folder, const std::shared_ptr<PyObjectSlot>& slot)
+py::list customNodeClasses(const QString& folder, const std::shared_ptr<PyRef>& slot)
 {
     py::object loaderClass = py::module_::import(kUserBlockLoaderModule).attr("UserBlockLoader");
     py::object loader = loaderClass(py::arg("custom_nodes_dir") = folder.toStdString(),
                                     py::arg("identifier_base") = kCustomNodesIdentifierBase);
-    slot->object = loader;
+    *slot = PyRef(loader);
     return asList(loader.attr("get_all_node_classes")());
 }
 
-py::list loadCustomNodesGuarded(const QString& folder, const std::shared_ptr<PyObjectSlot>& slot)
+py::list loadCustomNodesGuarded(const QString& folder, const std::shared_ptr<PyRef>& slot)
 {
     try {
         return customNodeClasses(folder, slot);
@@ -216,7 +216,7 @@ py::list Plexora::createPackageLoaders(bool enableAutoWrapper, bool enableCustom
     try {
         if (enableCustomNodes) {
             const QString folder = QDir(m_extensionRoot).filePath(QStringLiteral("customNodes"));
-            std::shared_ptr<PyObjectSlot> slot = m_py->userBlockLoader;
+            std::shared_ptr<PyRef> slot = m_py->userBlockLoader;
             loaders.append(namedLoader([folder, slot] { return loadCustomNodesGuarded(folder, slot); }, "Custom Nodes"));
         }
         loaders.append(namedLoader([] { return loadPluginApiBlocksGuarded(); }, "Extension APIs"));

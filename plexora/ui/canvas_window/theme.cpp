@@ -33,7 +33,7 @@ QString hostStyleSheet(const py::object& context)
     if (manager.is_none() || !py::hasattr(manager, "get_theme_stylesheet"))
         return {};
     py::object sheet = manager.attr("get_theme_stylesheet")();
-    return pyTruthy(sheet) ? QString::fromStdString(pyText(sheet)) : QString();
+    return pyTruthy(sheet) ? QString::fromStdString(pyStr(sheet)) : QString();
 }
 
 } // namespace

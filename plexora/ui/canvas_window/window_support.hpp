@@ -19,7 +19,4 @@ std::string currentErrorText();
 /// traceback.print_exception for a Python error, its text otherwise).
 void printCurrentTraceback();
 
-/// Python's str() of an object as a QString-ready UTF-8 text; needs the GIL.
-std::string pyText(const pybind11::handle& object);
-
 } // namespace plexora::ui

@@ -7,6 +7,7 @@
 #include "core/callableblock/callableblock.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "support/export.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ struct LogRecord {
 // The fixture classes hold Python objects, whose types pybind11 hides; the classes are hidden too.
 
 /// A value source like the variable node: records "out", pushes it, then calls its callbacks.
-class [[gnu::visibility("hidden")]] SourceNode : public nodegraph::BaseNode,
+class PLEXORA_INTERNAL SourceNode : public nodegraph::BaseNode,
                    public plexora::callable::ValueRecord,
                    public plexora::callable::ValueSource,
                    public plexora::callable::CurrentValue {
@@ -64,7 +65,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-class [[gnu::visibility("hidden")]] CallableTest : public ::testing::Test {
+class PLEXORA_INTERNAL CallableTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

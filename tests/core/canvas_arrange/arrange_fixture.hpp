@@ -14,6 +14,7 @@
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
+#include "support/export.hpp"
 
 #include <QUndoStack>
 
@@ -53,7 +54,7 @@ struct EngineCall {
 
 /// Log records of one logger while it lives: (level name, message). Holds Python objects, so it
 /// shares pybind11's hidden visibility.
-class __attribute__((visibility("hidden"))) LogCapture {
+class PLEXORA_INTERNAL LogCapture {
 public:
     explicit LogCapture(const std::string& loggerName)
     {
