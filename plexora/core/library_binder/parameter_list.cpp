@@ -113,7 +113,7 @@ DefaultText signatureDefault(py::handle value)
     }
 }
 
-GeneratedParam variadic(const py::str& name, const py::str& text, PassMode mode)
+GeneratedParam variadic(const py::str& name, const py::str& text, Passing mode)
 {
     GeneratedParam param;
     param.declaredName = name;
