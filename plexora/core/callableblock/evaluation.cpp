@@ -30,7 +30,7 @@ std::string describeTuple(const py::tuple& values)
     std::string text = "tuple with " + std::to_string(py::len(values)) + " elements: ";
     for (std::size_t i = 0; i < py::len(values); ++i) {
         const py::object element = values[i];
-        text += "[" + std::to_string(i) + "]=" + className(element);
+        text += "[" + std::to_string(i) + "]=" + pyTypeName(element);
         if (py::hasattr(element, "shape"))
             text += "(shape=" + py::str(element.attr("shape")).cast<std::string>() + ")";
         text += " ";
@@ -216,7 +216,7 @@ void CallableBlock::storeResults(const py::object& result)
     if (isTuple)
         logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored " + describeTuple(result) + "in 'result' port");
     else
-        logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored result in 'result' port, type=" + className(result));
+        logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored result in 'result' port, type=" + pyTypeName(result));
 }
 
 std::string CallableBlock::inputSnapshotText()
@@ -237,7 +237,7 @@ void CallableBlock::handleRunFailure(const py::error_already_set* pyError, const
     m_isResultError = true;
     updateNodeStatusAppearance();
     const std::string snapshot = inputSnapshotText();
-    const std::string kind = pyError ? className(pyError->value()) : std::string("RuntimeError");
+    const std::string kind = pyError ? pyTypeName(pyError->value()) : std::string("RuntimeError");
     const std::string text = errorText(error);
     const std::string traceback = pyError ? formatTraceback(*pyError) : std::string();
     m_lastErrorMessage = kind + ": " + text + "\n\nInput values were: " + snapshot + "\n\n" + kHint + "\n\n" + traceback;

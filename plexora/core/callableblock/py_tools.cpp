@@ -98,9 +98,4 @@ bool isOrdinaryError(const py::error_already_set& error)
     return error.matches(PyExc_Exception);
 }
 
-std::string className(py::handle obj)
-{
-    return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
-}
-
 } // namespace plexora::callable

@@ -1,9 +1,11 @@
 #pragma once
 // Small Python facilities the function node needs beyond support/py_convert.hpp: root-logger calls
 // with printf-style arguments (the record keeps the format as its message) and signatures.
-// Tracebacks and error texts come from support/py_errors.hpp. All of them need the GIL.
+// Tracebacks and error texts come from support/py_errors.hpp, type names from
+// support/py_convert.hpp. All of them need the GIL.
 
 #include "support/export.hpp"
+#include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
@@ -36,8 +38,5 @@ PLEXORA_API ParamKind paramKind(pybind11::handle parameter);
 
 /// True for an error of the interpreter's `Exception` family (not an interrupt or exit request).
 bool isOrdinaryError(const pybind11::error_already_set& error);
-
-/// `type(obj).__name__`.
-std::string className(pybind11::handle obj);
 
 } // namespace plexora::callable
