@@ -8,6 +8,7 @@
 #include "core/theming/theming.hpp"
 #include "support/guard.hpp"
 #include "support/prompts.hpp"
+#include "support/py_errors.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -107,9 +108,9 @@ QString loaderNote(const QString& fileName)
         .arg(fileName);
 }
 
-QString errorText(const std::exception& error)
+QString errorMessage(const std::exception& error)
 {
-    return QString::fromStdString(error.what());
+    return QString::fromStdString(errorText(error));
 }
 
 } // namespace
@@ -378,10 +379,10 @@ void BlockAuthorDialog::onCreate()
         refreshCustomNodes();
         m_statusLabel->setText(QStringLiteral("Saved and refreshed Custom Nodes: ") + fileName);
     } catch (const std::exception& error) {
-        m_statusLabel->setText(QStringLiteral("Saved, but failed to refresh nodes: ") + errorText(error));
+        m_statusLabel->setText(QStringLiteral("Saved, but failed to refresh nodes: ") + errorMessage(error));
         prompts::warning(this, QStringLiteral("Refresh"),
                          QStringLiteral("Saved to:\n") + saved->path
-                             + QStringLiteral("\n\nBut refreshing the Custom Nodes list failed:\n") + errorText(error));
+                             + QStringLiteral("\n\nBut refreshing the Custom Nodes list failed:\n") + errorMessage(error));
         return;
     }
     prompts::information(this, QStringLiteral("Created"),
@@ -401,7 +402,7 @@ void BlockAuthorDialog::onCreateAndAdd()
     } catch (const std::exception& error) {
         prompts::warning(this, QStringLiteral("Refresh"),
                          QStringLiteral("Saved to:\n") + saved->path
-                             + QStringLiteral("\n\nBut refreshing the Custom Nodes list failed:\n") + errorText(error));
+                             + QStringLiteral("\n\nBut refreshing the Custom Nodes list failed:\n") + errorMessage(error));
         return;
     }
     bool placed = false;
@@ -409,7 +410,7 @@ void BlockAuthorDialog::onCreateAndAdd()
     try {
         placed = addFirstNodeToCanvas(saved->moduleStem, saved->functions);
     } catch (const std::exception& error) {
-        placementError = QStringLiteral("\n\n") + errorText(error);
+        placementError = QStringLiteral("\n\n") + errorMessage(error);
     }
     const QString first = saved->functions.isEmpty() ? QString() : saved->functions.first();
     if (placed) {
