@@ -1,6 +1,7 @@
 #include "libraryIntakeWizard/config_page.hpp"
 
 #include "libraryIntakeWizard/install_page.hpp"
+#include "libraryIntakeWizard/package_entry.hpp"
 
 #include "support/guard.hpp"
 
@@ -22,11 +23,6 @@ namespace py = pybind11;
 namespace plexora::intake {
 
 namespace {
-
-py::str toPy(const QString& text)
-{
-    return py::str(text.toStdString());
-}
 
 /// Python's str.strip: the white space Python knows, not only Qt's.
 QString strip(const QString& text)

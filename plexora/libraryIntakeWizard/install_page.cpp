@@ -1,6 +1,7 @@
 #include "libraryIntakeWizard/install_page.hpp"
 
 #include "libraryIntakeWizard/install_output.hpp"
+#include "libraryIntakeWizard/rich_text.hpp"
 #include "libraryIntakeWizard/view_fonts.hpp"
 
 #include "core/theming/theme_styles.hpp"
@@ -29,11 +30,6 @@ namespace py = pybind11;
 namespace plexora::intake {
 
 namespace {
-
-QString span(const QString& color, const QString& text)
-{
-    return QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(color, text);
-}
 
 /// The interpreter the system runs in.
 QString interpreterPath()

@@ -3,6 +3,7 @@
 
 #include "libraryIntakeWizard/config_page.hpp"
 #include "libraryIntakeWizard/install_output.hpp"
+#include "libraryIntakeWizard/package_entry.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -10,11 +11,6 @@ namespace py = pybind11;
 using namespace plexora::intake;
 
 namespace {
-
-py::str toPy(const QString& text)
-{
-    return py::str(text.toStdString());
-}
 
 QString fromPy(const std::string& text)
 {

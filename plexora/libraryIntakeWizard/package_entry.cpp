@@ -45,4 +45,9 @@ QString pyText(py::handle value)
     return QString::fromStdString(py::str(value).cast<std::string>());
 }
 
+py::str toPy(const QString& text)
+{
+    return py::str(text.toStdString());
+}
+
 } // namespace plexora::intake

@@ -37,4 +37,7 @@ PLEXORA_API pybind11::object parseJson(const QString& text);
 /// Python text of a value (str(value)): "True", "None", "3".
 PLEXORA_API QString pyText(pybind11::handle value);
 
+/// A text as a Python str.
+PLEXORA_API pybind11::str toPy(const QString& text);
+
 } // namespace plexora::intake

@@ -1,6 +1,7 @@
 #include "libraryIntakeWizard/test_page.hpp"
 
 #include "libraryIntakeWizard/config_page.hpp"
+#include "libraryIntakeWizard/rich_text.hpp"
 #include "libraryIntakeWizard/view_fonts.hpp"
 
 #include "support/guard.hpp"
@@ -27,11 +28,6 @@ namespace {
 constexpr int kListedFailures = 200;
 constexpr int kErrorLines = 12;
 const char* const kSettingsModule = "orvane_ext_plexora.core.binder_settings";
-
-QString span(const QString& color, const QString& text)
-{
-    return QStringLiteral("<span style=\"color:%1;\">%2</span>").arg(color, text);
-}
 
 /// Python's str.splitlines of the stripped text.
 QStringList errorLines(const QString& error)

@@ -12,12 +12,12 @@ namespace py = pybind11;
 namespace plexora::ui {
 namespace {
 
-QString qtext(const py::handle& text) { return QString::fromStdString(text.cast<std::string>()); }
+QString qstringOf(const py::handle& text) { return QString::fromStdString(text.cast<std::string>()); }
 
 QString strMethod(const QString& text, const char* method)
 {
     py::gil_scoped_acquire gil;
-    return qtext(py::str(text.toStdString()).attr(method)());
+    return qstringOf(py::str(text.toStdString()).attr(method)());
 }
 
 const QHash<QString, QString>& categoryTable()
@@ -81,7 +81,7 @@ std::vector<CategoryRule> categoryRules(py::handle configs)
                              + pyRepr(configured) + "); its text form is used");
             category = QString::fromStdString(pyStr(configured));
         }
-        rules.push_back({key, qtext(base), category});
+        rules.push_back({key, qstringOf(base), category});
     }
     return rules;
 }

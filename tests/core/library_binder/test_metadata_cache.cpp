@@ -33,7 +33,7 @@ PYBIND11_EMBEDDED_MODULE(binder_cache_test, m)
 
 namespace {
 
-const char* const kPrelude = R"py(
+const char* const kCachePrelude = R"py(
 import enum, json, logging, os, re, sys, tempfile, types
 from binder_cache_test import FunctionMetadata as FM, cache_key_text, cache_key, cache_path, save_cache, load_cache, clear_cache
 
@@ -60,16 +60,16 @@ table.Resample = Resample
 sys.modules[table.__name__] = table
 )py";
 
-void runScript(const char* script)
+void runCacheScript(const char* script)
 {
     py::dict scope;
-    py::exec(kPrelude, scope);
+    py::exec(kCachePrelude, scope);
     py::exec(script, scope);
 }
 
 TEST(FunctionMetadata, DefaultsAndDictionaryForm)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 r = FM("Canny", "cv2")
 assert r.full_name == "cv2.Canny" and FM("Foo.bar", "pkg").full_name == "pkg.Foo.bar"
 assert r.to_dict() == {"name": "Canny", "module_path": "cv2", "docstring": None, "is_async": False,
@@ -87,7 +87,7 @@ assert d["annotations"] == {"mode": {"type": "enum", "module": "orvane_ext_plexo
 
 TEST(FunctionMetadata, RestoresCallableAndTableEnums)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 import os.path
 entry = {"name": "path.join", "module_path": "os", "signature_str": "(ignored)",
          "annotations": {"mode": {"type": "enum", "module": "orvane_ext_plexora.core.pillow_choices", "name": "Resample"},
@@ -120,7 +120,7 @@ else:
 
 TEST(FunctionMetadata, ImportsOnlyEnumerationTableModules)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 sys.modules.pop("this", None)
 entry = {"name": "a", "module_path": "m", "annotations": {
     "p": {"type": "enum", "module": "this", "name": "Anything"},
@@ -139,7 +139,7 @@ assert [m.split(":")[0] for m in debug] == [
 
 TEST(MetadataCache, KeyTextAndFileName)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 import numpy
 patterns = ["array|zeros|ones|full|empty|eye|identity", "add|subtract|multiply|divide|power|sqrt|exp|log",
             "sum|mean|std|var|min|max|median", "dot|matmul|cross", "concatenate|stack|split|reshape|transpose|flatten"]
@@ -168,7 +168,7 @@ for bad in ["../evil", "/abs/pkg", "a/b", "", "a..b"]:
 
 TEST(MetadataCache, SaveLoadRoundTrip)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 import json as json_module
 s = settings("json")
 assert load_cache(s) is None and ("DEBUG", "No cache found for json") in records
@@ -199,7 +199,7 @@ assert not os.path.exists(cache_path(s))
 
 TEST(MetadataCache, BadFilesAreMisses)
 {
-    runScript(R"py(
+    runCacheScript(R"py(
 s = settings("json")
 def write(content):
     with open(cache_path(s), "w") as f:
