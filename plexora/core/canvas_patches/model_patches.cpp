@@ -7,6 +7,7 @@
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
 
+#include "core/canvas_patches/info_property.hpp"
 #include "core/canvas_patches/patch_list.hpp"
 #include "core/upstream_glow/paint_hook_abi.hpp"
 

@@ -5,18 +5,11 @@
 
 #include "nodegraph/hook_slot.hpp"
 
-#include <QString>
-
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace plexora::canvas::patches {
-
-/// The "info" property every node gets (7) and its tooltip; the properties panel shows it on a
-/// tab of its own (11).
-inline const QString kInfo = QStringLiteral("info");
-inline const QString kInfoTooltip = QStringLiteral("Node information and description");
 
 void viewerEnum();                  //  1: the border colour of embedded widgets
 void defaultTextColor();            //  2: brighter default node text

@@ -3,6 +3,7 @@
 // "own tabs (sorted), Node, Info, Ports" with the node's information text on "Info" and empty
 // tabs hidden. The framework's own tab reader stays as the fallback.
 
+#include "core/canvas_patches/info_property.hpp"
 #include "core/canvas_patches/patch_list.hpp"
 
 #include "nodegraph/base_node.hpp"

@@ -103,6 +103,17 @@ def test_documentation_path_with_sentinel(lb):
     assert cls.info_text.startswith("Function: generic(src, ksize, dst=None, **kwargs)\n\n")
 
 
+def test_a_keyword_given_twice_is_refused_as_a_call_would(lb):
+    def generic(*args, **kwargs):
+        return args, kwargs
+
+    cls = node_class(lb, record(lb, generic, docstring="generic(src, type, **kwargs)"))
+    assert body_text(cls) == "(src, type_param, **kwargs)"
+    assert cls.function_body(1, 2, extra=3) == ((), {"src": 1, "type": 2, "extra": 3})
+    with pytest.raises(TypeError, match=r"^generic\(\) got multiple values for keyword argument 'type'$"):
+        cls.function_body(1, 2, type=3)
+
+
 def test_documentation_path_drops_ufunc_internals(lb):
     meta = record(lb, lambda *a, **k: None, name="u", docstring="u(x, out=None, signature=None, extobj=None)")
     assert body_text(node_class(lb, meta)) == "(x, out=None)"
