@@ -10,9 +10,15 @@
 #include "core/stdblocks/var_node.hpp"
 #include "core/theming/app_context_carrier.hpp"
 
+#include "host/app_context.hpp"
+#include "host/host_python.hpp"
+#include "host/host_window.hpp"
+#include "host/workspace_view.hpp"
+
 #include "nodegraph/port.hpp"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +28,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -385,6 +392,76 @@ TEST_F(Workspace, AMissingManagerOrContextIsReported)
     window->takeCentralWidget()->setParent(nullptr);
     node->performSave();
     EXPECT_TRUE(logged("ERROR", "SaveToWorkspace: Could not access graph parent or app_context"));
+}
+
+// --- save into the host stand-in's workspace ------------------------------------------------------
+
+/// The editor window inside the host: it carries the host's own application context.
+class HostWorkspace : public Output {
+protected:
+    void SetUp() override
+    {
+        Output::SetUp();
+        orvane::installHostPython();
+        host = std::make_unique<orvane::HostWindow>(QDir::tempPath());
+        ns()["ctx"] = py::cast(host->context(), py::return_value_policy::reference);
+        editor = std::make_unique<HostWindow>(ns()["ctx"]);
+        editor->setCentralWidget(graph->widget());
+        node = add<SaveToWorkspace>("basic.workspace.SaveToWorkspace");
+        py::exec("workspace = ctx.get_component('workspace_manager').get_workspace_data\n"
+                 "console = ctx.console_widget.jupyterConsoleWidget.kernel_manager.kernel.shell.user_ns\n",
+                 ns());
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        ns().clear();
+        host.reset();
+        Output::TearDown();
+    }
+    /// The host's workspace table row of `name`: its name and type columns, or nothing.
+    QStringList listed(const QString& name) const
+    {
+        QTreeWidget* table = host->workspaceView()->table();
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            if (table->topLevelItem(i)->text(0) == name)
+                return {table->topLevelItem(i)->text(0), table->topLevelItem(i)->text(1)};
+        return {};
+    }
+
+    std::unique_ptr<orvane::HostWindow> host;
+    std::unique_ptr<HostWindow> editor;
+    SaveToWorkspace* node = nullptr;
+};
+
+TEST_F(HostWorkspace, ASavedValueIsAWorkspaceVariableAndAConsoleName)
+{
+    ns()["frame"] = pyEval("__import__('numpy').arange(6).reshape(2, 3)");
+    node->updateInputWidget("var", ns()["frame"]);
+    type(node, "name_input", "frame");
+    node->controlPanel()->runButton()->click();
+    EXPECT_TRUE(pyEval("workspace()['frame'] is frame").cast<bool>());
+    EXPECT_TRUE(pyEval("console['frame'] is frame").cast<bool>());
+    EXPECT_EQ(listed("frame"), (QStringList{"frame", "ndarray"}));
+    EXPECT_EQ(editor->statusBar()->currentMessage(), QStringLiteral("\u2713 Saved 'frame' to workspace"));
+
+    // Saving under the same name again replaces the entry.
+    node->updateInputWidget("var", py::str("second"));
+    node->controlPanel()->runButton()->click();
+    EXPECT_EQ(py::repr(pyEval("(workspace()['frame'], console['frame'])")).cast<std::string>(), "('second', 'second')");
+    EXPECT_EQ(listed("frame"), (QStringList{"frame", "str"}));
+}
+
+TEST_F(HostWorkspace, TheConsolesOwnNamesAreNeverReplaced)
+{
+    type(node, "var_input", "1");
+    for (const char* name : {"workspace", "exit", "_"}) {
+        type(node, "name_input", name);
+        node->controlPanel()->runButton()->click();
+        EXPECT_TRUE(editor->statusBar()->currentMessage().startsWith(QStringLiteral("\u26a0 '"))) << name;
+    }
+    EXPECT_TRUE(pyEval("console['workspace'] is workspace()").cast<bool>());
+    EXPECT_EQ(py::len(pyEval("workspace()")), 0u);
 }
 
 } // namespace
