@@ -292,6 +292,13 @@ void SliderNode<Number>::storeAndPush()
                     {std::string(m_name) + " \u2192 Updated ", "Error propagating output: "});
 }
 
+template <class Number>
+void SliderNode<Number>::restoreFromSession()
+{
+    onRangeChanged();
+    onValueChanged();
+}
+
 // --- value protocol ----------------------------------------------------------------------------
 
 template <class Number>

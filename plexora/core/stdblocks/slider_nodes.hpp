@@ -15,6 +15,7 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "core/stdblocks/stdblocks.hpp"
 
 #include <QPointer>
 
@@ -26,7 +27,8 @@ template <class Number>
 class PLEXORA_API SliderNode : public BuiltinNode,
                    public callable::ValueRecord,
                    public callable::ValueReceiver,
-                   public callable::CurrentValue {
+                   public callable::CurrentValue,
+                   public SessionRestorable {
 public:
     ~SliderNode() override;
 
@@ -35,6 +37,9 @@ public:
     void updateInputWidget(const QString& portName, pybind11::object value) override;
     pybind11::object getValue() override;
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
+    /// A loaded slider holds its saved texts but not what they mean: the range update, then the
+    /// typed-value update, so that the value recorded and pushed is the one the texts show.
+    void restoreFromSession() override;
 
     /// `_start`, `_step`, `_end`, `_current_value`.
     Number start() const { return m_start; }
