@@ -11,9 +11,14 @@
 #       A shared C++ library lib<name>.so in <build>/lib for the platform stand-ins.
 #   plexora_add_executable(<name> SOURCES ... [LINKS ...] [QT ...])
 #       A program in <build>/bin that embeds the interpreter (the host program).
+#   plexora_add_object_library(<name> SOURCES ... [LINKS ...] [QT ...])
+#       Sources compiled once and linked straight into each target that links <name> (a
+#       deliverable's internals that a test also drives, a fixture that two tests share).
 #   plexora_add_gtest(<name> SOURCES ... [LINKS ...] [QT ...] [APP])
 #       A GoogleTest binary run by ctest. APP: its main() makes a QApplication and starts the
 #       embedded interpreter with the built package on sys.path.
+#   plexora_add_gtest_run(<name> BINARY <gtest> ENVIRONMENT <VAR=value>...)
+#       ctest runs an existing GoogleTest binary once more, as <name>, with extra environment.
 #   plexora_add_pytest(<name> DIR <folder>)
 #       ctest runs pytest on the folder under Debian's python3.11 with the built package importable.
 #   plexora_add_benchmark(<name> SOURCES ... [LINKS ...] [QT ...])
@@ -144,6 +149,12 @@ function(plexora_add_executable name)
   _plexora_link_common(${name} SUPPORT plexora_common LINKS ${ARG_LINKS} QT ${ARG_QT})
 endfunction()
 
+function(plexora_add_object_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;QT" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+endfunction()
+
 function(plexora_add_gtest name)
   cmake_parse_arguments(ARG "APP" "" "SOURCES;LINKS;QT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -160,6 +171,12 @@ function(plexora_add_gtest name)
   _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}" LABELS cpp)
+endfunction()
+
+function(plexora_add_gtest_run name)
+  cmake_parse_arguments(ARG "" "BINARY" "ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_BINARY})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV};${ARG_ENVIRONMENT}" LABELS cpp)
 endfunction()
 
 function(plexora_add_pytest name)

@@ -21,7 +21,8 @@
 namespace canvastest {
 
 /// Records what the root logger receives (level name, formatted message) while it lives.
-class LogCapture {
+/// Hidden, as the pybind11 handler it holds is: a test binary exports nothing.
+class [[gnu::visibility("hidden")]] LogCapture {
 public:
     LogCapture();
     ~LogCapture();

@@ -135,8 +135,9 @@ TEST_F(ViewerInput, ModifierKeysShowTheirHint)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, c.modifiers);
         QApplication::sendEvent(viewer, &key);
         EXPECT_EQ(viewer->cursorText()->isVisible(), !c.hint.isEmpty()) << c.hint.toStdString();
-        if (!c.hint.isEmpty())
+        if (!c.hint.isEmpty()) {
             EXPECT_EQ(viewer->cursorText()->toPlainText(), c.hint);
+        }
     }
 }
 

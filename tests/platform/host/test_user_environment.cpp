@@ -57,10 +57,11 @@ TEST(UserEnvironment, InstallsAWheelOfflineAndTheHostImportsIt)
     bool sawVenv = false;
     for (const auto& entry : sys.attr("path")) {
         const std::string text = py::str(entry).cast<std::string>();
-        if (text == sitePackages)
+        if (text == sitePackages) {
             sawVenv = true;
-        else if (text.find("dist-packages") != std::string::npos)
+        } else if (text.find("dist-packages") != std::string::npos) {
             EXPECT_TRUE(sawVenv) << "system packages before the user environment: " << text;
+        }
     }
     EXPECT_TRUE(sawVenv);
 

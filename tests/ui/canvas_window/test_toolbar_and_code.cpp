@@ -117,7 +117,7 @@ TEST_F(ToolbarTest, EditMenuComesFromTheFilesTopLevelEditMenu)
 
 TEST_F(ToolbarTest, WithoutAUsableEditMenuTheFallbackIsShown)
 {
-    for (const QByteArray json : {QByteArray(R"([{"type": "menu", "label": "Edit Menu", "items": [{"type": "separator"}]}])"),
+    for (const QByteArray& json : {QByteArray(R"([{"type": "menu", "label": "Edit Menu", "items": [{"type": "separator"}]}])"),
                                   QByteArray(R"([{"type": "menu", "label": "Edit", "items": null}])"),
                                   QByteArray(R"([{"type": "menu", "label": "Tools", "items": [{"type": "menu", "label": "Edit", "items": [{"type": "separator"}]}]}])"),
                                   QByteArray(R"({"type": "menu"})"), QByteArray("")}) {

@@ -25,7 +25,8 @@ namespace window_test {
 namespace py = pybind11;
 using plexora::ui::Plexora;
 
-class WindowTest : public ::testing::Test {
+// Hidden, as the pybind11 members it holds are: a test binary exports nothing.
+class [[gnu::visibility("hidden")]] WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -75,18 +75,19 @@ public:
     }
 };
 
-/// Runs every test with the three node classes registered: headless, or (in the second test
-/// binary) with the installed views, so both sides of the view seam see the same edits.
+/// Runs every test with the three node classes registered: headless, or (when ctest runs the binary
+/// a second time with NODEGRAPH_TESTS_WITH_VIEWS set) with the installed views, so both sides of the
+/// view seam see the same edits.
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifdef NODEGRAPH_TESTS_WITH_VIEWS
-        m_previousFactory = viewFactory();
-        ASSERT_NE(m_previousFactory, nullptr);
-#else
-        m_previousFactory = setViewFactory(nullptr);
-#endif
+        if (qEnvironmentVariableIsSet("NODEGRAPH_TESTS_WITH_VIEWS")) {
+            m_previousFactory = viewFactory();
+            ASSERT_NE(m_previousFactory, nullptr);
+        } else {
+            m_previousFactory = setViewFactory(nullptr);
+        }
         graph = std::make_unique<NodeGraph>();
         graph->register_node<SourceNode>();
         graph->register_node<SinkNode>();
