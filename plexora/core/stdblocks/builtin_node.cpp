@@ -74,6 +74,16 @@ py::object pyBuiltin(const char* name)
     return py::module_::import("builtins").attr(name);
 }
 
+void disconnectAllWithoutUndo(nodegraph::Port& port)
+{
+    for (nodegraph::Port* peer : std::vector<nodegraph::Port*>(port.connections())) {
+        try {
+            port.disconnect_from(peer, false);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void runSlot(const char* where, const std::function<void()>& body) noexcept
 {
     guarded(where, [&body] {

@@ -112,6 +112,10 @@ pybind11::object propertyToPython(const nodegraph::PropertyValue& value);
 pybind11::object pyBuiltin(const char* name);
 inline pybind11::str pyKey(const QString& text) { return pybind11::str(text.toStdString()); }
 
+/// Removes every pipe of `port` without undo steps (the port is about to go, so there is nothing
+/// for undo to reconnect); a pipe that refuses to go is left for the port's deletion to report.
+void disconnectAllWithoutUndo(nodegraph::Port& port);
+
 /// Runs a Qt slot body with the GIL held; nothing escapes (logged as "<where>: <error>").
 void runSlot(const char* where, const std::function<void()>& body) noexcept;
 

@@ -123,12 +123,7 @@ void IfElse::deleteOutputPort(const QString& portName)
         return;
     try {
         // Not undoable: the port the pipes would come back to is about to go.
-        for (nodegraph::Port* peer : std::vector<nodegraph::Port*>(port->connections())) {
-            try {
-                port->disconnect_from(peer, false);
-            } catch (const std::exception&) {
-            }
-        }
+        disconnectAllWithoutUndo(*port);
         delete_output(portName);
     } catch (const std::exception& error) {
         logFormat(Level::Warning, "If-Else: could not delete output '%s': %s",

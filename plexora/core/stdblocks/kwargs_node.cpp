@@ -186,12 +186,7 @@ void Kwargs::removeLastEntry()
     unsubscribeUpstream(name);
     try {
         if (nodegraph::Port* port = get_input(name)) {
-            for (nodegraph::Port* peer : std::vector<nodegraph::Port*>(port->connections())) {
-                try {
-                    port->disconnect_from(peer, false);
-                } catch (const std::exception&) {
-                }
-            }
+            disconnectAllWithoutUndo(*port);
             delete_input(name);
         }
     } catch (const std::exception& error) {

@@ -117,12 +117,7 @@ void Unpack::createOutputPorts()
             continue;
         ++due;
         try {
-            for (nodegraph::Port* peer : std::vector<nodegraph::Port*>(port->connections())) {
-                try {
-                    port->disconnect_from(peer, false);
-                } catch (const std::exception&) {
-                }
-            }
+            disconnectAllWithoutUndo(*port);
             delete_output(name);
             if (m_outputValues->contains(pyKey(name)))
                 PyDict_DelItem(m_outputValues->ptr(), pyKey(name).ptr());
