@@ -119,13 +119,13 @@ void AutoWrapperManager::loadConfig(py::handle path)
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;
-                logRoot("warning", "Could not load config for '%s': %s", key, err.value());
+                log::withArgs(log::Level::Warning, "Could not load config for '%s': %s", {key, err.value()});
             }
         }
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("error", "Error loading config from %s: %s", path, err.value());
+        log::withArgs(log::Level::Error, "Error loading config from %s: %s", {path, err.value()});
         printTraceback(err);
         initDefaultConfigs();
     }
@@ -136,7 +136,7 @@ void AutoWrapperManager::saveConfig(py::handle path)
     requireText(path, "path", true);
     py::object target = isNonEmptyText(path) ? py::reinterpret_borrow<py::object>(path) : m_state->configPath;
     if (target.is_none() || !pyTruthy(target)) {
-        logRoot("warning", "No config path specified");
+        log::withArgs(log::Level::Warning, "No config path specified");
         return;
     }
     try {
@@ -160,9 +160,9 @@ void AutoWrapperManager::saveConfig(py::handle path)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("error", "Error saving config to %s: %s", target, err.value());
+        log::withArgs(log::Level::Error, "Error saving config to %s: %s", {target, err.value()});
     } catch (const std::exception& err) {
-        logRoot("error", "Error saving config to %s: %s", target, err.what());
+        log::withArgs(log::Level::Error, "Error saving config to %s: %s", {target, py::str(err.what())});
     }
 }
 
@@ -258,7 +258,7 @@ py::object AutoWrapperManager::createWrapper(py::handle packageName)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("error", "Error creating wrapper for %s: %s", packageName, err.value());
+        log::withArgs(log::Level::Error, "Error creating wrapper for %s: %s", {packageName, err.value()});
     }
     return py::none();
 }
@@ -270,7 +270,7 @@ py::object AutoWrapperManager::createWrapperFromConfig(py::handle config)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("error", "Error creating wrapper from config: %s", err.value());
+        log::withArgs(log::Level::Error, "Error creating wrapper from config: %s", {err.value()});
     }
     return py::none();
 }
@@ -288,7 +288,7 @@ py::list AutoWrapperManager::getAllNodeClasses()
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            logRoot("error", "Error loading nodes from %s: %s", key, err.value());
+            log::withArgs(log::Level::Error, "Error loading nodes from %s: %s", {key, err.value()});
         }
     }
     return result;
@@ -317,13 +317,13 @@ void AutoWrapperManager::clearOneCache(const py::str& key)
             return;
         if (!QFile::remove(file))
             throw std::runtime_error("could not delete " + file.toStdString());
-        logRoot("info", "%s", "Cleared cache for " + key.cast<std::string>());
+        log::info("Cleared cache for " + key.cast<std::string>());
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("error", "%s", "Error clearing cache for " + key.cast<std::string>() + ": " + errorText(err));
+        log::error("Error clearing cache for " + key.cast<std::string>() + ": " + errorText(err));
     } catch (const std::exception& err) {
-        logRoot("error", "%s", "Error clearing cache for " + key.cast<std::string>() + ": " + err.what());
+        log::error("Error clearing cache for " + key.cast<std::string>() + ": " + err.what());
     }
 }
 
@@ -341,11 +341,11 @@ void AutoWrapperManager::clearAllCaches()
             files.append(name);
     for (const QString& name : files) {
         if (!QFile::remove(folder.filePath(name))) {
-            logRoot("error", "%s", "Error clearing all caches: could not delete " + folder.filePath(name).toStdString());
+            log::error("Error clearing all caches: could not delete " + folder.filePath(name).toStdString());
             return;
         }
     }
-    logRoot("info", "%s", "Cleared all wrapper caches (" + std::to_string(files.size()) + " files)");
+    log::info("Cleared all wrapper caches (" + std::to_string(files.size()) + " files)");
 }
 
 } // namespace plexora::binder

@@ -36,7 +36,7 @@ void CallableBlock::connectWidgetSignals()
             runSlot("Run clicked", [this] { on_run_clicked(); });
         });
     } catch (const std::exception& error) {
-        logText(LogLevel::Warning, "Could not connect control panel signals: " + errorText(error));
+        log::warning("Could not connect control panel signals: " + errorText(error));
     }
 }
 
@@ -53,8 +53,8 @@ void CallableBlock::connectInputWidgetSignal(const QString& widgetName)
                              runSlot("parameter edited", [&] { onTextInputChanged(name, value); });
                          });
     } catch (const std::exception& error) {
-        logText(LogLevel::Warning, "Could not connect text input widget signal for " + widgetName.toStdString() + ": "
-                                       + errorText(error));
+        log::warning("Could not connect text input widget signal for " + widgetName.toStdString() + ": "
+                         + errorText(error));
     }
 }
 
@@ -71,7 +71,7 @@ void CallableBlock::onTextInputChanged(const QString& widgetName, const QVariant
         markAsStale();
         checkAutorun();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error handling text input change: " + errorText(error));
+        log::error("Error handling text input change: " + errorText(error));
     }
 }
 
@@ -88,7 +88,7 @@ void CallableBlock::onSwitchStateChanged(bool checked)
         markAsStale();
         checkAutorun();
     } catch (const std::exception& error) {
-        logText(LogLevel::Warning, "Could not update switch state: " + errorText(error));
+        log::warning("Could not update switch state: " + errorText(error));
     }
 }
 
@@ -105,7 +105,7 @@ void CallableBlock::onAutorunChanged(std::optional<bool> state)
         if (*state && !m_isResultValid && !m_isExecuting)
             scheduleDebouncedAutorun();
     } catch (const std::exception& error) {
-        logWithArg(LogLevel::Error, "Error handling autorun change: %s", py::str(errorText(error)));
+        log::withArgs(log::Level::Error, "Error handling autorun change: %s", {py::str(errorText(error))});
     }
 }
 
@@ -121,7 +121,7 @@ void CallableBlock::checkAutorun()
             return;
         scheduleDebouncedAutorun();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error checking autorun: " + errorText(error));
+        log::error("Error checking autorun: " + errorText(error));
     }
 }
 
@@ -140,7 +140,7 @@ void CallableBlock::scheduleDebouncedAutorun()
         m_autorunTimer->stop();
         m_autorunTimer->start(kDebounceMs);
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error scheduling debounced autorun: " + errorText(error));
+        log::error("Error scheduling debounced autorun: " + errorText(error));
     }
 }
 
@@ -153,9 +153,9 @@ void CallableBlock::executeDebouncedAutorun()
     } catch (const py::error_already_set& error) {
         if (!isOrdinaryError(error))
             throw;
-        logText(LogLevel::Error, "Error executing debounced autorun: " + errorText(error));
+        log::error("Error executing debounced autorun: " + errorText(error));
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error executing debounced autorun: " + errorText(error));
+        log::error("Error executing debounced autorun: " + errorText(error));
     }
 }
 
@@ -173,8 +173,8 @@ bool CallableBlock::runIfStaleWithAutorun()
     }
     if (!m_controlPanel || !m_controlPanel->get_autorun() || m_isResultValid)
         return false;
-    if (logEnabled(LogLevel::Info))
-        logText(LogLevel::Info, "AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");
+    if (logEnabled(log::Level::Info))
+        log::info("AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");
     on_run_clicked();
     return true;
 }

@@ -69,8 +69,8 @@ void CallableBlock::construct()
         updateNodeStatusAppearance();
         installPortWidgetAlignment(view());
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error in CallableBlock.__init__ for " + m_record.className.toStdString() + ": "
-                                     + errorText(error));
+        log::error("Error in CallableBlock.__init__ for " + m_record.className.toStdString() + ": "
+                       + errorText(error));
         if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
             printTraceback(*pyError);
     }
@@ -78,7 +78,7 @@ void CallableBlock::construct()
     try {
         connectWidgetSignals();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error connecting widget signals: " + errorText(error));
+        log::error("Error connecting widget signals: " + errorText(error));
     }
     try {
         installPortWidgetAlignment(view());
@@ -168,7 +168,7 @@ void CallableBlock::teardown()
         m_py->unshownValues.clear();
         disconnectQtParts();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error during node cleanup: " + errorText(error));
+        log::error("Error during node cleanup: " + errorText(error));
     }
 }
 
@@ -313,7 +313,7 @@ void CallableBlock::update_model()
         for (const auto& [name, text] : ownTexts)
             model().setPropertyBuiltin(name, text);
     } catch (const std::exception& error) {
-        logText(LogLevel::Warning, "Could not update model: " + errorText(error));
+        log::warning("Could not update model: " + errorText(error));
     }
 }
 
@@ -324,18 +324,18 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumV
     try {
         nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
         if (!widget) {
-            logText(LogLevel::Warning, "Widget '" + widgetName.toStdString() + "' not found for enum context menu");
+            log::warning("Widget '" + widgetName.toStdString() + "' not found for enum context menu");
             return;
         }
         auto* lineEdit = qobject_cast<QLineEdit*>(widget->get_custom_widget());
         if (!lineEdit) {
-            logText(LogLevel::Warning, "Could not access QLineEdit for widget '" + widgetName.toStdString() + "'");
+            log::warning("Could not access QLineEdit for widget '" + widgetName.toStdString() + "'");
             return;
         }
         hookEnumMenu(lineEdit, std::move(enumValues));
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error adding enum context menu to widget '" + widgetName.toStdString() + "': "
-                                     + errorText(error));
+        log::error("Error adding enum context menu to widget '" + widgetName.toStdString() + "': "
+                       + errorText(error));
     }
 }
 

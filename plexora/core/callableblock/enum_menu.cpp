@@ -43,7 +43,7 @@ py::list getEnumValues(py::handle enumClass)
             what = py::str(enumClass).cast<std::string>();
         } catch (const std::exception&) {
         }
-        logText(LogLevel::Warning, "Could not extract enum values from " + what + ": " + errorText(error));
+        log::warning("Could not extract enum values from " + what + ": " + errorText(error));
         return py::list();
     }
     return names;

@@ -46,8 +46,8 @@ void CallableBlock::on_run_clicked()
     if (isInactive() || m_initializing)
         return;
     if (m_isExecuting) {
-        if (logEnabled(LogLevel::Debug))
-            logWithArg(LogLevel::Debug, "Skipping nested run of %s", pyText(NODE_NAME()));
+        if (logEnabled(log::Level::Debug))
+            log::withArgs(log::Level::Debug, "Skipping nested run of %s", {pyText(NODE_NAME())});
         return;
     }
     m_isExecuting = true;
@@ -89,8 +89,8 @@ void CallableBlock::runGuarded()
         m_isResultValid = true;
         m_isResultError = false;
         updateNodeStatusAppearance();
-        if (logEnabled(LogLevel::Info))
-            logText(LogLevel::Info, NODE_NAME().toStdString() + " skipped execution (switch is False)");
+        if (logEnabled(log::Level::Info))
+            log::info(NODE_NAME().toStdString() + " skipped execution (switch is False)");
         return;
     }
 
@@ -211,12 +211,12 @@ void CallableBlock::storeResults(const py::object& result)
         return;
     }
     recordAndPush(QStringLiteral("result"), result);
-    if (!logEnabled(LogLevel::Info))
+    if (!logEnabled(log::Level::Info))
         return;
     if (isTuple)
-        logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored " + describeTuple(result) + "in 'result' port");
+        log::info(NODE_NAME().toStdString() + ": Stored " + describeTuple(result) + "in 'result' port");
     else
-        logText(LogLevel::Info, NODE_NAME().toStdString() + ": Stored result in 'result' port, type=" + pyTypeName(result));
+        log::info(NODE_NAME().toStdString() + ": Stored result in 'result' port, type=" + pyTypeName(result));
 }
 
 std::string CallableBlock::inputSnapshotText()
@@ -243,8 +243,8 @@ void CallableBlock::handleRunFailure(const py::error_already_set* pyError, const
     m_lastErrorMessage = kind + ": " + text + "\n\nInput values were: " + snapshot + "\n\n" + kHint + "\n\n" + traceback;
     if (pyError)
         printTraceback(*pyError);
-    logText(LogLevel::Error, "Error executing " + NODE_NAME().toStdString() + ": " + text + "\nInput values were: "
-                                 + snapshot + "\n\n" + kHint);
+    log::error("Error executing " + NODE_NAME().toStdString() + ": " + text + "\nInput values were: "
+                   + snapshot + "\n\n" + kHint);
 }
 
 } // namespace plexora::callable

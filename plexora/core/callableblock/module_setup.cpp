@@ -66,10 +66,10 @@ void installMessageFilter()
 void logQtMessage(QtMsgType type, const std::string& text)
 {
     switch (type) {
-    case QtDebugMsg: logText(LogLevel::Debug, "Qt Debug: " + text); return;
-    case QtWarningMsg: logText(LogLevel::Warning, "Qt Warning: " + text); return;
-    case QtCriticalMsg: logText(LogLevel::Error, "Qt Critical: " + text); return;
-    case QtFatalMsg: logText(LogLevel::Critical, "Qt Fatal: " + text); return;
+    case QtDebugMsg: log::debug("Qt Debug: " + text); return;
+    case QtWarningMsg: log::warning("Qt Warning: " + text); return;
+    case QtCriticalMsg: log::error("Qt Critical: " + text); return;
+    case QtFatalMsg: log::write(log::Level::Critical, "Qt Fatal: " + text); return;
     default: return;
     }
 }
@@ -95,7 +95,7 @@ void setUpCallableModule()
     try {
         installMessageFilter();
     } catch (const std::exception& error) {
-        logText(LogLevel::Debug, std::string("Could not install Qt message handler: ") + error.what());
+        log::debug(std::string("Could not install Qt message handler: ") + error.what());
     }
     bindStatusBadges();
 }

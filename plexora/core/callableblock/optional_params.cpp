@@ -84,7 +84,7 @@ void CallableBlock::toggleOptionalParameters()
         applyOptionalParamVisibility();
         relayoutAfterOptionalVisibility();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error toggling optional parameters: " + errorText(error));
+        log::error("Error toggling optional parameters: " + errorText(error));
     }
 }
 
@@ -144,8 +144,8 @@ void CallableBlock::relayoutAfterOptionalVisibility()
             scene->invalidate();
         }
     } catch (const std::exception& error) {
-        logWithArg(LogLevel::Debug, "Could not relayout after optional param visibility: %s",
-                   pybind11::str(errorText(error)));
+        log::withArgs(log::Level::Debug, "Could not relayout after optional param visibility: %s",
+                      {pybind11::str(errorText(error))});
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Small Python facilities the function node needs beyond support/py_convert.hpp: root-logger calls
-// with printf-style arguments (the record keeps the format as its message) and signatures.
-// Tracebacks and error texts come from support/py_errors.hpp, type names from
-// support/py_convert.hpp. All of them need the GIL.
+// Small Python facilities the function node needs beyond support/py_convert.hpp: whether the root
+// logger takes a level, and signatures. Log calls come from support/py_log.hpp, tracebacks and
+// error texts from support/py_errors.hpp, type names from support/py_convert.hpp. All of them need
+// the GIL.
 
 #include "support/export.hpp"
 #include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
+#include "support/py_log.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -14,17 +15,9 @@
 
 namespace plexora::callable {
 
-enum class LogLevel { Debug, Info, Warning, Error, Critical };
-
-/// `logging.getLogger().<level>(format, arg)`: the argument is formatted by logging itself.
-PLEXORA_API void logWithArg(LogLevel level, const std::string& format, pybind11::handle arg);
-
-/// `logging.getLogger().<level>(message)`; never throws.
-void logText(LogLevel level, const std::string& message);
-
 /// `logging.getLogger().isEnabledFor(level)`: whether a message of that level would be handled,
 /// so that none is built for a level that is off. True when asking fails.
-bool logEnabled(LogLevel level);
+bool logEnabled(log::Level level);
 
 /// `inspect.signature(fn)`; raises the interpreter's error when the signature cannot be read.
 PLEXORA_API pybind11::object signatureOf(pybind11::handle fn);

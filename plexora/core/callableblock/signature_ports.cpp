@@ -16,7 +16,7 @@ namespace {
 
 void logError(const std::string& message, const std::exception& error)
 {
-    logText(LogLevel::Error, message + errorText(error));
+    log::error(message + errorText(error));
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
 {
     const QString& name = parameter.name;
     if (get_input(name)) {
-        logText(LogLevel::Warning, "Input port '" + name.toStdString() + "' already exists, skipping...");
+        log::warning("Input port '" + name.toStdString() + "' already exists, skipping...");
         return;
     }
     const bool hasDefault = parameter.hasDefault;

@@ -107,7 +107,7 @@ std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::s
         }
     } catch (const py::error_already_set&) {
     }
-    logText(LogLevel::Warning, "Could not convert '" + text + "' to enum " + py::str(rule.annotation).cast<std::string>());
+    log::warning("Could not convert '" + text + "' to enum " + py::str(rule.annotation).cast<std::string>());
     return Conversion{pyText, false};
 }
 
@@ -151,8 +151,8 @@ Conversion convertWithRule(py::handle function, const AnnotationRule& rule, cons
             return *byAnnotation;
         return convertAsNumber(raw);
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error converting value '" + raw + "' for " + paramName.toStdString() + ": "
-                                     + errorText(error));
+        log::error("Error converting value '" + raw + "' for " + paramName.toStdString() + ": "
+                       + errorText(error));
         return {py::str(raw), false};
     }
 }

@@ -58,7 +58,7 @@ void CallableBlock::propagateOutput(const QString& port, py::object value)
                 receiver->updateInputWidget(peer->name(), value);
         }
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error propagating output to connected nodes: " + errorText(error));
+        log::error("Error propagating output to connected nodes: " + errorText(error));
     }
 }
 
@@ -83,14 +83,14 @@ void CallableBlock::updateInputWidget(const QString& port, py::object value)
             }
         }
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error updating widget for " + port.toStdString() + ": " + errorText(error));
+        log::error("Error updating widget for " + port.toStdString() + ": " + errorText(error));
     }
     m_updatingWidgetProgrammatically = false;
     try {
         markAsStale();
         checkAutorun();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error after updating widget for " + port.toStdString() + ": " + errorText(error));
+        log::error("Error after updating widget for " + port.toStdString() + ": " + errorText(error));
     }
 }
 
@@ -166,7 +166,7 @@ void CallableBlock::showPendingValue(const QString& widgetName)
         if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName))
             showValue(widget, value);
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error updating widget for " + widgetName.toStdString() + ": " + errorText(error));
+        log::error("Error updating widget for " + widgetName.toStdString() + ": " + errorText(error));
     }
     m_updatingWidgetProgrammatically = wasUpdating;
 }
@@ -213,7 +213,7 @@ py::object CallableBlock::get_input_value(const QString& port)
             }
         }
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error getting input value for " + port.toStdString() + ": " + errorText(error));
+        log::error("Error getting input value for " + port.toStdString() + ": " + errorText(error));
         return py::none();
     }
     // The switch's button has no widget value: its state is kept in the input values.
@@ -233,7 +233,7 @@ py::object CallableBlock::get_input_value(const QString& port)
         const py::str key = pyText(port);
         return m_py->inputValues.contains(key) ? py::object(m_py->inputValues[key]) : py::none();
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error getting input value for " + port.toStdString() + ": " + errorText(error));
+        log::error("Error getting input value for " + port.toStdString() + ": " + errorText(error));
         return py::none();
     }
 }
@@ -325,7 +325,7 @@ void CallableBlock::on_input_connected(nodegraph::Port* in, nodegraph::Port* out
             relayoutAfterOptionalVisibility();
         }
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error in on_input_connected: " + errorText(error));
+        log::error("Error in on_input_connected: " + errorText(error));
         if (const auto* pyError = dynamic_cast<const py::error_already_set*>(&error))
             printTraceback(*pyError);
     }
@@ -386,7 +386,7 @@ void CallableBlock::on_input_disconnected(nodegraph::Port* in, nodegraph::Port* 
         else
             disconnectNamed(name);
     } catch (const std::exception& error) {
-        logText(LogLevel::Error, "Error in on_input_disconnected: " + errorText(error));
+        log::error("Error in on_input_disconnected: " + errorText(error));
     }
 }
 
@@ -501,9 +501,9 @@ void CallableBlock::forEachUpstreamValue(const QString& port, const char* failur
         } catch (const py::error_already_set& error) {
             if (!isOrdinaryError(error))
                 throw;
-            logWithArg(LogLevel::Debug, failureFormat, py::str(error.value()));
+            log::withArgs(log::Level::Debug, failureFormat, {py::str(error.value())});
         } catch (const std::exception& error) {
-            logWithArg(LogLevel::Debug, failureFormat, py::str(error.what()));
+            log::withArgs(log::Level::Debug, failureFormat, {py::str(error.what())});
         }
     }
 }

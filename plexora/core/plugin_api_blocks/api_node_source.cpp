@@ -6,15 +6,13 @@
 #include "core/user_block_loader/user_block_loader.hpp"
 #include "support/gui_thread.hpp"
 #include "support/py_convert.hpp"
+#include "support/py_log.hpp"
 
 namespace py = pybind11;
-using plexora::userblocks::excInfo;
 using plexora::userblocks::requireType;
 
 namespace plexora::pluginapi {
 namespace {
-
-py::object moduleLogger() { return userblocks::logger(kLoggerName); }
 
 bool isTextOrNone(py::handle value) { return value.is_none() || PyUnicode_Check(value.ptr()); }
 
@@ -77,8 +75,8 @@ py::list collectExtensionApiFunctions(py::handle record)
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            moduleLogger().attr("debug")("Could not build lazy wrapper for %s.%s", importName, name,
-                                         py::arg("exc_info") = excInfo(err));
+            log::withTraceback(log::Level::Debug, err, "Could not build lazy wrapper for %s.%s", {importName, name},
+                               kLoggerName);
             continue;
         }
         try {
@@ -104,8 +102,8 @@ py::list wrapPluginApiBlocks()
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            moduleLogger().attr("debug")("Failed to collect API methods from %s", lenient(record, "import_name"),
-                                         py::arg("exc_info") = excInfo(err));
+            log::withTraceback(log::Level::Debug, err, "Failed to collect API methods from %s",
+                               {lenient(record, "import_name")}, kLoggerName);
             continue;
         }
         if (py::len(records) == 0)
@@ -113,7 +111,8 @@ py::list wrapPluginApiBlocks()
         py::object source = lenient(record, "dist_name");
         if (source.is_none() || !pyTruthy(source))
             source = lenient(record, "import_name");
-        moduleLogger().attr("info")("Plexora: wrapping %d API method(s) from %s", py::len(records), source);
+        log::withArgs(log::Level::Info, "Plexora: wrapping %d API method(s) from %s",
+                      {py::int_(py::len(records)), source}, kLoggerName);
         for (py::handle info : records) {
             try {
                 if (!guiThread) {
@@ -126,8 +125,8 @@ py::list wrapPluginApiBlocks()
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;
-                moduleLogger().attr("debug")("Could not wrap API method %s.%s", lenient(record, "import_name"),
-                                             lenient(info, "name"), py::arg("exc_info") = excInfo(err));
+                log::withTraceback(log::Level::Debug, err, "Could not wrap API method %s.%s",
+                                   {lenient(record, "import_name"), lenient(info, "name")}, kLoggerName);
             }
         }
     }

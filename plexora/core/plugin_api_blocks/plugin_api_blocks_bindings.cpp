@@ -4,7 +4,7 @@
 // (whose `UserBlockLoader` writes the node classes); without it the module fails to load.
 
 #include "core/plugin_api_blocks/plugin_api_blocks.hpp"
-#include "core/user_block_loader/python_tools.hpp"
+#include "support/py_log.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -29,7 +29,7 @@ void initDiscovery(py::module_& m)
     m.attr("_SKIP_DIST_NAMES") = skipDistNames();
     m.attr("_SKIP_IMPORT_NAMES") = skipImportNames();
     m.attr("_SKIP_API_NAMES") = skipApiNames();
-    m.attr("logger") = plexora::userblocks::logger(kLoggerName);
+    m.attr("logger") = plexora::log::pythonLogger(kLoggerName);
     m.def("_norm_dist_name", &normDistName, py::arg("name"));
     m.def("is_orvane_ext_distribution", &isOrvaneExtDistribution, py::arg("name"),
           "Whether a distribution name is a host extension's.");

@@ -3,59 +3,17 @@
 #include "core/callableblock/value_protocol.hpp"
 
 #include "support/guard.hpp"
-#include "support/log.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/property_value.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_button.hpp"
 
-#include <iostream>
 #include <stdexcept>
 
 namespace py = pybind11;
 
 namespace plexora::stdblocks {
-
-namespace {
-
-const char* levelName(Level level)
-{
-    switch (level) {
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
-    }
-    return "error";
-}
-
-} // namespace
-
-void logFormat(Level level, const std::string& format, std::initializer_list<py::object> args)
-{
-    try {
-        py::gil_scoped_acquire gil;
-        py::tuple callArgs(args.size() + 1);
-        callArgs[0] = py::str(format);
-        std::size_t at = 1;
-        for (const py::object& arg : args)
-            callArgs[at++] = arg;
-        py::module_::import("logging").attr("getLogger")().attr(levelName(level))(*callArgs);
-    } catch (const std::exception& error) {
-        std::cerr << format << " [" << error.what() << "]\n";
-    }
-}
-
-void logMessage(Level level, const std::string& message)
-{
-    switch (level) {
-    case Level::Debug: log::debug(message); return;
-    case Level::Info: log::info(message); return;
-    case Level::Warning: log::warning(message); return;
-    case Level::Error: log::error(message); return;
-    }
-}
 
 py::object errorObject(const std::exception& error)
 {
@@ -112,8 +70,8 @@ void BuiltinNode::pushToConnected(const QString& outputName, const py::object& v
             if (auto* receiver = dynamic_cast<callable::ValueReceiver*>(target)) {
                 receiver->updateInputWidget(portName, value);
                 if (!style.updatedPrefix.empty())
-                    logMessage(Level::Info, style.updatedPrefix + target->name().toStdString() + "."
-                                                + portName.toStdString() + " = " + pyStr(value));
+                    log::info(style.updatedPrefix + target->name().toStdString() + "."
+                                  + portName.toStdString() + " = " + pyStr(value));
             }
             if (!style.markStale)
                 continue;
@@ -122,9 +80,9 @@ void BuiltinNode::pushToConnected(const QString& outputName, const py::object& v
         }
     } catch (const std::exception& error) {
         if (style.failure.find("%s") != std::string::npos)
-            logFormat(Level::Error, style.failure, {errorObject(error)});
+            log::withArgs(log::Level::Error, style.failure, {errorObject(error)});
         else
-            logMessage(Level::Error, style.failure + errorText(error));
+            log::error(style.failure + errorText(error));
     }
 }
 
@@ -142,8 +100,8 @@ void BuiltinNode::update_model()
             } catch (const std::logic_error&) {
                 // A widget kind without a value keeps what the model holds.
             } catch (const std::exception& error) {
-                logFormat(Level::Warning, "%s: Error getting value from widget '%s': %s",
-                          {py::str(NODE_NAME().toStdString()), py::str(name.toStdString()), errorObject(error)});
+                log::withArgs(log::Level::Warning, "%s: Error getting value from widget '%s': %s",
+                              {py::str(NODE_NAME().toStdString()), py::str(name.toStdString()), errorObject(error)});
             }
         }
     }

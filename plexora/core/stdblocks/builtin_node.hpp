@@ -1,7 +1,7 @@
 #pragma once
 // What every built-in node shares: a Qt context that ends its connections before its widgets go,
-// Python members released under the GIL, the built-in push, the guarded model update, slot
-// boundaries and the log calls with printf-style arguments.
+// Python members released under the GIL, the built-in push, the guarded model update and slot
+// boundaries (their log calls come from support/py_log.hpp).
 //
 // The built-in push hands a value just recorded on one output to every node connected downstream:
 // each receiver's `updateInputWidget` (ValueReceiver), then its `markAsStale` (StaleMarkable),
@@ -12,6 +12,7 @@
 #include "support/export.hpp"
 #include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
+#include "support/py_log.hpp"
 #include <pybind11/pybind11.h>
 
 #include "nodegraph/base_node.hpp"
@@ -98,12 +99,6 @@ inline const QString kStart = QStringLiteral("start");
 inline const QString kEnd = QStringLiteral("end");
 inline const QString kStep = QStringLiteral("step");
 
-enum class Level { Debug, Info, Warning, Error };
-
-/// `logging.getLogger().<level>(format, *args)`: logging formats the arguments.
-void logFormat(Level level, const std::string& format, std::initializer_list<pybind11::object> args);
-/// `logging.getLogger().<level>(message)` (already formatted).
-void logMessage(Level level, const std::string& message);
 /// The error as a Python object for printf-style log arguments.
 pybind11::object errorObject(const std::exception& error);
 /// A property value as the Python value it stands for (`json.loads` of its text).

@@ -122,7 +122,7 @@ void PathDialogNode::onBrowseClicked()
         if (!chosen.isEmpty())
             setSelectedPath(chosen);
     } catch (const std::exception& error) {
-        logFormat(Level::Error, "%s error: %s", {py::str(NODE_NAME().toStdString()), errorObject(error)});
+        log::withArgs(log::Level::Error, "%s error: %s", {py::str(NODE_NAME().toStdString()), errorObject(error)});
     }
 }
 

@@ -155,7 +155,7 @@ void ForLoop::initializeIterator()
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_TypeError))
                 throw;
-            logMessage(Level::Error, "Error: Connected value is not iterable: " + pyTypeName(iterable));
+            log::error("Error: Connected value is not iterable: " + pyTypeName(iterable));
             iterator = pyBuiltin("iter")(py::tuple());
         }
     } else {
@@ -167,7 +167,7 @@ void ForLoop::initializeIterator()
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_Exception))
                 throw;
-            logMessage(Level::Error, "Error creating range: " + errorText(error));
+            log::error("Error creating range: " + errorText(error));
             iterator = pyBuiltin("iter")(py::tuple());
         }
     }
@@ -213,7 +213,7 @@ void ForLoop::onRunOneClicked()
     if (m_iterator->is_none())
         initializeIterator();
     if (m_complete) {
-        logMessage(Level::Info, "ForLoop '" + name().toStdString() + "' already complete. Use Reset to restart.");
+        log::info("ForLoop '" + name().toStdString() + "' already complete. Use Reset to restart.");
         return;
     }
     if (std::optional<py::object> item = nextItem()) {
@@ -221,8 +221,8 @@ void ForLoop::onRunOneClicked()
         return;
     }
     sendDone();
-    logMessage(Level::Info,
-               "ForLoop '" + name().toStdString() + "' completed after " + std::to_string(m_currentIndex) + " iterations");
+    log::info("ForLoop '" + name().toStdString() + "' completed after " + std::to_string(m_currentIndex)
+                  + " iterations");
 }
 
 void ForLoop::onRunAllClicked()
@@ -261,16 +261,16 @@ void ForLoop::onRunAllClicked()
             if (home && !home->contains(this))
                 break; // deleted from the canvas: the run ends with it, quietly
             if (m_iterator->is_none()) {
-                logMessage(Level::Error, "ForLoop '" + name().toStdString() + "' was reset while running; run ended after "
-                                             + std::to_string(count) + " iterations");
+                log::error("ForLoop '" + name().toStdString() + "' was reset while running; run ended after "
+                               + std::to_string(count) + " iterations");
                 break;
             }
         }
         if (m_stopRequested)
-            logFormat(Level::Info, "ForLoop '%s' stopped after %s iterations",
-                      {py::str(name().toStdString()), py::int_(count)});
+            log::withArgs(log::Level::Info, "ForLoop '%s' stopped after %s iterations",
+                          {py::str(name().toStdString()), py::int_(count)});
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "ForLoop '" + name().toStdString() + "' run failed: " + errorText(error));
+        log::error("ForLoop '" + name().toStdString() + "' run failed: " + errorText(error));
     }
     m_runningAll = false;
     m_stopRequested = false;

@@ -133,7 +133,7 @@ void IfElseMerge::setBranchCount(long long count)
 bool IfElseMerge::removeLastBranch()
 {
     if (m_branchCount <= 2) {
-        logMessage(Level::Warning, "If-Else-End: at least two branch inputs must remain");
+        log::warning("If-Else-End: at least two branch inputs must remain");
         return false;
     }
     const long long last = m_branchCount - 1;
@@ -149,7 +149,7 @@ bool IfElseMerge::removeLastBranch()
             delete_input(name);
         }
     } catch (const std::exception& error) {
-        logFormat(Level::Warning, "If-Else-End: could not remove '%s': %s", {pyKey(name), errorObject(error)});
+        log::withArgs(log::Level::Warning, "If-Else-End: could not remove '%s': %s", {pyKey(name), errorObject(error)});
         return false;
     }
     dropEntry(*m_inputValues, name);
@@ -183,7 +183,7 @@ void IfElseMerge::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
                 (*m_inputValues)[pyKey(in->name())] = callable::recordedValue(out->node(), out->name());
             maybeAutoMerge();
         } catch (const std::exception& error) {
-            logFormat(Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
+            log::withArgs(log::Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
         }
     });
 }
@@ -196,7 +196,7 @@ void IfElseMerge::on_input_disconnected(nodegraph::Port* in, nodegraph::Port*)
                 dropEntry(*m_inputValues, in->name());
             maybeAutoMerge();
         } catch (const std::exception& error) {
-            logFormat(Level::Error, "Error in on_input_disconnected: %s", {errorObject(error)});
+            log::withArgs(log::Level::Error, "Error in on_input_disconnected: %s", {errorObject(error)});
         }
     });
 }
@@ -240,7 +240,7 @@ void IfElseMerge::autoMerge()
         (*m_outputValues)[pyKey(kOut)] = result;
         pushToConnected(kOut, result, {"", "Error propagating output: %s"});
     } catch (const std::exception& error) {
-        logFormat(Level::Error, "Error in _auto_merge: %s", {errorObject(error)});
+        log::withArgs(log::Level::Error, "Error in _auto_merge: %s", {errorObject(error)});
         printTraceback(error);
     }
 }

@@ -126,8 +126,8 @@ void IfElse::deleteOutputPort(const QString& portName)
         disconnectAllWithoutUndo(*port);
         delete_output(portName);
     } catch (const std::exception& error) {
-        logFormat(Level::Warning, "If-Else: could not delete output '%s': %s",
-                  {pyKey(portName), errorObject(error)});
+        log::withArgs(log::Level::Warning, "If-Else: could not delete output '%s': %s",
+                      {pyKey(portName), errorObject(error)});
     }
     // The output's last value goes with the output, not before it.
     if (!get_output(portName) && m_outputValues->contains(pyKey(portName)))
@@ -191,7 +191,7 @@ void IfElse::onRemoveStatementClicked()
 bool IfElse::removeLastStatement()
 {
     if (m_statementCount <= 1) {
-        logMessage(Level::Warning, "Cannot remove: At least one statement must remain");
+        log::warning("Cannot remove: At least one statement must remain");
         return false;
     }
     const QString name = statementName(m_statementCount);
@@ -206,7 +206,7 @@ bool IfElse::removeLastStatement()
         maybeAutoEvaluate();
         return true;
     } catch (const std::exception& error) {
-        logFormat(Level::Error, "Error removing statement: %s", {errorObject(error)});
+        log::withArgs(log::Level::Error, "Error removing statement: %s", {errorObject(error)});
         printTraceback(error);
         return false;
     }
@@ -319,7 +319,7 @@ void IfElse::autoEvaluate()
         } else if (auto* current = dynamic_cast<callable::CurrentValue*>(upstream)) {
             value = current->getValue();
         } else {
-            logMessage(Level::Error, "Error: Cannot retrieve value from connected node");
+            log::error("Error: Cannot retrieve value from connected node");
             return;
         }
         *m_inputValue = value;
@@ -344,8 +344,8 @@ void IfElse::autoEvaluate()
             } catch (py::error_already_set& error) {
                 if (!error.matches(PyExc_Exception))
                     throw;
-                logFormat(Level::Error, "  Statement %s: Error evaluating '%s' - %s",
-                          {py::int_(index), py::str(text.toStdString()), error.value()});
+                log::withArgs(log::Level::Error, "  Statement %s: Error evaluating '%s' - %s",
+                              {py::int_(index), py::str(text.toStdString()), error.value()});
             }
         }
         if (!matched)
@@ -354,10 +354,10 @@ void IfElse::autoEvaluate()
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_Exception))
             throw;
-        logFormat(Level::Error, "Error in auto-evaluation: %s", {error.value()});
+        log::withArgs(log::Level::Error, "Error in auto-evaluation: %s", {error.value()});
         printTraceback(error);
     } catch (const std::exception& error) {
-        logFormat(Level::Error, "Error in auto-evaluation: %s", {errorObject(error)});
+        log::withArgs(log::Level::Error, "Error in auto-evaluation: %s", {errorObject(error)});
     }
 }
 
@@ -411,7 +411,7 @@ void IfElse::on_input_connected(nodegraph::Port*, nodegraph::Port* out)
                 *m_inputValue = current->getValue();
             maybeAutoEvaluate();
         } catch (const std::exception& error) {
-            logFormat(Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
+            log::withArgs(log::Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
         }
     });
 }

@@ -282,7 +282,7 @@ QImage ImageDisplay::numpyToQImage(const py::object& frame, int maxSide)
         raise(PyExc_ValueError, "Unsupported image dimensions: " + std::to_string(ndim) + "D");
     long long channels = ndim == 3 ? py::tuple(array.attr("shape"))[2].cast<long long>() : 1;
     if (channels > 4) {
-        logFormat(Level::Warning, "Image has %s channels, using first 3 as RGB", {py::int_(channels)});
+        log::withArgs(log::Level::Warning, "Image has %s channels, using first 3 as RGB", {py::int_(channels)});
         array = array[py::make_tuple(py::slice(py::none(), py::none(), py::none()),
                                      py::slice(py::none(), py::none(), py::none()), py::slice(0, 3, 1))];
         channels = 3;
@@ -334,12 +334,12 @@ void ImageDisplay::displayImage(const py::object& array)
             m_imageWidget->set_image(QPixmap::fromImage(image));
         if (nodegraph::NodeItem* item = view())
             item->draw_node();
-        logMessage(Level::Info, "Image Display [" + name().toStdString() + "]: " + mode + " " + size + framePart + " "
-                                    + type + ", data range [" + format(m_dataMin, spec) + ", " + format(m_dataMax, spec)
-                                    + "], display range [" + format(m_displayMin, spec) + ", "
-                                    + format(m_displayMax, spec) + "]");
+        log::info("Image Display [" + name().toStdString() + "]: " + mode + " " + size + framePart + " "
+                      + type + ", data range [" + format(m_dataMin, spec) + ", " + format(m_dataMax, spec)
+                      + "], display range [" + format(m_displayMin, spec) + ", "
+                      + format(m_displayMax, spec) + "]");
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error displaying image: " + errorText(error));
+        log::error("Error displaying image: " + errorText(error));
         printTraceback(error);
         showError(QStringLiteral("Display error: ") + QString::fromStdString(errorText(error)));
     }
@@ -400,14 +400,14 @@ void ImageDisplay::updateInputWidget(const QString& portName, py::object value)
         const py::object array = py::isinstance(value, np.attr("ndarray")) ? value : np.attr("array")(value);
         const int ndim = array.attr("ndim").cast<int>();
         if (ndim < 2 || ndim > 4) {
-            logMessage(Level::Warning, "ImageDisplay: Invalid image dimensions " + shapeText(array));
+            log::warning("ImageDisplay: Invalid image dimensions " + shapeText(array));
             showError(QString::fromStdString("Invalid shape: " + shapeText(array)));
             return;
         }
         accept(array);
         displayImage(array);
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "ImageDisplay: Error processing input value: " + errorText(error));
+        log::error("ImageDisplay: Error processing input value: " + errorText(error));
         showError(QStringLiteral("Error: ") + QString::fromStdString(errorText(error)));
     }
 }
@@ -467,7 +467,7 @@ void ImageDisplay::updateDisplay()
             try {
                 array = np.attr("array")(value);
             } catch (const std::exception& error) {
-                logMessage(Level::Error, "Cannot convert to numpy array: " + errorText(error));
+                log::error("Cannot convert to numpy array: " + errorText(error));
                 showError(QStringLiteral("Invalid image data"));
                 return;
             }
@@ -483,7 +483,7 @@ void ImageDisplay::updateDisplay()
             setDisplayRange(m_dataMin, m_dataMin == m_dataMax ? m_dataMin + 1.0 : m_dataMax);
         displayImage(array);
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error updating image display: " + errorText(error));
+        log::error("Error updating image display: " + errorText(error));
         printTraceback(error);
         showError(QStringLiteral("Error: ") + QString::fromStdString(errorText(error)));
     }
@@ -493,16 +493,16 @@ void ImageDisplay::onAutoRangeClicked()
 {
     py::gil_scoped_acquire gil;
     if (m_imageData->is_none()) {
-        logMessage(Level::Warning, "No image data available for auto range");
+        log::warning("No image data available for auto range");
         return;
     }
     try {
         setDisplayRange(m_dataMin, m_dataMin == m_dataMax ? m_dataMin + 1.0 : m_dataMax);
         updateDisplay();
-        logMessage(Level::Info, "Auto range set to data range [" + format(m_displayMin, ".3g") + ", "
-                                    + format(m_displayMax, ".3g") + "]");
+        log::info("Auto range set to data range [" + format(m_displayMin, ".3g") + ", "
+                      + format(m_displayMax, ".3g") + "]");
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error calculating auto range: " + errorText(error));
+        log::error("Error calculating auto range: " + errorText(error));
         printTraceback(error);
     }
 }
@@ -518,7 +518,7 @@ void ImageDisplay::onFrameChanged(int frameIndex)
         if (m_window && m_window->isVisible())
             showInWindow();
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error changing display frame: " + errorText(error));
+        log::error("Error changing display frame: " + errorText(error));
     }
 }
 
@@ -526,7 +526,7 @@ void ImageDisplay::onShowWindowClicked()
 {
     py::gil_scoped_acquire gil;
     if (m_imageData->is_none()) {
-        logMessage(Level::Warning, "No image data to display in window");
+        log::warning("No image data to display in window");
         return;
     }
     try {
@@ -548,7 +548,7 @@ void ImageDisplay::onShowWindowClicked()
         m_window->raise();
         m_window->activateWindow();
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error showing image in separate window: " + errorText(error));
+        log::error("Error showing image in separate window: " + errorText(error));
         printTraceback(error);
     }
 }

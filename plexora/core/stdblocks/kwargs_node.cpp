@@ -190,7 +190,8 @@ void Kwargs::removeLastEntry()
             delete_input(name);
         }
     } catch (const std::exception& error) {
-        logFormat(Level::Warning, "Kwargs node: Error removing port %s: %s", {pyKey(name), errorObject(error)});
+        log::withArgs(log::Level::Warning, "Kwargs node: Error removing port %s: %s",
+                      {pyKey(name), errorObject(error)});
     }
     if (m_inputValues->contains(pyKey(name)))
         PyDict_DelItem(m_inputValues->ptr(), pyKey(name).ptr());
@@ -199,7 +200,8 @@ void Kwargs::removeLastEntry()
             nodeViewOf->removeEmbeddedWidget(name);
         model().remove_property(name);
     } catch (const std::exception& error) {
-        logFormat(Level::Error, "Kwargs node: Error removing widget %s: %s", {pyKey(name), errorObject(error)});
+        log::withArgs(log::Level::Error, "Kwargs node: Error removing widget %s: %s",
+                      {pyKey(name), errorObject(error)});
     }
     reorderWidgets();
     refreshNodeView();
@@ -215,7 +217,7 @@ void Kwargs::setPortLabel(const QString& portName)
         if (QGraphicsSimpleTextItem* label = item->labelOf(port->view()))
             label->setText(QStringLiteral(" "));
     } catch (const std::exception& error) {
-        logFormat(Level::Debug, "Kwargs node: Could not set port label: %s", {errorObject(error)});
+        log::withArgs(log::Level::Debug, "Kwargs node: Could not set port label: %s", {errorObject(error)});
     }
 }
 
@@ -327,7 +329,7 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
     if (!list.is_array())
         return;
     if (std::any_of(list.begin(), list.end(), [](const nodegraph::PropertyValue& element) { return !element.is_object(); })) {
-        logMessage(Level::Warning, "Kwargs node: Ignoring saved rows that are not key/value mappings: " + list.dump());
+        log::warning("Kwargs node: Ignoring saved rows that are not key/value mappings: " + list.dump());
         return;
     }
     auto text = [](const nodegraph::PropertyValue& element, const char* member, const QString& fallback) {
@@ -404,7 +406,7 @@ void Kwargs::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
             else if (auto* current = dynamic_cast<callable::CurrentValue*>(upstream))
                 value = current->getValue();
         } catch (const std::exception& error) {
-            logFormat(Level::Debug, "Kwargs node: Could not read connected value: %s", {errorObject(error)});
+            log::withArgs(log::Level::Debug, "Kwargs node: Could not read connected value: %s", {errorObject(error)});
         }
         (*m_inputValues)[pyKey(port)] = value;
         syncEntryValueField(port, value);
@@ -452,7 +454,7 @@ void Kwargs::subscribeUpstream(const QString& portName, nodegraph::BaseNode* ups
         **held = callback;
         m_subscriptions.push_back({portName, source, source->sourceLifetime(), held});
     } catch (const std::exception& error) {
-        logFormat(Level::Debug, "Kwargs node: Could not subscribe upstream: %s", {errorObject(error)});
+        log::withArgs(log::Level::Debug, "Kwargs node: Could not subscribe upstream: %s", {errorObject(error)});
     }
 }
 
@@ -531,7 +533,7 @@ void Kwargs::updateOutputDict()
     }
     (*m_outputValues)[pyKey(kOut)] = result;
     pushToConnected(kOut, result, {"", "Error propagating output from Kwargs node: %s", false});
-    logFormat(Level::Info, "Kwargs node: Built dict with keys %s", {py::list(result.attr("keys")())});
+    log::withArgs(log::Level::Info, "Kwargs node: Built dict with keys %s", {py::list(result.attr("keys")())});
 }
 
 } // namespace plexora::stdblocks

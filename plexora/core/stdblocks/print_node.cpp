@@ -79,9 +79,9 @@ void Print::updateDisplay(const py::object& value)
         shown = py::object(flat[py::slice(0, 500, 1)]).attr("__add__")("...");
     setInputText(kDisplay, QString::fromStdString(shown.cast<std::string>()));
     if (value.is_none())
-        logMessage(Level::Info, "Print node: Displayed <No data> (input is None)");
+        log::info("Print node: Displayed <No data> (input is None)");
     else
-        logMessage(Level::Debug, "Print node: Displayed value of type " + className(value));
+        log::debug("Print node: Displayed value of type " + className(value));
 }
 
 void Print::updateFromInput()
@@ -90,13 +90,13 @@ void Print::updateFromInput()
     nodegraph::Port* in = get_input(kIn);
     if (!in) {
         updateDisplay(py::none());
-        logMessage(Level::Debug, "Print node: No input port found");
+        log::debug("Print node: No input port found");
         return;
     }
     const std::vector<nodegraph::Port*> peers = in->connected_ports();
     if (peers.empty()) {
         updateDisplay(py::none());
-        logMessage(Level::Debug, "Print node: No connected ports");
+        log::debug("Print node: No connected ports");
         return;
     }
     nodegraph::BaseNode* upstream = peers.front()->node();
@@ -105,48 +105,48 @@ void Print::updateFromInput()
     py::object value = py::none();
     if (dynamic_cast<callable::ValueRecord*>(upstream)) {
         value = callable::recordedValue(upstream, portName);
-        logMessage(Level::Debug, "Print node: Got value from _output_values[" + port + "]: " + className(value));
+        log::debug("Print node: Got value from _output_values[" + port + "]: " + className(value));
     }
     if (value.is_none()) {
         if (auto* current = dynamic_cast<callable::CurrentValue*>(upstream)) {
             try {
                 value = current->getValue();
-                logMessage(Level::Debug, "Print node: Got value from get_value(): " + className(value));
+                log::debug("Print node: Got value from get_value(): " + className(value));
             } catch (const std::exception& error) {
-                logMessage(Level::Warning, "Print node: Error calling get_value(): " + errorText(error));
+                log::warning("Print node: Error calling get_value(): " + errorText(error));
             }
         }
     }
     if (value.is_none()) {
         try {
             value = propertyToPython(upstream->get_property(portName));
-            logMessage(Level::Debug, "Print node: Got value from get_property(" + port + "): " + className(value));
+            log::debug("Print node: Got value from get_property(" + port + "): " + className(value));
         } catch (const std::exception& error) {
-            logMessage(Level::Debug, "Print node: Could not get property " + port + ": " + errorText(error));
+            log::debug("Print node: Could not get property " + port + ": " + errorText(error));
         }
     }
     if (value.is_none()) {
         try {
             value = propertyToPython(upstream->model().get_property(portName));
-            logMessage(Level::Debug, "Print node: Got value from model.get_property(" + port + "): " + className(value));
+            log::debug("Print node: Got value from model.get_property(" + port + "): " + className(value));
         } catch (const std::exception& error) {
-            logMessage(Level::Debug, "Print node: Could not get model property " + port + ": " + errorText(error));
+            log::debug("Print node: Could not get model property " + port + ": " + errorText(error));
         }
     }
     if (value.is_none())
-        logMessage(Level::Info, "Print node: Could not retrieve value from " + upstream->name().toStdString() + " port '"
-                                    + port + "'. Source node type: " + upstream->nodeType().className.toStdString());
+        log::info("Print node: Could not retrieve value from " + upstream->name().toStdString() + " port '"
+                      + port + "'. Source node type: " + upstream->nodeType().className.toStdString());
     else
-        logMessage(Level::Info, "Print node: Successfully retrieved value of type " + className(value) + " from "
-                                    + upstream->name().toStdString() + " port '" + port + "'");
+        log::info("Print node: Successfully retrieved value of type " + className(value) + " from "
+                      + upstream->name().toStdString() + " port '" + port + "'");
     updateDisplay(value);
 }
 
 void Print::updateInputWidget(const QString& portName, py::object value)
 {
     py::gil_scoped_acquire gil;
-    logMessage(Level::Info, "Print node: _update_input_widget called with port_name='" + portName.toStdString()
-                                + "', value type=" + py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+    log::info("Print node: _update_input_widget called with port_name='" + portName.toStdString()
+                  + "', value type=" + py::str(py::type::of(value).attr("__name__")).cast<std::string>());
     updateDisplay(value);
 }
 

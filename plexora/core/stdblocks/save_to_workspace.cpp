@@ -92,14 +92,14 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
                 : pyStr(value);
             setInputText(kVarInput, QString::fromStdString(shown));
         } catch (const std::exception& error) {
-            logMessage(Level::Warning, "SaveToWorkspace: Could not update var widget: " + errorText(error));
+            log::warning("SaveToWorkspace: Could not update var widget: " + errorText(error));
         }
     }
     if (portName == kName && !value.is_none()) {
         try {
             setInputText(kNameInput, QString::fromStdString(pyStr(value)));
         } catch (const std::exception& error) {
-            logMessage(Level::Warning, "SaveToWorkspace: Could not update name widget: " + errorText(error));
+            log::warning("SaveToWorkspace: Could not update name widget: " + errorText(error));
         }
     }
     if (m_autoRun)
@@ -109,7 +109,7 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
 void SaveToWorkspace::onAutoRunChanged(bool checked)
 {
     m_autoRun = checked;
-    logMessage(Level::Info, std::string("SaveToWorkspace: Auto-run ") + (checked ? "enabled" : "disabled"));
+    log::info(std::string("SaveToWorkspace: Auto-run ") + (checked ? "enabled" : "disabled"));
 }
 
 void SaveToWorkspace::onTextChanged()
@@ -137,7 +137,7 @@ void SaveToWorkspace::performSave()
         if (value.is_none()) {
             const QString typed = inputText(kVarInput);
             if (typed.isEmpty()) {
-                logMessage(Level::Warning, "SaveToWorkspace: No variable value to save");
+                log::warning("SaveToWorkspace: No variable value to save");
                 return;
             }
             value = py::str(typed.toStdString());
@@ -162,17 +162,17 @@ void SaveToWorkspace::performSave()
             }
         }
         if (!carrier) {
-            logMessage(Level::Error, "SaveToWorkspace: Could not access graph parent or app_context");
+            log::error("SaveToWorkspace: Could not access graph parent or app_context");
             return;
         }
         if (!isAllowedName(name)) {
-            logMessage(Level::Warning, "SaveToWorkspace: '" + name + "' is not a variable name the workspace accepts");
+            log::warning("SaveToWorkspace: '" + name + "' is not a variable name the workspace accepts");
             showStatus(carrier, QStringLiteral("\u26a0 '%1' is not a valid workspace variable name").arg(QString::fromStdString(name)));
             return;
         }
         const py::object manager = context.attr("get_component")("workspace_manager");
         if (!py::bool_(manager)) {
-            logMessage(Level::Error, "SaveToWorkspace: Workspace manager not available");
+            log::error("SaveToWorkspace: Workspace manager not available");
             showStatus(carrier, QStringLiteral("\u26a0 Workspace manager not available"));
             return;
         }
@@ -181,7 +181,7 @@ void SaveToWorkspace::performSave()
             data[py::str(name)] = value;
             manager.attr("update_workspace_data")(data);
         } catch (const std::exception& error) {
-            logMessage(Level::Error, "SaveToWorkspace: Failed to save variable '" + name + "': " + errorText(error));
+            log::error("SaveToWorkspace: Failed to save variable '" + name + "': " + errorText(error));
             return;
         }
         std::string description = "type=" + py::str(py::type::of(value).attr("__name__")).cast<std::string>();
@@ -193,10 +193,10 @@ void SaveToWorkspace::performSave()
             } catch (const std::exception&) {
             }
         }
-        logMessage(Level::Info, "SaveToWorkspace: Saved '" + name + "' to workspace (" + description + ")");
+        log::info("SaveToWorkspace: Saved '" + name + "' to workspace (" + description + ")");
         showStatus(carrier, QStringLiteral("\u2713 Saved '%1' to workspace").arg(QString::fromStdString(name)));
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "SaveToWorkspace: Error saving to workspace: " + errorText(error));
+        log::error("SaveToWorkspace: Error saving to workspace: " + errorText(error));
         printTraceback(error);
     }
 }

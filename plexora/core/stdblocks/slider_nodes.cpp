@@ -189,7 +189,7 @@ void SliderNode<Number>::createSlider(int maximum, int tickInterval)
         });
         m_slider = slider;
     } catch (const std::exception& error) {
-        logMessage(Level::Error, std::string("Error creating slider widget: ") + error.what());
+        log::error(std::string("Error creating slider widget: ") + error.what());
         m_slider = nullptr;
     }
 }
@@ -208,8 +208,8 @@ void SliderNode<Number>::onRangeChanged()
         m_start = startText.isEmpty() ? Number(0) : parse(startText);
         Number step = stepText.isEmpty() ? defaultStep : parse(stepText);
         if (step == 0) {
-            logMessage(Level::Warning, std::string(m_name) + ": a step of 0 is not allowed; using "
-                                           + textOf(defaultStep).toStdString());
+            log::warning(std::string(m_name) + ": a step of 0 is not allowed; using "
+                             + textOf(defaultStep).toStdString());
             step = defaultStep;
         }
         m_step = step;
@@ -228,7 +228,7 @@ void SliderNode<Number>::onRangeChanged()
     } catch (const std::exception& error) {
         if (!isConversionError(error))
             throw;
-        logMessage(Level::Warning, "Invalid range values: " + errorText(error));
+        log::warning("Invalid range values: " + errorText(error));
     }
 }
 
@@ -263,7 +263,7 @@ void SliderNode<Number>::onValueChanged()
     } catch (const std::exception& error) {
         if (!isConversionError(error))
             throw;
-        logMessage(Level::Warning, "Invalid value: " + errorText(error));
+        log::warning("Invalid value: " + errorText(error));
     }
 }
 
@@ -276,7 +276,7 @@ void SliderNode<Number>::onSliderValueChanged(int stepIndex)
         setInputText(kValueText, textOf(m_current));
         storeAndPush();
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error updating slider value: " + errorText(error));
+        log::error("Error updating slider value: " + errorText(error));
     }
 }
 
@@ -286,7 +286,7 @@ void SliderNode<Number>::storeAndPush()
     try {
         (*m_outputValues)[pyKey(kValue)] = py::cast(m_current);
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error updating output value: " + errorText(error));
+        log::error("Error updating output value: " + errorText(error));
     }
     pushToConnected(kValue, py::cast(m_current),
                     {std::string(m_name) + " \u2192 Updated ", "Error propagating output: "});
@@ -349,7 +349,7 @@ void SliderNode<Number>::on_input_connected(nodegraph::Port* in, nodegraph::Port
         try {
             updateInputWidget(in->name(), callable::recordedValue(out->node(), out->name()));
         } catch (const std::exception& error) {
-            logMessage(Level::Error, std::string(m_name) + " on_input_connected error: " + errorText(error));
+            log::error(std::string(m_name) + " on_input_connected error: " + errorText(error));
         }
     });
 }

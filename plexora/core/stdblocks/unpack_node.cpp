@@ -65,7 +65,7 @@ std::vector<long long> Unpack::parseIndices(const QString& text)
         try {
             indices.push_back(toInt(py::str(piece.toStdString())).cast<long long>());
         } catch (const std::exception&) {
-            logMessage(Level::Warning, "Invalid index '" + piece.toStdString() + "' in Unpack node, skipping");
+            log::warning("Invalid index '" + piece.toStdString() + "' in Unpack node, skipping");
         }
     }
     if (indices.empty())
@@ -99,13 +99,12 @@ void Unpack::createOutputPorts()
     py::gil_scoped_acquire gil;
     std::vector<long long> indices{0, 1, 2};
     if (nodeView() && !get_widget(kIndices)) {
-        logMessage(Level::Warning, "Unpack node: indices widget not found, using defaults");
+        log::warning("Unpack node: indices widget not found, using defaults");
     } else {
         try {
             indices = parseIndices(inputText(kIndices));
         } catch (const std::exception& error) {
-            logMessage(Level::Warning,
-                       "Unpack node: Error getting indices from widget: " + errorText(error) + ". Using defaults.");
+            log::warning("Unpack node: Error getting indices from widget: " + errorText(error) + ". Using defaults.");
         }
     }
     QStringList wanted;
@@ -121,9 +120,9 @@ void Unpack::createOutputPorts()
             delete_output(name);
             if (m_outputValues->contains(pyKey(name)))
                 PyDict_DelItem(m_outputValues->ptr(), pyKey(name).ptr());
-            logMessage(Level::Info, "Unpack node: Removed output port " + name.toStdString());
+            log::info("Unpack node: Removed output port " + name.toStdString());
         } catch (const std::exception& error) {
-            logMessage(Level::Error, "Unpack node: Error removing port " + name.toStdString() + ": " + errorText(error));
+            log::error("Unpack node: Error removing port " + name.toStdString() + ": " + errorText(error));
         }
     }
     int created = 0;
@@ -135,9 +134,9 @@ void Unpack::createOutputPorts()
     }
     m_currentIndices = indices;
     if (created > 0 || due > 0)
-        logMessage(Level::Info, "Unpack node: Created " + std::to_string(created) + " ports, removed "
-                                    + std::to_string(due) + " ports. Total: " + std::to_string(indices.size())
-                                    + " ports for indices: " + listText(indices));
+        log::info("Unpack node: Created " + std::to_string(created) + " ports, removed "
+                      + std::to_string(due) + " ports. Total: " + std::to_string(indices.size())
+                      + " ports for indices: " + listText(indices));
 }
 
 void Unpack::updateOutputs()
@@ -162,7 +161,7 @@ void Unpack::unpackValue(const py::object& value)
 {
     m_outputValues->clear();
     if (value.is_none()) {
-        logMessage(Level::Info, "Unpack node: Input value is None, outputs cleared");
+        log::info("Unpack node: Input value is None, outputs cleared");
         return;
     }
     const std::string type = pyTypeName(value);
@@ -173,9 +172,9 @@ void Unpack::unpackValue(const py::object& value)
         } catch (const std::exception&) {
         }
     }
-    logMessage(Level::Info, "Unpack node: Received value - " + description);
+    log::info("Unpack node: Received value - " + description);
     if (!py::hasattr(value, "__getitem__")) {
-        logMessage(Level::Warning, "Unpack node: Input value of type " + type + " is not subscriptable");
+        log::warning("Unpack node: Input value of type " + type + " is not subscriptable");
         return;
     }
     long long length = 0;
@@ -184,15 +183,15 @@ void Unpack::unpackValue(const py::object& value)
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_TypeError))
             throw;
-        logMessage(Level::Warning, "Unpack node: Cannot get length of " + type);
+        log::warning("Unpack node: Cannot get length of " + type);
         return;
     }
     for (long long index : m_currentIndices) {
         const QString port = portFor(index);
         try {
             if (index < 0 && length + index < 0) {
-                logMessage(Level::Warning, "Unpack node: Index " + std::to_string(index) + " out of range for length "
-                                               + std::to_string(length));
+                log::warning("Unpack node: Index " + std::to_string(index) + " out of range for length "
+                                 + std::to_string(length));
                 (*m_outputValues)[pyKey(port)] = py::none();
                 pushElement(port, py::none());
                 continue;
@@ -207,20 +206,19 @@ void Unpack::unpackValue(const py::object& value)
             else if (py::isinstance<py::int_>(element) || py::isinstance<py::float_>(element)
                      || py::isinstance<py::str>(element) || py::isinstance<py::bool_>(element))
                 what += ", value=" + pyStr(element);
-            logMessage(Level::Info, "Unpack node: Extracted " + port.toStdString() + " from index "
-                                        + std::to_string(index) + " - " + what);
+            log::info("Unpack node: Extracted " + port.toStdString() + " from index "
+                          + std::to_string(index) + " - " + what);
             pushElement(port, element);
         } catch (py::error_already_set& error) {
             if (!error.matches(PyExc_IndexError) && !error.matches(PyExc_KeyError) && !error.matches(PyExc_TypeError))
                 throw;
-            logMessage(Level::Warning,
-                       "Unpack node: Cannot access index " + std::to_string(index) + ": " + errorText(error));
+            log::warning("Unpack node: Cannot access index " + std::to_string(index) + ": " + errorText(error));
             (*m_outputValues)[pyKey(port)] = py::none();
             pushElement(port, py::none());
         }
     }
-    logMessage(Level::Info, "Unpack node: Unpacked " + std::to_string(py::len(*m_outputValues)) + " elements from "
-                                + type + " and propagated to connected nodes");
+    log::info("Unpack node: Unpacked " + std::to_string(py::len(*m_outputValues)) + " elements from "
+                  + type + " and propagated to connected nodes");
 }
 
 void Unpack::pushElement(const QString& port, const py::object& value)
@@ -234,7 +232,7 @@ void Unpack::pushElement(const QString& port, const py::object& value)
                 receiver->updateInputWidget(peer->name(), value);
         }
     } catch (const std::exception& error) {
-        logMessage(Level::Error, "Error propagating output from Unpack node: " + errorText(error));
+        log::error("Error propagating output from Unpack node: " + errorText(error));
     }
 }
 

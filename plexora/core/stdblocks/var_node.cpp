@@ -119,13 +119,13 @@ void VarNode::updateOutputValue()
             } catch (py::error_already_set& error) {
                 if (!isTypeOrRuntimeError(error))
                     throw;
-                logMessage(Level::Error, "Error in value change callback: " + errorText(error));
+                log::error("Error in value change callback: " + errorText(error));
             }
         }
     } catch (py::error_already_set& error) {
         if (!error.matches(PyExc_AttributeError) && !error.matches(PyExc_ValueError) && !error.matches(PyExc_TypeError))
             throw;
-        logMessage(Level::Error, "Error updating variable value: " + errorText(error));
+        log::error("Error updating variable value: " + errorText(error));
         // A subscriber's failure leaves the pushed value recorded: the record matches what the
         // connected nodes received.
         if (!pushed)

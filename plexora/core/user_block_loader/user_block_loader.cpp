@@ -4,6 +4,7 @@
 #include "core/user_block_loader/node_class_writer.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "support/py_convert.hpp"
+#include "support/py_log.hpp"
 
 namespace py = pybind11;
 
@@ -65,7 +66,7 @@ py::list UserBlockLoader::discoverModules() const
     const py::module_ os = py::module_::import("os");
     py::list paths;
     if (!os.attr("path").attr("exists")(m_customNodesDir).cast<bool>()) {
-        logger().attr("warning")("Custom nodes directory not found: %s", m_customNodesDir);
+        log::withArgs(log::Level::Warning, "Custom nodes directory not found: %s", {m_customNodesDir});
         return paths;
     }
     for (py::handle entry : os.attr("listdir")(m_customNodesDir)) {
@@ -93,7 +94,7 @@ py::object UserBlockLoader::loadModule(py::handle modulePath) const
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logger().attr("error")("Error loading module %s: %s", modulePath, err.value());
+        log::withArgs(log::Level::Error, "Error loading module %s: %s", {modulePath, err.value()});
         printTraceback(err);
     }
     return py::none();
@@ -115,7 +116,7 @@ py::list UserBlockLoader::extractModuleFunctions(py::handle module, py::handle m
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            logger().attr("error")("Error inspecting function %s: %s", name, err.value());
+            log::withArgs(log::Level::Error, "Error inspecting function %s: %s", {name, err.value()});
         }
     }
     return records;
@@ -150,7 +151,7 @@ py::list UserBlockLoader::extractFunctionsFromClass(py::handle cls, py::handle m
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            logger().attr("error")("Error inspecting %s.%s: %s", className, name, err.value());
+            log::withArgs(log::Level::Error, "Error inspecting %s.%s: %s", {className, name, err.value()});
         }
     }
     return records;
@@ -220,9 +221,8 @@ py::object UserBlockLoader::createNodeClassFromFunction(py::handle funcInfo) con
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        const py::str message = py::str("Warning: failed to create node class for ")
-                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + py::str(errorText(err));
-        logger().attr("warning")(message);
+        log::withArgs(log::Level::Warning, "Warning: failed to create node class for "
+                                               + pyStr(funcInfo[py::str("display_name")]) + ": " + errorText(err));
         printTraceback(err);
     }
     return createFallbackNode(funcInfo);
@@ -257,9 +257,8 @@ py::object UserBlockLoader::createFallbackNode(py::handle funcInfo) const
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        const py::str message = py::str("Error creating fallback node for ")
-                                + py::str(funcInfo[py::str("display_name")]) + py::str(": ") + py::str(errorText(err));
-        logger().attr("error")(message);
+        log::withArgs(log::Level::Error, "Error creating fallback node for " + pyStr(funcInfo[py::str("display_name")])
+                                             + ": " + errorText(err));
     }
     return py::none();
 }
@@ -289,7 +288,7 @@ py::list UserBlockLoader::getAllNodeClasses() const
             if (!err.matches(PyExc_Exception))
                 throw;
             const py::object label = record.attr("get")("display_name", record.attr("get")("name"));
-            logger().attr("error")("Error creating node for %s: %s", label, err.value());
+            log::withArgs(log::Level::Error, "Error creating node for %s: %s", {label, err.value()});
             printTraceback(err);
         }
     }

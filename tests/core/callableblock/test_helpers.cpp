@@ -1,5 +1,5 @@
 // Module helpers: widget text conversion, keyword naming, port painters, widget sizing and port
-// alignment, the enumeration menu and the Qt message filter.
+// alignment, the enumeration menu, the Qt message filter and the shared log calls it logs through.
 
 #include "callable_fixture.hpp"
 
@@ -9,6 +9,8 @@
 #include "core/callableblock/port_shapes.hpp"
 #include "core/callableblock/value_conversion.hpp"
 #include "core/callableblock/widget_alignment.hpp"
+
+#include "support/py_log.hpp"
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -24,6 +26,8 @@
 
 #include <cmath>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using namespace callable_test;
 using namespace plexora::callable;
@@ -254,6 +258,54 @@ TEST_F(Helpers, QtMessagesFromAnotherThreadReachTheLog)
     }
     plexora::callable::testing::setOriginalQtMessageHandler(saved);
     EXPECT_TRUE(logged("WARNING", "Qt Warning: from a worker"));
+}
+
+// Logging does the %-formatting of the shared log calls' Python arguments, on the logger named;
+// a record logging cannot format reaches neither the caller nor the interpreter's error state.
+TEST_F(Helpers, SharedLogCallsLeaveFormattingToLogging)
+{
+    py::exec(R"(
+import logging
+class _ByName(logging.Handler):
+    def __init__(self):
+        super().__init__(logging.DEBUG)
+        self.records = []
+    def emit(self, record):
+        text = record.getMessage()
+        self.records.append((record.name, record.levelname, str(record.msg), text, record.exc_info is not None))
+by_name = _ByName()
+logging.getLogger().addHandler(by_name)
+class Unprintable:
+    def __str__(self):
+        raise RuntimeError("no text")
+)",
+             ns);
+    namespace log = plexora::log;
+    log::withArgs(log::Level::Critical, "%s items in %s", {py::int_(3), py::str("box")});
+    log::withArgs(log::Level::Debug, "100% as it stands", {}, "plexora.test");
+    log::write(log::Level::Critical, "50% done", "plexora.test");
+    try {
+        py::exec("raise ValueError('bad')");
+    } catch (py::error_already_set& err) {
+        log::withTraceback(log::Level::Error, err, "failed: %s", {err.value()}, "plexora.test");
+    }
+    EXPECT_NO_THROW(log::withArgs(log::Level::Warning, "cannot show %s", {ns["Unprintable"]()}));
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    py::module_::import("logging").attr("getLogger")().attr("removeHandler")(ns["by_name"]);
+
+    using Record = std::tuple<std::string, std::string, std::string, std::string, bool>;
+    std::vector<Record> seen;
+    for (py::handle record : ns["by_name"].attr("records"))
+        seen.emplace_back(record[py::int_(0)].cast<std::string>(), record[py::int_(1)].cast<std::string>(),
+                          record[py::int_(2)].cast<std::string>(), record[py::int_(3)].cast<std::string>(),
+                          record[py::int_(4)].cast<bool>());
+    const std::vector<Record> expected{
+        {"root", "CRITICAL", "%s items in %s", "3 items in box", false},
+        {"plexora.test", "DEBUG", "100% as it stands", "100% as it stands", false},
+        {"plexora.test", "CRITICAL", "%s", "50% done", false},
+        {"plexora.test", "ERROR", "failed: %s", "failed: bad", true},
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
