@@ -2,6 +2,7 @@
 
 #include "core/library_binder/signature_recovery.hpp"
 #include "support/py_convert.hpp"
+#include "support/py_log.hpp"
 
 #include <cmath>
 #include <limits>
@@ -13,12 +14,6 @@ namespace py = pybind11;
 
 namespace plexora::binder {
 namespace {
-
-template <class... Args>
-void logRoot(const char* level, const char* format, Args&&... args)
-{
-    py::module_::import("logging").attr("getLogger")().attr(level)(format, std::forward<Args>(args)...);
-}
 
 std::string textOf(py::handle text)
 {
@@ -147,7 +142,8 @@ void PackageFunctionInspector::addFilters(std::vector<Filter>& filters, const py
                 throw std::invalid_argument("only text patterns are supported");
             filters.push_back(Filter{BoundedPattern(textOf(text)), setting});
         } catch (const std::exception& error) {
-            logRoot("warning", "Skipping pattern %r in %s of %s: %s", text, setting, m_packageName, error.what());
+            log::withArgs(log::Level::Warning, "Skipping pattern %r in %s of %s: %s",
+                          {text, py::str(setting), m_packageName, py::str(error.what())});
         }
     }
 }
@@ -164,8 +160,8 @@ bool PackageFunctionInspector::anyFilterMatches(std::vector<Filter>& filters, co
             break;
         case BoundedPattern::Result::LimitReached:
             filter.skipped = true;
-            logRoot("warning", "Skipping pattern %r in %s of %s: matching it needs too much work",
-                    filter.pattern.pattern(), filter.setting, m_packageName);
+            log::withArgs(log::Level::Warning, "Skipping pattern %r in %s of %s: matching it needs too much work",
+                          {py::str(filter.pattern.pattern()), py::str(filter.setting), m_packageName});
             break;
         }
     }
@@ -182,7 +178,7 @@ py::dict PackageFunctionInspector::inspectPackage()
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_ImportError))
             throw;
-        logRoot("warning", "Failed to import package %s: %s", m_packageName, err.value());
+        log::withArgs(log::Level::Warning, "Failed to import package %s: %s", {m_packageName, err.value()});
         return py::dict();
     }
     m_metadataCache = extractFunctions(package);
@@ -207,7 +203,8 @@ bool PackageFunctionInspector::limitReached(long long count) const
 {
     if (count < m_maxFunctions)
         return false;
-    logRoot("warning", "Reached max_functions limit (%d) for %s", m_maxFunctions, m_packageName);
+    log::withArgs(log::Level::Warning, "Reached max_functions limit (%d) for %s",
+                  {py::int_(m_maxFunctions), m_packageName});
     return true;
 }
 
@@ -239,8 +236,9 @@ void PackageFunctionInspector::attachEnumAnnotations(py::object& record, py::han
             if (PyObject_IsTrue(enumType.ptr()) != 1)
                 continue;
             found[parameter] = enumType;
-            py::module_::import("logging").attr("getLogger")().attr("debug")(
-                "%s", py::str("Found enum annotation for {}.{}: {}").format(name, parameter, enumType.attr("__name__")));
+            const py::str note = py::str("Found enum annotation for {}.{}: {}").format(name, parameter,
+                                                                                        enumType.attr("__name__"));
+            log::withArgs(log::Level::Debug, "%s", {note});
         }
         if (py::len(found) > 0)
             record.attr("annotations") = found;
@@ -249,8 +247,8 @@ void PackageFunctionInspector::attachEnumAnnotations(py::object& record, py::han
             return;
         if (!err.matches(PyExc_Exception))
             throw;
-        py::module_::import("logging").attr("getLogger")().attr("debug")(
-            "%s", py::str("Could not extract enum annotations for {}: {}").format(name, err.value()));
+        log::withArgs(log::Level::Debug, "%s",
+                      {py::str("Could not extract enum annotations for {}: {}").format(name, err.value())});
     }
 }
 
@@ -286,13 +284,14 @@ void PackageFunctionInspector::scanStaticMethods(py::dict& found, long long& cou
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;
-                logRoot("warning", "Could not extract metadata for static method %s: %s", fullName, err.value());
+                log::withArgs(log::Level::Warning, "Could not extract metadata for static method %s: %s",
+                              {fullName, err.value()});
             }
         }
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        logRoot("debug", "Could not inspect class %s for static methods: %s", className, err.value());
+        log::withArgs(log::Level::Debug, "Could not inspect class %s for static methods: %s", {className, err.value()});
     }
 }
 
@@ -334,7 +333,7 @@ py::dict PackageFunctionInspector::extractFunctions(py::handle package)
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            logRoot("warning", "Could not extract metadata for %s: %s", name, err.value());
+            log::withArgs(log::Level::Warning, "Could not extract metadata for %s: %s", {name, err.value()});
         }
     }
     return found;
