@@ -101,8 +101,9 @@ inline const QString kStep = QStringLiteral("step");
 
 /// The error as a Python object for printf-style log arguments.
 pybind11::object errorObject(const std::exception& error);
-/// A property value as the Python value it stands for (`json.loads` of its text).
-pybind11::object propertyToPython(const nodegraph::PropertyValue& value);
+/// A property value as the Python value it stands for (`json.loads` of its text); the editor
+/// window's Python face reads properties through it too.
+PLEXORA_API pybind11::object propertyToPython(const nodegraph::PropertyValue& value);
 /// The built-in `name` (`builtins.<name>`).
 pybind11::object pyBuiltin(const char* name);
 inline pybind11::str pyKey(const QString& text) { return pybind11::str(text.toStdString()); }

@@ -451,7 +451,7 @@ void ImageDisplay::updateDisplay()
         }
         if (value.is_none()) {
             try {
-                value = py::module_::import("json").attr("loads")(upstream->get_property(QStringLiteral("value")).dump());
+                value = propertyToPython(upstream->get_property(QStringLiteral("value")));
             } catch (const std::exception&) {
             }
         }

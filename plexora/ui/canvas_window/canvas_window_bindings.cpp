@@ -15,6 +15,7 @@
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
+#include "core/stdblocks/builtin_node.hpp"
 
 #include "nodegraph/node_graph.hpp"
 
@@ -32,20 +33,17 @@ namespace {
 
 using nodegraph::BaseNode;
 using plexora::callable::CallableBlock;
+using plexora::stdblocks::propertyToPython;
 
 py::str text(const QString& value) { return py::str(value.toStdString()); }
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
-// Property values are JSON values: they cross to and from Python through Python's json module.
+// Property values are JSON values: they cross to and from Python through Python's json module
+// (the reading direction is the built-in nodes' propertyToPython).
 nodegraph::PropertyValue propertyFromPython(py::handle value)
 {
     const std::string dumped = py::module_::import("json").attr("dumps")(value).cast<std::string>();
     return nodegraph::PropertyValue::parse(dumped);
-}
-
-py::object propertyToPython(const nodegraph::PropertyValue& value)
-{
-    return py::module_::import("json").attr("loads")(value.dump());
 }
 
 BaseNode* nodeById(Plexora& window, const std::string& id)
