@@ -29,22 +29,26 @@ void logToStderr(Level level, const std::string& loggerName, const std::string& 
                  text.c_str(), why ? " [" : "", why ? why : "", why ? "]" : "");
 }
 
-/// Calls `logger.<level>(format, *args)` (with `exc_info` when `failure` is given); the format
-/// goes to stderr when there is no interpreter or logging fails.
+/// Calls `logger.<level>(format, *args)` (with `exc_info` when `failure` is given); a plain `text`
+/// goes as the one argument of "%s". What would be logged goes to stderr when there is no
+/// interpreter or logging fails.
 void emitRecord(Level level, const std::string& format, std::initializer_list<py::handle> args,
-                const std::string& loggerName, const py::error_already_set* failure)
+                const std::string& loggerName, const py::error_already_set* failure, const std::string* text = nullptr)
 {
+    const std::string& shown = text ? *text : format;
     if (!pythonAvailable()) {
-        logToStderr(level, loggerName, format);
+        logToStderr(level, loggerName, shown);
         return;
     }
     try {
         py::gil_scoped_acquire gil;
         // Keep a Python error that is being handled (e.g. a caught error_already_set) intact.
         py::error_scope keepError;
-        py::tuple callArgs(args.size() + 1);
+        py::tuple callArgs(args.size() + (text ? 2 : 1));
         callArgs[0] = py::str(format);
         std::size_t at = 1;
+        if (text)
+            callArgs[at++] = py::str(*text);
         for (py::handle arg : args)
             callArgs[at++] = arg ? py::reinterpret_borrow<py::object>(arg) : py::none();
         const py::object method = pythonLogger(loggerName).attr(levelMethod(level));
@@ -55,9 +59,9 @@ void emitRecord(Level level, const std::string& format, std::initializer_list<py
             method(*callArgs);
         }
     } catch (const std::exception& err) {
-        logToStderr(level, loggerName, format, err.what());
+        logToStderr(level, loggerName, shown, err.what());
     } catch (...) {
-        logToStderr(level, loggerName, format, "unknown error");
+        logToStderr(level, loggerName, shown, "unknown error");
     }
 }
 
@@ -83,19 +87,8 @@ void withTraceback(Level level, const py::error_already_set& failure, const std:
 
 void write(Level level, const std::string& message, const std::string& loggerName)
 {
-    if (!pythonAvailable()) {
-        logToStderr(level, loggerName, message);
-        return;
-    }
-    try {
-        py::gil_scoped_acquire gil;
-        py::error_scope keepError;
-        // "%s" keeps a message with percent signs from being formatted again.
-        const py::str text(message);
-        emitRecord(level, "%s", {text}, loggerName, nullptr);
-    } catch (const std::exception& err) {
-        logToStderr(level, loggerName, message, err.what());
-    }
+    // "%s" keeps a message with percent signs from being formatted again.
+    emitRecord(level, "%s", {}, loggerName, nullptr, &message);
 }
 
 void debug(const std::string& message, const std::string& loggerName) { write(Level::Debug, message, loggerName); }
