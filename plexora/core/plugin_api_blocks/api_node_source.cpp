@@ -32,18 +32,7 @@ py::dict funcInfo(py::handle record, py::handle name, py::handle callable, py::h
     const py::object moduleName = record[py::str("import_name")];
     requireType(isTextOrNone(className), "class_name", "str or None", className);
     requireType(isTextOrNone(moduleName), "module_name", "str or None", moduleName);
-    const py::module_ inspect = py::module_::import("inspect");
-    const py::object signature = inspect.attr("signature")(callable);
-    const py::object docstring = inspect.attr("getdoc")(callable);
-    py::dict info;
-    info["name"] = name;
-    info["display_name"] = name;
-    info["callable"] = callable;
-    info["signature"] = signature;
-    info["class_name"] = className;
-    info["module_name"] = moduleName;
-    info["is_static"] = py::bool_(false);
-    info["docstring"] = docstring.is_none() ? py::str("") : docstring;
+    py::dict info = userblocks::functionRecord(name, name, callable, className, moduleName, false);
     info["source_path"] = sourcePath;
     return info;
 }

@@ -26,25 +26,6 @@ py::object forwardingBody(const py::object& callable, py::handle name, py::handl
 
 bool startsWithUnderscore(py::handle name) { return py::str(name).attr("startswith")("_").cast<bool>(); }
 
-// The record of one callable; `source_path` is added per file by the discovery.
-py::dict functionRecord(py::handle name, py::handle displayName, py::handle callable, py::handle className,
-                        py::handle moduleName, bool isStatic)
-{
-    const py::module_ inspect = py::module_::import("inspect");
-    const py::object signature = inspect.attr("signature")(callable);
-    py::object docstring = inspect.attr("getdoc")(callable);
-    py::dict record;
-    record["name"] = name;
-    record["display_name"] = displayName;
-    record["callable"] = callable;
-    record["signature"] = signature;
-    record["class_name"] = className;
-    record["module_name"] = moduleName;
-    record["is_static"] = py::bool_(isStatic);
-    record["docstring"] = docstring.is_none() ? py::str("") : docstring;
-    return record;
-}
-
 py::object stemOf(py::handle path)
 {
     const py::module_ osPath = py::module_::import("os.path");
