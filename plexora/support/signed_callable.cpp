@@ -96,6 +96,20 @@ py::object textSignature(std::initializer_list<TextParameter> parameters, const 
     return inspect.attr("Signature")(list, py::arg("return_annotation") = returnAnnotation);
 }
 
+py::object catchAllSignature()
+{
+    const py::module_ inspect = py::module_::import("inspect");
+    const py::object kinds = inspect.attr("Parameter");
+    return inspect.attr("Signature")(
+        py::make_tuple(kinds("args", kinds.attr("VAR_POSITIONAL")), kinds("kwargs", kinds.attr("VAR_KEYWORD"))));
+}
+
+std::vector<ForwardedParameter> catchAllParameters()
+{
+    return {{py::str("args"), py::str("args"), Passing::VarPositional},
+            {py::str("kwargs"), py::str("kwargs"), Passing::VarKeyword}};
+}
+
 py::object makeSignedCallable(py::object impl, const CallableFace& face)
 {
     registerType();

@@ -62,6 +62,11 @@ struct PLEXORA_INTERNAL ForwardedParameter {
 /// bound (so it may raise for a target that is not there).
 using TargetResolver = std::function<pybind11::object()>;
 
+/// The `(*args, **kwargs)` signature of a callable that takes any call, and the parameters that
+/// hand such a call on unchanged (for a fallback that stands in for a callable it cannot show).
+pybind11::object catchAllSignature();
+std::vector<ForwardedParameter> catchAllParameters();
+
 /// A signed callable showing `face` that binds each call by `face.signature` (its TypeError reaches
 /// the caller; defaults applied), resolves the target and calls it with `parameters` passed in
 /// their order as each says. A keyword given twice raises TypeError naming the target, as a call

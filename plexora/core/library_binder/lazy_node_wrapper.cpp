@@ -266,13 +266,7 @@ py::object LazyNodeWrapper::buildFallback()
     requireDottedIdentifier(m_identifierBase, "identifier_base");
     requireDottedIdentifier(name, "function name");
     const py::str info = py::str(kCreationFailed) + formatFunctionInfo(m_metadata, py::str("*args, **kwargs"));
-    const py::module_ inspect = py::module_::import("inspect");
-    const py::object kinds = inspect.attr("Parameter");
-    const py::object signature = inspect.attr("Signature")(
-        py::make_tuple(kinds("args", kinds.attr("VAR_POSITIONAL")), kinds("kwargs", kinds.attr("VAR_KEYWORD"))));
-    std::vector<ForwardedParameter> forwards{{py::str("args"), py::str("args"), Passing::VarPositional},
-                                             {py::str("kwargs"), py::str("kwargs"), Passing::VarKeyword}};
-    py::object body = makeFunctionBody(m_metadata, signature, std::move(forwards),
+    py::object body = makeFunctionBody(m_metadata, catchAllSignature(), catchAllParameters(),
                                        "Function " + py::str(name).cast<std::string>() + " not available", py::dict());
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
     return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("FallbackNode"),

@@ -222,14 +222,9 @@ py::object UserBlockLoader::createFallbackNode(py::handle funcInfo) const
         const py::str identifier = m_identifierBase + py::str(".") + py::str(moduleName) + py::str(".") + py::str(className);
         requireClassName(nodeClassName);
 
-        const py::module_ inspect = py::module_::import("inspect");
-        const py::object kinds = inspect.attr("Parameter");
-        const py::object signature = inspect.attr("Signature")(
-            py::make_tuple(kinds("args", kinds.attr("VAR_POSITIONAL")), kinds("kwargs", kinds.attr("VAR_KEYWORD"))));
-        std::vector<ForwardedParameter> forwards{{py::str("args"), py::str("args"), Passing::VarPositional},
-                                                 {py::str("kwargs"), py::str("kwargs"), Passing::VarKeyword}};
         binder::NodeClassSpec spec{nodeClassName, identifier, py::str(displayName), formatFallbackInfo(funcInfo),
-                                   forwardingBody(callable, name, moduleName, py::none(), signature, std::move(forwards)),
+                                   forwardingBody(callable, name, moduleName, py::none(), catchAllSignature(),
+                                                  catchAllParameters()),
                                    py::none()};
         spec.module = py::str(kModuleName);
         py::object nodeClass = binder::makeNodeClass(spec);
