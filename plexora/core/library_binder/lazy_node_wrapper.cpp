@@ -1,6 +1,7 @@
 #include "core/library_binder/lazy_node_wrapper.hpp"
 #include "support/py_errors.hpp"
 #include "support/py_convert.hpp"
+#include "support/py_log.hpp"
 
 #include "core/library_binder/function_body.hpp"
 #include "core/library_binder/node_class.hpp"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr const char* kParseFailed = "\u26a0\ufe0f Parameter parsing failed - using generic *args, **kwargs\n\n";
 constexpr const char* kCreationFailed = "\u26a0\ufe0f Node creation failed - using fallback with *args, **kwargs\n\n";
-
-py::object rootLogger() { return py::module_::import("logging").attr("getLogger")(); }
 
 py::str underscored(py::handle dotted) { return py::str(dotted).attr("replace")(".", "_"); }
 
@@ -123,7 +122,7 @@ py::dict collectAnnotations(py::handle metadata, const py::str& name)
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            rootLogger().attr("warning")("Could not preserve annotations for %s: %s", name, err.value());
+            log::withArgs(log::Level::Warning, "Could not preserve annotations for %s: %s", {name, err.value()});
         }
     }
     const py::object stored = metadata.attr("annotations");
@@ -136,15 +135,19 @@ py::dict collectAnnotations(py::handle metadata, const py::str& name)
         const py::str paramName = py::str(parameter);
         if (keywords.contains(paramName)) {
             annotations[paramName + py::str("_param")] = annotation;
-            rootLogger().attr("debug")("%s", py::str("Applied enum annotation to both '{0}' and '{0}_param' for {1}").format(paramName, name));
+            const py::str note
+                = py::str("Applied enum annotation to both '{0}' and '{0}_param' for {1}").format(paramName, name);
+            log::withArgs(log::Level::Debug, "%s", {note});
         }
         const py::object receiver = renameMethodReceiver(paramName);
         if (!receiver.is_none()) {
             annotations[receiver] = annotation;
-            rootLogger().attr("debug")("%s", py::str("Applied annotation to renamed receiver '{}' for {}").format(receiver, name));
+            log::withArgs(log::Level::Debug, "%s",
+                          {py::str("Applied annotation to renamed receiver '{}' for {}").format(receiver, name)});
         }
     }
-    rootLogger().attr("debug")("%s", py::str("Added stored annotations for {}: {}").format(name, py::str(py::list(stored))));
+    log::withArgs(log::Level::Debug, "%s",
+                  {py::str("Added stored annotations for {}: {}").format(name, py::str(py::list(stored)))});
     return annotations;
 }
 
@@ -282,7 +285,8 @@ py::object LazyNodeWrapper::getPlaceholderClass()
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        rootLogger().attr("warning")("Warning: failed to create node class for %s: %s", m_metadata.attr("name"), err.value());
+        log::withArgs(log::Level::Warning, "Warning: failed to create node class for %s: %s",
+                      {m_metadata.attr("name"), err.value()});
         printTraceback(err);
     }
     return buildFallback();
