@@ -3,6 +3,7 @@
 #include "support/guard.hpp"
 #include "support/log.hpp"
 #include "support/py_errors.hpp"
+#include "support/py_log.hpp"
 
 #include <QTimer>
 
@@ -133,8 +134,7 @@ py::list resolveFactories(const py::handle& nodeClasses)
         } catch (py::error_already_set& err) {
             if (!err.matches(PyExc_Exception))
                 throw;
-            py::module_::import("logging").attr("getLogger")().attr("warning")(
-                "Failed to create node class from factory: %s", err.value());
+            log::withArgs(log::Level::Warning, "Failed to create node class from factory: %s", {err.value()});
             printTraceback(err);
         }
     }

@@ -1,5 +1,7 @@
 #include "core/image_reader/fallback_decoding.hpp"
 
+#include "support/py_log.hpp"
+
 #include <array>
 #include <string>
 
@@ -69,8 +71,7 @@ long long readingMode(py::handle flags)
 
 void logReaderFailure(const char* readerName, py::handle path, const py::error_already_set& err)
 {
-    py::module_::import("logging").attr("getLogger")().attr("debug")(
-        "%s failed for %s: %s", readerName, path, err.value());
+    log::withArgs(log::Level::Debug, "%s failed for %s: %s", {py::str(readerName), path, err.value()});
 }
 
 using Reader = py::object (*)(py::handle);

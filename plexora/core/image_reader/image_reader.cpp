@@ -2,6 +2,7 @@
 
 #include "core/image_reader/fallback_decoding.hpp"
 #include "core/image_reader/tiff_probe.hpp"
+#include "support/py_log.hpp"
 
 #include <array>
 
@@ -46,10 +47,10 @@ py::object SafeImread::operator()(py::handle filename, py::handle flags) const
         py::object image = readTiffWithoutOpencv(path, flags);
         if (!image.is_none())
             return image;
-        py::module_::import("logging").attr("getLogger")().attr("warning")(
-            "TIFF %s could not be read with a non-OpenCV decoder; skipping cv2.imread to avoid a "
-            "possible crash (PhotometricInterpretation=CFA/32803).",
-            path);
+        log::withArgs(log::Level::Warning,
+                      "TIFF %s could not be read with a non-OpenCV decoder; skipping cv2.imread to avoid a "
+                      "possible crash (PhotometricInterpretation=CFA/32803).",
+                      {path});
         return py::none();
     }
 

@@ -11,6 +11,7 @@
 #include "core/wire_paths/wire_paths.hpp"
 #include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
+#include "support/py_log.hpp"
 
 #include <string>
 #include <utility>
@@ -188,7 +189,7 @@ PYBIND11_MODULE(wire_paths, m)
 
     m.attr("_POS_TOL") = kPosTol;
     m.attr("STORE") = py::cast(&store(), py::return_value_policy::reference);
-    m.attr("logger") = py::module_::import("logging").attr("getLogger")(kLoggerName);
+    m.attr("logger") = plexora::log::pythonLogger(kLoggerName);
 
     m.def(
         "pipe_key",
