@@ -22,6 +22,19 @@ std::string pyTypeName(const py::handle& obj)
     return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
 }
 
+py::object pyAttrOrNone(const py::handle& obj, const char* name)
+{
+    if (obj.is_none())
+        return py::none();
+    PyObject* member = PyObject_GetAttrString(obj.ptr(), name);
+    if (member)
+        return py::reinterpret_steal<py::object>(member);
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError))
+        throw py::error_already_set();
+    PyErr_Clear();
+    return py::none();
+}
+
 bool pyTruthy(const py::handle& obj)
 {
     const int result = PyObject_IsTrue(obj.ptr());

@@ -18,6 +18,10 @@ std::string pyStr(const pybind11::handle& obj);
 /// `type(obj).__name__` as UTF-8.
 std::string pyTypeName(const pybind11::handle& obj);
 
+/// `getattr(obj, name, None)`: None for a missing member or a None object; any error other than
+/// AttributeError propagates. Needs the GIL.
+pybind11::object pyAttrOrNone(const pybind11::handle& obj, const char* name);
+
 /// Python's truth value of `obj` (`bool(obj)`); raises what Python raises.
 bool pyTruthy(const pybind11::handle& obj);
 

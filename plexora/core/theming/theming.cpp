@@ -18,18 +18,6 @@ namespace {
 
 bool given(py::handle obj) { return obj && !obj.is_none(); }
 
-/// getattr(obj, name, None): only a missing attribute counts as None; other errors propagate.
-py::object attrOrNone(py::handle obj, const char* name)
-{
-    PyObject* value = PyObject_GetAttrString(obj.ptr(), name);
-    if (value)
-        return py::reinterpret_steal<py::object>(value);
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError))
-        throw py::error_already_set();
-    PyErr_Clear();
-    return py::none();
-}
-
 /// A Python object is a Qt widget when it is an instance of the Qt binding's QWidget. Nobody can
 /// hold such an object unless the binding module is already loaded, so it is not imported here.
 bool isPythonQtWidget(py::handle obj)
@@ -40,7 +28,7 @@ bool isPythonQtWidget(py::handle obj)
     py::object widgetsModule = modules["PySide6.QtWidgets"];
     if (widgetsModule.is_none())
         return false;
-    py::object widgetClass = attrOrNone(widgetsModule, "QWidget");
+    py::object widgetClass = pyAttrOrNone(widgetsModule, "QWidget");
     return !widgetClass.is_none() && py::isinstance(obj, widgetClass);
 }
 
@@ -66,10 +54,10 @@ py::object contextOfObject(py::handle widget, py::handle appContext)
         return py::reinterpret_borrow<py::object>(appContext);
     py::object current = py::reinterpret_borrow<py::object>(widget ? widget : py::none());
     while (!current.is_none()) {
-        py::object context = attrOrNone(current, "app_context");
+        py::object context = pyAttrOrNone(current, "app_context");
         if (!context.is_none())
             return context;
-        py::object parent = attrOrNone(current, "parent");
+        py::object parent = pyAttrOrNone(current, "parent");
         if (parent.is_none() || !PyCallable_Check(parent.ptr()))
             break;
         py::object next = parent();

@@ -52,7 +52,7 @@ void handToEditor(py::handle editor, const QString& script)
 {
     bool handed = false;
     for (const char* method : {"new_tab", "set_code", "insert_code", "setPlainText"}) {
-        py::object accept = hostMember(editor, method);
+        py::object accept = pyAttrOrNone(editor, method);
         if (!accept.is_none()) {
             accept(script.toStdString());
             handed = true;
@@ -62,7 +62,7 @@ void handToEditor(py::handle editor, const QString& script)
     if (!handed)
         raise(PyExc_RuntimeError, "Scribepad has no set_code / new_tab API");
     for (const char* method : {"show", "raise_"}) {
-        py::object call = hostMember(editor, method);
+        py::object call = pyAttrOrNone(editor, method);
         if (!call.is_none())
             call();
     }

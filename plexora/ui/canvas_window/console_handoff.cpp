@@ -2,6 +2,7 @@
 
 #include "ui/canvas_window/host_access.hpp"
 
+#include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
 
 #include <exception>
@@ -14,11 +15,11 @@ namespace plexora::ui {
 void executeInConsole(py::handle console, const QString& code)
 {
     const std::string script = code.toStdString();
-    if (!hostMember(console, "execute").is_none()) {
+    if (!pyAttrOrNone(console, "execute").is_none()) {
         console.attr("execute")(script, py::arg("hidden") = false, py::arg("interactive") = false);
         return;
     }
-    py::object signal = hostMember(console, "execute_code");
+    py::object signal = pyAttrOrNone(console, "execute_code");
     if (signal.is_none())
         raise(PyExc_RuntimeError, "Jupyter console has no execute API");
     signal.attr("emit")(script);
@@ -29,7 +30,7 @@ py::object kernelUserNamespace(py::handle console) noexcept
     try {
         py::object userNamespace = console.cast<py::object>();
         for (const char* name : {"kernel_manager", "kernel", "shell", "user_ns"})
-            userNamespace = hostMember(userNamespace, name);
+            userNamespace = pyAttrOrNone(userNamespace, name);
         if (py::isinstance<py::dict>(userNamespace))
             return userNamespace;
     } catch (const std::exception&) {
@@ -53,7 +54,7 @@ void requestKernelInterrupt(py::handle console) noexcept
 {
     try {
         for (const char* name : {"request_interrupt_kernel", "interrupt_kernel"}) {
-            py::object interrupt = hostMember(console, name);
+            py::object interrupt = pyAttrOrNone(console, name);
             if (!interrupt.is_none()) {
                 interrupt();
                 return;

@@ -12,19 +12,19 @@ namespace py = pybind11;
 namespace plexora::ui {
 namespace {
 
-bool has(py::handle object, const char* name) { return !hostMember(object, name).is_none(); }
+bool has(py::handle object, const char* name) { return !pyAttrOrNone(object, name).is_none(); }
 
 // The context's component `name`; None when the context offers no components.
 py::object component(py::handle context, const char* name)
 {
-    py::object getComponent = hostMember(context, "get_component");
+    py::object getComponent = pyAttrOrNone(context, "get_component");
     return getComponent.is_none() ? py::object(py::none()) : getComponent(name);
 }
 
 py::object uiManagerMember(py::handle context, const char* name)
 {
     py::object uiManager = component(context, "ui_manager");
-    return pyTruthy(uiManager) ? hostMember(uiManager, name) : py::object(py::none());
+    return pyTruthy(uiManager) ? pyAttrOrNone(uiManager, name) : py::object(py::none());
 }
 
 void openToolbox(py::handle context, const QString& toolboxName)
@@ -64,33 +64,20 @@ py::object lookUpToolWidget(py::handle toolboxManager, const QString& toolboxNam
 // Selects the console tab and shows the bottom dock without the event bus.
 void raiseDirectly(py::handle context)
 {
-    py::object tabs = hostMember(context, "bottom_tab_widget");
+    py::object tabs = pyAttrOrNone(context, "bottom_tab_widget");
     if (tabs.is_none())
         return;
     tabs.attr("setCurrentIndex")(kBottomConsoleTab);
     py::object dockManager = uiManagerMember(context, "dock_manager");
     if (dockManager.is_none())
         return;
-    py::object docks = hostMember(dockManager, "dock_widgets");
+    py::object docks = pyAttrOrNone(dockManager, "dock_widgets");
     py::object dock = docks.is_none() ? py::object(py::none()) : docks.attr("get")("bottom_panel");
     if (has(dock, "show"))
         dock.attr("show")();
 }
 
 } // namespace
-
-py::object hostMember(py::handle object, const char* name)
-{
-    if (object.is_none())
-        return py::none();
-    PyObject* member = PyObject_GetAttrString(object.ptr(), name);
-    if (member)
-        return py::reinterpret_steal<py::object>(member);
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError))
-        throw py::error_already_set();
-    PyErr_Clear();
-    return py::none();
-}
 
 py::object resolveToolboxWidget(py::handle context, const QString& toolboxName)
 {
@@ -115,7 +102,7 @@ py::object resolveToolboxWidget(py::handle context, const QString& toolboxName)
 py::object bottomJupyterConsole(py::handle context)
 {
     try {
-        return hostMember(hostMember(context, "console_widget"), "jupyterConsoleWidget");
+        return pyAttrOrNone(pyAttrOrNone(context, "console_widget"), "jupyterConsoleWidget");
     } catch (const std::exception& error) {
         log::debug("Could not reach the Jupyter console: " + errorText(error));
         return py::none();
@@ -127,7 +114,7 @@ void raiseBottomJupyterTab(py::handle context)
     if (context.is_none())
         return;
     try {
-        py::object bus = hostMember(context, "event_bus");
+        py::object bus = pyAttrOrNone(context, "event_bus");
         if (has(bus, "emit")) {
             py::dict payload;
             payload["name"] = "jupyter";

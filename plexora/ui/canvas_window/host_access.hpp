@@ -26,10 +26,6 @@ namespace plexora::ui {
 /// The console is the fifth tab (index 4) of the host's bottom tab widget.
 inline constexpr int kBottomConsoleTab = 4;
 
-/// `getattr(object, name, None)`: None for a None object or a missing member; any error other
-/// than AttributeError propagates.
-PLEXORA_API pybind11::object hostMember(pybind11::handle object, const char* name);
-
 /// The widget of the host tool `toolboxName`, or the tool object itself when it looks like the
 /// widget (it has `jupyterConsoleWidget` or `set_code`), or None.
 ///
