@@ -2,36 +2,23 @@
 
 #include "window_fixture.hpp"
 
+#include "host/docstring_highlighter.hpp"
 #include "ui/canvas_window/host_highlighter.hpp"
 #include "ui/canvas_window/safe_properties_bin.hpp"
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
 
-#include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 
 #include <stdexcept>
 
-// Stands in for the host's highlighter: found by its class name, themed through set_theme.
-namespace orvane {
-class DocstringHighlighter : public QSyntaxHighlighter {
-    Q_OBJECT
-public:
-    DocstringHighlighter(QTextDocument* document, const QString& theme) : QSyntaxHighlighter(document), themes{theme} {}
-    Q_INVOKABLE void set_theme(const QString& theme) { themes << theme; }
-    QStringList themes;
-
-protected:
-    void highlightBlock(const QString&) override {}
-};
-} // namespace orvane
-
 namespace window_test {
 namespace {
 
+// The host's own highlighter, as its factory capsule makes one (the test links the host).
 QObject* makeHighlighter(QTextDocument* document, const char* theme)
 {
     return new orvane::DocstringHighlighter(document, QString::fromUtf8(theme));
@@ -90,7 +77,7 @@ TEST_F(PropertiesTest, EachInfoTextEditGetsOneHighlighterThatFollowsTheTheme)
     bin->set_theme("light");
     auto* highlighter = infoEdit()->document()->findChild<orvane::DocstringHighlighter*>();
     ASSERT_NE(highlighter, nullptr);
-    EXPECT_EQ(highlighter->themes.last(), "light");
+    EXPECT_EQ(highlighter->theme(), "light");
     bin->set_theme();
     EXPECT_EQ(bin->currentTheme(), "dark");
 }
@@ -127,5 +114,3 @@ TEST_F(PropertiesTest, WithoutTheHostHighlighterTheInfoTabStaysPlain)
 
 } // namespace
 } // namespace window_test
-
-#include "test_properties_bin.moc"
