@@ -22,7 +22,7 @@ const QString kIterable = QStringLiteral("iterable");
 const QString kCurrent = QStringLiteral("current");
 const QString kIndex = QStringLiteral("index");
 const QString kDone = QStringLiteral("done");
-const PushStyle kPush{"", "Error propagating output: "};
+const PushStyle kLoopPush{"", "Error propagating output: "};
 
 const char* const kIterableWarning =
     "Iterable input is connected but its value is None.\n\nProvide a valid iterable from the connected node, "
@@ -195,8 +195,8 @@ void ForLoop::sendItem(const py::object& item, bool storeDone)
     if (storeDone)
         (*m_outputValues)[pyKey(kDone)] = false;
     const py::int_ index(m_currentIndex);
-    pushToConnected(kCurrent, item, kPush);
-    pushToConnected(kIndex, index, kPush);
+    pushToConnected(kCurrent, item, kLoopPush);
+    pushToConnected(kIndex, index, kLoopPush);
     ++m_currentIndex;
 }
 
@@ -204,7 +204,7 @@ void ForLoop::sendDone()
 {
     m_complete = true;
     (*m_outputValues)[pyKey(kDone)] = true;
-    pushToConnected(kDone, py::bool_(true), kPush);
+    pushToConnected(kDone, py::bool_(true), kLoopPush);
 }
 
 void ForLoop::onRunOneClicked()

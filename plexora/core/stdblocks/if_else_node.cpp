@@ -20,7 +20,7 @@ namespace {
 const QString kInput = QStringLiteral("x");
 const QString kStatementPrefix = QStringLiteral("statement_");
 const QString kLegacyOut = QStringLiteral("out");
-const PushStyle kPush{"", "Error propagating output: %s"};
+const PushStyle kIfElsePush{"", "Error propagating output: %s"};
 
 QString statementName(int index)
 {
@@ -379,7 +379,7 @@ void IfElse::writeBranchOutputs(const std::vector<bool>& results, bool allowNone
         }
         (*m_outputValues)[pyKey(kLegacyOut)] = value;
         if (get_output(kLegacyOut))
-            pushToConnected(kLegacyOut, value, kPush);
+            pushToConnected(kLegacyOut, value, kIfElsePush);
         return;
     }
     for (int k = 0; k < names.size(); ++k) {
@@ -387,7 +387,7 @@ void IfElse::writeBranchOutputs(const std::vector<bool>& results, bool allowNone
                                            : py::object(py::bool_(static_cast<std::size_t>(k) < results.size()
                                                                   && results[static_cast<std::size_t>(k)]));
         (*m_outputValues)[pyKey(names[k])] = value;
-        pushToConnected(names[k], value, kPush);
+        pushToConnected(names[k], value, kIfElsePush);
     }
 }
 

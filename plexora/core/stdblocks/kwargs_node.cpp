@@ -22,7 +22,6 @@ const QString kEntries = QStringLiteral("kwargs_entries");
 const QString kAdd = QStringLiteral("add_entry");
 const QString kRemove = QStringLiteral("remove_entry");
 const QString kRowPrefix = QStringLiteral("arg_");
-const QChar kSeparator(0x1F);
 
 /// The n of "arg_<n>", or 0.
 int rowNumber(const QString& name)
@@ -160,7 +159,7 @@ QString Kwargs::addEntry(const QString& keyText, const QString& valueText, const
         QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
                          [this] { runSlot("Kwargs row edited", [this] { onPairChanged(); }); });
     }
-    const QString pair = widget ? widget->get_value().toString() : key.trimmed() + kSeparator + value;
+    const QString pair = widget ? widget->get_value().toString() : key.trimmed() + KwargsPairWidget::kSeparator + value;
     try {
         if (has_property(name))
             model().setPropertyBuiltin(name, nodegraph::fromQString(pair));
@@ -345,7 +344,7 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
     if (wanted == existing) {
         for (int i = 0; i < existing; ++i) {
             if (KwargsPairWidget* widget = rowWidget(m_rows[i]))
-                widget->set_value(text(list[i], "key", {}) + kSeparator + text(list[i], "value", {}));
+                widget->set_value(text(list[i], "key", {}) + KwargsPairWidget::kSeparator + text(list[i], "value", {}));
         }
     } else if (wanted > existing) {
         // Row ports restored with the session, in their saved order, give the rows their names.
@@ -490,7 +489,7 @@ QString Kwargs::entryKey(const QString& row, int index) const
             return widget->get_key();
     } else if (!nodeView()) {
         const QString pair = QString::fromStdString(get_property(row).get<std::string>());
-        const QString key = pair.section(kSeparator, 0, 0).trimmed();
+        const QString key = pair.section(KwargsPairWidget::kSeparator, 0, 0).trimmed();
         if (!key.isEmpty())
             return key;
     }
@@ -512,7 +511,7 @@ py::object Kwargs::entryValue(const QString& row) const
     if (KwargsPairWidget* widget = rowWidget(row))
         return parseKwargsValueText(widget->get_value_text());
     if (!nodeView() && has_property(row))
-        return parseKwargsValueText(QString::fromStdString(get_property(row).get<std::string>()).section(kSeparator, 1));
+        return parseKwargsValueText(QString::fromStdString(get_property(row).get<std::string>()).section(KwargsPairWidget::kSeparator, 1));
     return m_inputValues->contains(pyKey(row)) ? py::object((*m_inputValues)[pyKey(row)]) : py::object(py::none());
 }
 

@@ -12,12 +12,6 @@
 
 namespace plexora::stdblocks {
 
-namespace {
-
-const QChar kSeparator(0x1F);
-
-} // namespace
-
 QString KwargsPairWidget::editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB)
 {
     const int tR = 255 - bgR;

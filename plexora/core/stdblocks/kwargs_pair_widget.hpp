@@ -32,6 +32,9 @@ public:
     QLineEdit* keyEdit() const { return m_keyEdit; }
     QLineEdit* valueEdit() const { return m_valueEdit; }
 
+    /// Between key and value in the widget's value and in the node's row properties.
+    static constexpr QChar kSeparator{u'\x1F'};
+
     /// The editors' style sheet for a canvas background and item border colour.
     static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
 

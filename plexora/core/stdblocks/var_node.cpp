@@ -12,7 +12,7 @@ namespace plexora::stdblocks {
 namespace {
 
 const QString kText = QStringLiteral("var_value");
-const PushStyle kPush{"VAR node: Updated ", "Error propagating VAR output: "};
+const PushStyle kVarPush{"VAR node: Updated ", "Error propagating VAR output: "};
 
 bool isTypeOrRuntimeError(const py::error_already_set& error)
 {
@@ -109,7 +109,7 @@ void VarNode::updateOutputValue()
     try {
         const py::object value = autoConvert(inputText(kText));
         (*m_outputValues)[pyKey(kOut)] = value;
-        pushToConnected(kOut, value, kPush);
+        pushToConnected(kOut, value, kVarPush);
         pushed = true;
         // In place: a callback that (un)subscribes changes what this walk reaches.
         for (std::size_t i = 0; i < py::len(*m_callbacks); ++i) {

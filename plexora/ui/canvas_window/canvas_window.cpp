@@ -158,7 +158,7 @@ void Plexora::initUI()
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     if (m_graph->viewer())
         m_graph->viewer()->setAttribute(Qt::WA_AcceptTouchEvents, false);
-    canvas::hardenNodeViewer(m_graph->viewer());
+    plexora::canvas::hardenNodeViewer(m_graph->viewer());
     installViewerModifierResetOnFocusOut(m_graph->viewer());
 
     installMenuCommandResolver();
