@@ -25,6 +25,10 @@
 #       A Google Benchmark binary in <build>/bench; built, not run by ctest.
 #   plexora_copy_to_package(<name> DEST <folder in the package> FILES ...)
 #       Copies data files into the package at build time.
+#   plexora_test_code_unoptimised(<target>)
+#       Test code (gtest binaries, test fixtures) builds at -O0.
+#   plexora_include_own_tree(<target>)
+#       The include directories every target above gets; for targets declared by hand.
 #   plexora_add_subdirectories(<dir>)
 #       Adds every folder below <dir> that holds a CMakeLists.txt (the first one on each path).
 
@@ -86,6 +90,26 @@ function(_plexora_bindings_for_size target)
   endif()
 endfunction()
 
+# Include directories are per target: a target under plexora/ or platform/ sees its own top folder
+# and publishes it to what links it, so the platform stand-ins cannot reach into the system (they
+# link only plexora_common). Tests, benchmarks and programs also see the root, for their own shared
+# headers (tests/support/...).
+function(plexora_include_own_tree target)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(top STREQUAL "plexora" OR top STREQUAL "platform")
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/${top}")
+  else()
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
+
+# Test code is compiled without optimisation: the code under test is in the libraries, built as
+# the product is, and a test file compiles in two thirds of the time (bench/build/README.md).
+function(plexora_test_code_unoptimised target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # SUPPORT names the shared helpers: plexora_support for the system, plexora_common (the neutral
 # library) for the platform stand-ins.
 function(_plexora_link_common target)
@@ -100,6 +124,7 @@ function(_plexora_link_common target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} ${ARG_SUPPORT} nlohmann_json::nlohmann_json)
+  plexora_include_own_tree(${target})
   _plexora_bindings_for_size(${target})
 endfunction()
 
@@ -169,6 +194,7 @@ function(plexora_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock pybind11::embed)
   _plexora_link_common(${name} LINKS ${ARG_LINKS} QT ${ARG_QT})
+  plexora_test_code_unoptimised(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV}" LABELS cpp)
 endfunction()
