@@ -48,13 +48,6 @@ namespace {
 
 const QString kCustomNodesFolder = QStringLiteral("customNodes");
 
-QFont editorFont()
-{
-    QFont font(theming::monospaceFamily(), 10);
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 /// The folder of the file this module was loaded from (the package root).
 QString moduleFolder()
 {
@@ -156,7 +149,7 @@ void BlockAuthorDialog::buildUi()
     layout->addWidget(runNote);
 
     m_editor = new code_editor::CodeViewEditor();
-    m_editor->setFont(editorFont());
+    m_editor->setFont(theming::monospaceFont());
     m_editor->setStyleSheet(theming::codeEditorQss(theme));
     m_editor->set_theme(theme);
     m_editor->setPlainText(DEFAULT_CUSTOM_NODE_TEMPLATE);

@@ -119,13 +119,6 @@ QString detailsValue(const py::handle& value)
     return pyText(value);
 }
 
-QFont editorFont()
-{
-    QFont font(theming::monospaceFamily(), 10);
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 /// Runs a modal loop with the GIL released when this thread holds it.
 template <class Fn>
 int withoutGil(Fn&& run)
@@ -219,7 +212,7 @@ void LibraryRegistryDialog::initUI()
 
     const QString theme = theming::resolveThemeId(this);
     m_textEditor = new QPlainTextEdit();
-    m_textEditor->setFont(editorFont());
+    m_textEditor->setFont(theming::monospaceFont());
     m_textEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_textEditor->setStyleSheet(theming::codeEditorQss(theme));
     m_jsonColoring = new json_coloring::JsonSyntaxHighlighter(m_textEditor->document(), theme);

@@ -92,6 +92,13 @@ QString monospaceFamily()
     return monospaceFamilyFor(QString::fromStdString(platform));
 }
 
+QFont monospaceFont()
+{
+    QFont font(monospaceFamily(), 10);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 QString codeEditorQss(const QString& theme)
 {
     const QString tail = light(theme)

@@ -9,6 +9,7 @@
 // and RGB triples are constants.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -58,6 +59,10 @@ QString monospaceFamilyFor(const QString& platformName);
 /// monospaceFamilyFor the platform the running interpreter reports (sys.platform), or the
 /// platform this library was built for when no interpreter runs.
 QString monospaceFamily();
+
+/// The font of the code views: monospaceFamily() at 10 pt (the size codeEditorQss sets), with the
+/// monospace style hint for a system that lacks the family.
+QFont monospaceFont();
 
 /// One QPlainTextEdit rule: the monospace family, 10 pt, and the theme's colours.
 QString codeEditorQss(const QString& theme);

@@ -39,7 +39,6 @@ namespace {
 constexpr int kCopyButtonSize = 28;
 constexpr int kCopyIconSize = 18;
 constexpr int kCodeRightMargin = 10;
-constexpr int kCodeFontPoints = 10;
 
 // Property changes that only concern the view never change the script.
 const std::set<QString>& viewOnlyProperties()
@@ -72,9 +71,7 @@ void Plexora::initCodeView()
     m_codeEditor->setReadOnly(true);
     m_codeEditor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_codeEditor->setPlaceholderText(QStringLiteral("The Python code generated from the graph will appear here."));
-    QFont font(theming::monospaceFamily(), kCodeFontPoints);
-    font.setStyleHint(QFont::Monospace);
-    m_codeEditor->setFont(font);
+    m_codeEditor->setFont(theming::monospaceFont());
     const QString theme = theming::resolveThemeId(this, appContext());
     m_codeEditor->setStyleSheet(theming::codeEditorQss(theme));
     m_codeEditor->set_theme(theme);
