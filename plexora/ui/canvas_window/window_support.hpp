@@ -2,8 +2,6 @@
 // Small helpers the window's parts share: event processing with the GIL released, and reporting
 // the exception being handled.
 
-#include <pybind11/pybind11.h>
-
 #include <string>
 
 namespace plexora::ui {
