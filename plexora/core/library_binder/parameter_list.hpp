@@ -32,8 +32,9 @@ struct PLEXORA_INTERNAL ParameterList {
     bool parseFailed = false;        ///< the generic form stands in for unreadable documentation
 };
 
-/// The 30 reserved words that get "_param" appended in a generated parameter list.
-PLEXORA_INTERNAL pybind11::frozenset pythonKeywords();
+/// The 30 reserved words that get "_param" appended in a generated parameter list (the custom-node
+/// writer renames by the same set).
+PLEXORA_API pybind11::frozenset pythonKeywords();
 
 /// The parameter list of `metadata` (a FunctionMetadata, read through its Python attributes).
 PLEXORA_INTERNAL ParameterList buildParameterList(pybind11::handle metadata);

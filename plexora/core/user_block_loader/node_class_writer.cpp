@@ -1,5 +1,6 @@
 #include "core/user_block_loader/node_class_writer.hpp"
 
+#include "core/library_binder/parameter_list.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "support/py_convert.hpp"
 
@@ -54,19 +55,6 @@ py::object defaultValueFor(const py::str& text, const py::object& source)
 
 } // namespace
 
-py::frozenset pythonKeywords()
-{
-    static constexpr const char* kWords[] = {"class", "type",  "from",   "import", "def",      "return",
-                                             "if",    "else",  "for",    "while",  "try",      "except",
-                                             "with",  "as",    "in",     "is",     "and",      "or",
-                                             "not",   "lambda", "pass",  "break",  "continue", "raise",
-                                             "finally", "yield", "global", "nonlocal", "del",  "assert"};
-    py::set words;
-    for (const char* word : kWords)
-        words.add(py::str(word));
-    return py::frozenset(words);
-}
-
 py::str defaultText(py::handle value) { return defaultTextAndSource(value).first; }
 
 void requireClassName(const py::str& className)
@@ -81,7 +69,7 @@ GeneratedParameters generateParameters(py::handle signature)
     const py::module_ inspect = py::module_::import("inspect");
     const py::object kinds = inspect.attr("Parameter");
     const py::object empty = kinds.attr("empty");
-    const py::frozenset keywords = pythonKeywords();
+    const py::frozenset keywords = binder::pythonKeywords();
 
     GeneratedParameters generated;
     py::list texts;

@@ -14,9 +14,6 @@
 
 namespace plexora::userblocks {
 
-/// The 30 reserved words that get "_param" appended in a generated parameter list.
-PLEXORA_API pybind11::frozenset pythonKeywords();
-
 /// A record's parameters as the node shows them and as they reach the record's callable.
 struct PLEXORA_API GeneratedParameters {
     pybind11::str paramDef;                    ///< "image, ksize=3" (the info text's signature)

@@ -2,6 +2,7 @@
 // `custom_nodes_loader`, the background loader's callable for the editor. Loading it loads the
 // function node module, whose node type every custom node becomes; without that module it fails.
 
+#include "core/library_binder/parameter_list.hpp"
 #include "core/user_block_loader/node_class_writer.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "core/user_block_loader/user_block_loader.hpp"
@@ -31,7 +32,7 @@ PYBIND11_MODULE(user_block_loader, m)
 {
     m.doc() = "Custom node files of the custom node folder as node classes.";
     loadFunctionNodeModule();
-    m.attr("PYTHON_KEYWORDS") = pythonKeywords();
+    m.attr("PYTHON_KEYWORDS") = plexora::binder::pythonKeywords();
 
     py::class_<UserBlockLoader>(m, "UserBlockLoader")
         .def(py::init<py::handle, py::handle>(), py::arg("custom_nodes_dir"), py::arg("identifier_base") = "custom.nodes")
