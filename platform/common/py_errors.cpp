@@ -58,4 +58,10 @@ void raise(PyObject* type, const std::string& message)
     throw py::error_already_set();
 }
 
+void requireNone(const py::handle& value, const char* what)
+{
+    if (!value.is_none())
+        throw py::type_error(std::string(what) + " are reached from C++; only None is accepted here");
+}
+
 } // namespace plexora

@@ -1,6 +1,6 @@
 #pragma once
 // Python errors as C++ code meets them: their traceback text, their message, and raising one
-// with a message of our own.
+// with a message of our own (or the one for an argument only C++ may give).
 
 #include <pybind11/pybind11.h>
 
@@ -24,5 +24,10 @@ std::string errorText(const std::exception& error) noexcept;
 /// Raises a Python error of `type` (e.g. PyExc_TypeError) with `message`, as a C++ throw of
 /// pybind11::error_already_set. Needs the GIL.
 [[noreturn]] void raise(PyObject* type, const std::string& message);
+
+/// For a Python face whose argument stands for an object only C++ reaches (a node view, a graph
+/// node): raises TypeError "<what> are reached from C++; only None is accepted here" unless
+/// `value` is None.
+void requireNone(const pybind11::handle& value, const char* what);
 
 } // namespace plexora

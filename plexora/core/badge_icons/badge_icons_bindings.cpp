@@ -4,19 +4,9 @@
 #include <pybind11/pybind11.h>
 
 #include "core/badge_icons/badge_icons.hpp"
+#include "support/py_errors.hpp"
 
 namespace py = pybind11;
-
-namespace {
-
-/// Node views live on the C++ side: from Python only "no node view" can be passed.
-void requireNone(const py::object& nodeView)
-{
-    if (!nodeView.is_none())
-        throw py::type_error("node views are reached from C++; only None is accepted here");
-}
-
-} // namespace
 
 PYBIND11_MODULE(badge_icons, m)
 {
@@ -30,9 +20,9 @@ PYBIND11_MODULE(badge_icons, m)
     m.attr("ICON_INFO") = iconInfo().toStdString();
     m.attr("ICON_LOGICAL_SIZE") = kIconLogicalSize;
 
-    const auto noView = [](const py::object& nodeView) { requireNone(nodeView); };
+    const auto noView = [](const py::object& nodeView) { plexora::requireNone(nodeView, "node views"); };
     const auto noViewNone = [](const py::object& nodeView) -> py::object {
-        requireNone(nodeView);
+        plexora::requireNone(nodeView, "node views");
         return py::none();
     };
     m.def("hide_pixmap_status_icon", noView, py::arg("node_view"));
@@ -43,14 +33,14 @@ PYBIND11_MODULE(badge_icons, m)
     m.def(
         "ensure_status_vector_icon",
         [](const py::object& nodeView, const py::object&) -> py::object {
-            requireNone(nodeView);
+            plexora::requireNone(nodeView, "node views");
             return py::none();
         },
         py::arg("node_view"), py::arg("svg_path") = py::none());
     m.def(
         "set_status_vector_icon",
         [](const py::object& nodeView, const std::string&) -> py::object {
-            requireNone(nodeView);
+            plexora::requireNone(nodeView, "node views");
             return py::none();
         },
         py::arg("node_view"), py::arg("svg_path"));

@@ -8,6 +8,7 @@
 #include "core/block_docs_panel/info_badge.hpp"
 #include "core/block_docs_panel/panel_palettes.hpp"
 #include "core/block_docs_panel/node_info.hpp"
+#include "support/py_errors.hpp"
 
 #include <QEvent>
 
@@ -16,12 +17,6 @@ namespace py = pybind11;
 namespace {
 
 using namespace plexora::docs;
-
-void requireNone(const py::object& nodeView)
-{
-    if (!nodeView.is_none())
-        throw py::type_error("node views are reached from C++; only None is accepted here");
-}
 
 } // namespace
 
@@ -55,15 +50,15 @@ PYBIND11_MODULE(block_docs_panel, m)
 
     m.def(
         "get_node_info_icon_item", [](const py::object& nodeView) -> py::object {
-            requireNone(nodeView);
+            plexora::requireNone(nodeView, "node views");
             return py::none();
         },
         py::arg("node_view"));
     m.def(
         "attach_node_info_icon", [](const py::object& nodeView) -> py::object {
-            requireNone(nodeView);
+            plexora::requireNone(nodeView, "node views");
             return py::none();
         },
         py::arg("node_view"));
-    m.def("position_node_info_icon", [](const py::object& nodeView) { requireNone(nodeView); }, py::arg("node_view"));
+    m.def("position_node_info_icon", [](const py::object& nodeView) { plexora::requireNone(nodeView, "node views"); }, py::arg("node_view"));
 }

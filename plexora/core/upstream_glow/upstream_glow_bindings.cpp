@@ -7,16 +7,11 @@
 
 #include "core/upstream_glow/paint_hook_abi.hpp"
 #include "core/upstream_glow/upstream_glow.hpp"
+#include "support/py_errors.hpp"
 
 namespace py = pybind11;
 
 namespace {
-
-void requireNone(const py::handle& value, const char* what)
-{
-    if (!value.is_none())
-        throw py::type_error(std::string(what) + " are reached from C++; only None is accepted here");
-}
 
 /// The id of any object as text: an `id` operation is called (a TypeError keeps the member
 /// itself); a false id (None, "", 0) or no id gives None.
@@ -58,14 +53,14 @@ PYBIND11_MODULE(upstream_glow, m)
     m.def(
         "collect_upstream_nodes",
         [](const py::object& node) {
-            requireNone(node, "graph nodes");
+            plexora::requireNone(node, "graph nodes");
             return py::list();
         },
         py::arg("node"));
     m.def(
         "apply_upstream_influence_highlight",
         [](const py::object& origin) {
-            requireNone(origin, "graph nodes");
+            plexora::requireNone(origin, "graph nodes");
             return py::list();
         },
         py::arg("origin"));
@@ -73,7 +68,7 @@ PYBIND11_MODULE(upstream_glow, m)
         "set_upstream_glow_highlight",
         [](const py::object& node, const py::object& enabled) {
             PyObject_IsTrue(enabled.ptr());
-            requireNone(node, "graph nodes");
+            plexora::requireNone(node, "graph nodes");
         },
         py::arg("node"), py::arg("enabled"));
     m.def(
@@ -82,7 +77,7 @@ PYBIND11_MODULE(upstream_glow, m)
             if (nodes.is_none())
                 return;
             for (const py::handle& node : nodes)
-                requireNone(node, "graph nodes");
+                plexora::requireNone(node, "graph nodes");
         },
         py::arg("nodes"));
     m.def(
