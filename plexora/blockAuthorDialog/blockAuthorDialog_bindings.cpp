@@ -3,32 +3,24 @@
 
 #include "blockAuthorDialog/block_author_dialog.hpp"
 #include "blockAuthorDialog/python_source.hpp"
+#include "support/qt_text.hpp"
 
 #include <pybind11/pybind11.h>
 
 namespace py = pybind11;
 using namespace plexora::authoring;
 
-namespace {
-
-py::str toPy(const QString& text)
-{
-    return py::str(text.toStdString());
-}
-
-} // namespace
-
 PYBIND11_MODULE(blockAuthorDialog, m)
 {
     m.doc() = "The create-node dialog: write, test and save a custom node file into customNodes/.";
-    m.attr("DEFAULT_CUSTOM_NODE_TEMPLATE") = toPy(DEFAULT_CUSTOM_NODE_TEMPLATE);
-    m.attr("INSTRUCTIONS_HTML") = toPy(INSTRUCTIONS_HTML);
+    m.attr("DEFAULT_CUSTOM_NODE_TEMPLATE") = plexora::pyText(DEFAULT_CUSTOM_NODE_TEMPLATE);
+    m.attr("INSTRUCTIONS_HTML") = plexora::pyText(INSTRUCTIONS_HTML);
     m.def(
         "_extract_function_names",
         [](const std::string& code) {
             py::list names;
             for (const QString& name : extractFunctionNames(QString::fromStdString(code)))
-                names.append(toPy(name));
+                names.append(plexora::pyText(name));
             return names;
         },
         py::arg("code"),

@@ -1,4 +1,5 @@
 #include "blockAuthorDialog/python_source.hpp"
+#include "support/qt_text.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -15,11 +16,6 @@ bool isStaticMethodDecorator(const py::handle& decorator, const py::module_& ast
     if (py::isinstance(decorator, ast.attr("Attribute")))
         return decorator.attr("attr").cast<std::string>() == "staticmethod";
     return false;
-}
-
-QString qstr(const py::handle& text)
-{
-    return QString::fromStdString(py::str(text).cast<std::string>());
 }
 
 } // namespace
@@ -45,14 +41,14 @@ QStringList extractFunctionNames(const QString& code)
     QStringList names;
     for (const py::handle statement : tree.attr("body")) {
         if (isFunction(statement)) {
-            names << qstr(statement.attr("name"));
+            names << qtText(statement.attr("name"));
         } else if (py::isinstance(statement, ast.attr("ClassDef"))) {
             for (const py::handle member : statement.attr("body")) {
                 if (!isFunction(member))
                     continue;
                 for (const py::handle decorator : member.attr("decorator_list")) {
                     if (isStaticMethodDecorator(decorator, ast)) {
-                        names << qstr(member.attr("name"));
+                        names << qtText(member.attr("name"));
                         break;
                     }
                 }
@@ -73,7 +69,7 @@ std::optional<CompileError> compileCheck(const QString& code)
         const py::object trace = error.trace() ? error.trace() : py::none();
         const py::object lines =
             py::module_::import("traceback").attr("format_exception")(error.type(), error.value(), trace);
-        return CompileError{qstr(error.value()), qstr(py::str("").attr("join")(lines))};
+        return CompileError{qtText(error.value()), qtText(py::str("").attr("join")(lines))};
     }
 }
 

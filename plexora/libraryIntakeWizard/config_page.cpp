@@ -28,7 +28,7 @@ namespace {
 QString strip(const QString& text)
 {
     py::gil_scoped_acquire gil;
-    return pyText(toPy(text).attr("strip")());
+    return qtText(pyText(text).attr("strip")());
 }
 
 bool codePointLess(const QString& a, const QString& b)
@@ -44,8 +44,8 @@ QStringList patternsFromText(const QString& text)
 {
     py::gil_scoped_acquire gil;
     QStringList patterns;
-    for (const py::handle line : toPy(text).attr("splitlines")()) {
-        const QString pattern = pyText(line.attr("strip")());
+    for (const py::handle line : pyText(text).attr("splitlines")()) {
+        const QString pattern = qtText(line.attr("strip")());
         if (!pattern.isEmpty() && !pattern.startsWith(QLatin1Char('#')))
             patterns << pattern;
     }
@@ -55,13 +55,13 @@ QStringList patternsFromText(const QString& text)
 QString suggestIdentifierBase(const QString& packageName)
 {
     py::gil_scoped_acquire gil;
-    const QString name = pyText(toPy(packageName).attr("strip")());
+    const QString name = qtText(pyText(packageName).attr("strip")());
     if (name.isEmpty())
         return {};
     const QStringList parts = name.split(QLatin1Char('.'));
     QStringList lowered;
     for (const QString& part : parts)
-        lowered << pyText(toPy(part).attr("lower")());
+        lowered << qtText(pyText(part).attr("lower")());
     if (lowered.size() == 1)
         return lowered.first() + QStringLiteral(".functions");
     return lowered.join(QLatin1Char('.'));
@@ -71,7 +71,7 @@ bool compilesAsRegex(const QString& pattern)
 {
     py::gil_scoped_acquire gil;
     try {
-        py::module_::import("re").attr("compile")(toPy(pattern));
+        py::module_::import("re").attr("compile")(pyText(pattern));
         return true;
     } catch (py::error_already_set&) {
         return false;

@@ -9,6 +9,7 @@
 
 namespace py = pybind11;
 using namespace plexora::intake;
+using plexora::pyText;
 
 namespace {
 
@@ -28,18 +29,18 @@ PYBIND11_MODULE(libraryIntakeWizard, m)
         [](const std::string& text) {
             py::list patterns;
             for (const QString& pattern : patternsFromText(fromPy(text)))
-                patterns.append(toPy(pattern));
+                patterns.append(pyText(pattern));
             return patterns;
         },
         py::arg("text"), "The stripped, non-empty lines of a text that do not begin with '#'.");
     m.def(
-        "_suggest_identifier_base", [](const std::string& name) { return toPy(suggestIdentifierBase(fromPy(name))); },
+        "_suggest_identifier_base", [](const std::string& name) { return pyText(suggestIdentifierBase(fromPy(name))); },
         py::arg("package_name"), "The identifier base suggested for an importable package name.");
     m.def(
         "_decode_process_bytes",
-        [](const py::bytes& data) { return toPy(decodeProcessBytes(QByteArray::fromStdString(std::string(data)))); },
+        [](const py::bytes& data) { return pyText(decodeProcessBytes(QByteArray::fromStdString(std::string(data)))); },
         py::arg("data"), "Installer output as text: UTF-8, with replacement characters when it is not valid.");
     m.def(
-        "_sanitize_install_log", [](const std::string& text) { return toPy(sanitizeInstallLog(fromPy(text))); },
+        "_sanitize_install_log", [](const std::string& text) { return pyText(sanitizeInstallLog(fromPy(text))); },
         py::arg("text"), "Installer output without terminal control sequences, with plain line feeds.");
 }

@@ -32,22 +32,12 @@ py::dict toPython(const PackageEntry& entry)
 QString jsonText(py::handle value)
 {
     const py::object dumps = py::module_::import("json").attr("dumps");
-    return pyText(dumps(value, py::arg("indent") = 2, py::arg("ensure_ascii") = true));
+    return qtText(dumps(value, py::arg("indent") = 2, py::arg("ensure_ascii") = true));
 }
 
 py::object parseJson(const QString& text)
 {
     return py::module_::import("json").attr("loads")(py::str(text.toStdString()));
-}
-
-QString pyText(py::handle value)
-{
-    return QString::fromStdString(py::str(value).cast<std::string>());
-}
-
-py::str toPy(const QString& text)
-{
-    return py::str(text.toStdString());
 }
 
 } // namespace plexora::intake

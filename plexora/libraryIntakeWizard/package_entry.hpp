@@ -5,6 +5,7 @@
 // no line break after the last bracket). The JSON functions hold Python values: GIL required.
 
 #include "support/export.hpp"
+#include "support/qt_text.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -33,11 +34,5 @@ PLEXORA_API QString jsonText(pybind11::handle value);
 /// Parses JSON text with Python's json.loads (members keep their order). Raises what json.loads
 /// raises (json.JSONDecodeError for a syntax error; its str() is the parser's message).
 PLEXORA_API pybind11::object parseJson(const QString& text);
-
-/// Python text of a value (str(value)): "True", "None", "3".
-PLEXORA_API QString pyText(pybind11::handle value);
-
-/// A text as a Python str.
-PLEXORA_API pybind11::str toPy(const QString& text);
 
 } // namespace plexora::intake

@@ -35,7 +35,7 @@ QStringList errorLines(const QString& error)
     py::gil_scoped_acquire gil;
     QStringList lines;
     for (const py::handle line : py::str(error.toStdString()).attr("strip")().attr("splitlines")())
-        lines << pyText(line);
+        lines << qtText(line);
     return lines;
 }
 
@@ -51,11 +51,11 @@ TestReport reportFrom(const py::handle& result)
     converted.discovered = member("discovered", py::int_(0)).cast<int>();
     converted.created = member("created", py::int_(0)).cast<int>();
     converted.failed = member("failed", py::int_(0)).cast<int>();
-    converted.message = pyText(member("message", py::str("")));
+    converted.message = qtText(member("message", py::str("")));
     for (const py::handle failure : member("failures", py::list())) {
         const py::dict fields = py::reinterpret_borrow<py::dict>(failure);
-        converted.failures.append({fields.contains("name") ? pyText(fields["name"]) : QString(),
-                                   fields.contains("error") ? pyText(fields["error"]) : QString()});
+        converted.failures.append({fields.contains("name") ? qtText(fields["name"]) : QString(),
+                                   fields.contains("error") ? qtText(fields["error"]) : QString()});
     }
     return converted;
 }
@@ -168,7 +168,7 @@ TestReport TestPage::runWrapperTest(const PackageEntry& entry)
         return reportFrom(result);
     } catch (py::error_already_set& error) {
         const py::object lines = py::module_::import("traceback").attr("format_exception_only")(error.type(), error.value());
-        return failureReport(entry.packageName, pyText(py::str("").attr("join")(lines).attr("strip")()));
+        return failureReport(entry.packageName, qtText(py::str("").attr("join")(lines).attr("strip")()));
     } catch (const std::exception& error) {
         return failureReport(entry.packageName, QString::fromStdString(error.what()));
     }

@@ -9,6 +9,7 @@
 #include "support/guard.hpp"
 #include "support/prompts.hpp"
 #include "support/py_convert.hpp"
+#include "support/qt_text.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 namespace py = pybind11;
 using plexora::intake::jsonText;
 using plexora::intake::parseJson;
-using plexora::intake::pyText;
 
 namespace plexora::registry {
 
@@ -46,11 +46,6 @@ struct PLEXORA_INTERNAL LibraryRegistryDialog::State {
 namespace {
 
 enum Tab { PackageListTab = 0, JsonEditorTab = 1 };
-
-py::str toPy(const QString& text)
-{
-    return py::str(text.toStdString());
-}
 
 bool codePointLess(const QString& a, const QString& b)
 {
@@ -81,13 +76,13 @@ ParsedDocument parseDocument(const py::handle& text)
     } catch (py::error_already_set& error) {
         if (!error.matches(py::module_::import("json").attr("JSONDecodeError")))
             throw;
-        parsed.error = pyText(error.value());
+        parsed.error = qtText(error.value());
         parsed.syntaxError = true;
         return parsed;
     }
     if (!py::isinstance<py::dict>(value)) {
         parsed.error = QStringLiteral("The settings must be a JSON object at the top level, not %1.")
-                           .arg(pyText(py::type::handle_of(value).attr("__name__")));
+                           .arg(qtText(py::type::handle_of(value).attr("__name__")));
         return parsed;
     }
     parsed.document = py::reinterpret_borrow<py::dict>(value);
@@ -96,7 +91,7 @@ ParsedDocument parseDocument(const py::handle& text)
 
 ParsedDocument parseDocument(const QString& text)
 {
-    return parseDocument(toPy(text));
+    return parseDocument(pyText(text));
 }
 
 bool isPackageKey(const QString& key)
@@ -113,10 +108,10 @@ QString detailsValue(const py::handle& value)
             return QStringLiteral("%1 patterns").arg(items.size());
         QStringList texts;
         for (const py::handle item : items)
-            texts << pyText(item);
+            texts << qtText(item);
         return texts.join(QStringLiteral(", "));
     }
-    return pyText(value);
+    return qtText(value);
 }
 
 /// Runs a modal loop with the GIL released when this thread holds it.
@@ -257,7 +252,7 @@ void LibraryRegistryDialog::loadConfig()
     {
         py::gil_scoped_acquire gil;
         try {
-            const py::object file = py::module_::import("builtins").attr("open")(toPy(m_configPath), "r",
+            const py::object file = py::module_::import("builtins").attr("open")(pyText(m_configPath), "r",
                                                                                   py::arg("encoding") = "utf-8");
             py::object text;
             try {
@@ -279,7 +274,7 @@ void LibraryRegistryDialog::loadConfig()
                 m_textEditorModified = false;
             }
         } catch (py::error_already_set& error) {
-            failure = pyText(error.value());
+            failure = qtText(error.value());
         } catch (const std::exception& error) {
             failure = QString::fromStdString(error.what());
         }
@@ -307,11 +302,11 @@ void LibraryRegistryDialog::populatePackages()
 
     std::vector<std::pair<QString, std::vector<std::pair<QString, py::object>>>> categories;
     for (const auto& [keyObject, value] : m_state->config) {
-        const QString key = pyText(keyObject);
+        const QString key = qtText(keyObject);
         if (!isPackageKey(key) || !py::isinstance<py::dict>(value))
             continue;
         const py::dict entry = py::reinterpret_borrow<py::dict>(value);
-        const QString category = entry.contains("category") ? pyText(entry["category"]) : QStringLiteral("Other");
+        const QString category = entry.contains("category") ? qtText(entry["category"]) : QStringLiteral("Other");
         auto group = std::find_if(categories.begin(), categories.end(), [&](const auto& c) { return c.first == category; });
         if (group == categories.end())
             group = categories.insert(categories.end(), {category, {}});
@@ -373,7 +368,7 @@ void LibraryRegistryDialog::showPackageInfo(const QString& key)
             return;
         markup = QStringLiteral("<h3>") + key.toHtmlEscaped() + QStringLiteral("</h3><table>");
         for (const auto& [field, value] : py::reinterpret_borrow<py::dict>(found->second)) {
-            const QString name = pyText(field);
+            const QString name = qtText(field);
             if (name == QStringLiteral("enabled"))
                 continue;
             markup += QStringLiteral("<tr><td><b>") + name.toHtmlEscaped() + QStringLiteral(":</b></td><td>")
@@ -387,9 +382,9 @@ void LibraryRegistryDialog::showPackageInfo(const QString& key)
 void LibraryRegistryDialog::filterPackages(const QString& text)
 {
     py::gil_scoped_acquire gil;
-    const QString needle = pyText(toPy(text).attr("lower")().attr("strip")());
+    const QString needle = qtText(pyText(text).attr("lower")().attr("strip")());
     for (const auto& [key, row] : m_rows)
-        row.widget->setHidden(!needle.isEmpty() && !pyText(toPy(key).attr("lower")()).contains(needle));
+        row.widget->setHidden(!needle.isEmpty() && !qtText(pyText(key).attr("lower")()).contains(needle));
 }
 
 void LibraryRegistryDialog::setAllShown(bool checked)
@@ -434,7 +429,7 @@ void LibraryRegistryDialog::copyRowStates()
 {
     py::gil_scoped_acquire gil;
     for (const auto& [key, row] : m_rows) {
-        const py::str pyKey = toPy(key);
+        const py::str pyKey = pyText(key);
         if (m_state->config.contains(pyKey) && py::isinstance<py::dict>(m_state->config[pyKey]))
             m_state->config[pyKey]["enabled"] = row.checkbox->isChecked();
     }
@@ -491,7 +486,7 @@ void LibraryRegistryDialog::formatJSON()
         } catch (py::error_already_set& failure) {
             if (!failure.matches(py::module_::import("json").attr("JSONDecodeError")))
                 throw;
-            error = pyText(failure.value());
+            error = qtText(failure.value());
         }
     }
     if (!error.isNull()) {
@@ -513,7 +508,7 @@ void LibraryRegistryDialog::validateJSON()
         } catch (py::error_already_set& failure) {
             if (!failure.matches(py::module_::import("json").attr("JSONDecodeError")))
                 throw;
-            error = pyText(failure.value());
+            error = qtText(failure.value());
         }
     }
     if (error.isNull()) {
@@ -572,7 +567,7 @@ void LibraryRegistryDialog::onAddPackage()
     {
         py::gil_scoped_acquire gil;
         for (const auto& [keyObject, value] : m_state->config) {
-            const QString key = pyText(keyObject);
+            const QString key = qtText(keyObject);
             if (!isPackageKey(key))
                 continue;
             existingKeys << key;
@@ -580,7 +575,7 @@ void LibraryRegistryDialog::onAddPackage()
                 continue;
             const py::object category = py::reinterpret_borrow<py::dict>(value).attr("get")("category");
             if (pyTruthy(category))
-                categories << pyText(category);
+                categories << qtText(category);
         }
     }
     const std::optional<WizardResult> result = runAddPackageWizard(existingKeys, categories);
@@ -594,7 +589,7 @@ void LibraryRegistryDialog::onAddPackage()
     bool exists = false;
     {
         py::gil_scoped_acquire gil;
-        exists = m_state->config.contains(toPy(key));
+        exists = m_state->config.contains(pyText(key));
     }
     if (exists && isPackageKey(key)
         && !prompts::askYesNo(this, QStringLiteral("Overwrite Package?"),
@@ -605,7 +600,7 @@ void LibraryRegistryDialog::onAddPackage()
     copyRowStates();
     {
         py::gil_scoped_acquire gil;
-        m_state->config[toPy(key)] = intake::toPython(*result->entry);
+        m_state->config[pyText(key)] = intake::toPython(*result->entry);
     }
     m_configModified = true;
     if (const std::optional<QString> error = writeConfig()) {

@@ -1,4 +1,5 @@
 #include "core/block_docs_panel/doc_rendering.hpp"
+#include "support/qt_text.hpp"
 
 #include "core/block_docs_panel/doc_rendering_source.hpp"
 #include "core/block_docs_panel/panel_palettes.hpp"
@@ -18,9 +19,7 @@ py::dict paletteDict(const Palette& palette)
     return dict;
 }
 
-py::str pyText(const QString& text) { return py::str(text.toStdString()); }
 
-QString qtText(const py::handle& text) { return QString::fromStdString(text.cast<std::string>()); }
 
 std::optional<QString> optionalText(const py::object& value)
 {

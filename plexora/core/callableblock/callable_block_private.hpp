@@ -3,6 +3,7 @@
 // evaluation plan read once from the callable's signature.
 
 #include "core/callableblock/callable_block.hpp"
+#include "support/qt_text.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/value_conversion.hpp"
 #include "support/export.hpp"
@@ -62,11 +63,6 @@ struct CallableBlock::PyState {
     /// Per widget: a pushed value whose text the widget shows once it is drawn or read.
     QHash<QString, pybind11::object> unshownValues;
 };
-
-inline pybind11::str pyText(const QString& text)
-{
-    return pybind11::str(text.toStdString());
-}
 
 inline const char* const kSwitchPort = "switch";
 

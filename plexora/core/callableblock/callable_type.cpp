@@ -1,4 +1,5 @@
 #include "core/callableblock/callable_type.hpp"
+#include "support/qt_text.hpp"
 
 #include "core/callableblock/module_setup.hpp"
 
@@ -11,11 +12,6 @@ namespace py = pybind11;
 namespace plexora::callable {
 
 namespace {
-
-QString qtext(const py::handle& text)
-{
-    return QString::fromStdString(py::str(text).cast<std::string>());
-}
 
 /// The base `function_body`: a signed callable `function_body(*args, **kwargs) -> 'Any'` that
 /// raises NotImplementedError.
@@ -48,11 +44,11 @@ CallableRecord createFromFunction(py::object func, std::optional<QString> nodeNa
     py::gil_scoped_acquire gil;
     const py::str name = func.attr("__name__");
     CallableRecord record;
-    record.className = qtext(name.attr("capitalize")()) + QStringLiteral("Node");
+    record.className = qtText(name.attr("capitalize")()) + QStringLiteral("Node");
     record.identifier = identifier && !identifier->isEmpty() ? *identifier
-                                                             : QStringLiteral("nodes.custom.func.") + qtext(name);
+                                                             : QStringLiteral("nodes.custom.func.") + qtText(name);
     record.nodeName = nodeName && !nodeName->isEmpty() ? *nodeName
-                                                       : qtext(name.attr("replace")("_", " ").attr("title")());
+                                                       : qtText(name.attr("replace")("_", " ").attr("title")());
     record.function = std::move(func);
     return record;
 }

@@ -1,4 +1,5 @@
 #include "core/library_binder/node_class.hpp"
+#include "support/qt_text.hpp"
 
 namespace py = pybind11;
 
@@ -8,8 +9,6 @@ namespace {
 // The class member that marks a class made by makeNodeClass; its value is one object of this
 // process, so no other class (however like a node class it looks) passes for one.
 constexpr const char* kMarkAttribute = "_plexora_node_class_mark";
-
-QString qtext(py::handle text) { return QString::fromStdString(py::str(text).cast<std::string>()); }
 
 py::handle generatedMark()
 {
@@ -49,14 +48,14 @@ std::optional<callable::CallableRecord> recordFromNodeClass(py::handle nodeClass
     if (PyDict_GetItemString(ownMembers, kMarkAttribute) != generatedMark().ptr())
         return std::nullopt;
     callable::CallableRecord record;
-    record.identifier = qtext(nodeClass.attr("__identifier__"));
-    record.nodeName = qtext(nodeClass.attr("NODE_NAME"));
-    record.className = qtext(nodeClass.attr("__name__"));
+    record.identifier = qtText(nodeClass.attr("__identifier__"));
+    record.nodeName = qtText(nodeClass.attr("NODE_NAME"));
+    record.className = qtText(nodeClass.attr("__name__"));
     record.function = nodeClass.attr("function_body");
-    record.info = qtext(nodeClass.attr("info_text"));
+    record.info = qtText(nodeClass.attr("info_text"));
     const py::object doc = nodeClass.attr("__dict__").attr("get")("__doc__");
     if (py::isinstance<py::str>(doc))
-        record.description = qtext(doc);
+        record.description = qtText(doc);
     return record;
 }
 

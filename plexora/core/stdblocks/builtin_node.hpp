@@ -13,6 +13,7 @@
 #include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
 #include "support/py_log.hpp"
+#include "support/qt_text.hpp"
 #include <pybind11/pybind11.h>
 
 #include "nodegraph/base_node.hpp"
@@ -106,7 +107,6 @@ pybind11::object errorObject(const std::exception& error);
 PLEXORA_API pybind11::object propertyToPython(const nodegraph::PropertyValue& value);
 /// The built-in `name` (`builtins.<name>`).
 pybind11::object pyBuiltin(const char* name);
-inline pybind11::str pyKey(const QString& text) { return pybind11::str(text.toStdString()); }
 
 /// Removes every pipe of `port` without undo steps (the port is about to go, so there is nothing
 /// for undo to reconnect); a pipe that refuses to go is left for the port's deletion to report.

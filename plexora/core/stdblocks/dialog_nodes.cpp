@@ -66,7 +66,7 @@ void PathDialogNode::pushPath(const QString& path)
 {
     py::gil_scoped_acquire gil;
     const py::str value(path.toStdString());
-    const py::str key = pyKey(kPath);
+    const py::str key = pyText(kPath);
     if (m_outputValues->contains(key) && py::object((*m_outputValues)[key]).equal(value))
         return;
     (*m_outputValues)[key] = value;

@@ -102,7 +102,7 @@ ForLoop::~ForLoop() = default;
 py::object ForLoop::inputValue(const QString& portName)
 {
     py::gil_scoped_acquire gil;
-    const py::str key = pyKey(portName);
+    const py::str key = pyText(portName);
     nodegraph::Port* port = get_input(portName);
     const std::vector<nodegraph::Port*> peers = port ? port->connected_ports() : std::vector<nodegraph::Port*>{};
     if (!peers.empty()) {
@@ -190,10 +190,10 @@ std::optional<py::object> ForLoop::nextItem()
 void ForLoop::sendItem(const py::object& item, bool storeDone)
 {
     *m_currentValue = item;
-    (*m_outputValues)[pyKey(kCurrent)] = item;
-    (*m_outputValues)[pyKey(kIndex)] = m_currentIndex;
+    (*m_outputValues)[pyText(kCurrent)] = item;
+    (*m_outputValues)[pyText(kIndex)] = m_currentIndex;
     if (storeDone)
-        (*m_outputValues)[pyKey(kDone)] = false;
+        (*m_outputValues)[pyText(kDone)] = false;
     const py::int_ index(m_currentIndex);
     pushToConnected(kCurrent, item, kLoopPush);
     pushToConnected(kIndex, index, kLoopPush);
@@ -203,7 +203,7 @@ void ForLoop::sendItem(const py::object& item, bool storeDone)
 void ForLoop::sendDone()
 {
     m_complete = true;
-    (*m_outputValues)[pyKey(kDone)] = true;
+    (*m_outputValues)[pyText(kDone)] = true;
     pushToConnected(kDone, py::bool_(true), kLoopPush);
 }
 
@@ -317,7 +317,7 @@ void ForLoop::refreshIterableWarning()
 void ForLoop::updateInputWidget(const QString& portName, py::object value)
 {
     py::gil_scoped_acquire gil;
-    (*m_inputValues)[pyKey(portName)] = value;
+    (*m_inputValues)[pyText(portName)] = value;
     if (portName == kIterable) {
         *m_iterator = py::none();
         m_complete = false;
@@ -334,7 +334,7 @@ void ForLoop::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
             return;
         if (dynamic_cast<callable::ValueRecord*>(out->node())) {
             const py::object value = callable::recordedValue(out->node(), out->name());
-            (*m_inputValues)[pyKey(in->name())] = value;
+            (*m_inputValues)[pyText(in->name())] = value;
             if (in->name() != kIterable)
                 updateInputWidget(in->name(), value);
         }
@@ -370,9 +370,9 @@ void ForLoop::set_property(const QString& name, const nodegraph::PropertyValue& 
         py::gil_scoped_acquire gil;
         const py::object stored = propertyToPython(value);
         try {
-            (*m_inputValues)[pyKey(target)] = pyBuiltin("int")(stored);
+            (*m_inputValues)[pyText(target)] = pyBuiltin("int")(stored);
         } catch (const std::exception&) {
-            (*m_inputValues)[pyKey(target)] = stored;
+            (*m_inputValues)[pyText(target)] = stored;
         }
     }
     try {
@@ -388,7 +388,7 @@ nodegraph::PropertyValue ForLoop::get_property(const QString& name) const
     if (target.isEmpty())
         return BaseNode::get_property(name);
     py::gil_scoped_acquire gil;
-    const py::str key = pyKey(target);
+    const py::str key = pyText(target);
     if (!m_inputValues->contains(key))
         return target == kStart ? "0" : target == kEnd ? "10" : "1";
     return pyStr((*m_inputValues)[key]);

@@ -18,8 +18,8 @@ namespace {
 
 void dropEntry(py::dict& values, const QString& name)
 {
-    if (values.contains(pyKey(name)))
-        PyDict_DelItem(values.ptr(), pyKey(name).ptr());
+    if (values.contains(pyText(name)))
+        PyDict_DelItem(values.ptr(), pyText(name).ptr());
 }
 
 } // namespace
@@ -149,7 +149,8 @@ bool IfElseMerge::removeLastBranch()
             delete_input(name);
         }
     } catch (const std::exception& error) {
-        log::withArgs(log::Level::Warning, "If-Else-End: could not remove '%s': %s", {pyKey(name), errorObject(error)});
+        log::withArgs(log::Level::Warning, "If-Else-End: could not remove '%s': %s",
+                      {pyText(name), errorObject(error)});
         return false;
     }
     dropEntry(*m_inputValues, name);
@@ -180,7 +181,7 @@ void IfElseMerge::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
     runSlot("If-Else-End on_input_connected", [&] {
         try {
             if (in && out && dynamic_cast<callable::ValueRecord*>(out->node()))
-                (*m_inputValues)[pyKey(in->name())] = callable::recordedValue(out->node(), out->name());
+                (*m_inputValues)[pyText(in->name())] = callable::recordedValue(out->node(), out->name());
             maybeAutoMerge();
         } catch (const std::exception& error) {
             log::withArgs(log::Level::Error, "Error in on_input_connected: %s", {errorObject(error)});
@@ -204,7 +205,7 @@ void IfElseMerge::on_input_disconnected(nodegraph::Port* in, nodegraph::Port*)
 void IfElseMerge::updateInputWidget(const QString& portName, py::object value)
 {
     py::gil_scoped_acquire gil;
-    (*m_inputValues)[pyKey(portName)] = std::move(value);
+    (*m_inputValues)[pyText(portName)] = std::move(value);
     maybeAutoMerge();
 }
 
@@ -227,8 +228,8 @@ void IfElseMerge::autoMerge()
     try {
         py::object result = py::none();
         for (int index = 0; index < m_branchCount; ++index) {
-            const py::str branch = pyKey(branchPortName(index));
-            const py::str legacy = pyKey(QStringLiteral("arg_") + QString::number(index));
+            const py::str branch = pyText(branchPortName(index));
+            const py::str legacy = pyText(QStringLiteral("arg_") + QString::number(index));
             py::object candidate = m_inputValues->contains(branch) ? py::object((*m_inputValues)[branch])
                                  : m_inputValues->contains(legacy) ? py::object((*m_inputValues)[legacy])
                                                                    : py::object(py::none());
@@ -237,7 +238,7 @@ void IfElseMerge::autoMerge()
                 break;
             }
         }
-        (*m_outputValues)[pyKey(kOut)] = result;
+        (*m_outputValues)[pyText(kOut)] = result;
         pushToConnected(kOut, result, {"", "Error propagating output: %s"});
     } catch (const std::exception& error) {
         log::withArgs(log::Level::Error, "Error in _auto_merge: %s", {errorObject(error)});

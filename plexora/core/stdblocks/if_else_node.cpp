@@ -127,11 +127,11 @@ void IfElse::deleteOutputPort(const QString& portName)
         delete_output(portName);
     } catch (const std::exception& error) {
         log::withArgs(log::Level::Warning, "If-Else: could not delete output '%s': %s",
-                      {pyKey(portName), errorObject(error)});
+                      {pyText(portName), errorObject(error)});
     }
     // The output's last value goes with the output, not before it.
-    if (!get_output(portName) && m_outputValues->contains(pyKey(portName)))
-        PyDict_DelItem(m_outputValues->ptr(), pyKey(portName).ptr());
+    if (!get_output(portName) && m_outputValues->contains(pyText(portName)))
+        PyDict_DelItem(m_outputValues->ptr(), pyText(portName).ptr());
 }
 
 void IfElse::syncBranchOutputPorts()
@@ -377,7 +377,7 @@ void IfElse::writeBranchOutputs(const std::vector<bool>& results, bool allowNone
                 flags[i] = py::bool_(results[i]);
             value = flags;
         }
-        (*m_outputValues)[pyKey(kLegacyOut)] = value;
+        (*m_outputValues)[pyText(kLegacyOut)] = value;
         if (get_output(kLegacyOut))
             pushToConnected(kLegacyOut, value, kIfElsePush);
         return;
@@ -386,7 +386,7 @@ void IfElse::writeBranchOutputs(const std::vector<bool>& results, bool allowNone
         const py::object value = allowNone ? py::object(py::none())
                                            : py::object(py::bool_(static_cast<std::size_t>(k) < results.size()
                                                                   && results[static_cast<std::size_t>(k)]));
-        (*m_outputValues)[pyKey(names[k])] = value;
+        (*m_outputValues)[pyText(names[k])] = value;
         pushToConnected(names[k], value, kIfElsePush);
     }
 }

@@ -86,7 +86,7 @@ Kwargs::Kwargs()
 {
     py::gil_scoped_acquire gil;
     set_port_deletion_allowed(true);
-    (*m_outputValues)[pyKey(kOut)] = py::none();
+    (*m_outputValues)[pyText(kOut)] = py::none();
     add_output(kOut, true, true);
     create_property(kEntries, "[]");
     if (nodegraph::NodeBaseWidget* add = add_button(kAdd, QString(), QStringLiteral("Add")))
@@ -190,17 +190,17 @@ void Kwargs::removeLastEntry()
         }
     } catch (const std::exception& error) {
         log::withArgs(log::Level::Warning, "Kwargs node: Error removing port %s: %s",
-                      {pyKey(name), errorObject(error)});
+                      {pyText(name), errorObject(error)});
     }
-    if (m_inputValues->contains(pyKey(name)))
-        PyDict_DelItem(m_inputValues->ptr(), pyKey(name).ptr());
+    if (m_inputValues->contains(pyText(name)))
+        PyDict_DelItem(m_inputValues->ptr(), pyText(name).ptr());
     try {
         if (nodegraph::NodeView* nodeViewOf = nodeView())
             nodeViewOf->removeEmbeddedWidget(name);
         model().remove_property(name);
     } catch (const std::exception& error) {
         log::withArgs(log::Level::Error, "Kwargs node: Error removing widget %s: %s",
-                      {pyKey(name), errorObject(error)});
+                      {pyText(name), errorObject(error)});
     }
     reorderWidgets();
     refreshNodeView();
@@ -407,7 +407,7 @@ void Kwargs::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
         } catch (const std::exception& error) {
             log::withArgs(log::Level::Debug, "Kwargs node: Could not read connected value: %s", {errorObject(error)});
         }
-        (*m_inputValues)[pyKey(port)] = value;
+        (*m_inputValues)[pyText(port)] = value;
         syncEntryValueField(port, value);
         subscribeUpstream(port, upstream);
         updateOutputDict();
@@ -420,8 +420,8 @@ void Kwargs::on_input_disconnected(nodegraph::Port* in, nodegraph::Port*)
         if (!in)
             return;
         const QString port = in->name();
-        if (m_inputValues->contains(pyKey(port)))
-            PyDict_DelItem(m_inputValues->ptr(), pyKey(port).ptr());
+        if (m_inputValues->contains(pyText(port)))
+            PyDict_DelItem(m_inputValues->ptr(), pyText(port).ptr());
         unsubscribeUpstream(port);
         if (KwargsPairWidget* widget = rowWidget(port))
             widget->set_value_enabled(true);
@@ -441,7 +441,7 @@ void Kwargs::subscribeUpstream(const QString& portName, nodegraph::BaseNode* ups
         if (!node || !*node)
             return;
         try {
-            (*(*node)->m_inputValues)[pyKey(portName)] = newValue;
+            (*(*node)->m_inputValues)[pyText(portName)] = newValue;
             (*node)->syncEntryValueField(portName, newValue);
             (*node)->updateOutputDict();
         } catch (const std::exception&) {
@@ -477,7 +477,7 @@ void Kwargs::updateInputWidget(const QString& portName, py::object value)
     if (!m_rows.contains(portName))
         return;
     py::gil_scoped_acquire gil;
-    (*m_inputValues)[pyKey(portName)] = value;
+    (*m_inputValues)[pyText(portName)] = value;
     syncEntryValueField(portName, value);
     updateOutputDict();
 }
@@ -512,25 +512,25 @@ py::object Kwargs::entryValue(const QString& row) const
         return parseKwargsValueText(widget->get_value_text());
     if (!nodeView() && has_property(row))
         return parseKwargsValueText(QString::fromStdString(get_property(row).get<std::string>()).section(KwargsPairWidget::kSeparator, 1));
-    return m_inputValues->contains(pyKey(row)) ? py::object((*m_inputValues)[pyKey(row)]) : py::object(py::none());
+    return m_inputValues->contains(pyText(row)) ? py::object((*m_inputValues)[pyText(row)]) : py::object(py::none());
 }
 
 void Kwargs::updateOutputDict()
 {
     py::gil_scoped_acquire gil;
     if (m_rows.isEmpty()) {
-        (*m_outputValues)[pyKey(kOut)] = py::none();
+        (*m_outputValues)[pyText(kOut)] = py::none();
         pushToConnected(kOut, py::none(), {"", "Error propagating output from Kwargs node: %s", false});
         return;
     }
     py::dict result;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const py::str key = pyKey(entryKey(m_rows[i], m_rowIndex[static_cast<std::size_t>(i)]));
+        const py::str key = pyText(entryKey(m_rows[i], m_rowIndex[static_cast<std::size_t>(i)]));
         const py::object value = entryValue(m_rows[i]);
-        (*m_inputValues)[pyKey(m_rows[i])] = value;
+        (*m_inputValues)[pyText(m_rows[i])] = value;
         result[key] = value; // a repeated key keeps its first place and takes the later value
     }
-    (*m_outputValues)[pyKey(kOut)] = result;
+    (*m_outputValues)[pyText(kOut)] = result;
     pushToConnected(kOut, result, {"", "Error propagating output from Kwargs node: %s", false});
     log::withArgs(log::Level::Info, "Kwargs node: Built dict with keys %s", {py::list(result.attr("keys")())});
 }

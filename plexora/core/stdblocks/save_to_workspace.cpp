@@ -84,7 +84,7 @@ SaveToWorkspace::~SaveToWorkspace() = default;
 void SaveToWorkspace::updateInputWidget(const QString& portName, py::object value)
 {
     py::gil_scoped_acquire gil;
-    (*m_inputValues)[pyKey(portName)] = value;
+    (*m_inputValues)[pyText(portName)] = value;
     if (portName == kVar && !value.is_none()) {
         try {
             const std::string shown = py::hasattr(value, "shape")
@@ -132,7 +132,7 @@ void SaveToWorkspace::performSave()
 {
     py::gil_scoped_acquire gil;
     try {
-        const py::str varKey = pyKey(kVar);
+        const py::str varKey = pyText(kVar);
         py::object value = m_inputValues->contains(varKey) ? py::object((*m_inputValues)[varKey]) : py::object(py::none());
         if (value.is_none()) {
             const QString typed = inputText(kVarInput);
@@ -142,7 +142,7 @@ void SaveToWorkspace::performSave()
             }
             value = py::str(typed.toStdString());
         }
-        const py::str nameKey = pyKey(kName);
+        const py::str nameKey = pyText(kName);
         std::string name;
         if (m_inputValues->contains(nameKey) && !py::object((*m_inputValues)[nameKey]).is_none())
             name = pyStr((*m_inputValues)[nameKey]);

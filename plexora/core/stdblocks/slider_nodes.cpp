@@ -166,7 +166,7 @@ SliderNode<Number>::SliderNode(const Twin& twin)
         QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
                          [this] { runSlot("slider on_value_changed", [this] { onValueChanged(); }); });
     createSlider(twin.sliderMaximum, twin.tickInterval);
-    (*m_outputValues)[pyKey(kValue)] = py::cast(m_current);
+    (*m_outputValues)[pyText(kValue)] = py::cast(m_current);
 }
 
 template <class Number>
@@ -284,7 +284,7 @@ template <class Number>
 void SliderNode<Number>::storeAndPush()
 {
     try {
-        (*m_outputValues)[pyKey(kValue)] = py::cast(m_current);
+        (*m_outputValues)[pyText(kValue)] = py::cast(m_current);
     } catch (const std::exception& error) {
         log::error("Error updating output value: " + errorText(error));
     }

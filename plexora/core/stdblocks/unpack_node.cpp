@@ -118,8 +118,8 @@ void Unpack::createOutputPorts()
         try {
             disconnectAllWithoutUndo(*port);
             delete_output(name);
-            if (m_outputValues->contains(pyKey(name)))
-                PyDict_DelItem(m_outputValues->ptr(), pyKey(name).ptr());
+            if (m_outputValues->contains(pyText(name)))
+                PyDict_DelItem(m_outputValues->ptr(), pyText(name).ptr());
             log::info("Unpack node: Removed output port " + name.toStdString());
         } catch (const std::exception& error) {
             log::error("Unpack node: Error removing port " + name.toStdString() + ": " + errorText(error));
@@ -192,12 +192,12 @@ void Unpack::unpackValue(const py::object& value)
             if (index < 0 && length + index < 0) {
                 log::warning("Unpack node: Index " + std::to_string(index) + " out of range for length "
                                  + std::to_string(length));
-                (*m_outputValues)[pyKey(port)] = py::none();
+                (*m_outputValues)[pyText(port)] = py::none();
                 pushElement(port, py::none());
                 continue;
             }
             const py::object element = value[py::int_(index)];
-            (*m_outputValues)[pyKey(port)] = element;
+            (*m_outputValues)[pyText(port)] = element;
             std::string what = "type=" + pyTypeName(element);
             if (element.is_none())
                 what += ", value=None";
@@ -213,7 +213,7 @@ void Unpack::unpackValue(const py::object& value)
             if (!error.matches(PyExc_IndexError) && !error.matches(PyExc_KeyError) && !error.matches(PyExc_TypeError))
                 throw;
             log::warning("Unpack node: Cannot access index " + std::to_string(index) + ": " + errorText(error));
-            (*m_outputValues)[pyKey(port)] = py::none();
+            (*m_outputValues)[pyText(port)] = py::none();
             pushElement(port, py::none());
         }
     }

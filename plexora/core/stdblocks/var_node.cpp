@@ -108,7 +108,7 @@ void VarNode::updateOutputValue()
     bool pushed = false;
     try {
         const py::object value = autoConvert(inputText(kText));
-        (*m_outputValues)[pyKey(kOut)] = value;
+        (*m_outputValues)[pyText(kOut)] = value;
         pushToConnected(kOut, value, kVarPush);
         pushed = true;
         // In place: a callback that (un)subscribes changes what this walk reaches.
@@ -129,7 +129,7 @@ void VarNode::updateOutputValue()
         // A subscriber's failure leaves the pushed value recorded: the record matches what the
         // connected nodes received.
         if (!pushed)
-            (*m_outputValues)[pyKey(kOut)] = py::none();
+            (*m_outputValues)[pyText(kOut)] = py::none();
     }
 }
 
@@ -168,7 +168,7 @@ void VarNode::removeValueChangeCallback(py::object callback)
 py::object VarNode::getValue()
 {
     py::gil_scoped_acquire gil;
-    return m_outputValues->contains(pyKey(kOut)) ? py::object((*m_outputValues)[pyKey(kOut)]) : py::none();
+    return m_outputValues->contains(pyText(kOut)) ? py::object((*m_outputValues)[pyText(kOut)]) : py::none();
 }
 
 } // namespace plexora::stdblocks

@@ -5,6 +5,7 @@
 
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
+#include "support/qt_text.hpp"
 
 #include <string>
 
@@ -12,8 +13,6 @@ namespace py = pybind11;
 using namespace plexora::theming;
 
 namespace {
-
-py::str toPy(const QString& text) { return py::str(text.toStdString()); }
 
 /// The theme argument must be a plain str; a subclass of str is refused as well.
 QString themeArgument(py::handle theme)
@@ -34,7 +33,7 @@ void initIdentity(py::module_& m)
 {
     m.def("resolve_theme_id",
           [](py::object widget, py::object appContext) {
-              return toPy(resolveThemeIdFromObject(widget, appContext));
+              return plexora::pyText(resolveThemeIdFromObject(widget, appContext));
           },
           py::arg("widget") = py::none(), py::arg("app_context") = py::none(),
           "The theme identifier, \"light\" or \"dark\": from the host's theme manager when a "
@@ -51,7 +50,7 @@ void initIdentity(py::module_& m)
           py::arg("widget"), py::arg("app_context") = py::none(),
           "Set the host's style sheet, followed by extra_widget_qss(), on the widget itself. "
           "Changes nothing when no context, theme manager or style sheet is found.");
-    m.def("extra_widget_qss", [] { return toPy(extraWidgetQss()); },
+    m.def("extra_widget_qss", [] { return plexora::pyText(extraWidgetQss()); },
           "Rules appended to the host style sheet that keep the canvas view transparent and "
           "borderless.");
 }
@@ -68,17 +67,17 @@ void initStyles(py::module_& m)
           [](py::object theme) {
               py::dict result;
               for (const auto& [key, color] : explorerColors(themeArgument(theme)).entries())
-                  result[toPy(key)] = rgbaTuple(color);
+                  result[plexora::pyText(key)] = rgbaTuple(color);
               return result;
           },
           py::arg("theme"),
           "Node explorer row colours as a new dict of (red, green, blue, alpha) tuples under "
           "category_bg, category_fg, package_bg, package_fg and node_fg.");
-    m.def("monospace_family", [] { return toPy(monospaceFamily()); },
+    m.def("monospace_family", [] { return plexora::pyText(monospaceFamily()); },
           "The monospace font family for this platform.");
-    m.def("code_editor_qss", [](py::object theme) { return toPy(codeEditorQss(themeArgument(theme))); },
+    m.def("code_editor_qss", [](py::object theme) { return plexora::pyText(codeEditorQss(themeArgument(theme))); },
           py::arg("theme"), "Style sheet for QPlainTextEdit code views.");
-    m.def("copy_button_qss", [](py::object theme) { return toPy(copyButtonQss(themeArgument(theme))); },
+    m.def("copy_button_qss", [](py::object theme) { return plexora::pyText(copyButtonQss(themeArgument(theme))); },
           py::arg("theme"), "Style sheet for the code panel's copy button.");
     m.def("gutter_colors",
           [](py::object theme) {
@@ -86,10 +85,10 @@ void initStyles(py::module_& m)
               return py::make_tuple(rgbaTuple(colors.background), rgbaTuple(colors.lineNumbers));
           },
           py::arg("theme"), "(gutter background, line numbers) as (red, green, blue, alpha) tuples.");
-    m.def("search_dialog_qss", [](py::object theme) { return toPy(searchDialogQss(themeArgument(theme))); },
+    m.def("search_dialog_qss", [](py::object theme) { return plexora::pyText(searchDialogQss(themeArgument(theme))); },
           py::arg("theme"), "Style sheet for the node search popup.");
     m.def("instruction_label_qss",
-          [](py::object theme) { return toPy(instructionLabelQss(themeArgument(theme))); },
+          [](py::object theme) { return plexora::pyText(instructionLabelQss(themeArgument(theme))); },
           py::arg("theme"), "Style sheet for instruction labels.");
 }
 

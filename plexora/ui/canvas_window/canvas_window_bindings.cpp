@@ -16,6 +16,7 @@
 #include "core/callableblock/callable_block.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "support/qt_text.hpp"
 
 #include "nodegraph/node_graph.hpp"
 
@@ -33,9 +34,9 @@ namespace {
 
 using nodegraph::BaseNode;
 using plexora::callable::CallableBlock;
+using plexora::pyText;
 using plexora::stdblocks::propertyToPython;
 
-py::str text(const QString& value) { return py::str(value.toStdString()); }
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
 // Property values are JSON values: they cross to and from Python through Python's json module
@@ -75,7 +76,7 @@ py::list typeStrings(const NodeClassList& classes)
 {
     py::list result;
     for (const auto& nodeClass : classes)
-        result.append(text(nodeClass->typeString()));
+        result.append(pyText(nodeClass->typeString()));
     return result;
 }
 
@@ -113,18 +114,18 @@ void initWindow(py::module_& m)
         .def_property_readonly("_is_async_loading", &Plexora::isAsyncLoading)
         .def_property("loading_dialog", &Plexora::loadingDialog, &Plexora::setLoadingDialog)
         .def_property_readonly("app_context", &Plexora::appContext)
-        .def_property_readonly("extension_root", [](const Plexora& w) { return text(w.extensionRoot()); })
-        .def_property_readonly("root", [](const Plexora& w) { return text(w.root()); })
-        .def_property_readonly("hotkey_path", [](const Plexora& w) { return text(w.hotkeyPath()); })
+        .def_property_readonly("extension_root", [](const Plexora& w) { return pyText(w.extensionRoot()); })
+        .def_property_readonly("root", [](const Plexora& w) { return pyText(w.root()); })
+        .def_property_readonly("hotkey_path", [](const Plexora& w) { return pyText(w.hotkeyPath()); })
         .def_property_readonly("node_list", [](const Plexora& w) { return typeStrings(w.nodeList()); },
                                "Type strings of the node classes the explorer lists, in load order.")
-        .def("status_message", [](Plexora& w) { return text(w.statusBar()->currentMessage()); },
+        .def("status_message", [](Plexora& w) { return pyText(w.statusBar()->currentMessage()); },
              "The text the status bar shows.")
         // --- node types and sources
         .def("node_types", [](Plexora& w) {
                  py::list result;
                  for (const QString& type : w.graph()->registered_nodes())
-                     result.append(text(type));
+                     result.append(pyText(type));
                  return result;
              }, "Every registered node type string.")
         .def("register_node_classes", [](Plexora& w, py::handle classes) { return typeStrings(w.addNodeClasses(classes)); },
@@ -139,7 +140,7 @@ void initWindow(py::module_& m)
         .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); })
         .def("add_custom_node_to_canvas", [](Plexora& w, const std::string& stem, py::object func) -> py::object {
                  BaseNode* node = w.placeCustomNode(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
-                 return node ? py::object(text(node->id())) : py::object(py::none());
+                 return node ? py::object(pyText(node->id())) : py::object(py::none());
              }, py::arg("module_stem"), py::arg("func_name") = py::none())
         .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.")
         // --- nodes
@@ -147,17 +148,17 @@ void initWindow(py::module_& m)
                  if (!w.graph()->node_factory().has(qtext(type)))
                      throw py::value_error("Unknown node type: '" + type + "'");
                  BaseNode* node = w.graph()->create_node(qtext(type), {}, true, QPointF(x, y));
-                 return text(node->id());
+                 return pyText(node->id());
              }, py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.")
         .def("delete_node", [](Plexora& w, const std::string& id) { w.graph()->delete_node(nodeById(w, id)); },
              py::arg("id"))
         .def("node_ids", [](Plexora& w) {
                  py::list ids;
                  for (BaseNode* node : w.graph()->all_nodes())
-                     ids.append(text(node->id()));
+                     ids.append(pyText(node->id()));
                  return ids;
              })
-        .def("node_type", [](Plexora& w, const std::string& id) { return text(nodeById(w, id)->type_()); },
+        .def("node_type", [](Plexora& w, const std::string& id) { return pyText(nodeById(w, id)->type_()); },
              py::arg("id"))
         .def("node_position", [](Plexora& w, const std::string& id) {
                  const QPointF pos = nodeById(w, id)->pos();
@@ -221,9 +222,9 @@ void initWindow(py::module_& m)
              py::arg("path"))
         .def("generated_code", [](Plexora& w) {
                  w.refreshCodeView();
-                 return text(w.generatedCode());
+                 return pyText(w.generatedCode());
              }, "The code panel's script, regenerated from the graph now.")
-        .def("_get_generated_code", [](Plexora& w) { return text(w.generatedCode()); })
+        .def("_get_generated_code", [](Plexora& w) { return pyText(w.generatedCode()); })
         .def("show_code", [](Plexora& w, bool shown) {
                  w.toggleCodeButton()->setChecked(shown);
                  w.onToggleCodeView(shown);
