@@ -68,7 +68,8 @@ class _Capture(logging.Handler):
         super().__init__(logging.DEBUG)
         self.records = []
     def emit(self, record):
-        self.records.append((record.levelname, record.getMessage(), str(record.msg)))
+        self.records.append((record.levelname, record.getMessage(), str(record.msg), record.name,
+                             record.exc_info is not None))
 capture = _Capture()
 logging.getLogger().addHandler(capture)
 logging.getLogger().setLevel(logging.DEBUG)
@@ -148,7 +149,8 @@ std::vector<LogRecord> CallableTest::logs() const
     std::vector<LogRecord> out;
     for (py::handle record : capture.attr("records"))
         out.push_back({record[py::int_(0)].cast<std::string>(), record[py::int_(1)].cast<std::string>(),
-                       record[py::int_(2)].cast<std::string>()});
+                       record[py::int_(2)].cast<std::string>(), record[py::int_(3)].cast<std::string>(),
+                       record[py::int_(4)].cast<bool>()});
     return out;
 }
 

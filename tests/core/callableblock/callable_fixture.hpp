@@ -30,11 +30,13 @@ namespace py = pybind11;
 using plexora::callable::CallableBlock;
 using plexora::callable::CallableRecord;
 
-/// Root-logger records seen since the fixture started: (level name, formatted message, format).
+/// Records the root logger saw since the fixture started (its own and those of named loggers).
 struct LogRecord {
     std::string level;
     std::string message;
     std::string format;
+    std::string logger;
+    bool withTraceback = false;
 };
 
 // The fixture classes hold Python objects, whose types pybind11 hides; the classes are hidden too.

@@ -265,22 +265,13 @@ TEST_F(Helpers, QtMessagesFromAnotherThreadReachTheLog)
 TEST_F(Helpers, SharedLogCallsLeaveFormattingToLogging)
 {
     py::exec(R"(
-import logging
-class _ByName(logging.Handler):
-    def __init__(self):
-        super().__init__(logging.DEBUG)
-        self.records = []
-    def emit(self, record):
-        text = record.getMessage()
-        self.records.append((record.name, record.levelname, str(record.msg), text, record.exc_info is not None))
-by_name = _ByName()
-logging.getLogger().addHandler(by_name)
 class Unprintable:
     def __str__(self):
         raise RuntimeError("no text")
 )",
              ns);
     namespace log = plexora::log;
+    clearLogs();
     log::withArgs(log::Level::Critical, "%s items in %s", {py::int_(3), py::str("box")});
     log::withArgs(log::Level::Debug, "100% as it stands", {}, "plexora.test");
     log::write(log::Level::Critical, "50% done", "plexora.test");
@@ -291,14 +282,11 @@ class Unprintable:
     }
     EXPECT_NO_THROW(log::withArgs(log::Level::Warning, "cannot show %s", {ns["Unprintable"]()}));
     EXPECT_EQ(PyErr_Occurred(), nullptr);
-    py::module_::import("logging").attr("getLogger")().attr("removeHandler")(ns["by_name"]);
 
     using Record = std::tuple<std::string, std::string, std::string, std::string, bool>;
     std::vector<Record> seen;
-    for (py::handle record : ns["by_name"].attr("records"))
-        seen.emplace_back(record[py::int_(0)].cast<std::string>(), record[py::int_(1)].cast<std::string>(),
-                          record[py::int_(2)].cast<std::string>(), record[py::int_(3)].cast<std::string>(),
-                          record[py::int_(4)].cast<bool>());
+    for (const LogRecord& record : logs())
+        seen.emplace_back(record.logger, record.level, record.format, record.message, record.withTraceback);
     const std::vector<Record> expected{
         {"root", "CRITICAL", "%s items in %s", "3 items in box", false},
         {"plexora.test", "DEBUG", "100% as it stands", "100% as it stands", false},
