@@ -1,15 +1,7 @@
 """The editor window driven from the host's console: `orvane --run FILE --quit` builds a graph of
 real numpy function nodes, runs it, checks values and saves a screenshot."""
 
-import os
-import pathlib
-import subprocess
 import textwrap
-
-import pytest
-
-BUILD = pathlib.Path(os.environ["PLEXORA_PYTHON_DIR"]).parent
-ORVANE = BUILD / "bin" / "orvane"
 
 GRAPH_SCRIPT = textwrap.dedent('''
     import os
@@ -58,27 +50,19 @@ GRAPH_SCRIPT = textwrap.dedent('''
 ''')
 
 
-def run_host(tmp_path, script, **extra_env):
-    path = tmp_path / "script.py"
-    path.write_text(script)
-    env = dict(os.environ, HOME=str(tmp_path), **extra_env)
-    return subprocess.run([str(ORVANE), "--run", str(path), "--quit"], env=env, capture_output=True, text=True,
-                          timeout=240)
-
-
-def test_a_script_builds_runs_and_pictures_a_graph_of_numpy_nodes(tmp_path):
+def test_a_script_builds_runs_and_pictures_a_graph_of_numpy_nodes(tmp_path, run_host):
     shot = tmp_path / "window.png"
-    result = run_host(tmp_path, GRAPH_SCRIPT, PLEXORA_SHOT=str(shot))
+    result = run_host(GRAPH_SCRIPT, PLEXORA_SHOT=str(shot))
     assert result.returncode == 0, result.stderr
     assert shot.stat().st_size > 10_000
 
 
-def test_a_failing_script_ends_the_host_with_status_one(tmp_path):
-    result = run_host(tmp_path, "assert plexora.node_ids() == ['x'], 'graph not empty'\n")
+def test_a_failing_script_ends_the_host_with_status_one(run_host):
+    result = run_host("assert plexora.node_ids() == ['x'], 'graph not empty'\n")
     assert result.returncode == 1
     assert "graph not empty" in result.stderr
 
 
-def test_the_window_reports_loading_done_before_the_script_runs(tmp_path):
+def test_the_window_reports_loading_done_before_the_script_runs(run_host):
     script = "assert not plexora._is_async_loading\nassert plexora.extension_root.endswith('orvane_ext_plexora')\n"
-    assert run_host(tmp_path, script).returncode == 0
+    assert run_host(script).returncode == 0

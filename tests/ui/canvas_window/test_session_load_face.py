@@ -1,11 +1,5 @@
 """A session loaded in the host program: the sliders' values reach the canvas as their texts show them."""
 
-import os
-import pathlib
-import subprocess
-
-ORVANE = pathlib.Path(os.environ["PLEXORA_PYTHON_DIR"]).parent / "bin" / "orvane"
-
 # A slider saved at a value past the default range, as a user leaves it after widening the range.
 SCRIPT = '''
 import json, os
@@ -37,9 +31,6 @@ for type_, texts, expected in cases:
 '''
 
 
-def test_loaded_sliders_record_and_pass_on_the_value_their_texts_show(tmp_path):
-    script = tmp_path / "script.py"
-    script.write_text(SCRIPT)
-    result = subprocess.run([str(ORVANE), "--run", str(script), "--quit"], env=dict(os.environ, HOME=str(tmp_path)),
-                            capture_output=True, text=True, timeout=240)
+def test_loaded_sliders_record_and_pass_on_the_value_their_texts_show(run_host):
+    result = run_host(SCRIPT)
     assert result.returncode == 0, result.stderr

@@ -1,11 +1,5 @@
 """The host seeds a new editor window with the starter graph through the window's Python face."""
 
-import os
-import pathlib
-import subprocess
-
-ORVANE = pathlib.Path(os.environ["PLEXORA_PYTHON_DIR"]).parent / "bin" / "orvane"
-
 SCRIPT = '''
 plexora.setupInitalPlexo()
 ids = plexora.node_ids()
@@ -15,9 +9,6 @@ assert plexora.node_position(ids[0]) != plexora.node_position(ids[1])
 '''
 
 
-def test_the_starter_graph_holds_two_variables_laid_out(tmp_path):
-    script = tmp_path / "script.py"
-    script.write_text(SCRIPT)
-    result = subprocess.run([str(ORVANE), "--run", str(script), "--quit"], env=dict(os.environ, HOME=str(tmp_path)),
-                            capture_output=True, text=True, timeout=240)
+def test_the_starter_graph_holds_two_variables_laid_out(run_host):
+    result = run_host(SCRIPT)
     assert result.returncode == 0, result.stderr
