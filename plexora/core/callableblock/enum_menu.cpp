@@ -49,6 +49,53 @@ py::list getEnumValues(py::handle enumClass)
     return names;
 }
 
+bool isChoiceTableEnum(py::handle enumClass)
+{
+    const py::object module = py::getattr(enumClass, "__module__", py::none());
+    if (!PyUnicode_Check(module.ptr()))
+        return false;
+    const std::string name = module.cast<std::string>();
+    for (const char* table : {"opencv_choices", "ndimage_choices", "pillow_choices"})
+        if (name == table || name == std::string("orvane_ext_plexora.core.") + table)
+            return true;
+    return false;
+}
+
+py::object choicePassed(py::handle enumClass, py::handle member)
+{
+    if (isChoiceTableEnum(enumClass))
+        return member.attr("value");
+    return py::reinterpret_borrow<py::object>(member);
+}
+
+py::object memberNameFor(py::handle enumClass, py::handle value)
+{
+    if (value.is_none() || PyBool_Check(value.ptr()))
+        return py::none();
+    try {
+        for (py::handle member : enumClass) {
+            if (member.is(value))
+                return member.attr("name");
+        }
+        for (py::handle member : enumClass) {
+            const py::object memberValue = member.attr("value");
+            const bool numbers = PyLong_Check(memberValue.ptr()) && !PyBool_Check(memberValue.ptr()) && PyLong_Check(value.ptr());
+            const bool texts = PyUnicode_Check(memberValue.ptr()) && PyUnicode_Check(value.ptr());
+            if (!numbers && !texts)
+                continue;
+            const int equal = PyObject_RichCompareBool(memberValue.ptr(), value.ptr(), Py_EQ);
+            if (equal < 0) {
+                PyErr_Clear();
+                continue;
+            }
+            if (equal == 1)
+                return member.attr("name");
+        }
+    } catch (const py::error_already_set&) {
+    }
+    return py::none();
+}
+
 const QString& enumMenuStyleSheet()
 {
     static const QString sheet = QStringLiteral(
@@ -122,7 +169,7 @@ QMenu* buildEnumMenu(QLineEdit* lineEdit, py::list choices)
     QPointer<QLineEdit> field = lineEdit;
     for (py::handle element : choices) {
         const QString text = QString::fromStdString(py::str(element).cast<std::string>());
-        QAction* action = menu->addAction(text);
+        QAction* action = menu->addAction(text.isEmpty() ? QString::fromLatin1(kLibraryDefaultChoice) : text);
         QObject::connect(action, &QAction::triggered, menu, [field, text](bool) {
             if (!field)
                 return;

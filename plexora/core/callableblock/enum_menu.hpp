@@ -22,6 +22,21 @@ PLEXORA_API bool isEnumType(pybind11::handle annotation);
 /// `_get_enum_values`: member names in iteration order; on failure a warning and an empty list.
 PLEXORA_API pybind11::list getEnumValues(pybind11::handle enumClass);
 
+/// True for the enumerations of the editor's own choice tables (OpenCV, scipy.ndimage, Pillow),
+/// which name values the libraries take, as opposed to a library's own enumeration type.
+PLEXORA_API bool isChoiceTableEnum(pybind11::handle enumClass);
+
+/// What a chosen `member` of `enumClass` passes to the wrapped callable: for a choice table's
+/// enumeration the member's value (the int or text the library accepts), else the member itself.
+PLEXORA_API pybind11::object choicePassed(pybind11::handle enumClass, pybind11::handle member);
+
+/// The name of the member of `enumClass` that `value` is, or whose value equals `value`; None
+/// when there is none (booleans never match a number).
+PLEXORA_API pybind11::object memberNameFor(pybind11::handle enumClass, pybind11::handle value);
+
+/// The text a choice menu shows for the empty choice, which leaves the parameter out of the call.
+inline constexpr const char* kLibraryDefaultChoice = "(library default)";
+
 /// The fixed style sheet of every choice menu.
 const QString& enumMenuStyleSheet();
 

@@ -7,6 +7,9 @@
 #include "core/callableblock/py_tools.hpp"
 
 #include "nodegraph/view/node_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+#include <QLineEdit>
 
 namespace py = pybind11;
 
@@ -142,24 +145,34 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
     const bool isEnum = isEnumType(parameter.annotation);
     try {
         QString display = defaultText;
+        py::list choices;
+        bool nothingChosen = false;
         if (isEnum) {
-            const py::list names = getEnumValues(parameter.annotation);
-            if (py::len(names) > 0 && (defaultText.isEmpty() || !names.contains(pyText(defaultText)))) {
-                try {
-                    const py::object shown = hasDefault && py::hasattr(defaultValue, "name")
-                        ? py::object(defaultValue.attr("name"))
-                        : py::object(names[0]);
-                    display = QString::fromStdString(py::str(shown).cast<std::string>());
-                } catch (const std::exception&) {
-                    display = QString::fromStdString(py::str(names[0]).cast<std::string>());
-                }
+            choices = getEnumValues(parameter.annotation);
+            if (py::len(choices) > 0) {
+                // The member the default is (or whose value it is) shows by name; without a default
+                // nothing is chosen, and the parameter is left to the library (or stays missing
+                // while it is required) until the user picks a member.
+                const bool givenDefault = hasDefault && !defaultValue.is_none();
+                py::object shown = givenDefault ? memberNameFor(parameter.annotation, defaultValue) : py::object(py::none());
+                if (shown.is_none() && givenDefault && choices.contains(pyText(defaultText)))
+                    shown = pyText(defaultText);
+                nothingChosen = !givenDefault;
+                display = shown.is_none() ? (givenDefault ? defaultText : QString())
+                                          : QString::fromStdString(py::str(shown).cast<std::string>());
+                if (nothingChosen && hasDefault)
+                    choices.insert(0, py::str(""));
             }
         }
         add_text_input(name, QString(), display);
-        if (isEnum) {
-            py::list names = getEnumValues(parameter.annotation);
-            if (py::len(names) > 0)
-                addEnumContextMenu(name, names);
+        if (isEnum && py::len(choices) > 0) {
+            addEnumContextMenu(name, choices);
+            if (nothingChosen && hasDefault) {
+                if (nodegraph::NodeBaseWidget* widget = get_widget(name)) {
+                    if (auto* field = qobject_cast<QLineEdit*>(widget->get_custom_widget()))
+                        field->setPlaceholderText(QString::fromLatin1(kLibraryDefaultChoice));
+                }
+            }
         }
         connectInputWidgetSignal(name);
         watchForDrawing(get_widget(name));

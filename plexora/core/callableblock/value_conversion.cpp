@@ -95,7 +95,7 @@ std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::s
         break;
     }
     try {
-        return Conversion{rule.annotation[pyText], true};
+        return Conversion{choicePassed(rule.annotation, rule.annotation[pyText]), true};
     } catch (const py::error_already_set& error) {
         if (!error.matches(PyExc_KeyError))
             throw;
@@ -103,7 +103,7 @@ std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::s
     try {
         for (py::handle member : rule.annotation) {
             if (py::str(member.attr("name")).equal(pyText) || py::str(member.attr("value")).equal(pyText))
-                return Conversion{py::reinterpret_borrow<py::object>(member), true};
+                return Conversion{choicePassed(rule.annotation, member), true};
         }
     } catch (const py::error_already_set&) {
     }

@@ -55,6 +55,9 @@ struct DefaultText {
     py::str text;
     py::object source = py::none();
     bool sentinel = false;
+    /// The text None stands in for a default that has no source form (numpy's "no value" marker,
+    /// an object, a value that cannot be compared): left out of a keyword call while None.
+    bool standIn = false;
 };
 
 bool equals(py::handle value, py::handle other)
@@ -76,6 +79,10 @@ DefaultText writeDefault(py::handle value)
     if ((className.equal(py::str("_NoDefault")) || className.equal(py::str("NoDefault"))) && py::hasattr(value, "__module__")
         && py::str(value.attr("__module__")).attr("__contains__")("pandas").cast<bool>())
         return {py::str("None"), py::none(), true};
+    // numpy's "no value given" marker: the parameter is left out while None, as a documented
+    // "<no value>" default is.
+    if (className.equal(py::str("_NoValueType")) && startsWith(py::getattr(type, "__module__", py::str("")), "numpy"))
+        return {py::str("None"), py::none(), false, true};
     if (py::isinstance(value, py::module_::import("enum").attr("Enum"))) {
         py::object member = value.attr("value");
         return {py::repr(member), member};
@@ -89,8 +96,10 @@ DefaultText writeDefault(py::handle value)
                 return {py::repr(textForm), textForm};
             }
     }
+    // A default that has no source form is shown as None and left out of the call while None,
+    // so the wrapped callable applies its own.
     if (defaultRepr.attr("__contains__")("<").cast<bool>() && defaultRepr.attr("__contains__")(">").cast<bool>())
-        return {py::str("None")};
+        return {py::str("None"), py::none(), false, true};
     const py::float_ inf(std::numeric_limits<double>::infinity());
     if (equals(value, inf))
         return {py::str("inf"), self};
@@ -109,7 +118,7 @@ DefaultText signatureDefault(py::handle value)
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        return {py::str("None")};
+        return {py::str("None"), py::none(), false, true};
     }
 }
 
@@ -167,6 +176,7 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
         param.declaredName = declared;
         param.sourceName = source;
         const py::object value = parameter.attr("default");
+        bool standIn = false;
         if (value.is(empty)) {
             if (shouldDefaultToNoneForCv2(declared, modulePath) || seenDefault) {
                 param.hasDefault = true;
@@ -179,10 +189,13 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
             param.defaultText = text.text;
             param.defaultSource = text.source;
             param.sentinel = text.sentinel;
+            standIn = text.standIn;
             seenDefault = true;
         }
         // Positional-only parameters cannot be passed by keyword.
         setCallPiece(param, kind.equal(kinds.attr("POSITIONAL_ONLY")));
+        // Leaving out a positional argument would move the ones after it.
+        param.sentinel = param.sentinel || (standIn && param.mode == Passing::Keyword);
         list.params.push_back(std::move(param));
     }
     finish(list);
@@ -192,7 +205,9 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
 ParameterList fromDocumentation(py::handle metadata)
 {
     const py::object docstring = metadata.attr("docstring");
-    const py::object tokens = parseSignatureFromDocstring(metadata.attr("name"), docstring.is_none() ? py::str("") : docstring);
+    const DocumentedParameters documented
+        = parseDocumentedParameters(metadata.attr("name"), docstring.is_none() ? py::str("") : docstring);
+    const py::object& tokens = documented.tokens;
     if (tokens.is_none() || py::len(tokens) == 0)
         return genericForm();
     const py::object identifier = py::module_::import("re").attr("compile")("([A-Za-z_][A-Za-z0-9_]*)");
@@ -201,8 +216,10 @@ ParameterList fromDocumentation(py::handle metadata)
     ParameterList list;
     bool positionalOnly = true;
     bool seenDefault = false;
+    std::size_t index = 0;
     for (py::handle item : tokens) {
         const py::str token = py::reinterpret_borrow<py::str>(item);
+        const bool bracketed = documented.optional[index++];
         if (token.equal(py::str("/"))) {
             positionalOnly = false;
             continue;
@@ -235,9 +252,12 @@ ParameterList fromDocumentation(py::handle metadata)
                 throw py::value_error("documented parameter " + py::repr(token).cast<std::string>() + " has no name");
             param.declaredName = match.attr("group")(1);
             param.sourceName = sourceNameOf(param.declaredName);
-            if (shouldDefaultToNoneForCv2(param.declaredName, metadata.attr("module_path")) || seenDefault) {
+            if (bracketed || shouldDefaultToNoneForCv2(param.declaredName, metadata.attr("module_path")) || seenDefault) {
                 param.hasDefault = true;
                 param.defaultText = py::str("None");
+                // Documented in square brackets: left out of the call while None, so the library's
+                // own default applies.
+                param.sentinel = bracketed;
                 setCallPiece(param, false);
                 positionalOnly = false;
                 seenDefault = true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -26,34 +27,71 @@ py::str stripped(py::handle text) { return text.attr("strip")(); }
 
 bool contains(py::handle text, const char* part) { return text.attr("__contains__")(part).cast<bool>(); }
 
-// Splits at commas outside (), [] and {}; quotes are not tracked. Pieces are stripped.
-py::list splitTopLevelCommas(const py::str& text)
+// One documented parameter: its text (square brackets dropped, whitespace runs made one space,
+// stripped) and whether it stands inside the square brackets that mark optional parameters.
+struct DocumentedPiece {
+    py::str text;
+    bool optional = false;
+};
+
+// Splits a call line's parameter text at commas outside () and {}. A "[" opens an optional group
+// unless the piece it stands in already has its "=" (then it belongs to a default value); "]"
+// closes the innermost open bracket of either kind. A piece is optional when it begins inside an
+// optional group: "a[, b[, c]]" gives a, then b and c optional.
+std::vector<DocumentedPiece> splitDocumentedParams(const std::u32string& chars)
 {
-    const std::u32string chars = text.cast<std::u32string>();
-    py::list pieces;
+    std::vector<DocumentedPiece> pieces;
     std::u32string current;
+    bool currentOptional = false;
+    bool started = false;
+    bool inDefault = false;
     int paren = 0;
-    int bracket = 0;
     int brace = 0;
+    std::vector<bool> openBrackets; // true: an optional group
+    int optionalDepth = 0;
+    auto push = [&] {
+        py::str text = py::module_::import("re").attr("sub")("\\s+", " ", py::cast(current));
+        pieces.push_back({stripped(text), currentOptional});
+        current.clear();
+        started = false;
+        inDefault = false;
+        currentOptional = false;
+    };
     for (char32_t ch : chars) {
         switch (ch) {
         case U'(': ++paren; break;
         case U')': if (paren > 0) --paren; break;
-        case U'[': ++bracket; break;
-        case U']': if (bracket > 0) --bracket; break;
         case U'{': ++brace; break;
         case U'}': if (brace > 0) --brace; break;
         default: break;
         }
-        if (ch == U',' && paren == 0 && bracket == 0 && brace == 0) {
-            pieces.append(stripped(py::cast(current)));
-            current.clear();
-        } else {
-            current.push_back(ch);
+        if (ch == U'[') {
+            const bool optional = !inDefault && paren == 0 && brace == 0;
+            openBrackets.push_back(optional);
+            optionalDepth += optional ? 1 : 0;
+            continue;
         }
+        if (ch == U']') {
+            if (!openBrackets.empty()) {
+                optionalDepth -= openBrackets.back() ? 1 : 0;
+                openBrackets.pop_back();
+            }
+            continue;
+        }
+        if (ch == U',' && paren == 0 && brace == 0) {
+            push();
+            continue;
+        }
+        if (!started && ch != U' ' && ch != U'\t' && ch != U'\n' && ch != U'\r') {
+            started = true;
+            currentOptional = optionalDepth > 0;
+        }
+        if (ch == U'=')
+            inDefault = true;
+        current.push_back(ch);
     }
     if (!current.empty())
-        pieces.append(stripped(py::cast(current)));
+        push();
     return pieces;
 }
 
@@ -129,20 +167,21 @@ long long countDocstringNamedParams(py::handle tokens)
     return count;
 }
 
-py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring)
+DocumentedParameters parseDocumentedParameters(py::handle funcName, py::handle docstring)
 {
     requireText(funcName, "func_name");
     requireText(docstring, "docstring");
+    DocumentedParameters result;
     if (py::len(docstring) == 0 || py::len(stripped(docstring)) == 0)
-        return py::none();
+        return result;
 
     py::object pattern = py::str("(?:^|\\n)\\s*") + re().attr("escape")(funcName) + py::str("\\s*\\(");
     py::object match = re().attr("search")(pattern, docstring);
     if (match.is_none())
-        return py::none();
+        return result;
     const auto start = docstring.attr("find")("(", match.attr("start")()).cast<long long>();
     if (start < 0)
-        return py::none();
+        return result;
 
     const std::u32string text = docstring.cast<std::u32string>();
     long long depth = 0;
@@ -156,24 +195,23 @@ py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring
         }
     }
     if (end < 0)
-        return py::none();
-    py::str inner = py::cast(text.substr(static_cast<std::size_t>(start) + 1, static_cast<std::size_t>(end - start - 1)));
+        return result;
+    const std::u32string inner = text.substr(static_cast<std::size_t>(start) + 1, static_cast<std::size_t>(end - start - 1));
     py::list tokens;
-    if (py::len(stripped(inner)) == 0)
-        return tokens;
-    inner = re().attr("sub")("[\\[\\]]", "", inner);
-    inner = re().attr("sub")("\\s+", " ", inner);
+    result.tokens = tokens;
+    if (py::len(stripped(py::cast(inner))) == 0)
+        return result;
 
     py::set seen;
     bool keywordOnly = false;
-    for (py::handle piece : splitTopLevelCommas(inner)) {
-        if (py::len(piece) == 0)
+    for (const DocumentedPiece& piece : splitDocumentedParams(inner)) {
+        if (py::len(piece.text) == 0)
             continue;
-        if (piece.equal(py::str("*"))) {
+        if (piece.text.equal(py::str("*"))) {
             keywordOnly = true;
             continue;
         }
-        py::object token = normalizeTypedParamToken(piece);
+        py::object token = normalizeTypedParamToken(piece.text);
         if (token.is_none() || py::len(token) == 0)
             continue;
         if (!isVariadicOrMarker(token)) {
@@ -192,8 +230,14 @@ py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring
         if (keywordOnly && !contains(token, "=") && !startsWith(token, "*"))
             token = token + py::str("=None");
         tokens.append(token);
+        result.optional.push_back(piece.optional && !isVariadicOrMarker(token));
     }
-    return tokens;
+    return result;
+}
+
+py::object parseSignatureFromDocstring(py::handle funcName, py::handle docstring)
+{
+    return parseDocumentedParameters(funcName, docstring).tokens;
 }
 
 py::object normalizeTypedParamToken(py::handle tok)

@@ -9,6 +9,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <vector>
+
 namespace plexora::binder {
 
 /// True for None, an unreadable signature, or one whose parameters are all variadic; an empty
@@ -24,6 +26,16 @@ PLEXORA_INTERNAL long long countDocstringNamedParams(pybind11::handle tokens);
 /// The parameter tokens of the first call line "func_name(...)" that begins a line, or None.
 PLEXORA_INTERNAL pybind11::object parseSignatureFromDocstring(pybind11::handle funcName,
                                                                       pybind11::handle docstring);
+
+/// The tokens of `parseSignatureFromDocstring` and, per token, whether the call line documents it
+/// inside square brackets ("Canny(image, threshold1, threshold2[, edges[, apertureSize]])"): such a
+/// parameter may be left out of the call.
+struct PLEXORA_INTERNAL DocumentedParameters {
+    pybind11::object tokens = pybind11::none();
+    std::vector<bool> optional;
+};
+PLEXORA_INTERNAL DocumentedParameters parseDocumentedParameters(pybind11::handle funcName,
+                                                                pybind11::handle docstring);
 
 /// One documented parameter as a token: type names before the name dropped, default sanitised.
 PLEXORA_INTERNAL pybind11::object normalizeTypedParamToken(pybind11::handle tok);

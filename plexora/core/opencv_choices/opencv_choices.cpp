@@ -56,7 +56,6 @@ constexpr EnumMember kInterpolationFlags[] = {
     {"INTER_LANCZOS4", 4, nullptr},
     {"INTER_LINEAR_EXACT", 5, nullptr},
     {"INTER_NEAREST_EXACT", 6, nullptr},
-    {"INTER_MAX", 7, nullptr},
 };
 
 constexpr EnumMember kThresholdTypes[] = {

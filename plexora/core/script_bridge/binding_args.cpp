@@ -127,7 +127,7 @@ py::dict paramRecordToPython(const ParamRecord& record)
 ParamRecord paramRecordFromPython(const Json& meta)
 {
     const Json* hasDefault = findKey(meta, "has_default");
-    return {textOr(meta, "name", ""), textOr(meta, "kind", ""), hasDefault && isTruthy(*hasDefault)};
+    return {textOr(meta, "name", ""), textOr(meta, "kind", ""), hasDefault && isTruthy(*hasDefault), {}};
 }
 
 py::dict uiParamToPython(const UiParam& record)

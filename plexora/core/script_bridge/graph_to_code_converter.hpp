@@ -55,6 +55,7 @@ struct ParamRecord {
     std::string name;
     std::string kind; ///< "positional_only", "positional", "keyword_only", "var_positional" or "var_keyword"
     bool hasDefault = false;
+    std::string defaultText; ///< the default's source text, when `hasDefault`
 };
 
 /// A main() parameter that stands for a slider or path-dialog node.
@@ -131,6 +132,13 @@ public:
     std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
     std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr) const;
     std::optional<std::string> enumConstantExpr(const std::string& name, const Json* node) const;
+    /// The literal of the value a choice member passes, for a member name that a choice table
+    /// (other than OpenCV's, whose members the script names as `cv2.<member>`) gives the node's
+    /// parameter `portName`: "'reflect'" for scipy.ndimage's REFLECT, "3" for its CUBIC.
+    std::optional<std::string> choiceValueLiteral(const Json& node, const std::string& portName,
+                                                  const std::string& text) const;
+    /// True when the source texts `value` and `defaultText` denote the same literal value.
+    static bool sameLiteral(const std::string& value, const std::string& defaultText);
     std::string extractSignatureText(const Json& node) const;
     static std::vector<std::string> splitSignatureArgs(const std::string& argsText);
     std::vector<ParamRecord> parseFunctionSignature(const Json& node) const;

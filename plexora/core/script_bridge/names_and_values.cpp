@@ -119,11 +119,61 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
             return *expr;
     const Json& node = m_nodes.at(nodeId);
     const Json& custom = customOf(node);
-    if (const Json* value = findKey(custom, portName))
-        return formatWidgetLiteral(*value, &node);
-    if (const Json* value = findKey(custom, "input_" + portName))
-        return formatWidgetLiteral(*value, &node);
-    return "None";
+    const Json* value = findKey(custom, portName);
+    if (!value)
+        value = findKey(custom, "input_" + portName);
+    if (!value)
+        return "None";
+    if (value->is_string()) {
+        if (auto literal = choiceValueLiteral(node, portName, value->get_ref<const std::string&>()))
+            return *literal;
+    }
+    return formatWidgetLiteral(*value, &node);
+}
+
+std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& node, const std::string& portName,
+                                                                    const std::string& text) const
+{
+    std::string name = pytext::strip(text);
+    const size_t first = name.find_first_not_of("'\"");
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of("'\"") - first + 1);
+    if (!pytext::isIdentifier(name) || !node.is_object())
+        return std::nullopt;
+    const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.starts_with("cv2"))
+        return std::nullopt;
+    try {
+        const py::object lookup = py::module_::import("orvane_ext_plexora.core.choice_registry").attr("get_enum_annotation");
+        const py::object choices = lookup(path.substr(0, dot), path.substr(dot + 1), portName);
+        if (choices.is_none())
+            return std::nullopt;
+        const py::object members = choices.attr("__members__");
+        if (!members.contains(py::str(name)))
+            return std::nullopt;
+        const py::object member = members[py::str(name)];
+        return py::repr(member.attr("value")).cast<std::string>();
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_Exception))
+            throw;
+        return std::nullopt;
+    }
+}
+
+bool GraphToCodeConverter::sameLiteral(const std::string& value, const std::string& defaultText)
+{
+    if (value == defaultText)
+        return true;
+    try {
+        const py::object literalEval = py::module_::import("ast").attr("literal_eval");
+        const py::object left = literalEval(value);
+        const py::object right = literalEval(defaultText);
+        return py::type::handle_of(left).is(py::type::handle_of(right)) && py::repr(left).equal(py::repr(right));
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_Exception))
+            throw;
+        return false;
+    }
 }
 
 std::string GraphToCodeConverter::formatWidgetLiteral(const Json& widgetValue, const Json* node) const
@@ -271,7 +321,7 @@ std::vector<ParamRecord> GraphToCodeConverter::parseFunctionSignature(const Json
             const bool keywordStar = piece.starts_with("**");
             const std::string rest = pytext::strip(piece.substr(keywordStar ? 2 : 1));
             records.push_back({rest.empty() ? (keywordStar ? "**kwargs" : "*args") : rest,
-                               keywordStar ? "var_keyword" : "var_positional", false});
+                               keywordStar ? "var_keyword" : "var_positional", false, {}});
             positionalOnly = false;
             keywordOnly = true;
         } else {
@@ -287,7 +337,7 @@ std::vector<ParamRecord> GraphToCodeConverter::parseFunctionSignature(const Json
             const char* kind = keywordOnly ? "keyword_only" : positionalOnly ? "positional_only" : "positional";
             if (hasDefault && !keywordOnly)
                 positionalOnly = false;
-            records.push_back({name, kind, hasDefault});
+            records.push_back({name, kind, hasDefault, hasDefault ? pytext::strip(piece.substr(piece.find('=') + 1)) : ""});
         }
     }
     return records;

@@ -7,9 +7,11 @@
 #include "core/callableblock/module_setup.hpp"
 
 #include "nodegraph/port.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace callable_test;
@@ -142,15 +144,22 @@ TEST_F(Construction, UnreadableSignatureLeavesOnlySwitch)
 
 TEST_F(Construction, EnumParametersShowMemberNamesAndHookTheField)
 {
+    // A default that is a member, or a member's value, shows that member; without a default (or
+    // with None) nothing is chosen: the field stays empty and reads as the library's default.
     define("import enum\nclass Color(enum.Enum):\n    RED = 1\n    GREEN = 2\n"
-           "def paint(x, c: Color = Color.GREEN, d: Color = None):\n    return c\n"
+           "def paint(x, c: Color = Color.GREEN, d: Color = None, e: Color = 2, f: Color = True):\n    return c\n"
            "def plain(c: Color):\n    return c\n",
            "paint");
     CallableBlock* node = addFunctionNode(ns["paint"]);
     EXPECT_EQ(widgetText(node, "c"), QStringLiteral("GREEN"));
-    EXPECT_EQ(widgetText(node, "d"), QStringLiteral("RED"));
+    EXPECT_EQ(widgetText(node, "d"), QString());
+    EXPECT_EQ(widgetText(node, "e"), QStringLiteral("GREEN"));
+    EXPECT_EQ(widgetText(node, "f"), QStringLiteral("True"));
+    auto* field = qobject_cast<QLineEdit*>(node->get_widget("d")->get_custom_widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("(library default)"));
     CallableBlock* plain = addFunctionNode(ns["plain"]);
-    EXPECT_EQ(widgetText(plain, "c"), QStringLiteral("RED"));
+    EXPECT_EQ(widgetText(plain, "c"), QString());
     EXPECT_TRUE(plain->inputValues()["c"].is_none());
 }
 

@@ -201,6 +201,42 @@ TEST_F(Helpers, EnumMenuWritesTheChosenName)
     menu->actions().at(1)->trigger();
     EXPECT_EQ(edit.text(), QStringLiteral("B"));
     EXPECT_EQ(finished.count(), 1);
+
+    // The empty choice reads as the library's default and empties the field.
+    py::list withEmpty = names;
+    withEmpty.insert(0, py::str(""));
+    std::unique_ptr<QMenu> optional(buildEnumMenu(&edit, withEmpty));
+    ASSERT_EQ(optional->actions().size(), 4);
+    EXPECT_EQ(optional->actions().at(0)->text(), QStringLiteral("(library default)"));
+    optional->actions().at(0)->trigger();
+    EXPECT_EQ(edit.text(), QString());
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(Helpers, ChoiceTableMembersPassTheirValues)
+{
+    // A choice table's member passes the value the library takes; a library's own enumeration
+    // passes its member. A default matches a member by identity or by value, never a boolean.
+    const py::module_ ndimage = py::module_::import("orvane_ext_plexora.core.ndimage_choices");
+    const py::module_ opencv = py::module_::import("orvane_ext_plexora.core.opencv_choices");
+    define("import enum\nclass Mode(enum.Enum):\n    A = 1\n    B = 'b'\n", "Mode");
+    const py::object boundary = ndimage.attr("BoundaryMode");
+    const py::object order = ndimage.attr("InterpolationOrder");
+    EXPECT_TRUE(isChoiceTableEnum(boundary));
+    EXPECT_FALSE(isChoiceTableEnum(ns["Mode"]));
+    const py::object reflect = choicePassed(boundary, boundary.attr("REFLECT"));
+    EXPECT_TRUE(PyUnicode_CheckExact(reflect.ptr()));
+    EXPECT_EQ(reflect.cast<std::string>(), "reflect");
+    const py::object linear = choicePassed(opencv.attr("InterpolationFlags"), opencv.attr("InterpolationFlags").attr("INTER_LINEAR"));
+    EXPECT_TRUE(PyLong_CheckExact(linear.ptr()));
+    EXPECT_EQ(linear.cast<int>(), 1);
+    EXPECT_TRUE(choicePassed(ns["Mode"], ns["Mode"].attr("A")).is(ns["Mode"].attr("A")));
+    EXPECT_EQ(py::str(memberNameFor(order, py::int_(3))).cast<std::string>(), "CUBIC");
+    EXPECT_EQ(py::str(memberNameFor(boundary, py::str("constant"))).cast<std::string>(), "CONSTANT");
+    EXPECT_EQ(py::str(memberNameFor(ns["Mode"], ns["Mode"].attr("B"))).cast<std::string>(), "B");
+    EXPECT_TRUE(memberNameFor(order, py::bool_(true)).is_none());
+    EXPECT_TRUE(memberNameFor(order, py::none()).is_none());
+    EXPECT_TRUE(memberNameFor(boundary, py::int_(0)).is_none());
 }
 
 TEST_F(Helpers, EnumMenuWarnings)

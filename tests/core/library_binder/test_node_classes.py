@@ -103,6 +103,49 @@ def test_documentation_path_with_sentinel(lb):
     assert cls.info_text.startswith("Function: generic(src, ksize, dst=None, **kwargs)\n\n")
 
 
+@pytest.mark.parametrize("doc, params, given, passed", [
+    # Parameters in square brackets may be left out, whatever their names: while None they are.
+    ("canny(image, t1, t2[, edges[, apertureSize[, L2gradient]]]) -> edges",
+     "(image, t1, t2, edges=None, apertureSize=None, L2gradient=None)",
+     dict(image=1, t1=2, t2=3, apertureSize=5), {"image": 1, "t1": 2, "t2": 3, "apertureSize": 5}),
+    ("rng(start, stop[, step])", "(start, stop, step=None)", dict(start=0, stop=4), {"start": 0, "stop": 4}),
+])
+def test_documentation_path_bracketed_parameters_are_left_out_while_none(lb, doc, params, given, passed):
+    def generic(*args, **kwargs):
+        return kwargs
+
+    cls = node_class(lb, record(lb, generic, name=doc.split("(")[0], docstring=doc))
+    assert body_text(cls) == params
+    assert cls.function_body(**given) == passed
+
+
+def test_bracketed_parameters_keep_the_documented_tokens(lb):
+    assert lb.parse_signature_from_docstring("f", "f(a, b[, c[, d=3]])") == ["a", "b", "c", "d=3"]
+
+
+def test_numpy_no_value_default_is_left_out_while_none(lb):
+    calls = []
+
+    def mean(a, axis=None, keepdims=np._NoValue, *, where=np._NoValue):
+        calls.append((a, axis, keepdims, where))
+
+    cls = node_class(lb, record(lb, mean, module_path="numpy"))
+    assert body_text(cls) == "(a, axis=None, keepdims=None, where=None)"
+    cls.function_body(1)
+    cls.function_body(1, keepdims=True, where=False)
+    assert calls == [(1, None, np._NoValue, np._NoValue), (1, None, True, False)]
+
+
+def test_a_default_without_source_form_is_left_out_while_none(lb):
+    def load(path, dtype=float, kernel=np.ones(3)):
+        return dtype, kernel
+
+    cls = node_class(lb, record(lb, load))
+    assert body_text(cls) == "(path, dtype=None, kernel=None)"
+    dtype, kernel = cls.function_body("p")
+    assert dtype is float and kernel.tolist() == [1.0, 1.0, 1.0]
+
+
 def test_a_keyword_given_twice_is_refused_as_a_call_would(lb):
     def generic(*args, **kwargs):
         return args, kwargs

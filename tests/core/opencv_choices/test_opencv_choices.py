@@ -53,13 +53,15 @@ def test_class_docs():
 def test_member_counts_and_order():
     sizes = {name: len(list(getattr(oc, name))) for name in CLASSES}
     assert sizes == {"ImreadModes": 13, "ImwriteFlags": 10, "ColorConversionCodes": 10,
-                     "InterpolationFlags": 8, "ThresholdTypes": 7, "AdaptiveThresholdTypes": 2,
+                     "InterpolationFlags": 7, "ThresholdTypes": 7, "AdaptiveThresholdTypes": 2,
                      "MorphTypes": 7, "MorphShapes": 3, "BorderTypes": 7}
     assert [m.name for m in oc.ColorConversionCodes] == [
         "COLOR_BGR2BGRA", "COLOR_BGR2GRAY", "COLOR_BGR2RGB", "COLOR_BGRA2BGR", "COLOR_BGRA2GRAY",
         "COLOR_BGRA2RGB", "COLOR_GRAY2BGR", "COLOR_GRAY2BGRA", "COLOR_RGB2GRAY", "COLOR_RGBA2GRAY"]
     assert [m.name for m in oc.BorderTypes][-2:] == ["BORDER_TRANSPARENT", "BORDER_ISOLATED"]
-    assert list(oc.InterpolationFlags)[-1].name == "INTER_MAX"
+    # INTER_MAX only bounds the interpolation codes; OpenCV refuses it as an interpolation.
+    assert list(oc.InterpolationFlags)[-1].name == "INTER_NEAREST_EXACT"
+    assert "INTER_MAX" not in oc.InterpolationFlags.__members__
 
 
 def test_aliases_look_up_to_the_earlier_member():

@@ -100,9 +100,9 @@ def test_huge_integers_anywhere_leave_no_error_behind(convert, value):
 # --- scripts that compile ---------------------------------------------------------------------
 
 def test_positional_arguments_come_before_keywords(convert):
-    code, _ = convert(session(("f", fn(where=True, arg_1=2))))
+    code, _ = convert(session(("f", fn(where=False, arg_1=2))))
     compile(code, "<generated>", "exec")
-    assert "f = numpy.abs(2, where=True)" in code
+    assert "f = numpy.abs(2, where=False)" in code
 
 
 def test_keyword_expansions_come_after_positional_arguments(convert):

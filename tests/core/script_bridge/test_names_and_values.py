@@ -132,3 +132,30 @@ def test_unreadable_outputs_never_become_undefined_names(convert, run_script):
     code, _ = convert(session)
     printed, _ = run_script(code)
     assert printed == "True\nTrue\nNone\n[1 0]\n"
+
+
+ZOOM = {"type_": "scipy.ndimage.zoom.scipy_ndimage_zoomNode", "name": "zoom",
+        "custom": {"info": "Function: zoom(input, zoom, output=None, order=3, mode='constant', cval=0.0, "
+                           "prefilter=True, *, grid_mode=False)"}}
+CONVERT = {"type_": "pil.image.convert.pil_image_convertNode", "name": "convert",
+           "custom": {"info": "Function: convert(obj, mode=None, matrix=None)"}}
+
+
+@pytest.mark.parametrize("node, widgets, call", [
+    # Nothing but defaults: the call passes what the user set, no more.
+    (ZOOM, {"zoom": "0.5", "order": "CUBIC", "mode": "CONSTANT", "cval": "0.0", "prefilter": "True",
+            "grid_mode": "False", "output": "None"}, "scipy.ndimage.zoom([1], 0.5)"),
+    # A chosen member is written as the value the library takes.
+    (ZOOM, {"zoom": "2", "order": "NEAREST", "mode": "REFLECT"},
+     "scipy.ndimage.zoom([1], 2, order=0, mode='reflect')"),
+    (ZOOM, {"zoom": "2", "order": "1", "mode": "'wrap'", "cval": "0"},
+     "scipy.ndimage.zoom([1], 2, order=1, mode='wrap', cval=0)"),
+    (CONVERT, {"mode": "RGB"}, "Image.convert([1], mode='RGB')"),
+    (CONVERT, {"mode": "L"}, "Image.convert([1], mode='L')"),
+    (CONVERT, {"mode": ""}, "Image.convert([1])"),
+])
+def test_calls_pass_only_what_was_set_and_choices_as_values(convert, node, widgets, call):
+    first = "input" if node is ZOOM else "obj"
+    session = {"nodes": {"n": {**node, "custom": {**node["custom"], first: "[1]", **widgets}}}, "connections": []}
+    code, _ = convert(session)
+    assert call in code, code
