@@ -34,8 +34,16 @@ struct HorizontalMeasures {
 
 /// Scene units between consecutive visible embedded widgets.
 inline constexpr double kWidgetSpacing = 1.0;
+/// Scene units between a port's dot centre edge and its label (the framework's label placement).
+inline constexpr double kPortLabelGap = 2.0;
+/// Least room between an embedded widget and a port label beside it.
+inline constexpr double kWidgetLabelClearance = 6.0;
+/// Distance of a side-aligned widget from the node's edge (see horizontalWidgetPlacement).
+inline constexpr double kWidgetEdgeInset = 10.0;
 
-/// Width and height of a node in the horizontal layout.
+/// Width and height of a node in the horizontal layout. The width also leaves the widget column,
+/// placed as horizontalWidgetPlacement places it, clear of the port labels on both sides (by
+/// kWidgetLabelClearance) and inside the node, so no widget covers a label.
 QSizeF horizontalNodeSize(const HorizontalMeasures& measures);
 /// Measures a node item (ports and labels in map order, visible widgets in stacking order).
 HorizontalMeasures measureHorizontal(const nodegraph::NodeItem& item);

@@ -57,10 +57,60 @@ std::pair<double, double> sidePorts(const std::vector<PortMeasure>& ports, doubl
     return {labelWidth, height};
 }
 
+/// Size of the item at its last layout; absent before its first.
+const char* const kLaidOutSize = "_plx_laid_out_size";
+
+/// A node that grows over its neighbours (a row added, parameters shown) comes above them, so
+/// what it gained is not drawn underneath. Relative order among the neighbours is kept; a
+/// node's first layout changes nothing.
+void raiseWhenGrown(nodegraph::NodeItem& item)
+{
+    const QVariant before = item.property(kLaidOutSize);
+    const QSizeF size = item.boundingRect().size();
+    item.setProperty(kLaidOutSize, size);
+    if (!before.isValid() || !item.scene())
+        return;
+    const QSizeF old = before.toSizeF();
+    if (size.width() <= old.width() && size.height() <= old.height())
+        return;
+    // Lowest first, so each one stacked right under the item keeps its place among the others.
+    const QList<QGraphicsItem*> colliding = item.collidingItems(Qt::IntersectsItemBoundingRect);
+    for (auto it = colliding.rbegin(); it != colliding.rend(); ++it) {
+        QGraphicsItem* other = *it;
+        if (!other->parentItem() && other->type() == nodegraph::NodeItem::Type && other->zValue() == item.zValue())
+            other->stackBefore(&item);
+    }
+}
+
 void hideRasterIconUnderBadge(nodegraph::NodeItem& item)
 {
     if (plexora::badges::getStatusVectorIcon(&item) && item.iconItem())
         item.iconItem()->setVisible(false);
+}
+
+} // namespace
+
+namespace {
+
+/// Width a node needs so that its widest widget, placed as horizontalWidgetPlacement places it,
+/// keeps clear of the port labels and of the node's edges.
+double widgetClearanceWidth(const HorizontalMeasures& m, double portWidth, double inputText, double outputText,
+                            double widgetWidth)
+{
+    auto anyVisible = [](const std::vector<PortMeasure>& ports) {
+        return std::any_of(ports.begin(), ports.end(), [](const PortMeasure& port) { return port.portVisible; });
+    };
+    // How far each side's port labels reach into the node.
+    auto reach = [&](double text) { return portWidth / 2.0 + (text > 0.0 ? kPortLabelGap + text : 0.0); };
+    const bool inputs = anyVisible(m.inputs);
+    const bool outputs = anyVisible(m.outputs);
+    const double left = reach(inputText) + kWidgetLabelClearance;
+    const double right = reach(outputText) + kWidgetLabelClearance;
+    if (!inputs)
+        return kWidgetEdgeInset + widgetWidth + (outputs ? right : kWidgetEdgeInset);
+    if (!outputs)
+        return left + widgetWidth + kWidgetEdgeInset;
+    return widgetWidth + 2.0 * std::max(left, right);
 }
 
 } // namespace
@@ -85,7 +135,8 @@ QSizeF horizontalNodeSize(const HorizontalMeasures& m)
     double width = portWidth + std::max(m.textWidth, portTextWidth) + sidePadding;
     double height = std::max({m.textHeight, inputHeight, outputHeight, widgetHeight});
     if (widgetWidth != 0.0)
-        width = std::max(m.textWidth, widgetWidth + portWidth + portTextWidth + sidePadding);
+        width = std::max({m.textWidth, widgetWidth + portWidth + portTextWidth + sidePadding,
+                          widgetClearanceWidth(m, portWidth, inputText, outputText, widgetWidth)});
     if (widgetHeight != 0.0)
         height += 4.0;
     return {width, height * 1.05};
@@ -126,9 +177,9 @@ HorizontalPlacement horizontalWidgetPlacement(double rectLeft, double rectRight,
                                               double widgetWidth, bool anyInput, bool anyOutput)
 {
     if (!anyInput)
-        return {rectLeft + 10.0, QStringLiteral("left")};
+        return {rectLeft + kWidgetEdgeInset, QStringLiteral("left")};
     if (!anyOutput)
-        return {rectRight - widgetWidth - 10.0, QStringLiteral("right")};
+        return {rectRight - widgetWidth - kWidgetEdgeInset, QStringLiteral("right")};
     return {centreX - widgetWidth / 2.0, QStringLiteral("center")};
 }
 
@@ -249,6 +300,10 @@ void nodeItemLayout()
     });
     hooks.alignWidgetsHorizontal.replace(&alignWidgetsHorizontal);
     hooks.alignWidgetsVertical.replace(&alignWidgetsVertical);
+    installHook(hooks.drawNode, [](const auto& previous, nodegraph::NodeItem& item) {
+        previous(item);
+        raiseWhenGrown(item);
+    });
     hooks.drawNodeHorizontal.setMark("_plx_layout_patched");
 }
 

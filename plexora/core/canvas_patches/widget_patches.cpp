@@ -21,14 +21,68 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace plexora::canvas::patches {
 
 namespace {
 
 const char* const kStyleMark = "_plx_style_patched";
+
+/// Widest a single-line input grows to show its whole text, in pixels.
+constexpr int kMaxFittedLineWidth = 320;
+
+/// A node's single-line input: wide enough for the text it shows (its value, else its placeholder)
+/// up to kMaxFittedLineWidth. A text that still does not fit is shown from its start and carries
+/// itself as tooltip.
+class FittedLineEdit : public QLineEdit {
+public:
+    FittedLineEdit()
+    {
+        QObject::connect(this, &QLineEdit::textChanged, this, [this] { updateOverflowTip(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLineEdit::sizeHint();
+        hint.setWidth(std::max(hint.width(), std::min(neededWidth(), kMaxFittedLineWidth)));
+        return hint;
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLineEdit::resizeEvent(event);
+        updateOverflowTip();
+    }
+
+private:
+    QString shownText() const { return text().isEmpty() ? placeholderText() : text(); }
+
+    /// The widget width that shows the whole text: the text, QLineEdit's two pixels on each side
+    /// of it, the text margins, and what frame and padding take from the widget.
+    int neededWidth() const
+    {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        const int inset = option.rect.width() - contents.width();
+        const QMargins margins = textMargins();
+        return fontMetrics().horizontalAdvance(shownText()) + 4 + margins.left() + margins.right() + inset + 1;
+    }
+
+    void updateOverflowTip()
+    {
+        const bool overflows = !text().isEmpty() && neededWidth() > width();
+        if (overflows && !hasFocus())
+            setCursorPosition(0);
+        setToolTip(overflows ? text() : QString());
+    }
+};
 
 QString textInputSheet(const QString& selector)
 {
@@ -37,7 +91,7 @@ QString textInputSheet(const QString& selector)
 
 void buildLineEdit(nodegraph::NodeLineEdit& widget, const nodegraph::NodeLineEdit::Args& args)
 {
-    auto* edit = new QLineEdit();
+    auto* edit = new FittedLineEdit();
     edit->setText(args.text);
     edit->setPlaceholderText(args.placeholderText);
     edit->setStyleSheet(textInputSheet(QStringLiteral("QLineEdit")));

@@ -33,8 +33,14 @@ TEST(NodeSize, HorizontalSizeExamples)
     };
     const std::vector<Case> cases = {
         {"one input, no widgets", {80, 20, {port(40)}, {}, {}}, 102.0, 23.1},
-        {"labels on both sides and a widget", {80, 20, {port(40), port(30)}, {port(50)}, {QSizeF(120, 60)}}, 227.0, 67.2},
-        {"no output labels", {80, 20, {port(40), port(30)}, {port(50, false)}, {QSizeF(120, 60)}}, 183.0, 67.2},
+        // A centred widget clears the wider label column by 6 on both sides: label reach 11 + 2 + 50.
+        {"labels on both sides and a widget", {80, 20, {port(40), port(30)}, {port(50)}, {QSizeF(120, 60)}}, 258.0, 67.2},
+        {"no output labels", {80, 20, {port(40), port(30)}, {port(50, false)}, {QSizeF(120, 60)}}, 238.0, 67.2},
+        // Right-aligned 10 in from the edge, 6 clear of the input labels.
+        {"inputs only", {40, 20, {port(40)}, {}, {QSizeF(120, 60)}}, 189.0, 67.2},
+        // Left-aligned 10 in from the edge, 6 clear of the output labels.
+        {"outputs only", {40, 20, {}, {port(30)}, {QSizeF(100, 20)}}, 159.0, 27.3},
+        {"a widget and no ports", {40, 20, {}, {}, {QSizeF(100, 20)}}, 120.0, 25.2},
         {"a wide title wins", {300, 20, {port(40)}, {}, {QSizeF(120, 60)}}, 300.0, 67.2},
         {"hidden ports count nowhere", {80, 20, {port(40, true, false), port(10)}, {}, {}}, 102.0, 23.1},
     };
