@@ -1,0 +1,100 @@
+"""Common library calls as nodes of the real window compute what the plain calls compute.
+
+`wrapped_calls_host.py` places each call of its table (OpenCV, scipy.ndimage, numpy, Pillow) as a
+node in the host, feeds it real images, sets only what a user would set and compares each node's
+result with the plain call under the library's defaults. Here the generated script then runs on
+its own in a fresh interpreter and must compute the same, passing no argument that nobody set."""
+
+import ast
+import os
+import pathlib
+import pickle
+import subprocess
+
+import numpy as np
+
+HOST_SCRIPT = pathlib.Path(__file__).with_name("wrapped_calls_host.py")
+
+# Runs a generated script in a fresh interpreter and keeps the values its main() assigned.
+RUNNER = '''
+import pickle, sys
+import numpy as np
+from PIL import Image
+
+path, out = sys.argv[1], sys.argv[2]
+captured = {}
+
+def watch(frame, event, arg):
+    if event == "return" and frame.f_code.co_name == "main" and frame.f_code.co_filename == path:
+        captured.update(frame.f_locals)
+
+def portable(value):
+    if isinstance(value, Image.Image):
+        return ("PIL.Image", value.mode, value.size, np.asarray(value))
+    if isinstance(value, tuple):
+        return tuple(portable(v) for v in value)
+    return value
+
+sys.setprofile(watch)
+exec(compile(open(path).read(), path, "exec"), {"__name__": "__main__"})
+sys.setprofile(None)
+with open(out, "wb") as f:
+    pickle.dump({name: portable(value) for name, value in captured.items()}, f)
+'''
+
+
+def same(a, b):
+    """Exact equality: arrays by dtype, shape and elements; tuples element by element."""
+    if isinstance(a, tuple) or isinstance(b, tuple):
+        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, (np.ndarray, np.generic)) or isinstance(b, (np.ndarray, np.generic)):
+        return (type(a) is type(b) and a.dtype == b.dtype and np.shape(a) == np.shape(b)
+                and np.array_equal(a, b, equal_nan=True))
+    return type(a) is type(b) and a == b
+
+
+def calls_in_main(code):
+    """The call each assignment of main() makes, by the name it assigns."""
+    main = next(node for node in ast.parse(code).body if isinstance(node, ast.FunctionDef) and node.name == "main")
+    calls = {}
+    for statement in main.body:
+        if isinstance(statement, ast.Assign) and len(statement.targets) == 1:
+            value = statement.value.body if isinstance(statement.value, ast.IfExp) else statement.value
+            if isinstance(value, ast.Call):
+                calls[statement.targets[0].id] = value
+    return calls
+
+
+def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path, run_host):
+    host = run_host(HOST_SCRIPT.read_text())
+    assert host.returncode == 0, host.stderr[-3000:]
+    with open(tmp_path / "wrapped_calls.pickle", "rb") as f:
+        report = pickle.load(f)
+    assert len(report["results"]) >= 30
+    assert report["failures"] == [], "\n".join(report["failures"])
+
+    code = report["code"]
+    calls = calls_in_main(code)
+    unset = []
+    for name, result in report["results"].items():
+        assert name in calls, f"no call assigned to {name} in the script:\n{code}"
+        call = calls[name]
+        keywords = {keyword.arg for keyword in call.keywords}
+        given = len(result["links"]) + len(result["properties"])
+        if len(call.args) + len(call.keywords) != given or not keywords <= set(result["properties"]) | set(result["links"]):
+            unset.append(f"{name}: {ast.unparse(call)} (set: {sorted(result['links']) + result['properties']})")
+    assert unset == [], "arguments nobody set:\n" + "\n".join(unset)
+
+    script = tmp_path / "generated.py"
+    script.write_text(code)
+    runner = tmp_path / "runner.py"
+    runner.write_text(RUNNER)
+    values = tmp_path / "values.pickle"
+    env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    ran = subprocess.run(["/usr/bin/python3.11", str(runner), str(script), str(values)], cwd=tmp_path, env=env,
+                         capture_output=True, text=True, timeout=240)
+    assert ran.returncode == 0, ran.stderr[-3000:] + "\n" + code
+    with open(values, "rb") as f:
+        computed = pickle.load(f)
+    differ = [name for name, result in report["results"].items() if not same(computed[name], result["reference"])]
+    assert differ == [], f"the script computes otherwise for {differ}:\n{code}"

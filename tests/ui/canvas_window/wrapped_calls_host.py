@@ -1,0 +1,165 @@
+"""Run in the host (`orvane --run`): every call of the table as a node of the editor window, fed real
+images, with only the parameters a user would set (texts typed into the fields, members picked from
+the choice lists). Each node's result is checked against the plain call with the library's own
+defaults; the results, the references and the generated script go to a pickle for the test, which
+runs the script on its own."""
+import os
+import pickle
+
+import cv2
+import numpy as np
+import scipy.ndimage as ndi
+from PIL import Image
+
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+HOME = os.environ["HOME"]
+GREY_PNG = os.path.join(HOME, "grey.png")
+_rows = np.arange(48, dtype=np.int32)[:, None]
+_cols = np.arange(64, dtype=np.int32)[None, :]
+cv2.imwrite(GREY_PNG, ((_rows * 7 + _cols * 3 + (_rows * _cols) % 17) % 256).astype(np.uint8))
+
+# The reference inputs, made by the plain calls.
+IMG = cv2.imread(GREY_PNG)
+GRAY = cv2.cvtColor(IMG, cv2.COLOR_BGR2GRAY)
+KERNEL = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (5, 5))
+PIL_OPENED = Image.open(GREY_PNG)
+PIL_ARRAY = Image.fromarray(GRAY)
+
+# name, library, function, {port: source case}, {property: text a user enters}, the plain call.
+CASES = [
+    ("img", "cv2", "imread", {}, {"filename": GREY_PNG}, lambda: cv2.imread(GREY_PNG)),
+    ("gray", "cv2", "cvtColor", {"src": "img"}, {"code": "COLOR_BGR2GRAY"},
+     lambda: cv2.cvtColor(IMG, cv2.COLOR_BGR2GRAY)),
+    ("imread_grey", "cv2", "imread", {}, {"filename": GREY_PNG, "flags": "IMREAD_GRAYSCALE"},
+     lambda: cv2.imread(GREY_PNG, cv2.IMREAD_GRAYSCALE)),
+    ("gaussian", "cv2", "GaussianBlur", {"src": "img"}, {"ksize": "(5, 5)", "sigmaX": "1.5"},
+     lambda: cv2.GaussianBlur(IMG, (5, 5), 1.5)),
+    ("blur", "cv2", "blur", {"src": "img"}, {"ksize": "(3, 3)"}, lambda: cv2.blur(IMG, (3, 3))),
+    ("box", "cv2", "boxFilter", {"src": "gray"}, {"ddepth": "-1", "ksize": "(3, 5)"},
+     lambda: cv2.boxFilter(GRAY, -1, (3, 5))),
+    ("laplacian", "cv2", "Laplacian", {"src": "gray"}, {"ddepth": "-1"}, lambda: cv2.Laplacian(GRAY, -1)),
+    ("sobel", "cv2", "Sobel", {"src": "gray"}, {"ddepth": "-1", "dx": "1", "dy": "0"},
+     lambda: cv2.Sobel(GRAY, -1, 1, 0)),
+    ("bilateral", "cv2", "bilateralFilter", {"src": "img"}, {"d": "5", "sigmaColor": "50", "sigmaSpace": "50"},
+     lambda: cv2.bilateralFilter(IMG, 5, 50, 50)),
+    ("canny", "cv2", "Canny", {"image": "gray"}, {"threshold1": "50", "threshold2": "150"},
+     lambda: cv2.Canny(GRAY, 50, 150)),
+    ("median", "cv2", "medianBlur", {"src": "img"}, {"ksize": "3"}, lambda: cv2.medianBlur(IMG, 3)),
+    ("threshold", "cv2", "threshold", {"src": "gray"}, {"thresh": "127", "maxval": "255", "type_param": "THRESH_BINARY"},
+     lambda: cv2.threshold(GRAY, 127, 255, cv2.THRESH_BINARY)),
+    ("adaptive", "cv2", "adaptiveThreshold", {"src": "gray"},
+     {"maxValue": "255", "adaptiveMethod": "ADAPTIVE_THRESH_GAUSSIAN_C", "thresholdType": "0",
+      "blockSize": "11", "C": "2"},
+     lambda: cv2.adaptiveThreshold(GRAY, 255, cv2.ADAPTIVE_THRESH_GAUSSIAN_C, cv2.THRESH_BINARY, 11, 2)),
+    ("resize", "cv2", "resize", {"src": "img"}, {"dsize": "(32, 24)"}, lambda: cv2.resize(IMG, (32, 24))),
+    ("resize_area", "cv2", "resize", {"src": "img"}, {"dsize": "(32, 24)", "interpolation": "INTER_AREA"},
+     lambda: cv2.resize(IMG, (32, 24), interpolation=cv2.INTER_AREA)),
+    ("kernel", "cv2", "getStructuringElement", {}, {"shape": "MORPH_ELLIPSE", "ksize": "(5, 5)"},
+     lambda: cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (5, 5))),
+    ("opening", "cv2", "morphologyEx", {"src": "gray", "kernel": "kernel"}, {"op": "MORPH_OPEN"},
+     lambda: cv2.morphologyEx(GRAY, cv2.MORPH_OPEN, KERNEL)),
+    ("dilate", "cv2", "dilate", {"src": "img", "kernel": "kernel"}, {}, lambda: cv2.dilate(IMG, KERNEL)),
+    ("in_range", "cv2", "inRange", {"src": "img"}, {"lowerb": "(40, 40, 40)", "upperb": "(200, 200, 200)"},
+     lambda: cv2.inRange(IMG, (40, 40, 40), (200, 200, 200))),
+    ("flip", "cv2", "flip", {"src": "img"}, {"flipCode": "1"}, lambda: cv2.flip(IMG, 1)),
+    ("equalize", "cv2", "equalizeHist", {"src": "gray"}, {}, lambda: cv2.equalizeHist(GRAY)),
+    ("border", "cv2", "copyMakeBorder", {"src": "gray"},
+     {"top": "2", "bottom": "3", "left": "4", "right": "5", "borderType": "2"},
+     lambda: cv2.copyMakeBorder(GRAY, 2, 3, 4, 5, cv2.BORDER_REFLECT)),
+    ("nd_gaussian", "scipy.ndimage", "gaussian_filter", {"input": "gray"}, {"sigma": "2"},
+     lambda: ndi.gaussian_filter(GRAY, 2)),
+    ("nd_median", "scipy.ndimage", "median_filter", {"input": "gray"}, {"size": "3"},
+     lambda: ndi.median_filter(GRAY, 3)),
+    ("nd_uniform", "scipy.ndimage", "uniform_filter", {"input": "gray"}, {"size": "5"},
+     lambda: ndi.uniform_filter(GRAY, 5)),
+    ("nd_maximum_wrap", "scipy.ndimage", "maximum_filter", {"input": "gray"}, {"size": "3", "mode": "WRAP"},
+     lambda: ndi.maximum_filter(GRAY, 3, mode="wrap")),
+    ("nd_sobel", "scipy.ndimage", "sobel", {"input": "gray"}, {}, lambda: ndi.sobel(GRAY)),
+    ("nd_zoom", "scipy.ndimage", "zoom", {"input": "gray"}, {"zoom": "0.5"}, lambda: ndi.zoom(GRAY, 0.5)),
+    ("nd_rotate", "scipy.ndimage", "rotate", {"input": "gray"}, {"angle": "30"}, lambda: ndi.rotate(GRAY, 30)),
+    ("nd_rotate_chosen", "scipy.ndimage", "rotate", {"input": "gray"},
+     {"angle": "30", "order": "LINEAR", "mode": "NEAREST"},
+     lambda: ndi.rotate(GRAY, 30, order=1, mode="nearest")),
+    ("nd_shift", "scipy.ndimage", "shift", {"input": "gray"}, {"shift": "(2.5, -3)"},
+     lambda: ndi.shift(GRAY, (2.5, -3))),
+    ("np_mean", "numpy", "mean", {"a": "img"}, {}, lambda: np.mean(IMG)),
+    ("np_mean_axis", "numpy", "mean", {"a": "img"}, {"axis": "2"}, lambda: np.mean(IMG, axis=2)),
+    ("np_sqrt", "numpy", "sqrt", {"x": "gray"}, {}, lambda: np.sqrt(GRAY)),
+    ("np_clip", "numpy", "clip", {"a": "gray"}, {"a_min": "10", "a_max": "200"}, lambda: np.clip(GRAY, 10, 200)),
+    ("np_transpose", "numpy", "transpose", {"a": "img"}, {}, lambda: np.transpose(IMG)),
+    ("np_max", "numpy", "max", {"a": "img"}, {"axis": "0"}, lambda: np.max(IMG, axis=0)),
+    ("np_std", "numpy", "std", {"a": "gray"}, {}, lambda: np.std(GRAY)),
+    ("pil_open", "PIL.Image", "open", {}, {"fp": GREY_PNG}, lambda: Image.open(GREY_PNG)),
+    ("pil_array", "PIL.Image", "fromarray", {"obj": "gray"}, {}, lambda: Image.fromarray(GRAY)),
+    ("pil_new", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)"}, lambda: Image.new("L", (4, 3))),
+    ("pil_blend", "PIL.Image", "blend", {"im1": "pil_open", "im2": "pil_array"}, {"alpha": "0.25"},
+     lambda: Image.blend(PIL_OPENED, PIL_ARRAY, 0.25)),
+]
+
+IDENTIFIER_BASES = {"cv2": "cv2.functions", "scipy.ndimage": "scipy.ndimage", "numpy": "numpy.functions",
+                    "PIL.Image": "pil.image"}
+
+
+def node_types():
+    """The node type of each (library, function), as the palette builds them."""
+    wanted = {}
+    for _, library, function, *_ in CASES:
+        wanted.setdefault(library, set()).add(function)
+    types = {}
+    for library, functions in wanted.items():
+        patterns = ["^(%s)$" % "|".join(sorted(functions))]
+        binder = LibraryBinder(library, IDENTIFIER_BASES[library], patterns, [], 1000, None)
+        for node_type in plexora.register_node_classes(binder.get_node_classes()):
+            types[(library, node_type.split(".")[-2])] = node_type
+    return types
+
+
+def same(a, b):
+    """Exact equality of results: arrays by dtype, shape and elements; images by mode, size and pixels."""
+    if isinstance(a, Image.Image) or isinstance(b, Image.Image):
+        return (isinstance(a, Image.Image) and isinstance(b, Image.Image) and a.mode == b.mode
+                and a.size == b.size and same(np.asarray(a), np.asarray(b)))
+    if isinstance(a, tuple) or isinstance(b, tuple):
+        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, (np.ndarray, np.generic)) or isinstance(b, (np.ndarray, np.generic)):
+        return (type(a) is type(b) and a.dtype == b.dtype and np.shape(a) == np.shape(b)
+                and np.array_equal(a, b, equal_nan=True))
+    return type(a) is type(b) and a == b
+
+
+def portable(value):
+    """A pickled form that a plain interpreter reads back: images as (mode, size, pixels)."""
+    if isinstance(value, Image.Image):
+        return ("PIL.Image", value.mode, value.size, np.asarray(value))
+    if isinstance(value, tuple):
+        return tuple(portable(v) for v in value)
+    return value
+
+
+types = node_types()
+ids = {}
+failures = []
+for index, (name, library, function, links, properties, _) in enumerate(CASES):
+    node = plexora.add_node(types[(library, function)], 400 * (index % 6), 300 * (index // 6))
+    plexora.set_node_property(node, "name", name)
+    ids[name] = node
+    for port, source in links.items():
+        plexora.connect(ids[source], "result", node, port)
+    for prop, text in properties.items():
+        plexora.set_node_property(node, prop, text)
+
+results = {}
+for name, library, function, links, properties, reference in CASES:
+    node = ids[name]
+    plexora.run_node(node)
+    value = plexora.output_value(node, "result")
+    expected = reference()
+    if plexora.node_status(node) != "valid":
+        failures.append(f"{name}: node {plexora.node_status(node)}: {plexora.node_message(node)[:300]}")
+    elif not same(value, expected):
+        failures.append(f"{name}: node gives {value!r:.200} where the plain call gives {expected!r:.200}")
+    results[name] = {"reference": portable(expected), "links": links, "properties": sorted(properties)}
+
+with open(os.path.join(HOME, "wrapped_calls.pickle"), "wb") as out:
+    pickle.dump({"code": plexora.generated_code(), "results": results, "failures": failures}, out)
