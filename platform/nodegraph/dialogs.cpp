@@ -1,5 +1,7 @@
 #include "nodegraph/dialogs.hpp"
 
+#include "common/gil.hpp"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -7,32 +9,36 @@ namespace nodegraph {
 
 namespace {
 
+// Each box runs a nested event loop: the GIL is released around it when this thread holds it.
 class QtDialogs : public DialogProvider {
 public:
     bool question(QWidget* parent, const QString& text, const QString& title) override
     {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return plexora::withGilReleased([&] {
+                   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::No);
+               })
             == QMessageBox::Yes;
     }
 
     void message(QWidget* parent, const QString& text, const QString& title) override
     {
-        QMessageBox::information(parent, title, text);
+        plexora::withGilReleased([&] { return QMessageBox::information(parent, title, text); });
     }
 
     QString openFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, title, start, filter);
+        return plexora::withGilReleased([&] { return QFileDialog::getOpenFileName(parent, title, start, filter); });
     }
 
     QString saveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, title, start, filter);
+        return plexora::withGilReleased([&] { return QFileDialog::getSaveFileName(parent, title, start, filter); });
     }
 
     QString openFolder(QWidget* parent, const QString& title, const QString& start) override
     {
-        return QFileDialog::getExistingDirectory(parent, title, start);
+        return plexora::withGilReleased([&] { return QFileDialog::getExistingDirectory(parent, title, start); });
     }
 };
 

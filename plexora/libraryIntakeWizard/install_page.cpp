@@ -6,6 +6,7 @@
 
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 #include "support/prompts.hpp"
 
@@ -123,7 +124,7 @@ void InstallPage::stopInstall()
         return;
     m_process->disconnect(this);
     m_process->kill();
-    m_process->waitForFinished(5000);
+    withGilReleased([this] { return m_process->waitForFinished(5000); });
 }
 
 void InstallPage::runInstall()

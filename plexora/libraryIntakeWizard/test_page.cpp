@@ -4,6 +4,7 @@
 #include "libraryIntakeWizard/rich_text.hpp"
 #include "libraryIntakeWizard/view_fonts.hpp"
 
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 #include "support/py_convert.hpp"
 
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-#include <optional>
 
 namespace py = pybind11;
 
@@ -72,10 +72,7 @@ TestReport failureReport(const QString& packageName, const QString& text)
 /// Lets the window paint the disabled button and the "Testing…" status before the test blocks.
 void paintPendingEvents()
 {
-    std::optional<py::gil_scoped_release> release;
-    if (PyGILState_Check())
-        release.emplace();
-    QApplication::processEvents();
+    withGilReleased([] { QApplication::processEvents(); });
 }
 
 } // namespace

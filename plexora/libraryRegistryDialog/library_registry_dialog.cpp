@@ -6,6 +6,7 @@
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
 #include "support/export.hpp"
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 #include "support/prompts.hpp"
 #include "support/py_convert.hpp"
@@ -114,16 +115,6 @@ QString detailsValue(const py::handle& value)
     return qtText(value);
 }
 
-/// Runs a modal loop with the GIL released when this thread holds it.
-template <class Fn>
-int withoutGil(Fn&& run)
-{
-    std::optional<py::gil_scoped_release> release;
-    if (Py_IsInitialized() && PyGILState_Check())
-        release.emplace();
-    return run();
-}
-
 } // namespace
 
 LibraryRegistryDialog::LibraryRegistryDialog(const QString& configPath, QWidget* parent)
@@ -145,7 +136,7 @@ int LibraryRegistryDialog::exec()
 {
     if (m_loadFailed)
         return QDialog::Rejected;
-    return withoutGil([this] { return QDialog::exec(); });
+    return withGilReleased([this] { return QDialog::exec(); });
 }
 
 void LibraryRegistryDialog::initUI()
@@ -555,7 +546,7 @@ std::optional<WizardResult> LibraryRegistryDialog::runAddPackageWizard(const QSt
                                                                        const QStringList& categories)
 {
     intake::AddPackageWizard wizard(existingKeys, categories, this);
-    if (withoutGil([&] { return wizard.exec(); }) != QDialog::Accepted)
+    if (withGilReleased([&] { return wizard.exec(); }) != QDialog::Accepted)
         return std::nullopt;
     return WizardResult{wizard.configKey(), wizard.packageEntry()};
 }

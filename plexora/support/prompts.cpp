@@ -1,26 +1,14 @@
 #include "support/prompts.hpp"
 
-#include <pybind11/pybind11.h>
+#include "support/gil.hpp"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <optional>
 
 namespace plexora::prompts {
 
 namespace {
-
-// Runs `show` with the GIL released when this thread holds it: a modal box runs a nested event
-// loop, and Python work that other callbacks start meanwhile must be able to take the GIL.
-template <class Fn>
-auto withoutGilWhileModal(Fn&& show)
-{
-    std::optional<pybind11::gil_scoped_release> release;
-    if (Py_IsInitialized() && PyGILState_Check())
-        release.emplace();
-    return show();
-}
 
 QMessageBox::Icon qtIcon(Icon icon)
 {
@@ -46,13 +34,13 @@ public:
         box.setWindowTitle(message.title);
         box.setTextFormat(message.format);
         box.setText(message.text);
-        withoutGilWhileModal([&] { return box.exec(); });
+        withGilReleased([&] { return box.exec(); });
     }
 
     Reply ask(QWidget* parent, const QString& title, const QString& text, Reply defaultReply) override
     {
         const auto preselected = defaultReply == Reply::Yes ? QMessageBox::Yes : QMessageBox::No;
-        const auto answer = withoutGilWhileModal([&] {
+        const auto answer = withGilReleased([&] {
             return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, preselected);
         });
         return answer == QMessageBox::Yes ? Reply::Yes : Reply::No;
@@ -60,17 +48,17 @@ public:
 
     QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return withoutGilWhileModal([&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
+        return withGilReleased([&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
     }
 
     QString saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return withoutGilWhileModal([&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
+        return withGilReleased([&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
     }
 
     QString folder(QWidget* parent, const QString& caption, const QString& folder) override
     {
-        return withoutGilWhileModal([&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
+        return withGilReleased([&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
     }
 };
 

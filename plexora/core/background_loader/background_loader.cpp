@@ -1,5 +1,6 @@
 #include "core/background_loader/background_loader.hpp"
 
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 #include "support/log.hpp"
 #include "support/py_errors.hpp"
@@ -48,12 +49,7 @@ void BackgroundLoader::shutdown()
     if (!thread)
         return;
     thread->quit();
-    if (Py_IsInitialized() && PyGILState_Check()) {
-        py::gil_scoped_release release;
-        thread->wait();
-    } else {
-        thread->wait();
-    }
+    withGilReleased([thread] { thread->wait(); });
     // The run's finished handler is queued to this object and may not have run yet.
     m_thread = nullptr;
     m_worker = nullptr;

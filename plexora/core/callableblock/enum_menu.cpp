@@ -1,6 +1,7 @@
 #include "core/callableblock/enum_menu.hpp"
 
 #include "core/callableblock/py_tools.hpp"
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 
 #include <QAction>
@@ -152,7 +153,7 @@ private:
         menu->raise();
         menu->activateWindow();
         // The nested loop may outlive the field: the entries hold it through a QPointer.
-        menu->exec(at);
+        withGilReleased([&] { return menu->exec(at); });
     }
 
     QPointer<QLineEdit> m_lineEdit;

@@ -144,6 +144,7 @@ void CallableBlock::relayoutAfterOptionalVisibility()
             scene->invalidate();
         }
     } catch (const std::exception& error) {
+        pybind11::gil_scoped_acquire gil;
         log::withArgs(log::Level::Debug, "Could not relayout after optional param visibility: %s",
                       {pybind11::str(errorText(error))});
     }

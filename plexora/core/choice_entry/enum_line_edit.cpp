@@ -1,5 +1,6 @@
 #include "core/choice_entry/enum_line_edit.hpp"
 
+#include "support/gil.hpp"
 #include "support/guard.hpp"
 
 #include <QAction>
@@ -73,7 +74,7 @@ void EnumLineEdit::openMenu()
     m_menu->raise();
     m_menu->activateWindow();
     // A chosen entry is applied by its triggered signal during the run; the result is not needed.
-    m_menu->exec(topRight);
+    withGilReleased([&] { return m_menu->exec(topRight); });
 }
 
 void EnumLineEdit::setEnumValue(const QString& value)

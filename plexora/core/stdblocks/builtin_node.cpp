@@ -88,6 +88,8 @@ void BuiltinNode::pushToConnected(const QString& outputName, const py::object& v
 
 void BuiltinNode::update_model()
 {
+    // A platform hook: the graph calls it from window code (session save, copy), not from Python.
+    py::gil_scoped_acquire gil;
     const QSet<QString> skipped = skippedWidgets();
     if (nodegraph::NodeView* view = nodeView()) {
         for (const QString& name : view->embeddedWidgetNames()) {

@@ -1,6 +1,7 @@
 #include "core/stdblocks/dialog_nodes.hpp"
 
 #include "core/stdblocks/button_row.hpp"
+#include "support/gil.hpp"
 
 #include "nodegraph/dialogs.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -104,21 +105,22 @@ void PathDialogNode::onBrowseClicked()
 {
     try {
         const QString start = browseStartPath();
-        QString chosen;
+        const bool fileKind = m_flavour.kind == Kind::OpenFile || m_flavour.kind == Kind::SaveFile;
+        const QString filter = !fileKind ? QString() : inputText(kFilter).isEmpty() ? kAllFiles : inputText(kFilter);
         nodegraph::DialogProvider& dialogs = nodegraph::dialogs();
-        switch (m_flavour.kind) {
-        case Kind::OpenFile:
-        case Kind::SaveFile: {
-            const QString filter = inputText(kFilter).isEmpty() ? kAllFiles : inputText(kFilter);
-            chosen = m_flavour.kind == Kind::OpenFile ? dialogs.openFile(nullptr, m_flavour.title, start, filter)
-                                                      : dialogs.saveFile(nullptr, m_flavour.title, start, filter);
-            break;
-        }
-        case Kind::OpenFolder:
-        case Kind::SaveFolder:
-            chosen = dialogs.openFolder(nullptr, m_flavour.title, start);
-            break;
-        }
+        // The dialog runs a nested event loop: Python threads and callbacks go on while it is open.
+        const QString chosen = withGilReleased([&] {
+            switch (m_flavour.kind) {
+            case Kind::OpenFile:
+                return dialogs.openFile(nullptr, m_flavour.title, start, filter);
+            case Kind::SaveFile:
+                return dialogs.saveFile(nullptr, m_flavour.title, start, filter);
+            case Kind::OpenFolder:
+            case Kind::SaveFolder:
+                break;
+            }
+            return dialogs.openFolder(nullptr, m_flavour.title, start);
+        });
         if (!chosen.isEmpty())
             setSelectedPath(chosen);
     } catch (const std::exception& error) {

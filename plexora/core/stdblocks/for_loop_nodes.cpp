@@ -469,6 +469,8 @@ void ForLoopCollector::outputCollection()
 
 void ForLoopCollector::updateDisplay()
 {
+    // Also reached from window code after a session load (restoreFromSession).
+    py::gil_scoped_acquire gil;
     const std::size_t count = py::len(*m_collection);
     std::string text = std::to_string(count) + " items";
     if (count > 0 && count <= 3)

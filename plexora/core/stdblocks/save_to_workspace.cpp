@@ -153,7 +153,7 @@ void SaveToWorkspace::performSave()
         py::object context;
         for (QObject* object = graph() ? graph()->widget() : nullptr; object; object = object->parent()) {
             if (auto* holder = dynamic_cast<AppContextCarrier*>(object)) {
-                py::object candidate = holder->appContext();
+                auto candidate = py::reinterpret_borrow<py::object>(holder->appContext());
                 if (!candidate.is_none() && py::bool_(candidate)) {
                     carrier = object;
                     context = candidate;

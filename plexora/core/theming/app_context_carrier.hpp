@@ -13,9 +13,10 @@ class AppContextCarrier {
 public:
     virtual ~AppContextCarrier() = default;
 
-    /// The host's application context, or None when this object carries none.
-    /// Called with the GIL held.
-    virtual pybind11::object appContext() const = 0;
+    /// The host's application context, or None when this object carries none: a borrowed
+    /// reference, valid while the carrier lives. Getting it touches no reference count, so it may
+    /// be asked anywhere; using it needs the GIL.
+    virtual pybind11::handle appContext() const = 0;
 };
 
 } // namespace plexora

@@ -39,7 +39,7 @@ py::object contextOfWidget(QWidget* widget, py::handle appContext)
         return py::reinterpret_borrow<py::object>(appContext);
     for (QWidget* current = widget; current; current = qobject_cast<QWidget*>(current->parent())) {
         if (auto* carrier = dynamic_cast<AppContextCarrier*>(current)) {
-            py::object context = carrier->appContext();
+            auto context = py::reinterpret_borrow<py::object>(carrier->appContext());
             if (given(context))
                 return context;
         }

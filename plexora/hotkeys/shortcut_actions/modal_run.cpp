@@ -1,7 +1,6 @@
-// Python before Qt: Qt's "slots" keyword clashes with Python's headers.
-#include <pybind11/pybind11.h>
-
 #include "hotkeys/shortcut_actions/modal_run.hpp"
+
+#include "support/gil.hpp"
 
 #include <QDialog>
 
@@ -9,11 +8,7 @@ namespace plexora::hotkeys {
 
 int runModal(QDialog& dialog)
 {
-    if (Py_IsInitialized() && PyGILState_Check()) {
-        pybind11::gil_scoped_release release;
-        return dialog.exec();
-    }
-    return dialog.exec();
+    return withGilReleased([&] { return dialog.exec(); });
 }
 
 } // namespace plexora::hotkeys

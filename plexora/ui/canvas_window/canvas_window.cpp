@@ -15,6 +15,7 @@
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
+#include "support/graph_prompts.hpp"
 #include "support/guard.hpp"
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
@@ -69,6 +70,7 @@ Plexora::Plexora(QWidget* parent, py::object appContext, const WindowOptions& op
     : QMainWindow(parent)
 {
     py::gil_scoped_acquire gil;
+    prompts::routeGraphDialogs(); // done at module load too; C++ callers may not load the module
     m_py = std::make_unique<PythonState>();
     setWindowTitle(QStringLiteral("Plexora"));
     setWindowIcon(getIcon(QStringLiteral("windowIcon")));
@@ -117,9 +119,9 @@ Plexora::~Plexora()
     }
 }
 
-py::object Plexora::appContext() const
+py::handle Plexora::appContext() const
 {
-    return m_py ? m_py->appContext : py::none();
+    return m_py ? py::handle(m_py->appContext) : py::handle(Py_None);
 }
 
 py::object Plexora::loadingDialog() const
@@ -299,7 +301,7 @@ void Plexora::buildCentralLayout()
 void Plexora::subscribeToThemeChanges()
 {
     py::gil_scoped_acquire gil;
-    py::object context = appContext();
+    auto context = py::reinterpret_borrow<py::object>(appContext());
     if (context.is_none() || !py::hasattr(context, "event_bus"))
         return;
     // The bus offers no unsubscribe: the handler outlives the window and then does nothing.

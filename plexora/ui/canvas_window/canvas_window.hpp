@@ -98,7 +98,7 @@ public:
     Plexora(QWidget* parent, pybind11::object appContext, const WindowOptions& options = {});
     ~Plexora() override;
 
-    pybind11::object appContext() const override;
+    pybind11::handle appContext() const override;
 
     /// "windowIcon" and "refresh"; a new icon on every call; a null icon for any other name.
     static QIcon getIcon(const QString& iconName);

@@ -16,6 +16,7 @@
 #include "core/callableblock/callable_block.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "support/graph_prompts.hpp"
 #include "support/qt_text.hpp"
 
 #include "nodegraph/node_graph.hpp"
@@ -244,6 +245,9 @@ PYBIND11_MODULE(canvas_window, m)
 {
     m.doc() = "The Plexora editor window.";
     plexora::canvas::ensureCanvasPatches();
+    // The graph's own boxes and file dialogs ask through the prompt seam, which releases the GIL
+    // while they are open.
+    plexora::prompts::routeGraphDialogs();
     plexora::ui::docstringHighlighterFactory();
     initWindow(m);
 }

@@ -105,7 +105,7 @@ void Plexora::onRunCodeInJupyter()
         return;
     }
     py::gil_scoped_acquire gil;
-    const py::object context = appContext();
+    const auto context = py::reinterpret_borrow<py::object>(appContext());
     if (contextMissing(context)) {
         prompts::warning(this, kRunTitle,
                          QStringLiteral("Orvane app context is not available.\n"
@@ -212,7 +212,7 @@ void Plexora::onOpenCodeInScribepad()
         return;
     }
     py::gil_scoped_acquire gil;
-    const py::object context = appContext();
+    const auto context = py::reinterpret_borrow<py::object>(appContext());
     if (contextMissing(context)) {
         prompts::warning(this, kScribepadTitle,
                          QStringLiteral("Orvane app context is not available.\nOpen Plexora inside Orvane to use Scribepad."));

@@ -8,6 +8,7 @@
 
 #include "core/block_docs_panel/block_docs_panel.hpp"
 #include "core/theming/theming.hpp"
+#include "support/gil.hpp"
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
 
@@ -182,13 +183,7 @@ void Plexora::onNodesTreeContextMenu(const QPoint& pos)
     QMenu menu(m_nodesTree);
     QAction* edit = menu.addAction(QStringLiteral("Edit"));
     QAction* chosen = nullptr;
-    {
-        const bool holdsGil = Py_IsInitialized() && PyGILState_Check();
-        std::optional<py::gil_scoped_release> release;
-        if (holdsGil)
-            release.emplace();
-        chosen = menu.exec(m_nodesTree->viewport()->mapToGlobal(pos));
-    }
+    chosen = withGilReleased([&] { return menu.exec(m_nodesTree->viewport()->mapToGlobal(pos)); });
     if (chosen == edit)
         onCreateNode(path);
 }

@@ -4,6 +4,7 @@
 
 #include "ui/canvas_window/window_support.hpp"
 
+#include "support/guard.hpp"
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
@@ -65,48 +66,51 @@ void Plexora::dragEnterEvent(QDragEnterEvent* event)
 
 void Plexora::dropEvent(QDropEvent* event)
 {
-    if (isAsyncLoading()) {
-        showLoadingRefusal();
-        event->ignore();
-        return;
-    }
-    QMainWindow::dropEvent(event);
-    // Drops from outside the explorer (files, text, other widgets) carry no node row.
-    const QString className = selectedRowClassName(event->source());
-    if (className.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    const QPoint inCanvas = m_graphWidget->mapFrom(this, event->position().toPoint());
-    const QPointF scenePos = m_graph->viewer()->mapToScene(inCanvas);
-    NodeClassPtr nodeClass = findNodeClass(className);
-    if (!nodeClass) {
-        log::warning(QStringLiteral("Could not find node class '%1' in node_list. Available classes: [%2]")
-                         .arg(className, firstNames(m_nodeList, 5).join(QStringLiteral(", ")))
-                         .toStdString());
-        event->ignore();
-        return;
-    }
-    try {
-        placeNode(*nodeClass, scenePos - QPointF(kDropOffset, kDropOffset));
-        event->accept();
-    } catch (...) {
-        const std::string errorText = currentErrorText();
-        log::error("ERROR creating node: " + errorText + ", Node class: " + nodeClass->typeString().toStdString()
-                   + ", Has __identifier__: True");
-        log::error("Identifier value: " + nodeClass->identifier().toStdString());
-        const QStringList registered = m_graph->registered_nodes();
-        if (registered.contains(nodeClass->typeString())) {
-            log::error("  Node IS registered!");
-        } else {
-            log::error("  Node NOT registered!");
-            log::error("  Sample registered identifiers: [" + registered.mid(0, 10).join(QStringLiteral(", ")).toStdString()
-                       + "]");
+    // Placing a node creates Python state: the drop runs with the GIL, as every Qt callback does.
+    guarded("Plexora.dropEvent", [&] {
+        if (isAsyncLoading()) {
+            showLoadingRefusal();
+            event->ignore();
+            return;
         }
-        log::error("Unhandled error in the drop event: " + errorText);
-        printCurrentTraceback();
-        event->ignore();
-    }
+        QMainWindow::dropEvent(event);
+        // Drops from outside the explorer (files, text, other widgets) carry no node row.
+        const QString className = selectedRowClassName(event->source());
+        if (className.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        const QPoint inCanvas = m_graphWidget->mapFrom(this, event->position().toPoint());
+        const QPointF scenePos = m_graph->viewer()->mapToScene(inCanvas);
+        NodeClassPtr nodeClass = findNodeClass(className);
+        if (!nodeClass) {
+            log::warning(QStringLiteral("Could not find node class '%1' in node_list. Available classes: [%2]")
+                             .arg(className, firstNames(m_nodeList, 5).join(QStringLiteral(", ")))
+                             .toStdString());
+            event->ignore();
+            return;
+        }
+        try {
+            placeNode(*nodeClass, scenePos - QPointF(kDropOffset, kDropOffset));
+            event->accept();
+        } catch (...) {
+            const std::string errorText = currentErrorText();
+            log::error("ERROR creating node: " + errorText + ", Node class: " + nodeClass->typeString().toStdString()
+                       + ", Has __identifier__: True");
+            log::error("Identifier value: " + nodeClass->identifier().toStdString());
+            const QStringList registered = m_graph->registered_nodes();
+            if (registered.contains(nodeClass->typeString())) {
+                log::error("  Node IS registered!");
+            } else {
+                log::error("  Node NOT registered!");
+                log::error("  Sample registered identifiers: ["
+                           + registered.mid(0, 10).join(QStringLiteral(", ")).toStdString() + "]");
+            }
+            log::error("Unhandled error in the drop event: " + errorText);
+            printCurrentTraceback();
+            event->ignore();
+        }
+    });
 }
 
 void Plexora::onNodeDoubleClicked(QTreeWidgetItem* item, int)

@@ -24,7 +24,7 @@ namespace plexora::ui {
 namespace {
 
 // The host theme manager's style sheet; empty without a context, a manager or a style sheet.
-QString hostStyleSheet(const py::object& context)
+QString hostStyleSheet(py::handle context)
 {
     py::gil_scoped_acquire gil;
     if (context.is_none() || !py::hasattr(context, "get_component"))

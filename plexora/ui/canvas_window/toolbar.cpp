@@ -144,6 +144,7 @@ void Plexora::runHotkeyFunction(const QString& functionName)
             throw std::runtime_error("the window has no node graph");
         command(*m_graph);
     } catch (py::error_already_set& error) {
+        py::gil_scoped_acquire gil;
         if (!error.matches(PyExc_Exception))
             throw;
         const std::string text = currentErrorText();

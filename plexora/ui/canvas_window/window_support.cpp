@@ -14,12 +14,7 @@ namespace plexora::ui {
 
 void processPendingEvents()
 {
-    if (pythonAvailable() && PyGILState_Check()) {
-        py::gil_scoped_release release;
-        QCoreApplication::processEvents();
-        return;
-    }
-    QCoreApplication::processEvents();
+    withGilReleased([] { QCoreApplication::processEvents(); });
 }
 
 std::string currentErrorText()

@@ -301,7 +301,7 @@ TEST_F(Output, StacksStepThroughFramesAndTheWindowClosesWithTheNode)
 class HostWindow : public QMainWindow, public plexora::AppContextCarrier {
 public:
     explicit HostWindow(py::object context) { *m_context = std::move(context); }
-    py::object appContext() const override { return *m_context; }
+    py::handle appContext() const override { return *m_context; }
 
 private:
     Held<> m_context;

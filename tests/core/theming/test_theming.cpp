@@ -43,7 +43,7 @@ class Context:
 class CarrierWidget : public QWidget, public plexora::AppContextCarrier {
 public:
     explicit CarrierWidget(py::object context) : m_context(std::move(context)) {}
-    py::object appContext() const override { return m_context; }
+    py::handle appContext() const override { return m_context; }
 
 private:
     py::object m_context;
