@@ -4,6 +4,7 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/node_graph.hpp"
 
+#include "common/guard.hpp"
 #include "common/log.hpp"
 
 #include <algorithm>
@@ -353,6 +354,14 @@ void BaseNode::set_property(const QString& name, const PropertyValue& value, boo
         applyProperty(name, value);
         return;
     }
+    if (m_graph->reactingToProperty()) {
+        // A reply to a change being made: part of that change, not an undo step of its own.
+        if (PropertyCommand* recorder = m_graph->replyRecorder())
+            recorder->addReply(this, name, old);
+        applyProperty(name, value);
+        m_graph->notifyPropertyChanged(this, name, m_model.get_property(name));
+        return;
+    }
     m_graph->pushCommand(new PropertyCommand(*m_graph, this, name, old, value), push_undo);
 }
 
@@ -373,12 +382,35 @@ QString BaseNode::info() const
 
 void BaseNode::applyProperty(const QString& name, const PropertyValue& value)
 {
+    storeProperty(name, value);
+    reactToProperty(name);
+}
+
+void BaseNode::storeProperty(const QString& name, const PropertyValue& value)
+{
     m_model.set_property(name, value);
     if (m_view && m_model.has_property(name))
         m_view->propertyChanged(name, m_model.get_property(name));
 }
 
+void BaseNode::reactToProperty(const QString& name)
+{
+    if (!m_model.has_property(name))
+        return; // an adaptation skipped an unknown name
+    const PropertyValue stored = m_model.get_property(name);
+    NodeGraph* graph = m_graph && m_graph->contains(this) ? m_graph : nullptr;
+    if (graph)
+        graph->beginPropertyReaction();
+    plexora::guarded("BaseNode::onPropertyChanged", [&] { onPropertyChanged(name, stored); });
+    if (graph)
+        graph->endPropertyReaction();
+}
+
 // --- node class hooks ---------------------------------------------------------------------
+
+void BaseNode::onPropertyChanged(const QString&, const PropertyValue&)
+{
+}
 
 void BaseNode::update_model()
 {

@@ -7,8 +7,10 @@
 // constructor. The node's view (if views are installed) exists from construction on.
 //
 // Overridable behaviour:
-// - `set_property` / `get_property` (virtual): subclasses may answer extra names or react;
-//   embedded widgets and the properties panel write through `set_property`;
+// - `set_property` / `get_property` (virtual): subclasses may answer extra names; embedded
+//   widgets, the properties panel, scripts and undo/redo all write through the model, and
+// - `onPropertyChanged` is the node's one reaction to a property that changed, whatever the
+//   source (see there);
 // - hooks of the node class: `update_model` (before the model is read or saved),
 //   `on_input_connected` (after a pipe into an input was recorded) and `on_input_disconnected`
 //   (after it was removed; `out` may be null).
@@ -160,14 +162,24 @@ public:
     QString info() const;
 
     // --- node class hooks -------------------------------------------------------------------
+    /// A property now holds `value` (model and view are updated): the node's widget, the
+    /// properties panel, a script, undo and redo, and stored data arriving (load, paste; the node
+    /// is then not on a graph yet) all end here. Edits a node makes to its properties in reply
+    /// belong to the change that caused them: they record no undo step of their own (undo and
+    /// redo replay the change, and with it the reply). The default does nothing.
+    virtual void onPropertyChanged(const QString& name, const PropertyValue& value);
     virtual void update_model();
     virtual void on_input_connected(Port* in, Port* out);
     virtual void on_input_disconnected(Port* in, Port* out);
 
     // --- framework internals (graph, commands, sessions) ------------------------------------
     void attachToGraph(NodeGraph* graph, const QString& id);
-    /// Writes a property straight to the model and the view (used by undo commands and loads).
+    /// Writes a property to the model and the view, then lets the node react (onPropertyChanged);
+    /// used by undo commands and loads.
     void applyProperty(const QString& name, const PropertyValue& value);
+    /// The two halves of applyProperty: write model and view; run the node's reaction.
+    void storeProperty(const QString& name, const PropertyValue& value);
+    void reactToProperty(const QString& name);
     /// Re-adds a port removed by delete_input/delete_output (undo) at its old index.
     Port* restorePort(int portType, const PortSpec& spec, std::size_t index);
     std::unique_ptr<Port> detachPort(Port* port);

@@ -357,7 +357,7 @@ QUndoView* NodeGraph::undo_view()
 
 void NodeGraph::pushCommand(QUndoCommand* command, bool push_undo)
 {
-    if (push_undo) {
+    if (push_undo && m_reactionDepth == 0) {
         m_undo->push(command);
         return;
     }

@@ -55,6 +55,8 @@ class QWidget;
 
 namespace nodegraph {
 
+class PropertyCommand;
+
 /// Raised by session operations: unreadable, malformed or truncated files, write failures.
 class SessionError : public std::runtime_error {
 public:
@@ -197,7 +199,16 @@ public:
     /// A window listing the undo history (made on first use).
     QUndoView* undo_view();
     /// Pushes `command` (takes ownership) or, when `push_undo` is false, runs it and drops it.
+    /// While a node reacts to a property change, commands run unrecorded: they are part of
+    /// the change being made (and of its undo and redo).
     void pushCommand(QUndoCommand* command, bool push_undo);
+    /// Brackets a node's reaction to a property change (BaseNode::reactToProperty); nests.
+    void beginPropertyReaction() { ++m_reactionDepth; }
+    void endPropertyReaction() { --m_reactionDepth; }
+    bool reactingToProperty() const { return m_reactionDepth > 0; }
+    /// The property change whose replies are being recorded (its first run), or null.
+    PropertyCommand* replyRecorder() const { return m_replyRecorder; }
+    void setReplyRecorder(PropertyCommand* command) { m_replyRecorder = command; }
 
     // --- sessions -------------------------------------------------------------------------
     /// The session mapping; calls every node's update_model first.
@@ -279,6 +290,8 @@ private:
     QString m_clipboardFallback;
     std::vector<std::unique_ptr<QUndoCommand>> m_unrecorded;
     bool m_closing = false;
+    int m_reactionDepth = 0;
+    PropertyCommand* m_replyRecorder = nullptr;
 };
 
 } // namespace nodegraph

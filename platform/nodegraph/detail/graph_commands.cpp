@@ -181,20 +181,47 @@ PropertyCommand::PropertyCommand(NodeGraph& graph, BaseNode* node, const QString
 
 void PropertyCommand::redo()
 {
-    apply(m_new);
+    if (!m_graph.contains(m_node))
+        return;
+    PropertyCommand* const outer = m_graph.replyRecorder();
+    if (!m_ran)
+        m_graph.setReplyRecorder(this);
+    m_node->applyProperty(m_name, m_new);
+    m_graph.setReplyRecorder(outer);
+    m_ran = true;
+    m_graph.notifyPropertyChanged(m_node, m_name, m_node->model().get_property(m_name));
 }
 
 void PropertyCommand::undo()
 {
-    apply(m_old);
-}
-
-void PropertyCommand::apply(const PropertyValue& value)
-{
     if (!m_graph.contains(m_node))
         return;
-    m_node->applyProperty(m_name, value);
-    m_graph.notifyPropertyChanged(m_node, m_name, m_node->model().get_property(m_name));
+    // Old values first, last change first (so each name ends at its earliest old value) ...
+    for (auto it = m_replies.rbegin(); it != m_replies.rend(); ++it) {
+        if (m_graph.contains(it->node) && it->node->model().has_property(it->name))
+            it->node->storeProperty(it->name, it->old);
+    }
+    m_node->storeProperty(m_name, m_old);
+    // ... then the reactions, in the order of the changes.
+    std::vector<std::pair<BaseNode*, QString>> reacted;
+    auto react = [&](BaseNode* node, const QString& name) {
+        if (!m_graph.contains(node) || !node->model().has_property(name))
+            return;
+        const std::pair<BaseNode*, QString> key(node, name);
+        if (std::find(reacted.begin(), reacted.end(), key) != reacted.end())
+            return;
+        reacted.push_back(key);
+        node->reactToProperty(name);
+        m_graph.notifyPropertyChanged(node, name, node->model().get_property(name));
+    };
+    react(m_node, m_name);
+    for (const Change& reply : m_replies)
+        react(reply.node, reply.name);
+}
+
+void PropertyCommand::addReply(BaseNode* node, const QString& name, const PropertyValue& oldValue)
+{
+    m_replies.push_back({node, name, oldValue});
 }
 
 } // namespace nodegraph

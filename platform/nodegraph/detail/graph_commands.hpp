@@ -86,7 +86,10 @@ private:
     std::size_t m_inIndex = 0;
 };
 
-/// A property value changes.
+/// A property value changes. The first run records the replies: properties that nodes changed
+/// while reacting to it. Redo applies the value again (the reactions make the replies anew);
+/// undo puts back the old values of the property and of every reply, then lets each node react
+/// to each of them in the order they first changed.
 class PropertyCommand : public QUndoCommand {
 public:
     PropertyCommand(NodeGraph& graph, BaseNode* node, const QString& name, PropertyValue oldValue,
@@ -94,14 +97,23 @@ public:
     void redo() override;
     void undo() override;
 
+    /// A reply made while this command runs for the first time.
+    void addReply(BaseNode* node, const QString& name, const PropertyValue& oldValue);
+
 private:
-    void apply(const PropertyValue& value);
+    struct Change {
+        BaseNode* node;
+        QString name;
+        PropertyValue old;
+    };
 
     NodeGraph& m_graph;
     BaseNode* m_node;
     QString m_name;
     PropertyValue m_old;
     PropertyValue m_new;
+    std::vector<Change> m_replies;
+    bool m_ran = false;
 };
 
 } // namespace nodegraph

@@ -9,6 +9,7 @@
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/slot_guard.hpp"
 
+#include "nodegraph/node_graph.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QPushButton>
@@ -40,22 +41,15 @@ void CallableBlock::connectWidgetSignals()
     }
 }
 
-void CallableBlock::connectInputWidgetSignal(const QString& widgetName)
+void CallableBlock::onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value)
 {
-    if (m_isDeleting)
+    // Stored values arriving before the node is on a graph (load, paste) are no edits.
+    if (!isParameterName(name) || m_updatingWidgetProgrammatically || !graph() || !graph()->contains(this))
         return;
-    nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
-    if (!widget)
-        return;
-    try {
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, &m_context,
-                         [this](const QString& name, const QVariant& value) {
-                             runSlot("parameter edited", [&] { onTextInputChanged(name, value); });
-                         });
-    } catch (const std::exception& error) {
-        log::warning("Could not connect text input widget signal for " + widgetName.toStdString() + ": "
-                         + errorText(error));
-    }
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                       : value.is_null()   ? QString()
+                                           : QString::fromStdString(value.dump());
+    runSlot("parameter edited", [&] { onTextInputChanged(name, text); });
 }
 
 void CallableBlock::onTextInputChanged(const QString& widgetName, const QVariant& value)

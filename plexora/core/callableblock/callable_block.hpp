@@ -150,6 +150,10 @@ public:
     /// `_on_autorun_changed`: no state reads the panel.
     void onAutorunChanged(std::optional<bool> state);
     void onTextInputChanged(const QString& widgetName, const QVariant& value);
+    /// A parameter's property changed while the node is on a graph (its widget, the properties
+    /// panel, a script, undo or redo): the new text is converted and kept, the result goes stale
+    /// and AutoRun is scheduled (debounced), as for any edit.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     void onSwitchStateChanged(bool checked);
 
     // --- connections ---------------------------------------------------------------------------
@@ -199,7 +203,6 @@ private:
     void autoSetInputsOutputs();
     void addParameter(const PlannedParameter& parameter);
     void connectWidgetSignals();
-    void connectInputWidgetSignal(const QString& widgetName);
     void watchForDrawing(nodegraph::NodeBaseWidget* widget);
     void showPendingValue(const QString& widgetName);
     void showValue(nodegraph::NodeBaseWidget* widget, const pybind11::object& value);
@@ -247,6 +250,7 @@ private:
     QPointer<BaseFuncControlPanel> m_controlPanel;
     QTimer* m_autorunTimer = nullptr;
     bool m_isExecuting = false;
+    bool m_changedWhileRunning = false; ///< marked stale during the present run
     std::vector<OptionalParam> m_optionalParams;
     bool m_optionalParamsVisible = false;
     QPointer<nodegraph::NodeBaseWidget> m_toggleParamsButton;

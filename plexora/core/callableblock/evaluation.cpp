@@ -51,6 +51,7 @@ void CallableBlock::on_run_clicked()
         return;
     }
     m_isExecuting = true;
+    m_changedWhileRunning = false;
     FlagReset reset{m_isExecuting};
     const AutorunWave::RunScope inWave(*this);
     try {
@@ -86,7 +87,8 @@ void CallableBlock::runGuarded()
             for (int n = 0; has_output(QStringLiteral("result_%1").arg(n)); ++n)
                 recordAndPush(QStringLiteral("result_%1").arg(n), py::none());
         }
-        m_isResultValid = true;
+        // An input changed while the run went on: the result is not that of the present inputs.
+        m_isResultValid = !m_changedWhileRunning;
         m_isResultError = false;
         updateNodeStatusAppearance();
         if (logEnabled(log::Level::Info))
@@ -178,7 +180,7 @@ void CallableBlock::runGuarded()
     }
     storeResults(result);
 
-    m_isResultValid = true;
+    m_isResultValid = !m_changedWhileRunning;
     m_isResultError = false;
     m_lastErrorMessage.reset();
     updateNodeStatusAppearance();

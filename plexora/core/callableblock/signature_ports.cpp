@@ -174,7 +174,6 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
                 }
             }
         }
-        connectInputWidgetSignal(name);
         watchForDrawing(get_widget(name));
     } catch (const std::exception& error) {
         logError("Error creating widget for '" + name.toStdString() + "': ", error);

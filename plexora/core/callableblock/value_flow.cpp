@@ -185,6 +185,8 @@ void CallableBlock::markAsStale()
 {
     if (isInactive())
         return;
+    if (m_isExecuting)
+        m_changedWhileRunning = true;
     bool changed = false;
     if (m_isResultError) {
         m_isResultError = false;

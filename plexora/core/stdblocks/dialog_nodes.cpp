@@ -41,12 +41,7 @@ PathDialogNode::PathDialogNode(const Flavour& flavour)
     }
     add_output(kPath);
     if (nodegraph::NodeBaseWidget* widget = get_widget(kSelected)) {
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(), [this] {
-            runSlot("dialog selected_path", [this] {
-                if (!m_updatingPathWidget)
-                    updateOutputValue();
-            });
-        });
+        // Each keystroke is sent at once; the finished text arrives as a property change.
         if (auto* edit = qobject_cast<QLineEdit*>(widget->get_custom_widget())) {
             QObject::connect(edit, &QLineEdit::textChanged, context(), [this](const QString& text) {
                 runSlot("dialog selected_path text", [this, text] {
@@ -56,6 +51,12 @@ PathDialogNode::PathDialogNode(const Flavour& flavour)
             });
         }
     }
+}
+
+void PathDialogNode::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    if (name == kSelected && !m_updatingPathWidget)
+        runSlot("dialog selected_path", [this] { updateOutputValue(); });
 }
 
 void PathDialogNode::updateOutputValue()

@@ -20,6 +20,8 @@ public:
     pybind11::dict outputValues() override { return *m_outputValues; }
     /// Pushes the "Selected" text when it differs from the last pushed value.
     void updateOutputValue() override;
+    /// A change of "selected_path" (from any source) is pushed.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
 
     /// Browse: opens the dialog in `browseStartPath()`; a chosen path is shown and pushed once.
     void onBrowseClicked();

@@ -82,6 +82,12 @@ IfElse::IfElse()
 
 IfElse::~IfElse() = default;
 
+void IfElse::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    if (!m_restoring && m_statementWidgets.contains(name))
+        runSlot("If-Else statement", [this] { maybeAutoEvaluate(); });
+}
+
 // --- statements and branch outputs -------------------------------------------------------------
 
 void IfElse::addStatementWidget(bool syncPorts)
@@ -90,10 +96,6 @@ void IfElse::addStatementWidget(bool syncPorts)
     const QString name = statementName(index);
     m_statementWidgets.append(name);
     add_text_input(name, QString(), index == 1 ? QStringLiteral("x > 0") : QStringLiteral("True"));
-    if (nodegraph::NodeBaseWidget* widget = get_widget(name)) {
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                         [this] { runSlot("If-Else statement", [this] { maybeAutoEvaluate(); }); });
-    }
     if (syncPorts)
         syncBranchOutputPorts();
     reorderWidgets();

@@ -47,6 +47,8 @@ public:
 
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;
+    /// A statement's change (from any source) is evaluated with AutoRun on.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
 
     /// The buttons' work: Add, Remove (false when nothing was removed), Run, AutoRun.
     void onAddStatementClicked();

@@ -8,6 +8,7 @@
 #include "nodegraph/view/port_item.hpp"
 
 #include <QGraphicsSimpleTextItem>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <algorithm>
@@ -156,8 +157,14 @@ QString Kwargs::addEntry(const QString& keyText, const QString& valueText, const
     if (nodegraph::NodeItem* item = view()) {
         widget = new KwargsPairWidget(item, name, key, value);
         item->add_widget(widget);
+        // An edit of the row is an edit of its property (onPropertyChanged reacts).
         QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                         [this] { runSlot("Kwargs row edited", [this] { onPairChanged(); }); });
+                         [this](const QString& row, const QVariant& value) {
+                             runSlot("Kwargs row edited", [&] {
+                                 if (!m_syncingValueField && m_rows.contains(row))
+                                     set_property(row, nodegraph::fromQString(value.toString()));
+                             });
+                         });
     }
     const QString pair = widget ? widget->get_value().toString() : key.trimmed() + KwargsPairWidget::kSeparator + value;
     try {
@@ -271,16 +278,38 @@ void Kwargs::onPairChanged()
     if (m_syncingValueField)
         return;
     py::gil_scoped_acquire gil;
-    for (const QString& row : m_rows) {
-        if (KwargsPairWidget* widget = rowWidget(row)) {
-            try {
-                model().setPropertyBuiltin(row, nodegraph::fromQString(widget->get_value().toString()));
-            } catch (const std::exception&) {
+    {
+        const QScopedValueRollback<bool> batch(m_editingRows, true);
+        for (const QString& row : m_rows) {
+            if (KwargsPairWidget* widget = rowWidget(row)) {
+                try {
+                    set_property(row, nodegraph::fromQString(widget->get_value().toString()));
+                } catch (const std::exception&) {
+                }
             }
         }
     }
     persistEntries();
     updateOutputDict();
+}
+
+void Kwargs::onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value)
+{
+    if (name == kEntries) {
+        if (!m_restoringEntries)
+            runSlot("Kwargs restore", [&] { restoreEntries(value); });
+        return;
+    }
+    if (m_syncingValueField || m_editingRows || !m_rows.contains(name))
+        return;
+    runSlot("Kwargs row edited", [&] {
+        // The row's editors show the new text ("key=value" is accepted); the property keeps the
+        // row's own form of it.
+        if (KwargsPairWidget* widget = rowWidget(name))
+            model().setPropertyBuiltin(name, nodegraph::fromQString(widget->get_value().toString()));
+        persistEntries();
+        updateOutputDict();
+    });
 }
 
 void Kwargs::persistEntries()
@@ -291,6 +320,11 @@ void Kwargs::persistEntries()
         if (KwargsPairWidget* widget = rowWidget(m_rows[i])) {
             entry["key"] = widget->get_key().toStdString();
             entry["value"] = widget->get_value_text().toStdString();
+        } else if (const nodegraph::PropertyValue pair = get_property(m_rows[i]); pair.is_string()) {
+            // Without views the row's property holds its texts.
+            const QString text = QString::fromStdString(pair.get<std::string>());
+            entry["key"] = text.section(KwargsPairWidget::kSeparator, 0, 0).trimmed().toStdString();
+            entry["value"] = text.section(KwargsPairWidget::kSeparator, 1).toStdString();
         } else {
             entry["key"] = QStringLiteral("key%1").arg(m_rowIndex[i]).toStdString();
             entry["value"] = QStringLiteral("value%1").arg(m_rowIndex[i]).toStdString();
@@ -306,13 +340,6 @@ void Kwargs::persistEntries()
         throw;
     }
     m_restoringEntries = false;
-}
-
-void Kwargs::set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo)
-{
-    BaseNode::set_property(name, value, push_undo);
-    if (name == kEntries && !m_restoringEntries)
-        runSlot("Kwargs restore", [&] { restoreEntries(value); });
 }
 
 void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
@@ -341,10 +368,15 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
     };
     const int existing = static_cast<int>(m_rows.size());
     const int wanted = static_cast<int>(list.size());
-    if (wanted == existing) {
-        for (int i = 0; i < existing; ++i) {
+    if (wanted <= existing) {
+        // Fewer rows (an undone Add, or rows taken out by hand) drop the last ones.
+        while (m_rows.size() > wanted)
+            removeLastEntry();
+        for (int i = 0; i < wanted; ++i) {
+            const QString pair = text(list[i], "key", {}) + KwargsPairWidget::kSeparator + text(list[i], "value", {});
             if (KwargsPairWidget* widget = rowWidget(m_rows[i]))
-                widget->set_value(text(list[i], "key", {}) + KwargsPairWidget::kSeparator + text(list[i], "value", {}));
+                widget->set_value(pair);
+            model().setPropertyBuiltin(m_rows[i], nodegraph::fromQString(pair));
         }
     } else if (wanted > existing) {
         // Row ports restored with the session, in their saved order, give the rows their names.
@@ -360,8 +392,6 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
             addEntry(text(list[at], "key", QStringLiteral("key") + position),
                      text(list[at], "value", QStringLiteral("value") + position), name);
         }
-    } else {
-        return;
     }
     updateRemoveButtonVisibility();
     updateOutputDict();

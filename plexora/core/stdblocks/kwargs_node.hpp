@@ -51,12 +51,15 @@ public:
     void updateInputWidget(const QString& portName, pybind11::object value) override;
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;
-    /// "kwargs_entries" set from outside (a loaded session) rebuilds the rows.
-    void set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo = true) override;
+    /// A change of "kwargs_entries" (a loaded session, the properties panel, undo) rebuilds the
+    /// rows (adding or dropping the last ones); a change of a row's property (its editors, the
+    /// properties panel, undo) updates "kwargs_entries" and the output.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
 
     void onAddClicked();
     void onRemoveClicked();
-    /// Every row's property, "kwargs_entries" and the output follow the editors.
+    /// Every row's property, "kwargs_entries" and the output follow the editors (texts set by
+    /// the program, which the editors do not announce).
     void onPairChanged();
     /// Rebuilds "out" and pushes it.
     void updateOutputDict();
@@ -91,6 +94,7 @@ private:
     std::vector<Subscription> m_subscriptions;
     bool m_syncingValueField = false;
     bool m_restoringEntries = false;
+    bool m_editingRows = false;
     std::shared_ptr<Kwargs*> m_self;
 };
 

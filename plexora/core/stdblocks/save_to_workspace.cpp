@@ -9,6 +9,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -72,11 +73,13 @@ SaveToWorkspace::SaveToWorkspace()
         item->add_widget(wrapper);
         item->draw_node();
     }
-    for (const QString& input : {kVarInput, kNameInput}) {
-        if (nodegraph::NodeBaseWidget* widget = get_widget(input))
-            QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                             [this] { runSlot("SaveToWorkspace text", [this] { onTextChanged(); }); });
-    }
+}
+
+void SaveToWorkspace::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    // A pushed value shown in the texts saves once, after it is shown.
+    if ((name == kVarInput || name == kNameInput) && !m_showingPushedValue)
+        runSlot("SaveToWorkspace text", [this] { onTextChanged(); });
 }
 
 SaveToWorkspace::~SaveToWorkspace() = default;
@@ -85,6 +88,7 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
 {
     py::gil_scoped_acquire gil;
     (*m_inputValues)[pyText(portName)] = value;
+    const QScopedValueRollback<bool> showing(m_showingPushedValue, true);
     if (portName == kVar && !value.is_none()) {
         try {
             const std::string shown = py::hasattr(value, "shape")

@@ -34,6 +34,8 @@ public:
     /// Keeps the value per port, shows it in the port's text and, with AutoRun on, saves.
     void updateInputWidget(const QString& portName, pybind11::object value) override;
     void onAutoRunChanged(bool checked);
+    /// An edit of either text (from any source) saves with AutoRun on.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     void onTextChanged();
     /// The save; every outcome is logged (and shown in the status bar where there is one).
     void performSave();
@@ -48,6 +50,7 @@ private:
     void showStatus(QObject* carrier, const QString& text) const;
 
     Held<PyKind::Dict> m_inputValues;
+    bool m_showingPushedValue = false;
     bool m_autoRun = false;
     callable::BaseFuncControlPanel* m_controlPanel = nullptr;
 };

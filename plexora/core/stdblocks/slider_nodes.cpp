@@ -6,6 +6,8 @@
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 #include <climits>
 #include <stdexcept>
@@ -157,14 +159,6 @@ SliderNode<Number>::SliderNode(const Twin& twin)
     add_text_input(kEnd, QString(), twin.endText);
     add_text_input(kValueText, QStringLiteral("Value"), twin.valueText);
     add_output(kValue);
-    for (const QString& name : {kStart, kStep, kEnd}) {
-        if (nodegraph::NodeBaseWidget* widget = get_widget(name))
-            QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                             [this] { runSlot("slider on_range_changed", [this] { onRangeChanged(); }); });
-    }
-    if (nodegraph::NodeBaseWidget* widget = get_widget(kValueText))
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                         [this] { runSlot("slider on_value_changed", [this] { onValueChanged(); }); });
     createSlider(twin.sliderMaximum, twin.tickInterval);
     (*m_outputValues)[pyText(kValue)] = py::cast(m_current);
 }
@@ -197,9 +191,22 @@ void SliderNode<Number>::createSlider(int maximum, int tickInterval)
 // --- updates -----------------------------------------------------------------------------------
 
 template <class Number>
+void SliderNode<Number>::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    // An update in progress shows its own texts: it finishes the work itself.
+    if (m_updating)
+        return;
+    if (isRangePort(name))
+        runSlot("slider on_range_changed", [this] { onRangeChanged(); });
+    else if (name == kValueText)
+        runSlot("slider on_value_changed", [this] { onValueChanged(); });
+}
+
+template <class Number>
 void SliderNode<Number>::onRangeChanged()
 {
     py::gil_scoped_acquire gil;
+    const QScopedValueRollback<bool> updating(m_updating, true);
     try {
         const QString startText = inputText(kStart);
         const QString stepText = inputText(kStep);
@@ -236,6 +243,7 @@ template <class Number>
 void SliderNode<Number>::onValueChanged()
 {
     py::gil_scoped_acquire gil;
+    const QScopedValueRollback<bool> updating(m_updating, true);
     try {
         const QString valueText = inputText(kValueText);
         Number value = valueText.isEmpty() ? m_start : parse(valueText);
@@ -271,6 +279,7 @@ template <class Number>
 void SliderNode<Number>::onSliderValueChanged(int stepIndex)
 {
     py::gil_scoped_acquire gil;
+    const QScopedValueRollback<bool> updating(m_updating, true);
     try {
         m_current = m_start + static_cast<Number>(stepIndex) * m_step;
         setInputText(kValueText, textOf(m_current));
@@ -319,12 +328,16 @@ void SliderNode<Number>::updateInputWidget(const QString& portName, py::object v
             display = QString::fromStdString(pyStr(value));
         }
     }
-    try {
-        setInputText(portName, display);
-    } catch (const std::exception&) {
+    {
+        // The range update follows once, below.
+        const QScopedValueRollback<bool> updating(m_updating, true);
         try {
-            set_property(portName, nodegraph::fromQString(display));
+            setInputText(portName, display);
         } catch (const std::exception&) {
+            try {
+                set_property(portName, nodegraph::fromQString(display));
+            } catch (const std::exception&) {
+            }
         }
     }
     try {

@@ -49,6 +49,9 @@ public:
     /// Null when the slider could not be made.
     SliderWidget* sliderWidget() const { return m_slider; }
 
+    /// A change of "start", "step" or "end" (from any source) is the range update, of
+    /// "current_value" the typed-value update; texts an update writes itself cause no second one.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     /// The range update, the typed-value update and the handle update.
     void onRangeChanged();
     void onValueChanged();
@@ -78,6 +81,7 @@ private:
     Number m_start, m_step, m_end, m_current;
     Held<PyKind::Dict> m_outputValues;
     QPointer<SliderWidget> m_slider;
+    bool m_updating = false;
 };
 
 class PLEXORA_API IntSlider : public SliderNode<long long> {

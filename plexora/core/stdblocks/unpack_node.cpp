@@ -80,13 +80,16 @@ Unpack::Unpack()
     set_port_deletion_allowed(true);
     add_input(kIn, false, true);
     add_text_input(kIndices, QStringLiteral("unpack indices"), QStringLiteral("0,1,2"));
-    if (nodegraph::NodeBaseWidget* widget = get_widget(kIndices))
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                         [this] { runSlot("Unpack on_indices_changed", [this] { onIndicesChanged(); }); });
     createOutputPorts();
 }
 
 Unpack::~Unpack() = default;
+
+void Unpack::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    if (name == kIndices)
+        runSlot("Unpack on_indices_changed", [this] { onIndicesChanged(); });
+}
 
 void Unpack::onIndicesChanged()
 {

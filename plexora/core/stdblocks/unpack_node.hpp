@@ -32,6 +32,8 @@ public:
     void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;
 
     const std::vector<long long>& currentIndices() const { return m_currentIndices; }
+    /// A change of "indices" (from any source) updates the ports and the outputs.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     void onIndicesChanged();
 
 private:

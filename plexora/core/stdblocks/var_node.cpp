@@ -93,10 +93,6 @@ VarNode::VarNode()
     py::gil_scoped_acquire gil;
     add_text_input(kText, QStringLiteral("Value"), QString());
     add_output(kOut);
-    if (nodegraph::NodeBaseWidget* widget = get_widget(kText)) {
-        QObject::connect(widget, &nodegraph::NodeBaseWidget::value_changed, context(),
-                         [this] { runSlot("VAR.on_value_changed", [this] { updateOutputValue(); }); });
-    }
     updateOutputValue();
 }
 
@@ -133,20 +129,23 @@ void VarNode::updateOutputValue()
     }
 }
 
+void VarNode::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
+{
+    if (name == kText)
+        runSlot("VAR.on_value_changed", [this] { updateOutputValue(); });
+}
+
 void VarNode::onVarValueChanged(const QString& name, const QString& value)
 {
     py::gil_scoped_acquire gil;
     try {
-        try {
-            set_property(name, nodegraph::fromQString(value));
-        } catch (const std::exception&) {
-        }
-        try {
-            if (nodegraph::NodeBaseWidget* widget = get_widget(kText))
-                widget->set_value(value);
-        } catch (const std::exception&) {
-        }
-        updateOutputValue();
+        const nodegraph::PropertyValue text = nodegraph::fromQString(value);
+        // A changed "var_value" updates the output through onPropertyChanged; an unchanged one
+        // is sent again here.
+        const bool reacts = name == kText && get_property(name) != text;
+        set_property(name, text);
+        if (!reacts)
+            updateOutputValue();
     } catch (const std::exception&) {
     }
 }

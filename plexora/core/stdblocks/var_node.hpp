@@ -1,6 +1,7 @@
 #pragma once
 // VAR, the variable node: no inputs, one output "out". The user types a value as text into the
-// input "var_value" (saved with the session); every change is converted by `autoConvert`,
+// input "var_value" (saved with the session); every change of it (typed, set in the properties
+// panel or by a script, undone or redone) is converted by `autoConvert`,
 // recorded under "out", pushed downstream and announced to the subscribed callbacks, in that
 // order. The converted value is never saved: after a load the window calls updateOutputValue().
 
@@ -35,8 +36,11 @@ public:
     /// Converts the current text, records it, pushes it on "out", then calls the subscribers.
     /// A failed conversion records None and pushes nothing.
     void updateOutputValue() override;
-    /// Sets the property `name` and the shown text to `value`, then updates the output.
+    /// Sets the property `name` (and with it the shown text) to `value`; the output is updated
+    /// either way.
     void onVarValueChanged(const QString& name, const QString& value);
+    /// A change of "var_value" (from any source) updates the output.
+    void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
 
     /// Subscribers are kept once each (by equality) and called in order with the new value.
     void addValueChangeCallback(pybind11::object callback) override;

@@ -21,7 +21,9 @@
 
 #include "nodegraph/node_graph.hpp"
 
+#include <QAbstractButton>
 #include <QPushButton>
+#include <QUndoStack>
 #include <QStatusBar>
 
 #include <chrono>
@@ -71,6 +73,57 @@ nodegraph::Port* port(BaseNode* node, const std::string& name, bool output)
         throw py::value_error("Node '" + node->id().toStdString() + "' has no " + (output ? "output" : "input")
                               + " port '" + name + "'");
     return found;
+}
+
+// The button text a user reads: without mnemonic marks.
+QString buttonLabel(const QAbstractButton& button)
+{
+    QString text = button.text();
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+// Whether `label` names the button: its text, or its text before a state in brackets
+// ("AutoRun" for "AutoRun (off)").
+bool labelMatches(const QString& text, const QString& label)
+{
+    if (text == label)
+        return true;
+    const qsizetype bracket = text.indexOf(QLatin1String(" ("));
+    return bracket > 0 && text.endsWith(QLatin1Char(')')) && text.left(bracket) == label;
+}
+
+// The node's buttons a user can press now (shown and enabled), in widget order.
+std::vector<QAbstractButton*> pressableButtons(BaseNode* node)
+{
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& name : node->widgets()) {
+        nodegraph::NodeBaseWidget* widget = node->get_widget(name);
+        QWidget* inner = widget ? widget->get_custom_widget() : nullptr;
+        if (!inner || !widget->isVisible() || inner->isHidden())
+            continue;
+        QList<QAbstractButton*> found = inner->findChildren<QAbstractButton*>();
+        if (auto* itself = qobject_cast<QAbstractButton*>(inner))
+            found.prepend(itself);
+        for (QAbstractButton* button : found) {
+            if (button->isEnabled() && (button == inner || button->isVisibleTo(inner)))
+                buttons.push_back(button);
+        }
+    }
+    return buttons;
+}
+
+QAbstractButton* nodeButton(BaseNode* node, const std::string& id, const std::string& label)
+{
+    const std::vector<QAbstractButton*> buttons = pressableButtons(node);
+    for (QAbstractButton* button : buttons) {
+        if (labelMatches(buttonLabel(*button), qtext(label)))
+            return button;
+    }
+    QStringList labels;
+    for (QAbstractButton* button : buttons)
+        labels << buttonLabel(*button);
+    throw py::value_error("Node '" + id + "' has no button '" + label + "' to press (buttons: "
+                          + labels.join(QLatin1String(", ")).toStdString() + ")");
 }
 
 py::list typeStrings(const NodeClassList& classes)
@@ -185,6 +238,21 @@ void initWindow(py::module_& m)
              }, py::arg("id"), py::arg("name"))
         .def("run_node", [](Plexora& w, const std::string& id) { functionNode(w, id, "Run")->on_run_clicked(); },
              py::arg("id"), "Runs the node once, as its Run button does.")
+        .def("press_button", [](Plexora& w, const std::string& id, const std::string& label) {
+                 QAbstractButton* button = nodeButton(nodeById(w, id), id, label);
+                 // As a click: Qt runs the button's slots without the Python lock.
+                 py::gil_scoped_release released;
+                 button->click();
+             }, py::arg("id"), py::arg("label"),
+             "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.")
+        .def("undo", [](Plexora& w) {
+                 py::gil_scoped_release released;
+                 w.graph()->undo_stack()->undo();
+             }, "Undoes the last edit, as the editor's Undo does.")
+        .def("redo", [](Plexora& w) {
+                 py::gil_scoped_release released;
+                 w.graph()->undo_stack()->redo();
+             }, "Redoes the last undone edit, as the editor's Redo does.")
         .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
                  functionNode(w, id, "AutoRun")->controlPanel()->set_autorun(on);
              }, py::arg("id"), py::arg("on"))

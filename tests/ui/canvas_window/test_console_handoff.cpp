@@ -161,6 +161,8 @@ protected:
         nodegraph::BaseNode* preview = graph->create_node(QStringLiteral("basic.imagedisplay.ImageDisplay"),
                                                           QStringLiteral("Preview"));
         pixels->get_output(QStringLiteral("out"))->connect_to(preview->get_input(QStringLiteral("in")));
+        // The preview takes the variable's pixels 100 ms after the pipe appears: before the run.
+        pump(200);
     }
 
     /// Pumps events until the run has ended (a run ends inside one turn of the event loop).
