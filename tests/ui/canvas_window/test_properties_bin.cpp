@@ -1,4 +1,5 @@
-// The properties panel: information text, nodes without an icon, Info-tab highlighters.
+// The properties panel: information text, nodes without an icon, Info-tab highlighters, and an
+// edit typed into the panel acting as one typed into the node.
 
 #include "window_fixture.hpp"
 
@@ -6,10 +7,18 @@
 #include "ui/canvas_window/host_highlighter.hpp"
 #include "ui/canvas_window/safe_properties_bin.hpp"
 
-#include "nodegraph/node_graph.hpp"
-#include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
+#include "core/stdblocks/unpack_node.hpp"
 
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/port.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
+#include "nodegraph/widgets/properties_bin/property_widgets.hpp"
+
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QUndoStack>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -110,6 +119,50 @@ TEST_F(PropertiesTest, WithoutTheHostHighlighterTheInfoTabStaysPlain)
     window->propertiesBin()->add_node(node);
     EXPECT_TRUE(window->propertiesBin()->infoHighlighterKeys().empty());
     EXPECT_TRUE(logged("DEBUG", "DocstringHighlighter not available, skipping Info tab enhancement"));
+}
+
+TEST_F(PropertiesTest, AVariableTypedIntoThePanelReachesTheNodeDownstreamAndUndoesAsOneEdit)
+{
+    nodegraph::NodeGraph* graph = window->graph();
+    nodegraph::BaseNode* var = graph->create_node("basic.variable.VAR");
+    auto* unpack = dynamic_cast<plexora::stdblocks::Unpack*>(graph->create_node("basic.unpack.Unpack"));
+    ASSERT_NE(unpack, nullptr);
+    var->get_output("out")->connect_to(unpack->get_input("in"));
+    window->propertiesBin()->add_node(var);
+    nodegraph::NodePropEditorWidget* editor = window->propertiesBin()->prop_widget(var->id());
+    ASSERT_NE(editor, nullptr);
+    nodegraph::PropertyWidget* field = editor->get_widget("var_value");
+    auto* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+    ASSERT_NE(edit, nullptr);
+    auto element = [&](const char* port) -> py::object {
+        const py::dict values = unpack->outputValues();
+        return values.contains(port) ? py::object(values[port]) : py::object(py::none());
+    };
+    const int steps = graph->undo_stack()->count();
+    {
+        // Typed as a user types: Qt delivers the keys without the Python lock.
+        py::gil_scoped_release released;
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, "[4, 5, 6]");
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    EXPECT_EQ(py::repr(element("out_1")).cast<std::string>(), "5");
+    EXPECT_EQ(var->get_widget("var_value")->get_value().toString(), "[4, 5, 6]");
+    EXPECT_EQ(graph->undo_stack()->count(), steps + 1);
+    {
+        py::gil_scoped_release released;
+        graph->undo_stack()->undo();
+    }
+    EXPECT_TRUE(element("out_1").is_none());
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(var->get_widget("var_value")->get_value().toString(), "");
+    {
+        py::gil_scoped_release released;
+        graph->undo_stack()->redo();
+    }
+    EXPECT_EQ(py::repr(element("out_2")).cast<std::string>(), "6");
+    EXPECT_EQ(edit->text(), "[4, 5, 6]");
 }
 
 } // namespace
