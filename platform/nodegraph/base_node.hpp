@@ -171,6 +171,10 @@ public:
     virtual void update_model();
     virtual void on_input_connected(Port* in, Port* out);
     virtual void on_input_disconnected(Port* in, Port* out);
+    /// Called by session decoding once a node's stored ports and properties are in, before it
+    /// joins a graph: a class raises (any std::exception) for stored state it cannot take, and
+    /// the load or paste then fails with a SessionError naming the node. Accepts all by default.
+    virtual void checkRestoredState() const {}
 
     // --- framework internals (graph, commands, sessions) ------------------------------------
     void attachToGraph(NodeGraph* graph, const QString& id);

@@ -222,6 +222,17 @@ public:
     void deserialize_session(const PropertyValue& session, bool clear_first = true);
     void clear_session();
     QString current_session() const { return m_currentSession; }
+    /// The graph no longer belongs to a session file (as after clear_session); nodes and undo
+    /// history stay.
+    void forgetCurrentSession() { m_currentSession.clear(); }
+    /// Nodes kept in place of types that could not be made (PlaceholderNode), in graph order.
+    std::vector<BaseNode*> placeholder_nodes() const;
+    /// Turns every placeholder whose type is registered now into the real node, made from its
+    /// record with the same id, name, position and values, its pipes reconnected by port name (a
+    /// pipe whose port the real node lacks is dropped with a warning). One undo step
+    /// ("Restore Nodes"); nodes_adopted follows. A record the type cannot read keeps its
+    /// placeholder (warning). Returns the real nodes.
+    std::vector<BaseNode*> restore_placeholders();
 
     // --- dialogs --------------------------------------------------------------------------
     bool question_dialog(const QString& text, const QString& title = {});

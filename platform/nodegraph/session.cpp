@@ -1,7 +1,9 @@
 #include "nodegraph/node_graph.hpp"
 
 #include "nodegraph/constants.hpp"
+#include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/detail/session_codec.hpp"
+#include "nodegraph/placeholder_node.hpp"
 
 #include "common/log.hpp"
 
@@ -134,6 +136,109 @@ void NodeGraph::clear_session()
         delete_nodes(nodes, false);
     clear_undo_stack();
     m_currentSession.clear();
+}
+
+std::vector<BaseNode*> NodeGraph::placeholder_nodes() const
+{
+    std::vector<BaseNode*> result;
+    for (BaseNode* node : m_order) {
+        if (dynamic_cast<PlaceholderNode*>(node))
+            result.push_back(node);
+    }
+    return result;
+}
+
+std::vector<BaseNode*> NodeGraph::restore_placeholders()
+{
+    struct Pipe {
+        Port* other;
+        QString ownPort;
+        bool ownIsOutput;
+    };
+    struct Restorable {
+        PlaceholderNode* placeholder;
+        std::unique_ptr<BaseNode> real;
+        std::vector<Pipe> pipes;
+    };
+    std::vector<Restorable> pending;
+    for (BaseNode* node : m_order) {
+        auto* placeholder = dynamic_cast<PlaceholderNode*>(node);
+        if (!placeholder)
+            continue;
+        placeholder->update_model();
+        std::unique_ptr<BaseNode> real;
+        try {
+            real = decodeNodeRecord(placeholder->id(), placeholder->record(), m_factory);
+        } catch (const SessionError& error) {
+            plexora::log::warning("Node " + placeholder->id().toStdString() + " stays as stored: " + error.what());
+            continue;
+        }
+        if (dynamic_cast<PlaceholderNode*>(real.get()))
+            continue;
+        Restorable entry{placeholder, std::move(real), {}};
+        for (Port* port : placeholder->input_ports()) {
+            for (Port* other : port->connections())
+                entry.pipes.push_back({other, port->name(), false});
+        }
+        for (Port* port : placeholder->output_ports()) {
+            for (Port* other : port->connections())
+                entry.pipes.push_back({other, port->name(), true});
+        }
+        pending.push_back(std::move(entry));
+    }
+    if (pending.empty())
+        return {};
+
+    AdoptedNodes adopted;
+    adopted.recorded = true;
+    begin_undo(QStringLiteral("Restore Nodes"));
+    try {
+        for (Restorable& entry : pending) {
+            const QString id = entry.placeholder->id();
+            const QPointF pos = entry.placeholder->pos();
+            const bool wasSelected = entry.placeholder->selected();
+            // Pipe ends are kept by node and name: the other ends may be placeholders restored
+            // before this one.
+            std::vector<std::pair<PortRef, Pipe>> pipes;
+            for (const Pipe& pipe : entry.pipes)
+                pipes.emplace_back(PortRef::of(pipe.other), pipe);
+            pushCommand(new RemoveNodesCommand(*this, {entry.placeholder}), true);
+            BaseNode* real = add_node(std::move(entry.real), AddNodeOptions{pos, wasSelected, true, true});
+            if (!real)
+                continue;
+            for (auto& [otherRef, pipe] : pipes) {
+                Port* own = pipe.ownIsOutput ? real->get_output(pipe.ownPort) : real->get_input(pipe.ownPort);
+                Port* other = otherRef.resolve(*this);
+                if (!other) {
+                    // The other end was a placeholder restored in this call: find it by id.
+                    for (BaseNode* done : adopted.nodes) {
+                        if (done->id() == otherRef.node->id()) {
+                            other = otherRef.type == PortTypeEnum::IN ? done->get_input(otherRef.name)
+                                                                     : done->get_output(otherRef.name);
+                        }
+                    }
+                }
+                if (!own || !other) {
+                    plexora::log::warning("Node " + id.toStdString() + ": its type has no port '"
+                                          + pipe.ownPort.toStdString() + "'; that pipe is dropped");
+                    continue;
+                }
+                if (pipe.ownIsOutput)
+                    own->connect_to(other, true);
+                else
+                    other->connect_to(own, true);
+            }
+            adopted.ids.insert(id, real->id());
+            adopted.nodes.push_back(real);
+        }
+    } catch (...) {
+        end_undo();
+        throw;
+    }
+    end_undo();
+    if (!adopted.nodes.empty())
+        nodes_adopted.send(adopted);
+    return adopted.nodes;
 }
 
 std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset)

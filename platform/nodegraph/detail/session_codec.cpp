@@ -3,11 +3,14 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/node_factory.hpp"
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
 
 #include "common/log.hpp"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -127,7 +130,46 @@ void setStored(BaseNode& node, const std::string& name, const PropertyValue& val
     }
 }
 
-std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& record, const NodeFactory& factory)
+void applyStoredStandard(BaseNode& node, const PropertyValue& record, const std::string& where)
+{
+    auto pos = record.find("pos");
+    if (pos != record.end()
+        && !(pos->is_array() && pos->size() == 2 && (*pos)[0].is_number() && (*pos)[1].is_number()))
+        fail(where + " has a malformed position");
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "id" || key == "type_" || key == kCustom || key == kInputs || key == kOutputs)
+            continue;
+        if (node.model().is_standard_property(QString::fromStdString(key)))
+            setStored(node, key, it.value(), where);
+    }
+}
+
+/// A node that keeps the record of a type that cannot be made now (see PlaceholderNode).
+std::unique_ptr<BaseNode> decodePlaceholder(const QString& id, const QString& storedType, const PropertyValue& record,
+                                            const QString& reason, const std::string& where)
+{
+    std::unique_ptr<PlaceholderNode> node;
+    try {
+        node = std::make_unique<PlaceholderNode>(storedType, record, reason);
+    } catch (const std::exception& error) {
+        fail(where + ": " + error.what());
+    }
+    node->model().setPropertyBuiltin(QStringLiteral("id"), id.toStdString());
+    if (auto in = record.find(kInputs); in != record.end())
+        restorePorts(*node, PortTypeEnum::IN, *in, where);
+    if (auto out = record.find(kOutputs); out != record.end())
+        restorePorts(*node, PortTypeEnum::OUT, *out, where);
+    applyStoredStandard(*node, record, where);
+    node->markLoaded();
+    if (NodeView* view = node->nodeView())
+        view->syncFromModel(node->model());
+    return node;
+}
+
+} // namespace
+
+std::unique_ptr<BaseNode> decodeNodeRecord(const QString& id, const PropertyValue& record, const NodeFactory& factory)
 {
     const std::string where = "node '" + id.toStdString() + "'";
     if (!record.is_object())
@@ -138,23 +180,19 @@ std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& rec
     const QString storedType = QString::fromStdString(typeIt->get<std::string>());
     const NodeFactory::Entry* entry = resolveType(factory, storedType);
     if (!entry) {
-        plexora::log::warning("Skipping node " + id.toStdString() + " of unknown type '" + storedType.toStdString()
-                              + "' while loading session");
-        return nullptr;
+        plexora::log::warning("Node " + id.toStdString() + " is of type '" + storedType.toStdString()
+                              + "', which is not available: kept as it is stored");
+        return decodePlaceholder(id, storedType, record,
+                                 QStringLiteral("Node type not available: ") + storedType, where);
     }
     std::unique_ptr<BaseNode> node;
     try {
         node = factory.create_node_instance(entry->type.type());
     } catch (const std::exception& error) {
-        plexora::log::warning("Skipping node " + id.toStdString() + ": " + error.what());
-        return nullptr;
+        plexora::log::warning("Node " + id.toStdString() + " kept as it is stored: " + error.what());
+        return decodePlaceholder(id, storedType, record, QString::fromUtf8(error.what()), where);
     }
     node->model().setPropertyBuiltin(QStringLiteral("id"), id.toStdString());
-
-    auto pos = record.find("pos");
-    if (pos != record.end()
-        && !(pos->is_array() && pos->size() == 2 && (*pos)[0].is_number() && (*pos)[1].is_number()))
-        fail(where + " has a malformed position");
 
     auto allows = record.find("port_deletion_allowed");
     const bool portDeletion = node->port_deletion_allowed() || (allows != record.end() && allows->is_boolean() && allows->get<bool>());
@@ -165,13 +203,7 @@ std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& rec
             restorePorts(*node, PortTypeEnum::OUT, *out, where);
     }
 
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "id" || key == "type_" || key == kCustom || key == kInputs || key == kOutputs)
-            continue;
-        if (node->model().is_standard_property(QString::fromStdString(key)))
-            setStored(*node, key, it.value(), where);
-    }
+    applyStoredStandard(*node, record, where);
     if (auto custom = record.find(kCustom); custom != record.end()) {
         if (!custom->is_object())
             fail(where + " has custom properties that are not a mapping");
@@ -194,10 +226,17 @@ std::unique_ptr<BaseNode> decodeNode(const QString& id, const PropertyValue& rec
             }
         }
     }
+    try {
+        node->checkRestoredState();
+    } catch (const std::exception& error) {
+        fail(where + ": " + error.what());
+    }
     if (NodeView* view = node->nodeView())
         view->syncFromModel(node->model());
     return node;
 }
+
+namespace {
 
 DecodedConnection decodeConnection(const PropertyValue& record, std::size_t index)
 {
@@ -232,6 +271,24 @@ void requireSoundStructure(const DecodedSession& decoded)
     }
 }
 
+/// Placeholders get every port a stored pipe names, so that their pipes load.
+void growPlaceholderPorts(DecodedSession& decoded)
+{
+    QHash<QString, PlaceholderNode*> placeholders;
+    for (const auto& node : decoded.nodes) {
+        if (auto* placeholder = dynamic_cast<PlaceholderNode*>(node.get()))
+            placeholders.insert(placeholder->id(), placeholder);
+    }
+    if (placeholders.isEmpty())
+        return;
+    for (const DecodedConnection& c : decoded.connections) {
+        if (PlaceholderNode* out = placeholders.value(c.outId))
+            out->ensureOutput(c.outPort);
+        if (PlaceholderNode* in = placeholders.value(c.inId))
+            in->ensureInput(c.inPort);
+    }
+}
+
 } // namespace
 
 bool nestingExceeds(const PropertyValue& value, std::size_t limit)
@@ -255,6 +312,10 @@ PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
 {
     PropertyValue records = PropertyValue::object();
     for (BaseNode* node : nodes) {
+        if (const auto* placeholder = dynamic_cast<const PlaceholderNode*>(node)) {
+            records.get_ref<PropertyValue::object_t&>().emplace_back(node->id().toStdString(), placeholder->record());
+            continue;
+        }
         PropertyValue record = PropertyValue::object();
         const PropertyValue& standard = node->model().properties();
         for (auto it = standard.begin(); it != standard.end(); ++it) {
@@ -304,7 +365,7 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
     auto nodes = session.find("nodes");
     if (nodes != session.end() && nodes->is_object()) {
         for (auto it = nodes->begin(); it != nodes->end(); ++it) {
-            if (auto node = decodeNode(QString::fromStdString(it.key()), it.value(), factory))
+            if (auto node = decodeNodeRecord(QString::fromStdString(it.key()), it.value(), factory))
                 decoded.nodes.push_back(std::move(node));
         }
     } else if (nodes != session.end() && nodes->is_array()) {
@@ -312,7 +373,7 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
             const PropertyValue& record = (*nodes)[i];
             if (!record.is_object() || !record.contains("id") || !record["id"].is_string())
                 fail("node record " + std::to_string(i) + " has no id");
-            if (auto node = decodeNode(QString::fromStdString(record["id"].get<std::string>()), record, factory))
+            if (auto node = decodeNodeRecord(QString::fromStdString(record["id"].get<std::string>()), record, factory))
                 decoded.nodes.push_back(std::move(node));
         }
     } else if (nodes != session.end() && !nodes->is_null()) {
@@ -325,6 +386,7 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
             decoded.connections.push_back(decodeConnection((*connections)[i], i));
     }
     requireSoundStructure(decoded);
+    growPlaceholderPorts(decoded);
     return decoded;
 }
 
@@ -339,10 +401,20 @@ PropertyValue parseSessionText(const QByteArray& text, const QString& path)
                                + std::to_string(kMaxSessionNesting) + " levels deep");
         return true;
     };
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(text);
+    if (utf8.hasError()) {
+        const qsizetype bad = decoded.indexOf(QChar::ReplacementCharacter);
+        throw SessionError("session file '" + path.toStdString() + "' is not UTF-8 text"
+                           + (bad >= 0 ? " (an invalid byte follows character " + std::to_string(bad) + ")" : std::string())
+                           + ": it is binary or in another encoding");
+    }
     try {
         return PropertyValue::parse(text.constData(), text.constData() + text.size(), limitNesting);
     } catch (const PropertyValue::exception& error) {
-        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: " + error.what());
+        // The parser quotes the bytes it stopped at; the message must stay valid text.
+        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: "
+                           + QString::fromUtf8(error.what()).toStdString());
     }
 }
 

@@ -7,7 +7,8 @@
 //   "connections": [{"out": [node id, port name], "in": [node id, port name]}, ...]
 // A node record holds the standard properties (but "id"), "custom" (custom properties in their
 // order) and, for nodes that allow port deletion, "input_ports" / "output_ports" (lists of
-// {"name", "multi_connection", "display_name", "locked"}).
+// {"name", "multi_connection", "display_name", "locked"}). A placeholder node writes back the
+// record it was read from (see placeholder_node.hpp).
 //
 // Decoding builds every node detached from any graph, so a damaged session is rejected before
 // the graph is touched.
@@ -50,9 +51,14 @@ bool nestingExceeds(const PropertyValue& value, std::size_t limit);
 
 /// Raises SessionError for data of the wrong shape, nesting past kMaxSessionNesting, a node id
 /// used twice and a pipe from a node to itself: everything that would make adding the nodes
-/// fail halfway. Nodes of unknown types are skipped with a warning (as are pipes that refer to
-/// them).
+/// fail halfway. A node whose type is not registered, or whose class fails to make it, becomes
+/// a PlaceholderNode that keeps its record and has the ports its stored pipes name (with a
+/// warning); pipes to node ids the session does not hold are skipped when adopting.
 DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory);
+
+/// One node record as decodeSession reads it (a placeholder for a type that cannot be made);
+/// raises SessionError for a damaged record.
+std::unique_ptr<BaseNode> decodeNodeRecord(const QString& id, const PropertyValue& record, const NodeFactory& factory);
 
 /// Parses session file text; raises SessionError naming `path` when it is not JSON.
 PropertyValue parseSessionText(const QByteArray& text, const QString& path);

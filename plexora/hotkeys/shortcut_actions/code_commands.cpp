@@ -23,8 +23,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -115,13 +117,27 @@ std::optional<QString> registeredTypeFor(const QString& type, const nodegraph::N
 QStringList placeImportedNodes(nodegraph::PropertyValue& session, const nodegraph::NodeFactory& factory)
 {
     QStringList unplaced;
+    std::vector<std::string> dropped;
     for (auto& [id, node] : session["nodes"].items()) {
         const QString type = QString::fromStdString(node.value("type_", std::string()));
-        if (const auto registered = registeredTypeFor(type, factory))
+        if (const auto registered = registeredTypeFor(type, factory)) {
             node["type_"] = registered->toStdString();
-        else
+        } else {
             unplaced.append(QString::fromStdString(node.value("name", id)));
+            dropped.push_back(id);
+        }
     }
+    // What no loaded type matches is not placed (a session load would keep it as stored).
+    for (const std::string& id : dropped)
+        session["nodes"].erase(id);
+    auto& links = session["connections"];
+    if (links.is_array())
+        links.erase(std::remove_if(links.begin(), links.end(),
+                                   [&](const nodegraph::PropertyValue& c) {
+                                       return !session["nodes"].contains(c["out"][0].get<std::string>())
+                                              || !session["nodes"].contains(c["in"][0].get<std::string>());
+                                   }),
+                    links.end());
     for (auto& connection : session["connections"]) {
         const std::string target = connection["in"][0].get<std::string>();
         if (session["nodes"].contains(target) && session["nodes"][target].value("type_", std::string()) == "basic.print.Print")
@@ -146,6 +162,19 @@ PreviewPresenter& previewPresenter()
 {
     static PreviewPresenter presenter = [](CodePreviewDialog& dialog) { runModal(dialog); };
     return presenter;
+}
+
+/// Undoes the steps pushed after `index` and removes them, so that the history reads as before
+/// them (no step is left to redo).
+void takeBackSteps(QUndoStack& history, int index)
+{
+    while (history.index() > index && history.count() > 0) {
+        auto* step = const_cast<QUndoCommand*>(history.command(history.index() - 1));
+        step->undo();
+        // An obsolete step is dropped by the stack instead of being undone a second time.
+        step->setObsolete(true);
+        history.undo();
+    }
 }
 
 } // namespace
@@ -233,8 +262,13 @@ void import_code_to_graph(NodeGraph& graph)
     if (script.isEmpty())
         return;
 
-    const nodegraph::PropertyValue before = graph.serialize_session();
+    // Clearing and importing are one undo step, so that a failure takes back exactly that step:
+    // the nodes (with their computed state), the undo history and the session file stay as they
+    // were. Once it has worked, a cleared graph is a new session, as after Clear Session.
+    QUndoStack* history = graph.undo_stack();
+    const int startIndex = history->index();
     bool cleared = false;
+    bool stepOpen = false;
     QStringList unplaced;
     try {
         QTemporaryDir folder;
@@ -242,23 +276,32 @@ void import_code_to_graph(NodeGraph& graph)
             throw std::runtime_error("no temporary folder: " + folder.errorString().toStdString());
         nodegraph::PropertyValue session = convertScript(script, folder);
         unplaced = placeImportedNodes(session, graph.node_factory());
-        if (!graph.all_nodes().empty()
-            && graph.question_dialog(QStringLiteral("Do you want to clear the current session before importing?"),
-                                     QStringLiteral("Import Code"))) {
-            graph.clear_session();
-            cleared = true;
-        }
         const QString sessionPath = folder.filePath(QStringLiteral("placed.json"));
         writeUtf8(sessionPath, QString::fromStdString(session.dump(2)));
+        const bool clear = !graph.all_nodes().empty()
+                           && graph.question_dialog(QStringLiteral("Do you want to clear the current session before importing?"),
+                                                    QStringLiteral("Import Code"));
+        graph.begin_undo(QStringLiteral("Import Code"));
+        stepOpen = true;
+        if (clear) {
+            graph.delete_nodes(graph.all_nodes(), true);
+            cleared = true;
+        }
         graph.import_session(sessionPath);
+        stepOpen = false;
+        graph.end_undo();
     } catch (const std::exception& error) {
-        // The graph as it was: an import that failed half-way adds nothing, and cleared nodes return.
-        if (cleared || graph.serialize_session()["nodes"] != before["nodes"])
-            graph.deserialize_session(before, true);
+        if (stepOpen)
+            graph.end_undo();
+        takeBackSteps(*history, startIndex);
         graph.message_dialog(failureText(QStringLiteral("Failed to import code to graph:"), error),
                              QStringLiteral("Import Failed"));
         showStatus(graph, QStringLiteral("Import failed"));
         return;
+    }
+    if (cleared) {
+        graph.clear_undo_stack();
+        graph.forgetCurrentSession();
     }
     if (!unplaced.isEmpty()) {
         graph.message_dialog(QStringLiteral("Code imported from:\n%1\n\n%2 node(s) could not be placed, since no "

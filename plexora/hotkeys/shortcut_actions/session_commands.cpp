@@ -2,6 +2,9 @@
 
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
+
+#include <algorithm>
 
 namespace plexora::hotkeys {
 
@@ -17,7 +20,9 @@ void open_session(NodeGraph& graph)
     }
     showStatus(graph, QStringLiteral("Loading session: ") + path);
     graph.load_session(path);
-    showStatus(graph, QStringLiteral("Session loaded successfully"));
+    const QString missing = nodegraph::describeMissingTypes(graph.placeholder_nodes());
+    showStatus(graph, missing.isEmpty() ? QStringLiteral("Session loaded successfully")
+                                        : QStringLiteral("Session loaded: ") + missing);
 }
 
 void import_session(NodeGraph& graph)
@@ -29,8 +34,13 @@ void import_session(NodeGraph& graph)
         return;
     }
     showStatus(graph, QStringLiteral("Importing session: ") + path);
+    const std::vector<nodegraph::BaseNode*> before = graph.placeholder_nodes();
     graph.import_session(path);
-    showStatus(graph, QStringLiteral("Session imported successfully"));
+    std::vector<nodegraph::BaseNode*> added = graph.placeholder_nodes();
+    std::erase_if(added, [&](nodegraph::BaseNode* node) { return std::ranges::find(before, node) != before.end(); });
+    const QString missing = nodegraph::describeMissingTypes(added);
+    showStatus(graph, missing.isEmpty() ? QStringLiteral("Session imported successfully")
+                                        : QStringLiteral("Session imported: ") + missing);
 }
 
 void save_session(NodeGraph& graph)

@@ -255,6 +255,10 @@ public:
     /// node, refreshes the code panel, then fits the view twice and hides collapsed optional port
     /// labels again.
     void onSessionChanged();
+    /// After node types were registered: nodes kept in place of types that were missing and are
+    /// available now become the real nodes with their stored values, resynchronised as after a
+    /// load (NodeGraph::restore_placeholders). Does nothing when no placeholder can be restored.
+    void restorePlaceholderNodes();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -20,6 +20,7 @@
 #include "support/qt_text.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -266,15 +267,23 @@ void initWindow(py::module_& m)
                  return values.contains(name) ? py::object(values[py::str(name)]) : py::object(py::none());
              }, py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.")
         .def("node_status", [](Plexora& w, const std::string& id) {
-                 auto* block = dynamic_cast<CallableBlock*>(nodeById(w, id));
+                 BaseNode* node = nodeById(w, id);
+                 if (dynamic_cast<nodegraph::PlaceholderNode*>(node))
+                     return std::string("error");
+                 auto* block = dynamic_cast<CallableBlock*>(node);
                  if (!block)
                      return std::string("none");
                  if (block->isResultError())
                      return std::string("error");
                  return std::string(block->isResultValid() ? "valid" : "stale");
-             }, py::arg("id"), "\"valid\", \"stale\", \"error\", or \"none\" for a node without a status.")
+             }, py::arg("id"),
+             "\"valid\", \"stale\", \"error\" (also for a node whose type is not available), or \"none\" for a "
+             "node without a status.")
         .def("node_message", [](Plexora& w, const std::string& id) {
-                 auto* block = dynamic_cast<CallableBlock*>(nodeById(w, id));
+                 BaseNode* node = nodeById(w, id);
+                 if (auto* placeholder = dynamic_cast<nodegraph::PlaceholderNode*>(node))
+                     return placeholder->reason().toStdString();
+                 auto* block = dynamic_cast<CallableBlock*>(node);
                  return block ? block->lastErrorMessage().value_or(std::string()) : std::string();
              }, py::arg("id"), "The node's last error message, or empty text.")
         // --- graph
@@ -285,8 +294,14 @@ void initWindow(py::module_& m)
              }, "Lays the graph out and fits the view to it.")
         .def("setupInitalPlexo", &Plexora::setupInitalPlexo,
              "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.")
-        .def("load_session", [](Plexora& w, const std::string& path) { w.graph()->load_session(qtext(path)); },
-             py::arg("path"))
+        .def("load_session", [](Plexora& w, const std::string& path) {
+                 w.graph()->load_session(qtext(path));
+                 const QString missing = nodegraph::describeMissingTypes(w.graph()->placeholder_nodes());
+                 if (!missing.isEmpty())
+                     w.statusBar()->showMessage(QStringLiteral("Session loaded: ") + missing);
+             }, py::arg("path"),
+             "Replaces the graph with the session in the file; raises SessionError. Nodes of types that are "
+             "not available are kept as stored, and the status bar names their types.")
         .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },
              py::arg("path"))
         .def("generated_code", [](Plexora& w) {
@@ -317,5 +332,6 @@ PYBIND11_MODULE(canvas_window, m)
     // while they are open.
     plexora::prompts::routeGraphDialogs();
     plexora::ui::docstringHighlighterFactory();
+    py::register_exception<nodegraph::SessionError>(m, "SessionError", PyExc_RuntimeError);
     initWindow(m);
 }

@@ -116,6 +116,7 @@ NodeClassList Plexora::reloadCustomNodeClasses()
         }
     }
     updateNodeExplorer();
+    restorePlaceholderNodes();
     const QString message = QStringLiteral("Custom Nodes refreshed (%1 node(s))").arg(added.size());
     statusBar()->showMessage(message);
     log::info(message.toStdString());

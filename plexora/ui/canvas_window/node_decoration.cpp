@@ -1,13 +1,16 @@
 #include "ui/canvas_window/node_decoration.hpp"
 
+#include "core/badge_icons/badge_icons.hpp"
 #include "core/block_docs_panel/info_badge.hpp"
 #include "core/callableblock/widget_alignment.hpp"
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
+#include <QGraphicsSvgItem>
 #include <QGraphicsTextItem>
 
 #include <stdexcept>
@@ -43,6 +46,12 @@ void decorateCanvasNode(nodegraph::BaseNode* node)
     quietly([&] { view->setToolTip(QString()); });
     quietly([&] { docs::attachNodeInfoIcon(view); });
     quietly([&] { callable::installPortWidgetAlignment(view); });
+    if (auto* placeholder = dynamic_cast<nodegraph::PlaceholderNode*>(node)) {
+        quietly([&] {
+            if (QGraphicsSvgItem* badge = badges::setStatusVectorIcon(view, badges::iconError()))
+                badge->setToolTip(placeholder->reason());
+        });
+    }
 }
 
 void decorateAllCanvasNodes(const nodegraph::NodeGraph& graph)

@@ -8,7 +8,8 @@
 // modifier state and the overlay on every focus loss, before the viewer's own focus-out handling.
 //
 // Decoration: the information badge at the top right of the node's view, no tooltip on the view,
-// and input ports lined up with their embedded widgets. Repeating it is harmless: the badge is
+// and input ports lined up with their embedded widgets. A node kept in place of a type that is not
+// available (nodegraph::PlaceholderNode) shows the error badge, whose tooltip names the type. Repeating it is harmless: the badge is
 // re-placed, not duplicated, and the alignment is installed once per view.
 //
 // Housekeeping never lets one node stop the others: each step for each node swallows its own

@@ -96,6 +96,7 @@ void Plexora::onReloadNodes()
         log::info("Rebuilt basic node list: " + std::to_string(m_nodeList.size()) + " nodes");
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
         updateNodeExplorer();
+        restorePlaceholderNodes();
         processPendingEvents();
         statusBar()->showMessage(
             QStringLiteral("Reloading - %1 basic nodes re-registered, loading additional nodes...").arg(m_nodeList.size()));
@@ -122,6 +123,7 @@ void Plexora::onReloadNodes()
         setStage(*progress, QStringLiteral("Registering nodes..."), 80);
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
         updateNodeExplorer();
+        restorePlaceholderNodes();
         progress->setValue(100);
         progress->close();
         delete progress;

@@ -181,6 +181,7 @@ void Plexora::loadSourcesSynchronously(bool enableAutoWrapper, bool enableCustom
     initPluginApiBlocks();
     registerNodeClasses(m_graph->node_factory(), m_nodeList);
     updateNodeExplorer();
+    restorePlaceholderNodes();
 }
 
 void Plexora::appendPythonClasses(py::handle nodeClasses, NodeClassList* added)
@@ -204,6 +205,7 @@ NodeClassList Plexora::addNodeClasses(py::handle nodeClasses)
     appendPythonClasses(nodeClasses, &added);
     registerNodeClasses(m_graph->node_factory(), added);
     updateNodeExplorer();
+    restorePlaceholderNodes();
     return added;
 }
 
@@ -257,6 +259,7 @@ void Plexora::initAsyncNodeLoading(bool enableAutoWrapper, bool enableCustomNode
         }
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
         updateNodeExplorer();
+        restorePlaceholderNodes();
         onAsyncLoadingFinished(0);
     } catch (...) {
         log::error("Error initializing async node loading: " + currentErrorText());
@@ -336,6 +339,7 @@ void Plexora::onPackageLoaded(const QString& packageName, const PyRef& nodeClass
     }
     registerNodeClasses(m_graph->node_factory(), added);
     updateNodeExplorer();
+    restorePlaceholderNodes();
     statusBar()->showMessage(QStringLiteral("\u2713 %1: +%2 nodes (%3s) | Total: %4 nodes")
                                  .arg(packageName)
                                  .arg(count)

@@ -9,6 +9,7 @@
 #include "core/callableblock/callable_block.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 #include "support/guard.hpp"
+#include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -98,7 +99,11 @@ void fitAllNodesInView(const nodegraph::NodeGraph& graph)
 
 void resyncNodesAfterSessionLoad(const nodegraph::NodeGraph& graph)
 {
-    const std::vector<BaseNode*> nodes = graph.all_nodes();
+    resyncNodesAfterSessionLoad(std::vector<BaseNode*>(graph.all_nodes()));
+}
+
+void resyncNodesAfterSessionLoad(const std::vector<BaseNode*>& nodes)
+{
     eachNode(nodes, resendOutput);
     eachNode(nodes, restoreStructure);
     eachNode(nodes, resetNodeStatusAfterSessionLoad);
@@ -145,6 +150,20 @@ void Plexora::onSessionChanged()
         guarded("Plexora._rehide_optional_ports_after_session_load",
                 [this] { rehideOptionalPortsAfterSessionLoad(*m_graph); });
     });
+}
+
+void Plexora::restorePlaceholderNodes()
+{
+    if (m_graph->placeholder_nodes().empty())
+        return;
+    const std::vector<BaseNode*> restored = m_graph->restore_placeholders();
+    if (restored.empty())
+        return;
+    for (BaseNode* node : restored)
+        decorateCanvasNode(node);
+    resyncNodesAfterSessionLoad(restored);
+    onGraphChanged(nullptr);
+    log::info("Restored " + std::to_string(restored.size()) + " node(s) whose type is available now");
 }
 
 } // namespace plexora::ui

@@ -46,6 +46,8 @@ void fitAllNodesInView(const nodegraph::NodeGraph& graph);
 /// 3. status: resetNodeStatusAfterSessionLoad;
 /// 4. loop warning: for-loops set their warning from their connections, last of all.
 void resyncNodesAfterSessionLoad(const nodegraph::NodeGraph& graph);
+/// The same four passes over `nodes` only (nodes restored from stored data later).
+void resyncNodesAfterSessionLoad(const std::vector<nodegraph::BaseNode*>& nodes);
 
 /// Function nodes apply their optional parameter visibility and hide the labels of the hidden
 /// ones again.

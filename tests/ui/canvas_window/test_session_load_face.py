@@ -34,3 +34,86 @@ for type_, texts, expected in cases:
 def test_loaded_sliders_record_and_pass_on_the_value_their_texts_show(run_host):
     result = run_host(SCRIPT)
     assert result.returncode == 0, result.stderr
+
+
+# A session that names a node type nobody has registered: loaded, saved and reloaded without
+# losing the node, its values or its pipes; once the type is registered the node is the real one.
+MISSING_TYPE_SCRIPT = '''
+import json, os
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+from orvane_ext_plexora.ui.canvas_window import SessionError
+
+home = os.environ["HOME"]
+[made] = plexora.register_node_classes(LibraryBinder("numpy", "plxsaved.functions", ["^add$"], [], 10, None)
+                                       .get_node_classes())
+add = plexora.add_node(made, 0, 0)
+shown = plexora.add_node("basic.print.Print", 400, 0)
+plexora.set_node_property(add, "x1", "20")
+plexora.set_node_property(add, "x2", "1")
+plexora.connect(add, "result", shown, "in")
+first = os.path.join(home, "first.json")
+plexora.save_session(first)
+with open(first) as file:
+    stored = json.load(file)
+# The file as a machine without that package saved it: the type is one nobody registered.
+missing = made.replace("plxsaved", "plxmissing")
+stored["nodes"][add]["type_"] = missing
+stored["nodes"][add]["custom"]["extra_note"] = ["kept", {"as": "is"}]
+with open(first, "w") as file:
+    json.dump(stored, file, indent=2)
+
+plexora.load_session(first)
+assert sorted(plexora.node_ids()) == sorted([add, shown]), plexora.node_ids()
+assert plexora.node_type(add) == missing
+assert plexora.node_status(add) == "error"
+assert missing in plexora.node_message(add), plexora.node_message(add)
+assert plexora.status_message() == "Session loaded: 1 node of 1 type not available: " + missing, \\
+    plexora.status_message()
+assert plexora.node_property(add, "x1") == "20"
+
+second = os.path.join(home, "second.json")
+plexora.save_session(second)
+with open(second) as file:
+    saved = json.load(file)
+assert saved["nodes"][add] == stored["nodes"][add], (saved["nodes"][add], stored["nodes"][add])
+assert saved["connections"] == stored["connections"], saved["connections"]
+assert list(saved["nodes"]) == list(stored["nodes"])
+
+plexora.load_session(second)
+assert plexora.node_type(add) == missing
+
+# The package arrives: the node becomes the real one, with its values and its pipe.
+[real] = plexora.register_node_classes(LibraryBinder("numpy", "plxmissing.functions", ["^add$"], [], 10, None)
+                                       .get_node_classes())
+assert real == missing
+assert sorted(plexora.node_ids()) == sorted([add, shown])
+assert plexora.node_type(add) == missing
+assert plexora.node_status(add) == "stale", plexora.node_status(add)
+assert plexora.node_property(add, "x1") == "20" and plexora.node_property(add, "x2") == "1"
+plexora.run_node(add)
+assert int(plexora.output_value(add, "result")) == 21, plexora.node_message(add)
+assert plexora.node_property(shown, "display").endswith("21"), plexora.node_property(shown, "display")
+third = os.path.join(home, "third.json")
+plexora.save_session(third)
+with open(third) as file:
+    restored = json.load(file)
+assert restored["nodes"][add]["type_"] == missing
+assert restored["connections"] == stored["connections"]
+
+# A file that is no text is refused with a message, the graph left as it was.
+binary = os.path.join(home, "binary.json")
+with open(binary, "wb") as file:
+    file.write(b"\\x89PNG\\r\\n\\x1a\\n\\x00\\xff\\xfe")
+try:
+    plexora.load_session(binary)
+except SessionError as error:
+    assert "not UTF-8" in str(error) and binary in str(error), str(error)
+else:
+    raise AssertionError("no SessionError")
+assert sorted(plexora.node_ids()) == sorted([add, shown])
+'''
+
+
+def test_nodes_of_missing_types_are_kept_saved_unchanged_and_restored(run_host):
+    result = run_host(MISSING_TYPE_SCRIPT)
+    assert result.returncode == 0, result.stderr

@@ -3,6 +3,7 @@
 #include "model_fixture.hpp"
 
 #include "nodegraph/detail/session_codec.hpp"
+#include "nodegraph/placeholder_node.hpp"
 
 #include <QFile>
 #include <QUndoStack>
@@ -247,17 +248,83 @@ TEST_F(Session, ImportAddsNodesKeepingFreeIdsAndRenewingTakenOnes)
               std::vector<Port*>{graph->all_nodes()[3]->get_output(QStringLiteral("out"))});
 }
 
-TEST_F(Session, UnknownTypesAreSkippedAndAnIdentifierStandsForItsOnlyClass)
+TEST_F(Session, UnknownTypesAreKeptAsStoredAndAnIdentifierStandsForItsOnlyClass)
 {
-    write(path("s.json"), R"({"nodes": {
+    const std::string lost = R"({"type_": "gone.Node", "name": "lost", "pos": [10, 20], "color": [1, 2, 3, 255],
+            "custom": {"level": 4, "tree": {"a": [1, 2.5, null]}}, "later_key": "kept"})";
+    write(path("s.json"), QByteArray::fromStdString(std::string(R"({"nodes": {
         "n1": {"type_": "test.flow", "name": "by identifier", "custom": {"statement_1": "z"}},
-        "n2": {"type_": "gone.Node", "name": "lost"},
+        "n2": )") + lost + R"(,
         "n3": {"type_": "test.nodes", "name": "ambiguous"}},
-      "connections": [{"out": ["n2", "out"], "in": ["n1", "in"]}]})");
+      "connections": [{"out": ["n2", "out"], "in": ["n1", "in"]}, {"out": ["n3", "x"], "in": ["n2", "y"]}]})"));
     graph->load_session(path("s.json"));
-    ASSERT_EQ(graph->all_nodes().size(), 1u);
+    ASSERT_EQ(graph->all_nodes().size(), 3u);
     EXPECT_EQ(graph->all_nodes()[0]->type_(), QStringLiteral("test.flow.BranchNode"));
     EXPECT_EQ(graph->all_nodes()[0]->get_property(QStringLiteral("statement_1")), PropertyValue("z"));
+
+    // The other two stand in for their types, with their values, ports and pipes.
+    const std::vector<BaseNode*> kept = graph->placeholder_nodes();
+    ASSERT_EQ(kept.size(), 2u);
+    auto* missing = dynamic_cast<PlaceholderNode*>(kept[0]);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->id(), QStringLiteral("n2"));
+    EXPECT_EQ(missing->missingType(), QStringLiteral("gone.Node"));
+    EXPECT_EQ(missing->model().type_(), QStringLiteral("gone.Node"));
+    EXPECT_EQ(missing->name(), QStringLiteral("lost"));
+    EXPECT_EQ(missing->get_property(QStringLiteral("level")), PropertyValue(4));
+    EXPECT_EQ(graph->all_nodes()[0]->get_input(QStringLiteral("in"))->connected_ports(),
+              std::vector<Port*>{missing->get_output(QStringLiteral("out"))});
+    EXPECT_EQ(missing->get_input(QStringLiteral("y"))->connected_ports(),
+              std::vector<Port*>{kept[1]->get_output(QStringLiteral("x"))});
+    EXPECT_EQ(describeMissingTypes(graph->all_nodes()),
+              QStringLiteral("2 nodes of 2 types not available: gone.Node, test.nodes"));
+
+    // Saved back as they came; an edit made on the canvas is kept.
+    graph->save_session(path("again.json"));
+    PropertyValue again = PropertyValue::parse(read(path("again.json")).toStdString());
+    EXPECT_EQ(again["nodes"]["n2"], PropertyValue::parse(lost));
+    EXPECT_EQ(again["connections"].size(), 2u);
+    missing->set_pos(40, 50);
+    missing->set_property(QStringLiteral("level"), 5);
+    graph->save_session(path("again.json"));
+    again = PropertyValue::parse(read(path("again.json")).toStdString());
+    EXPECT_EQ(again["nodes"]["n2"]["pos"], PropertyValue::parse("[40.0, 50.0]"));
+    EXPECT_EQ(again["nodes"]["n2"]["custom"]["level"], PropertyValue(5));
+    EXPECT_EQ(again["nodes"]["n2"]["later_key"], PropertyValue("kept"));
+}
+
+TEST_F(Session, APlaceholderBecomesTheRealNodeOnceItsTypeIsRegistered)
+{
+    write(path("s.json"), R"({"nodes": {
+        "src": {"type_": "later.Source", "name": "from later", "custom": {"value": "7"}},
+        "sink": {"type_": "test.flow", "name": "sink"}},
+      "connections": [{"out": ["src", "out"], "in": ["sink", "in"]}]})");
+    graph->load_session(path("s.json"));
+    ASSERT_EQ(graph->placeholder_nodes().size(), 1u);
+    EXPECT_TRUE(graph->restore_placeholders().empty()) << "nothing is registered yet";
+
+    std::vector<QString> adopted;
+    graph->nodes_adopted.connect(graph.get(), [&](const AdoptedNodes& nodes) {
+        for (BaseNode* node : nodes.nodes)
+            adopted.push_back(node->id());
+    });
+    graph->register_node(NodeType{QStringLiteral("later"), QStringLiteral("Source"), QStringLiteral("Source")},
+                         [] { return std::make_unique<SourceNode>(); });
+    const std::vector<BaseNode*> restored = graph->restore_placeholders();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_TRUE(graph->placeholder_nodes().empty());
+    BaseNode* real = graph->get_node_by_id(QStringLiteral("src"));
+    ASSERT_EQ(real, restored[0]);
+    EXPECT_EQ(dynamic_cast<SourceNode*>(real) != nullptr, true);
+    EXPECT_EQ(real->name(), QStringLiteral("from later"));
+    EXPECT_EQ(real->get_property(QStringLiteral("value")), PropertyValue("7"));
+    EXPECT_EQ(graph->get_node_by_id(QStringLiteral("sink"))->get_input(QStringLiteral("in"))->connected_ports(),
+              std::vector<Port*>{real->get_output(QStringLiteral("out"))});
+    EXPECT_EQ(adopted, std::vector<QString>{QStringLiteral("src")});
+    // One undo step takes the stand-in back, pipe included.
+    graph->undo_stack()->undo();
+    ASSERT_EQ(graph->placeholder_nodes().size(), 1u);
+    EXPECT_EQ(graph->get_node_by_id(QStringLiteral("sink"))->get_input(QStringLiteral("in"))->connected_ports().size(), 1u);
 }
 
 TEST_F(Session, ClearSessionEmptiesTheGraphAndForgetsThePath)
