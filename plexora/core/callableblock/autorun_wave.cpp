@@ -129,6 +129,26 @@ AutorunWave::RunScope::~RunScope()
     queueNextTurn();
 }
 
+AutorunWave::SendScope::SendScope()
+{
+    ++wave().running;
+}
+
+AutorunWave::SendScope::~SendScope()
+{
+    --wave().running;
+    queueNextTurn();
+}
+
+void AutorunWave::runToEnd()
+{
+    WaveState& state = wave();
+    while (state.running == 0 && !state.waiting.empty())
+        runNextWaiting();
+    if (state.running == 0 && state.waiting.empty())
+        state.ran.clear();
+}
+
 bool AutorunWave::takesUp(CallableBlock& node)
 {
     WaveState& state = wave();

@@ -10,6 +10,10 @@
 // wave (a cycle in the graph) is not taken up; it debounces as a user's change does. The wave ends
 // when no node waits.
 //
+// A node that sends a sequence of values without running (the loop's Run All) sends each one in a
+// SendScope and then has the wave run to its end (runToEnd) before it sends the next: every
+// value travels through every AutoRun node downstream, in order, each node once per value.
+//
 // A node taken up by the wave still decides for itself when its turn comes: it runs only while its
 // AutoRun is on and its result is stale (`CallableBlock::runIfStaleWithAutorun`). Nodes that leave
 // their graph or are destroyed while waiting are passed over.
@@ -32,6 +36,21 @@ public:
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;
     };
+
+    /// Marks values sent by a node that does not run (a loop sending its next item): AutoRun
+    /// nodes that go stale meanwhile are taken up by the wave, as during a run.
+    class SendScope {
+    public:
+        SendScope();
+        ~SendScope();
+        SendScope(const SendScope&) = delete;
+        SendScope& operator=(const SendScope&) = delete;
+    };
+
+    /// Runs the nodes waiting in the wave now, one after the other and in wave order, until none
+    /// waits, then ends the wave, so that the next values sent start a wave of their own. Does
+    /// nothing while a run is in progress (that wave moves on by itself).
+    static void runToEnd();
 
     /// True when `node` will run in the running wave: a run is in progress and `node` has not run
     /// in this wave yet. False means the caller debounces as usual.

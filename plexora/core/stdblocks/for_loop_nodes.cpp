@@ -1,6 +1,7 @@
 #include "core/stdblocks/for_loop_nodes.hpp"
 
 #include "core/badge_icons/badge_icons.hpp"
+#include "core/callableblock/autorun_wave.hpp"
 #include "core/stdblocks/button_row.hpp"
 #include "core/stdblocks/var_node.hpp"
 
@@ -249,7 +250,14 @@ void ForLoop::onRunAllClicked()
                 sendDone();
                 break;
             }
-            sendItem(*item, false);
+            {
+                // Each item goes through the AutoRun nodes downstream before the next one.
+                const callable::AutorunWave::SendScope sending;
+                sendItem(*item, false);
+            }
+            callable::AutorunWave::runToEnd();
+            if (alive.expired())
+                return;
             ++count;
             {
                 py::gil_scoped_release release;

@@ -187,6 +187,30 @@ void clickRunAll(QPushButton* runAll)
     QCoreApplication::processEvents();
 }
 
+TEST_F(Shaping, RunAllDeliversEveryItemOnceAndInOrderThroughAutoRunFunctionNodes)
+{
+    ForLoop* node = loop(); // 0 .. 10
+    auto* root = addFunction("import numpy\ndef sqrt(x):\n    return numpy.sqrt(x)\n", "sqrt");
+    auto* twice = addFunction("def twice(value):\n    return 2 * value\n", "twice");
+    ForLoopCollector* gather = collector();
+    connect(node, "current", root, "x");
+    connect(root, "result", twice, "value");
+    connect(twice, "result", gather, "item");
+    connect(node, "done", gather, "trigger");
+    Receiver* receiver = addReceiver();
+    connect(gather, "result", receiver, "in");
+    root->controlPanel()->set_autorun(true);
+    twice->controlPanel()->set_autorun(true);
+    QTest::qWait(120); // the debounced runs of switching AutoRun on are over
+
+    receiver->clear();
+    clickRunAll(node->runAllButton());
+    QTest::qWait(120); // nothing arrives late
+    ASSERT_EQ(receiver->count(), 1u) << values(receiver, "in");
+    EXPECT_TRUE(receiver->last().equal(pyEval("[2 * __import__('numpy').sqrt(i) for i in range(10)]")))
+        << values(receiver, "in");
+}
+
 TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
 {
     ForLoop* node = loop();
