@@ -15,6 +15,11 @@ class BaseNode;
 
 namespace plexora::stdblocks {
 
+/// Most conditions an if/else node holds; its end node's branches are one more (the else
+/// branch), so branch indices run up to this number. Stored state beyond it is refused, and
+/// counts asked for beyond it are held at it.
+inline constexpr long long kMaxIfElseConditions = 1000;
+
 /// "branch " and the index.
 QString branchPortName(long long index);
 

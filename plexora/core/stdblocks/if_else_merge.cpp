@@ -7,8 +7,11 @@
 #include "nodegraph/view/node_item.hpp"
 
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace py = pybind11;
 
@@ -118,10 +121,23 @@ void IfElseMerge::syncPairedIfElseStatements()
     m_syncingPair = false;
 }
 
+void IfElseMerge::checkRestoredState() const
+{
+    for (const auto& [name, port] : inputs()) {
+        // A name with more digits than a 64-bit index holds is as far past the limit.
+        const std::optional<long long> index = parseBranchPortIndex(name);
+        const bool looksLikeBranch = name.trimmed().contains(QRegularExpression(QString::fromLatin1(BranchPortPattern),
+                                                                                 QRegularExpression::CaseInsensitiveOption));
+        if ((index && *index > kMaxIfElseConditions) || (!index && looksLikeBranch))
+            throw std::length_error("If-Else-End input '" + name.toStdString() + "' is past the limit of "
+                                    + std::to_string(kMaxIfElseConditions + 1) + " branches");
+    }
+}
+
 void IfElseMerge::setBranchCount(long long count)
 {
     py::gil_scoped_acquire gil;
-    count = std::max(2LL, count);
+    count = std::clamp(count, 2LL, kMaxIfElseConditions + 1);
     while (m_branchCount < count)
         addBranchInput();
     while (m_branchCount > count) {

@@ -36,6 +36,8 @@ public:
     void setBranchCount(long long count) override;
     /// Takes the branch count from the loaded inputs (highest branch index + 1, at least 2).
     void restoreFromSession() override;
+    /// Refuses stored branch inputs numbered past kMaxIfElseConditions.
+    void checkRestoredState() const override;
 
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;

@@ -10,6 +10,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace py = pybind11;
 
@@ -237,10 +239,27 @@ void IfElse::syncPairedEndPorts()
     m_syncingPair = false;
 }
 
+void IfElse::checkRestoredState() const
+{
+    const nodegraph::PropertyValue& saved = model().custom_properties();
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (!key.startsWith(kStatementPrefix))
+            continue;
+        const QString digits = key.mid(kStatementPrefix.size()).trimmed();
+        bool ok = false;
+        const long long number = digits.toLongLong(&ok);
+        const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+        if ((ok && number > kMaxIfElseConditions) || (!ok && allDigits))
+            throw std::length_error("If-Else condition '" + it.key() + "' is past the limit of "
+                                    + std::to_string(kMaxIfElseConditions) + " conditions");
+    }
+}
+
 void IfElse::setStatementCount(long long count)
 {
     py::gil_scoped_acquire gil;
-    count = std::max(1LL, count);
+    count = std::clamp(count, 1LL, kMaxIfElseConditions);
     while (m_statementCount < count)
         addStatementWidget(true);
     while (m_statementCount > count) {

@@ -44,6 +44,8 @@ public:
     void setStatementCount(long long count) override;
     /// Re-creates the statements a loaded session holds (with their texts) and the branch outputs.
     void restoreFromSession() override;
+    /// Refuses stored conditions numbered past kMaxIfElseConditions.
+    void checkRestoredState() const override;
 
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     void on_input_disconnected(nodegraph::Port* in, nodegraph::Port* out) override;

@@ -128,6 +128,23 @@ int SliderNode<double>::numSteps() const
 }
 
 template <>
+void SliderNode<long long>::checkRange(long long start, long long step, long long end) const
+{
+    for (const long long value : {start, step, end}) {
+        if (value > kMaxIntSliderMagnitude || value < -kMaxIntSliderMagnitude)
+            throw std::invalid_argument("an integer slider's start, step and end must lie within -"
+                                        + std::to_string(kMaxIntSliderMagnitude) + " and "
+                                        + std::to_string(kMaxIntSliderMagnitude) + ", not "
+                                        + std::to_string(value));
+    }
+}
+
+template <>
+void SliderNode<double>::checkRange(double, double, double) const
+{
+}
+
+template <>
 long long SliderNode<long long>::stepIndex(long long value) const
 {
     return floorDiv(value - m_start, m_step);
@@ -212,15 +229,18 @@ void SliderNode<Number>::onRangeChanged()
         const QString stepText = inputText(kStep);
         const QString endText = inputText(kEnd);
         const Number defaultStep = std::is_floating_point_v<Number> ? Number(0.1) : Number(1);
-        m_start = startText.isEmpty() ? Number(0) : parse(startText);
+        const Number start = startText.isEmpty() ? Number(0) : parse(startText);
         Number step = stepText.isEmpty() ? defaultStep : parse(stepText);
         if (step == 0) {
             log::warning(std::string(m_name) + ": a step of 0 is not allowed; using "
                              + textOf(defaultStep).toStdString());
             step = defaultStep;
         }
+        const Number end = endText.isEmpty() ? (std::is_floating_point_v<Number> ? Number(1.0) : Number(100)) : parse(endText);
+        checkRange(start, step, end);
+        m_start = start;
         m_step = step;
-        m_end = endText.isEmpty() ? (std::is_floating_point_v<Number> ? Number(1.0) : Number(100)) : parse(endText);
+        m_end = end;
         if (m_slider) {
             m_slider->set_range(0, numSteps());
             if (m_start <= m_current && m_current <= m_end) {

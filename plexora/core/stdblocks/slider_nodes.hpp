@@ -10,7 +10,9 @@
 //
 // Beyond the plain rule: a typed value never snaps past the end of the range, a step of 0 is
 // refused with a warning (the step becomes 1, or 0.1), and a range whose step count does not fit
-// the slider is reported as invalid rather than breaking the slider.
+// the slider is reported as invalid rather than breaking the slider. An integer range whose ends
+// or step lie beyond kMaxIntSliderMagnitude is refused the same way (its arithmetic would leave the
+// 64-bit range), and the slider keeps its previous range.
 
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
@@ -22,6 +24,10 @@
 namespace plexora::stdblocks {
 
 class SliderWidget;
+
+/// Largest magnitude of an integer slider's start, end and step (2**60): every sum and difference
+/// the slider forms then stays well inside 64 bits.
+inline constexpr long long kMaxIntSliderMagnitude = 1LL << 60;
 
 template <class Number>
 class PLEXORA_API SliderNode : public BuiltinNode,
@@ -73,6 +79,8 @@ private:
     QString textOf(Number value) const;
     QString displayOf(const pybind11::object& value) const;
     int numSteps() const;
+    /// Raises std::invalid_argument for a range the slider cannot work with.
+    void checkRange(Number start, Number step, Number end) const;
     long long stepIndex(Number value) const;
     void createSlider(int maximum, int tickInterval);
     void storeAndPush();

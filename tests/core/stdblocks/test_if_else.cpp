@@ -11,6 +11,9 @@
 #include "nodegraph/port.hpp"
 
 #include <QPushButton>
+
+#include <functional>
+#include <string>
 #include <QTemporaryDir>
 
 using namespace stdblocks_test;
@@ -331,6 +334,58 @@ TEST_F(IfElsePair, AGraphOfTheseNodesConvertsToAScriptThatRuns)
     EXPECT_NE(code.find("numpy.mean(a=area)"), std::string::npos) << code;
     py::dict globals;
     EXPECT_NO_THROW(py::exec(code, globals)) << code;
+}
+
+} // namespace
+
+namespace {
+
+// A session may name conditions and branches far past what a pair can hold: such a session is
+// refused as damaged, before the graph changes, instead of building millions of inputs.
+TEST_F(IfElsePair, StoredCountsPastTheLimitAreRefusedAndTheGraphStays)
+{
+    ifElse();
+    merge();
+    const nodegraph::PropertyValue good = graph->serialize_session();
+    const QString ifId = graph->all_nodes()[0]->id();
+    const QString mergeId = graph->all_nodes()[1]->id();
+    const struct {
+        std::string what;
+        std::function<void(nodegraph::PropertyValue&)> damage;
+        bool refused;
+    } cases[] = {
+        {"condition 5000000",
+         [&](nodegraph::PropertyValue& s) { s["nodes"][ifId.toStdString()]["custom"]["statement_5000000"] = "True"; },
+         true},
+        {"condition past 64 bits",
+         [&](nodegraph::PropertyValue& s) {
+             s["nodes"][ifId.toStdString()]["custom"]["statement_99999999999999999999"] = "True";
+         },
+         true},
+        {"condition at the limit",
+         [&](nodegraph::PropertyValue& s) { s["nodes"][ifId.toStdString()]["custom"]["statement_1000"] = "True"; },
+         false},
+        {"branch 9999999999",
+         [&](nodegraph::PropertyValue& s) {
+             s["nodes"][mergeId.toStdString()]["input_ports"].push_back({{"name", "branch 9999999999"}});
+         },
+         true},
+        {"branch past 64 bits",
+         [&](nodegraph::PropertyValue& s) {
+             s["nodes"][mergeId.toStdString()]["input_ports"].push_back({{"name", "branch 99999999999999999999"}});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        nodegraph::PropertyValue session = good;
+        c.damage(session);
+        if (c.refused) {
+            EXPECT_THROW(graph->deserialize_session(session), nodegraph::SessionError) << c.what;
+            EXPECT_EQ(graph->all_nodes().size(), 2u) << c.what;
+        } else {
+            EXPECT_NO_THROW(graph->deserialize_session(session)) << c.what;
+        }
+    }
 }
 
 } // namespace

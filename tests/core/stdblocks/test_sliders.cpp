@@ -116,6 +116,37 @@ TEST_F(Sliders, AStepOfZeroIsRefusedWithAWarning)
     EXPECT_EQ(countLogged("WARNING", "Invalid range values: "), 1);
 }
 
+TEST_F(Sliders, IntegerRangesPastTheSixtyBitLimitAreRefusedAndTheOldRangeStays)
+{
+    IntSlider* node = intSlider();
+    range(node, "-5", "5", "50");
+    const struct {
+        const char* widget;
+        const char* text;
+    } cases[] = {{"end", "9223372036854775807"},  {"start", "-9223372036854775808"},
+                 {"step", "-9223372036854775808"}, {"end", "1152921504606846977"},
+                 {"start", "-1152921504606846977"}};
+    for (const auto& refused : cases) {
+        clearLogs();
+        type(node, refused.widget, refused.text);
+        EXPECT_EQ(countLogged("WARNING", "Invalid range values: an integer slider's start, step and end must lie "
+                                         "within -1152921504606846976 and 1152921504606846976"),
+                  1)
+            << refused.widget << " " << refused.text;
+        EXPECT_EQ(node->start(), -5);
+        EXPECT_EQ(node->step(), 5);
+        EXPECT_EQ(node->end(), 50);
+        type(node, "current_value", "9223372036854775807");
+        EXPECT_EQ(node->currentValue(), 50);
+        type(node, refused.widget, refused.widget == std::string("end") ? "50" : refused.widget == std::string("step") ? "5" : "-5");
+    }
+    // The limit itself is a range the slider works with.
+    range(node, "-1152921504606846976", "1152921504606846976", "1152921504606846976");
+    type(node, "current_value", "1152921504606846976");
+    EXPECT_EQ(node->currentValue(), 1152921504606846976LL);
+    EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 2);
+}
+
 TEST_F(Sliders, RangeUpdatesKeepOrResetTheValueAndPushIt)
 {
     IntSlider* node = intSlider();
