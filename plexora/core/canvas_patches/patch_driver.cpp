@@ -46,6 +46,17 @@ bool ensureCanvasPatches()
                 throw std::runtime_error("patch " + std::to_string(number) + " was told to fail");
             kPatches[i]();
         }
+    } catch (const pybind11::error_already_set& error) {
+        // KeyboardInterrupt, SystemExit and the like are no failed patch: they go on to the caller.
+        bool ordinary = false;
+        {
+            pybind11::gil_scoped_acquire gil;
+            ordinary = error.matches(PyExc_Exception);
+        }
+        if (!ordinary)
+            throw;
+        log::warning("Failed to apply NodeGraphQt compatibility patches: " + errorText(error));
+        return false;
     } catch (const std::exception& error) {
         log::warning("Failed to apply NodeGraphQt compatibility patches: " + errorText(error));
         return false;

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointF>
 
-#include <functional>
 #include <memory>
 
 class QGraphicsItem;
@@ -32,9 +31,8 @@ QList<QGraphicsItem*> hitGraphItems(const nodegraph::NodeViewer& viewer, const Q
 /// A left-button press at the place of `event`, with Alt taken out of its modifiers.
 std::unique_ptr<QMouseEvent> makeLeftPress(const QMouseEvent* event);
 
-/// The adjusted move handler; moves it does not handle go to the handler it replaced, which
-/// `setOriginalMove` hands it when the adjustment is installed.
+/// The adjusted move handler. It replaces the framework's move completely (which pans on any
+/// middle-button drag): moves it does not handle go to Qt's own graphics view handling.
 void mouseMove(nodegraph::NodeViewer& viewer, QMouseEvent* event);
-void setOriginalMove(std::function<void(nodegraph::NodeViewer&, QMouseEvent*)> original);
 
 } // namespace plexora::canvas::input

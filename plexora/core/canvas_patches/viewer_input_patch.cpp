@@ -370,7 +370,8 @@ void viewerMouseButtons()
     if (hooks.mousePressEvent.hasMark("_plx_mouse_patched"))
         return;
     input::s_origPress = hooks.mousePressEvent.replace(&input::mousePress);
-    input::setOriginalMove(hooks.mouseMoveEvent.replace(&input::mouseMove));
+    // The move replaces the framework's own completely (see mouseMove): nothing to delegate to.
+    hooks.mouseMoveEvent.replace(&input::mouseMove);
     input::s_origRelease = hooks.mouseReleaseEvent.replace(&input::mouseRelease);
     input::s_origScenePress = hooks.sceneMousePressEvent.replace(&input::scenePress);
     input::s_origKeyPress = hooks.keyPressEvent.replace(&input::keyPress);

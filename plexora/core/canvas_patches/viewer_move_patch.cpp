@@ -23,8 +23,6 @@ using nodegraph::AbstractNodeItem;
 using nodegraph::NodeViewer;
 using nodegraph::PipeItem;
 
-std::function<void(NodeViewer&, QMouseEvent*)> s_origMove;
-
 /// Highlights the first visible pipe under `node` that is attached to neither of its ports.
 void collisionTest(NodeViewer& viewer, AbstractNodeItem* node)
 {
@@ -130,9 +128,10 @@ void mouseMove(NodeViewer& viewer, QMouseEvent* event)
                 collisionTest(viewer, nodes.first());
         }
     }
-    s_origMove(viewer, event);
+    // Qt's own handling, never the framework's move: that one pans while the middle button is
+    // down, and the Alt + middle-button zoom above must not pan.
+    viewer.previousPos = pos;
+    viewer.qtMouseMoveEvent(event);
 }
-
-void setOriginalMove(std::function<void(NodeViewer&, QMouseEvent*)> original) { s_origMove = std::move(original); }
 
 } // namespace plexora::canvas::input

@@ -1,6 +1,7 @@
 // The patch driver on a fresh process: nothing is adjusted before the first call; a failing patch
 // stops the run with one warning and keeps what came before; later calls resume at the failed
-// patch; success is reported once and never repeats work; no adjustment is ever stacked twice.
+// patch; an interrupt is no failure and reaches the caller; success is reported once and never
+// repeats work; no adjustment is ever stacked twice.
 
 #include "canvas_fixture.hpp"
 
@@ -83,6 +84,29 @@ TEST(PatchDriver, AppliesOnceResumesAfterFailuresAndNeverStacks)
     EXPECT_FALSE(ensureCanvasPatches()) << "retried while the cause persists";
     EXPECT_EQ(log.messages("WARNING").size(), 1u);
 
+    // An interrupt (Ctrl+C in the console) while the layout module loads is no failed patch: it
+    // reaches the caller, and the next call carries on.
+    {
+        pybind11::gil_scoped_acquire gil;
+        pybind11::exec(R"(
+import sys, types
+module = types.ModuleType("orvane_ext_plexora.core.canvas_arrange")
+def patch_nodegraph_auto_layout():
+    raise KeyboardInterrupt
+module.patch_nodegraph_auto_layout = patch_nodegraph_auto_layout
+sys.modules[module.__name__] = module
+)");
+    }
+    log.clear();
+    try {
+        ensureCanvasPatches();
+        ADD_FAILURE() << "the interrupt was swallowed";
+    } catch (pybind11::error_already_set& error) {
+        pybind11::gil_scoped_acquire gil;
+        EXPECT_TRUE(error.matches(PyExc_KeyboardInterrupt));
+    }
+    EXPECT_TRUE(log.messages("WARNING").empty());
+
     provideCanvasArrange(true);
     log.clear();
     EXPECT_TRUE(ensureCanvasPatches());
@@ -111,7 +135,7 @@ TEST(PatchDriver, AppliesOnceResumesAfterFailuresAndNeverStacks)
     EXPECT_EQ(keyPresses, 1);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewer.viewport(), &move);
-    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(moves, 0) << "the adjusted move replaces the framework's completely";
     resizes = 0;
     viewer.resize(320, 240);
     QResizeEvent resize(QSize(320, 240), QSize(100, 100));

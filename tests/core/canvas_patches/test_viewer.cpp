@@ -82,6 +82,32 @@ TEST_F(ViewerInput, MiddleDragMovesTheNodeUnderTheCursor)
     EXPECT_FALSE(plexora::canvas::input::mmbDrag(*viewer));
 }
 
+TEST_F(ViewerInput, AltMiddleDragZoomsAtTheCursorWithoutPanning)
+{
+    make(TwoInNode::nodeType(), QStringLiteral("a"), {0, 0});
+    const QPoint start = emptySpot();
+    mouse(QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton, Qt::AltModifier);
+    // Right zooms in, left (and no horizontal motion) zooms out; the scene point under the cursor
+    // stays where it is, so nothing pans.
+    const struct {
+        QPoint step;
+        bool zoomsIn;
+    } moves[] = {{{40, 0}, true}, {{40, 10}, true}, {{-30, 0}, false}, {{0, 25}, false}};
+    QPoint at = start;
+    for (const auto& move : moves) {
+        at += move.step;
+        const QPointF underCursor = viewer->mapToScene(at);
+        const double zoom = viewer->transform().m11();
+        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
+        EXPECT_EQ(viewer->transform().m11() > zoom, move.zoomsIn) << move.step.x() << "," << move.step.y();
+        EXPECT_NE(viewer->transform().m11(), zoom);
+        const QPointF after = viewer->mapToScene(at);
+        EXPECT_NEAR(after.x(), underCursor.x(), 1.0);
+        EXPECT_NEAR(after.y(), underCursor.y(), 1.0);
+    }
+    mouse(QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton, Qt::AltModifier);
+}
+
 TEST_F(ViewerInput, MiddleShiftOnASelectedNodeDeselectsItWithoutDragging)
 {
     BaseNode* node = make(TwoInNode::nodeType(), QStringLiteral("a"), {0, 0});
