@@ -15,11 +15,16 @@ py::object orNone(const py::handle& handle)
 
 } // namespace
 
-std::string formatTraceback(const py::error_already_set& error)
+py::str formatTracebackText(const py::error_already_set& error)
 {
     const py::object lines = py::module_::import("traceback").attr("format_exception")(
         orNone(error.type()), orNone(error.value()), orNone(error.trace()));
-    return py::str("").attr("join")(lines).cast<std::string>();
+    return py::str("").attr("join")(lines);
+}
+
+std::string formatTraceback(const py::error_already_set& error)
+{
+    return formatTracebackText(error).cast<std::string>();
 }
 
 void printTraceback(const std::exception& error) noexcept

@@ -11,6 +11,9 @@ namespace plexora {
 
 /// `"".join(traceback.format_exception(error))`. Needs the GIL.
 std::string formatTraceback(const pybind11::error_already_set& error);
+/// The same as Python text, for texts that go back to Python unchanged (a text with a lone
+/// surrogate has no UTF-8 form). Needs the GIL.
+pybind11::str formatTracebackText(const pybind11::error_already_set& error);
 
 /// A caught exception to standard error: `traceback.print_exception(error)` (to Python's standard
 /// error) for a Python error while an interpreter runs, `what()` otherwise and when even that

@@ -150,6 +150,7 @@ void InstallPage::runInstall()
     m_status->setText(span(QStringLiteral("orange"), QStringLiteral("Installing\u2026")));
     m_installBtn->setEnabled(false);
     m_logBuffer.clear();
+    m_outputDecoder.resetState();
 
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -191,7 +192,8 @@ void InstallPage::onProcessOutput()
 {
     if (!m_process)
         return;
-    appendLogText(sanitizeInstallLog(decodeProcessBytes(m_process->readAllStandardOutput())));
+    // Invalid bytes become U+FFFD, as decodeProcessBytes makes them.
+    appendLogText(sanitizeInstallLog(m_outputDecoder.decode(m_process->readAllStandardOutput())));
 }
 
 void InstallPage::appendLogText(const QString& text)

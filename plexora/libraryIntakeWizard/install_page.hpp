@@ -15,6 +15,7 @@
 // GUI thread only.
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QWizardPage>
 
@@ -84,6 +85,8 @@ private:
     QPlainTextEdit* m_log;
     QLabel* m_status;
     QProcess* m_process = nullptr;
+    /// One decoder for the whole run: a character whose bytes come in two reads stays whole.
+    QStringDecoder m_outputDecoder{QStringDecoder::Utf8};
     QString m_logBuffer;
 };
 

@@ -317,13 +317,13 @@ void AutoWrapperManager::clearOneCache(const py::str& key)
             return;
         if (!QFile::remove(file))
             throw std::runtime_error("could not delete " + file.toStdString());
-        log::info("Cleared cache for " + key.cast<std::string>());
+        log::withArgs(log::Level::Info, "Cleared cache for %s", {key});
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        log::error("Error clearing cache for " + key.cast<std::string>() + ": " + errorText(err));
+        log::withArgs(log::Level::Error, "Error clearing cache for %s: %s", {key, err.value()});
     } catch (const std::exception& err) {
-        log::error("Error clearing cache for " + key.cast<std::string>() + ": " + err.what());
+        log::withArgs(log::Level::Error, "Error clearing cache for %s: %s", {key, py::str(err.what())});
     }
 }
 

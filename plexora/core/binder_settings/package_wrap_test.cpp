@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <optional>
 
 namespace py = pybind11;
@@ -27,7 +28,9 @@ py::dict newReport()
     return report;
 }
 
-void addFailure(py::dict& report, py::handle name, const std::string& error)
+// Texts built from the caller's values stay Python text: a package name may hold a lone
+// surrogate, which has no UTF-8 form.
+void addFailure(py::dict& report, py::handle name, py::handle error)
 {
     py::dict failure;
     failure["name"] = name;
@@ -42,13 +45,26 @@ void requirePatternList(py::handle value, const char* argName)
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
 }
 
-long long requireLimit(py::handle value)
+/// The limit as an integer (a fraction dropped). Python's integers are unbounded: a limit past
+/// the 64-bit range is held at its end, which no listing reaches.
+py::int_ requireLimit(py::handle value)
 {
     const bool isNumber = py::isinstance(value, py::module_::import("numbers").attr("Real"));
     if (!isNumber)
         throw py::type_error("max_functions must be a number, not "
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
-    return py::int_(py::reinterpret_borrow<py::object>(value)).cast<long long>();
+    return py::int_(py::reinterpret_borrow<py::object>(value));
+}
+
+long long clampedLimit(const py::int_& limit)
+{
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(limit.ptr(), &overflow);
+    if (overflow > 0)
+        return std::numeric_limits<long long>::max();
+    if (overflow < 0)
+        return std::numeric_limits<long long>::min();
+    return value;
 }
 
 py::list patternsOr(py::handle given, const char* fallback)
@@ -63,14 +79,14 @@ py::list patternsOr(py::handle given, const char* fallback)
 
 // Runs the binder part of the test; the caller records any ordinary error it raises.
 void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifierBase, py::handle includePatterns,
-                  py::handle excludePatterns, long long maxFunctions, const py::object& cacheDir, bool createNodes)
+                  py::handle excludePatterns, const py::int_& maxFunctions, const py::object& cacheDir, bool createNodes)
 {
     py::object binderClass = loadBinderClass(false);
     py::object binder = binderClass(py::arg("package_name") = packageName,
                                     py::arg("identifier_base") = identifierBase,
                                     py::arg("include_patterns") = patternsOr(includePatterns, ".*"),
                                     py::arg("exclude_patterns") = patternsOr(excludePatterns, nullptr),
-                                    py::arg("max_functions") = maxFunctions, py::arg("cache_dir") = cacheDir);
+                                    py::arg("max_functions") = clampedLimit(maxFunctions), py::arg("cache_dir") = cacheDir);
 
     // A fresh listing: no cache file and no state of an earlier initialisation.
     const BinderAccess& access = binderAccess(false);
@@ -84,7 +100,7 @@ void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifie
     if (discovered == 0) {
         // Nothing to wrap is not a working entry, although the import succeeded.
         report["message"] = "Import succeeded but no functions matched the include/exclude patterns (max_functions="
-                            + std::to_string(maxFunctions) + ").";
+                            + py::str(static_cast<const py::object&>(maxFunctions)).cast<std::string>() + ").";
         return;
     }
     if (!createNodes) {
@@ -99,7 +115,7 @@ void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifie
         try {
             if (wrapper.attr("get_placeholder_class")().is_none()) {
                 ++failed;
-                addFailure(report, name, "get_placeholder_class() returned None");
+                addFailure(report, name, py::str("get_placeholder_class() returned None"));
             } else {
                 ++created;
             }
@@ -107,9 +123,7 @@ void wrapAndCount(py::dict& report, py::handle packageName, py::handle identifie
             if (!err.matches(PyExc_Exception))
                 throw;
             ++failed;
-            addFailure(report, name,
-                       py::str(err.type().attr("__name__")).cast<std::string>() + ": "
-                           + py::str(err.value()).cast<std::string>());
+            addFailure(report, name, py::str("{}: {}").format(err.type().attr("__name__"), err.value()));
         }
         report["created"] = created;
         report["failed"] = failed;
@@ -129,7 +143,7 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     requireText(identifierBase, "identifier_base");
     requirePatternList(includePatterns, "include_patterns");
     requirePatternList(excludePatterns, "exclude_patterns");
-    const long long limit = requireLimit(maxFunctions);
+    const py::int_ limit = requireLimit(maxFunctions);
     requireText(cacheDir, "cache_dir", true);
     const bool makeNodes = pyTruthy(createNodes);
 
@@ -139,9 +153,8 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;
-        report["message"] = "Failed to import '" + py::str(packageName).cast<std::string>()
-                            + "': " + py::str(err.value()).cast<std::string>();
-        addFailure(report, packageName, formatTraceback(err));
+        report["message"] = py::str("Failed to import '{}': {}").format(packageName, err.value());
+        addFailure(report, packageName, formatTracebackText(err));
         return report;
     }
     report["import_ok"] = true;
@@ -162,8 +175,8 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
         if (!err.matches(PyExc_Exception))
             throw;
         report["ok"] = false;
-        report["message"] = "Wrapper test failed: " + py::str(err.value()).cast<std::string>();
-        addFailure(report, packageName, formatTraceback(err));
+        report["message"] = py::str("Wrapper test failed: {}").format(err.value());
+        addFailure(report, packageName, formatTracebackText(err));
     }
     return report;
 }

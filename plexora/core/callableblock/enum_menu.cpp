@@ -24,7 +24,10 @@ bool isEnumType(py::handle annotation)
         if (!PyType_Check(annotation.ptr()))
             return false;
         const py::object enumBase = py::module_::import("enum").attr("Enum");
-        return PyObject_IsSubclass(annotation.ptr(), enumBase.ptr()) == 1;
+        const int result = PyObject_IsSubclass(annotation.ptr(), enumBase.ptr());
+        if (result < 0)
+            throw py::error_already_set();
+        return result == 1;
     } catch (const py::error_already_set& error) {
         if (error.matches(PyExc_TypeError) || error.matches(PyExc_AttributeError))
             return false;

@@ -180,6 +180,10 @@ py::object toCv2Layout(py::handle input, py::handle flags)
     if (mode == kImreadUnchanged)
         return np.attr("ascontiguousarray")(arr);
 
+    // One or two samples per pixel (grey, grey and alpha): the grey samples are the image.
+    if (ndim(arr) == 3 && axisLength(arr, -1) < 3)
+        arr = channelSlice(arr, 0);
+
     if (mode == kImreadGrayscale) {
         if (ndim(arr) == 3) {
             py::object f32 = np.attr("float32");

@@ -11,12 +11,37 @@ py::module_ ast() { return py::module_::import("ast"); }
 
 bool isA(py::handle node, const char* kind) { return py::isinstance(node, ast().attr(kind)); }
 
+// Frames ast.unparse may use beyond the interpreter's limit: it recurses in Python, several
+// frames per level, and the parser accepts expressions nested far deeper than that limit allows.
+constexpr int kUnparseFrameHeadroom = 30000;
+
+/// `ast.unparse(node)` for any expression the parser accepted; ValueError (not RecursionError)
+/// when even the raised limit does not reach.
+std::string unparse(py::handle node)
+{
+    py::module_ sys = py::module_::import("sys");
+    const py::object limit = sys.attr("getrecursionlimit")();
+    sys.attr("setrecursionlimit")(limit.cast<int>() + kUnparseFrameHeadroom);
+    std::string text;
+    try {
+        text = ast().attr("unparse")(node).cast<std::string>();
+    } catch (py::error_already_set& error) {
+        sys.attr("setrecursionlimit")(limit);
+        if (error.matches(PyExc_RecursionError))
+            throw py::value_error("the script nests an expression too deeply to convert");
+        throw;
+    }
+    sys.attr("setrecursionlimit")(limit);
+    return text;
+}
+
 } // namespace
 
 void CodeToGraphConverter::convert(const std::string& codePath, const std::string& outputJsonPath)
 {
     py::object builtins = py::module_::import("builtins");
-    py::object source = builtins.attr("open")(codePath, "r", py::arg("encoding") = "utf-8");
+    // A byte-order mark some editors write is not part of the script.
+    py::object source = builtins.attr("open")(codePath, "r", py::arg("encoding") = "utf-8-sig");
     std::string code;
     try {
         code = source.attr("read")().cast<std::string>();
@@ -110,7 +135,7 @@ void CodeToGraphConverter::parseIfStatement(py::handle node)
             statements.emplace_back("True");
             break;
         }
-        statements.push_back(ast().attr("unparse")(current.attr("test")).cast<std::string>());
+        statements.push_back(unparse(current.attr("test")));
         py::list orelse = current.attr("orelse");
         current = orelse.empty() ? py::none() : py::reinterpret_borrow<py::object>(orelse[0]);
     }
@@ -123,7 +148,7 @@ void CodeToGraphConverter::parseForLoop(py::handle node)
     if (!isA(target, "Name"))
         return;
     createForloopNode(target.attr("id").cast<std::string>(),
-                      ast().attr("unparse")(node.attr("iter")).cast<std::string>());
+                      unparse(node.attr("iter")));
 }
 
 std::string CodeToGraphConverter::getFunctionName(py::handle node)

@@ -23,9 +23,11 @@ namespace plexora::script_bridge {
 
 class CodeToGraphConverter {
 public:
-    /// Reads the UTF-8 script at codePath, converts it and writes the session document (JSON,
-    /// indent 2, ASCII escapes) to outputJsonPath. Nothing is written when reading, parsing or
-    /// converting fails; a syntax error is also logged as "Failed to parse code: ...".
+    /// Reads the UTF-8 script at codePath (a leading byte-order mark is skipped), converts it and
+    /// writes the session document (JSON, indent 2, ASCII escapes) to outputJsonPath. Nothing is
+    /// written when reading, parsing or converting fails; a syntax error is also logged as "Failed
+    /// to parse code: ...". An expression too deep even for a raised recursion limit is a
+    /// ValueError.
     void convert(const std::string& codePath, const std::string& outputJsonPath);
 
     void parseCode(const std::string& code);

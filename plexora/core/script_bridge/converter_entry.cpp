@@ -90,6 +90,14 @@ void GraphToCodeConverter::loadSession(const std::string& jsonPath)
     py::object data;
     try {
         data = py::module_::import("json").attr("load")(file);
+    } catch (py::error_already_set& error) {
+        file.attr("close")();
+        // Python's reader gives up on deep nesting with RecursionError; the documented error
+        // for a session nested too deeply is ValueError, whichever way it comes in.
+        if (error.matches(PyExc_RecursionError))
+            throw py::value_error("session data nests lists and mappings more than " + std::to_string(kMaxValueNesting)
+                                  + " levels deep (in " + jsonPath + ")");
+        throw;
     } catch (...) {
         file.attr("close")();
         throw;

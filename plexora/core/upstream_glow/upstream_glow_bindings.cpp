@@ -7,6 +7,7 @@
 
 #include "core/upstream_glow/paint_hook_abi.hpp"
 #include "core/upstream_glow/upstream_glow.hpp"
+#include "support/py_convert.hpp"
 #include "support/py_errors.hpp"
 
 namespace py = pybind11;
@@ -28,7 +29,7 @@ py::object nodeIdOf(const py::object& node)
                 throw;
         }
     }
-    if (!PyObject_IsTrue(value.ptr()))
+    if (!plexora::pyTruthy(value))
         return py::none();
     return py::str(value);
 }
@@ -67,7 +68,7 @@ PYBIND11_MODULE(upstream_glow, m)
     m.def(
         "set_upstream_glow_highlight",
         [](const py::object& node, const py::object& enabled) {
-            PyObject_IsTrue(enabled.ptr());
+            plexora::pyTruthy(enabled);
             plexora::requireNone(node, "graph nodes");
         },
         py::arg("node"), py::arg("enabled"));

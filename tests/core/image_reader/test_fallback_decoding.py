@@ -84,9 +84,20 @@ def test_uint8_grey_stays_exact(reader):
     np.testing.assert_array_equal(reader._to_cv2_layout(arr, 0), arr)
 
 
-def test_grey_of_two_channels_fails(reader):
-    with pytest.raises(IndexError):
-        reader._to_cv2_layout(np.zeros((2, 2, 2), np.uint8), 0)
+GREY_ALPHA = np.array([[[10, 200], [40, 201]], [[70, 202], [90, 203]]], np.uint8)
+
+
+@pytest.mark.parametrize("arr, flags, expected", [
+    (GREY_ALPHA, 0, GREY_ALPHA[..., 0]),
+    (GREY_ALPHA, None, np.stack([GREY_ALPHA[..., 0]] * 3, axis=-1)),
+    (GREY_ALPHA, -1, GREY_ALPHA),
+    (GREY_ALPHA[..., :1], 0, GREY_ALPHA[..., 0]),
+    (GREY_ALPHA[..., :1], 1, np.stack([GREY_ALPHA[..., 0]] * 3, axis=-1)),
+])
+def test_one_or_two_samples_per_pixel_read_as_grey(reader, arr, flags, expected):
+    result = reader._to_cv2_layout(arr, flags)
+    assert result.dtype == np.uint8
+    np.testing.assert_array_equal(result, expected)
 
 
 def test_results_are_contiguous(reader):

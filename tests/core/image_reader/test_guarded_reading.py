@@ -134,6 +134,24 @@ def test_cfa_file_is_read_by_tifffile_and_never_reaches_opencv(reader, tmp_path,
     np.testing.assert_array_equal(result, reader._scale_to_uint8(data))
 
 
+def test_cfa_file_with_two_samples_per_pixel_reads_its_grey_samples(reader, tmp_path):
+    # Grey and alpha, marked CFA afterwards (the writer makes no such file itself).
+    data = np.arange(60, dtype=np.uint8).reshape(5, 6, 2)
+    path = tmp_path / "cfa2.tif"
+    tifffile.imwrite(path, data, photometric="minisblack", planarconfig="contig", extrasamples=["unassalpha"])
+    with tifffile.TiffFile(path) as tif:
+        offset = tif.pages[0].tags["PhotometricInterpretation"].valueoffset
+    content = bytearray(path.read_bytes())
+    content[offset:offset + 2] = (32803).to_bytes(2, "little")
+    path.write_bytes(content)
+    assert reader._tiff_photometric(str(path)) == 32803
+    original = RecordingReader()
+    safe = reader.wrap_cv2_imread(original)
+    np.testing.assert_array_equal(safe(str(path), 0), data[..., 0])
+    np.testing.assert_array_equal(safe(str(path)), np.stack([data[..., 0]] * 3, axis=-1))
+    assert original.calls == []
+
+
 def test_cfa_file_without_fallback_libraries_gives_none(reader, tmp_path, caplog_root,
                                                        no_fallback_libraries):
     path = str(tmp_path / "cfa.tif")

@@ -212,6 +212,22 @@ TEST_F(WizardTest, AFailingInstallShowsItsCleanedOutputAndExitCode)
     EXPECT_TRUE(page.log()->toPlainText().startsWith(echoed));
 }
 
+TEST_F(WizardTest, ACharacterSplitAcrossTwoReadsStaysWhole)
+{
+    // "\u00fc" is the two bytes C3 BC; the installer writes them apart, with a pause between.
+    writeScript(temp.filePath("python"),
+                "printf '\\303'\n"
+                "sleep 0.4\n"
+                "printf '\\274ber \\377\\n'\n"
+                "exit 0\n");
+    useInterpreter(temp.filePath("python"));
+    InstallPage page;
+    page.pipNameEdit()->setText("pillow");
+    page.installButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isInstalling() && page.installButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(logLines(page).mid(1), QStringList({"", "\u00fcber \ufffd"})) << page.log()->toPlainText().toStdString();
+}
+
 TEST_F(WizardTest, TheLogKeepsWholeLinesAndFlushesLongPendingText)
 {
     InstallPage page;
