@@ -17,6 +17,7 @@
 #include <QWizard>
 
 #include <algorithm>
+#include <utility>
 
 namespace py = pybind11;
 
@@ -67,15 +68,18 @@ QString suggestIdentifierBase(const QString& packageName)
     return lowered.join(QLatin1Char('.'));
 }
 
-bool compilesAsRegex(const QString& pattern)
+QString patternsProblem(const QStringList& includePatterns, const QStringList& excludePatterns)
 {
     py::gil_scoped_acquire gil;
-    try {
-        py::module_::import("re").attr("compile")(pyText(pattern));
-        return true;
-    } catch (py::error_already_set&) {
-        return false;
+    for (const auto& [setting, patterns] : {std::pair{QStringLiteral("include_patterns"), &includePatterns},
+                                            std::pair{QStringLiteral("exclude_patterns"), &excludePatterns}}) {
+        for (const QString& pattern : *patterns) {
+            const QString problem = patternProblem(pyText(pattern));
+            if (!problem.isEmpty())
+                return setting + QStringLiteral(": ") + problem;
+        }
     }
+    return {};
 }
 
 ConfigPage::ConfigPage(const QStringList& existingKeys, const QStringList& categories, QWidget* parent)
@@ -135,8 +139,12 @@ ConfigPage::ConfigPage(const QStringList& existingKeys, const QStringList& categ
             [this](const QString& text) { guarded("ConfigPage.onPackageNameChanged", [&] { onPackageNameChanged(text); }); });
     connect(m_packageNameEdit, &QLineEdit::textChanged, this, [this] { Q_EMIT completeChanged(); });
     connect(m_identifierEdit, &QLineEdit::textChanged, this, [this] { Q_EMIT completeChanged(); });
-    connect(m_includeEdit, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT completeChanged(); });
-    connect(m_excludeEdit, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT completeChanged(); });
+    for (QPlainTextEdit* patterns : {m_includeEdit, m_excludeEdit}) {
+        connect(patterns, &QPlainTextEdit::textChanged, this, [this] {
+            guarded("ConfigPage.onPatternsChanged", [&] { updateWarning(); });
+            Q_EMIT completeChanged();
+        });
+    }
     connect(m_identifierEdit, &QLineEdit::textEdited, this, [this] { m_autoId = false; });
 }
 
@@ -146,11 +154,19 @@ void ConfigPage::onPackageNameChanged(const QString& text)
         const QSignalBlocker blocker(m_identifierEdit);
         m_identifierEdit->setText(suggestIdentifierBase(text));
     }
-    const QString name = strip(text);
-    m_warnLabel->setText(m_existingKeys.contains(name)
-                             ? QStringLiteral("A package entry named '%1' already exists in the config.").arg(name)
-                             : QString());
+    updateWarning();
     Q_EMIT completeChanged();
+}
+
+void ConfigPage::updateWarning()
+{
+    const QString name = strip(m_packageNameEdit->text());
+    if (m_existingKeys.contains(name)) {
+        m_warnLabel->setText(QStringLiteral("A package entry named '%1' already exists in the config.").arg(name));
+        return;
+    }
+    m_warnLabel->setText(patternsProblem(patternsFromText(m_includeEdit->toPlainText()),
+                                         patternsFromText(m_excludeEdit->toPlainText())));
 }
 
 void ConfigPage::initializePage()
@@ -172,13 +188,8 @@ bool ConfigPage::isComplete() const
         return false;
     if (m_existingKeys.contains(name))
         return false;
-    for (const QPlainTextEdit* patterns : {m_includeEdit, m_excludeEdit}) {
-        for (const QString& pattern : patternsFromText(patterns->toPlainText())) {
-            if (!compilesAsRegex(pattern))
-                return false;
-        }
-    }
-    return true;
+    return patternsProblem(patternsFromText(m_includeEdit->toPlainText()), patternsFromText(m_excludeEdit->toPlainText()))
+        .isEmpty();
 }
 
 PackageEntry ConfigPage::entry() const

@@ -5,8 +5,8 @@
 // While the identifier field was never edited by hand it follows the package name
 // (suggestIdentifierBase). Entered with an empty package name, the page takes the install page's
 // pip name with "-" turned into "_". It is complete when both names are filled in, the name is not
-// an existing key (exact comparison; a warning says so) and every pattern compiles with Python's
-// `re`, the engine the package wrapper matches with. GUI thread only; takes the GIL for `re` and
+// an existing key (exact comparison; a warning says so) and every pattern means to the package
+// wrapper what it means to Python's `re` (the warning names the first one that does not). GUI thread only; takes the GIL for `re` and
 // for Python's text rules.
 
 #include "libraryIntakeWizard/package_entry.hpp"
@@ -32,8 +32,9 @@ QStringList patternsFromText(const QString& text);
 /// "PIL.Image" -> "pil.image" (Python's lower case), empty for a blank name.
 QString suggestIdentifierBase(const QString& packageName);
 
-/// True when Python's re.compile accepts `pattern`.
-bool compilesAsRegex(const QString& pattern);
+/// The first problem of the patterns (see patternProblem), prefixed with its setting
+/// ("exclude_patterns: Pattern '(?i)[a-z]' cannot be matched ..."); empty when all can be used.
+QString patternsProblem(const QStringList& includePatterns, const QStringList& excludePatterns);
 
 class ConfigPage : public QWizardPage {
     Q_OBJECT
@@ -57,6 +58,8 @@ public:
 
 private:
     void onPackageNameChanged(const QString& text);
+    /// The existing-key warning, else the first pattern problem, else nothing.
+    void updateWarning();
 
     QSet<QString> m_existingKeys;
     bool m_autoId = true;

@@ -35,4 +35,14 @@ PLEXORA_API QString jsonText(pybind11::handle value);
 /// raises (json.JSONDecodeError for a syntax error; its str() is the parser's message).
 PLEXORA_API pybind11::object parseJson(const QString& text);
 
+/// Why `pattern` (a str) cannot be an include or exclude pattern, naming it: Python's `re` refuses
+/// it ("Invalid pattern '...': ..."), or the package wrapper cannot match it as Python's `re` does
+/// ("Pattern '...' cannot be matched as Python's re matches it: ..."); empty when it can be used.
+PLEXORA_API QString patternProblem(pybind11::handle pattern);
+
+/// The first problem of the include and exclude patterns of the package entries of a settings
+/// document (keys beginning with "_" and members that are not objects are no entries), as
+/// "<setting> of '<key>': <problem>"; empty when there is none.
+PLEXORA_API QString documentPatternProblem(pybind11::handle document);
+
 } // namespace plexora::intake

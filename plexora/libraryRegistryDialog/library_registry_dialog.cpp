@@ -453,6 +453,15 @@ void LibraryRegistryDialog::onTabChanged(int index)
             m_tabWidget->setCurrentIndex(JsonEditorTab);
             return;
         }
+        const QString patternError = intake::documentPatternProblem(*parsed.document);
+        if (!patternError.isEmpty()) {
+            prompts::warning(this, QStringLiteral("Invalid Pattern"),
+                             QStringLiteral("Cannot switch to Package List view because a pattern cannot be used:\n")
+                                 + patternError);
+            const QSignalBlocker blocker(m_tabWidget);
+            m_tabWidget->setCurrentIndex(JsonEditorTab);
+            return;
+        }
         m_state->config = *parsed.document;
         populatePackages();
         m_textEditorModified = false;
@@ -528,6 +537,12 @@ void LibraryRegistryDialog::saveConfig()
             prompts::critical(this, QStringLiteral("Invalid JSON"),
                               QStringLiteral("Cannot save invalid JSON:\n") + parsed.error
                                   + QStringLiteral("\n\nPlease fix the JSON syntax first."));
+            return;
+        }
+        const QString patternError = intake::documentPatternProblem(*parsed.document);
+        if (!patternError.isEmpty()) {
+            prompts::critical(this, QStringLiteral("Invalid Pattern"),
+                              QStringLiteral("Cannot save a pattern that cannot be used:\n") + patternError);
             return;
         }
         m_state->config = *parsed.document;

@@ -36,6 +36,37 @@ bool isNonEmptyText(py::handle value) { return PyUnicode_Check(value.ptr()) && p
 
 py::object osPath() { return py::module_::import("os").attr("path"); }
 
+// Raises ValueError naming the first include or exclude pattern of `mapping` (key -> entry dict)
+// that the package wrapper cannot match as Python's `re` does (re.error when Python refuses it),
+// so that no such pattern is written. Patterns that are not text are left to the wrapper.
+void refuseUnusablePatterns(const py::dict& mapping)
+{
+    const py::object check = loadBinderModule(false).attr("check_pattern");
+    const py::object reError = py::module_::import("re").attr("error");
+    for (auto [key, entry] : mapping) {
+        for (const char* setting : {"include_patterns", "exclude_patterns"}) {
+            const py::object patterns = entry.attr("get")(setting);
+            if (!py::isinstance<py::list>(patterns))
+                continue;
+            for (py::handle pattern : patterns) {
+                if (!PyUnicode_Check(pattern.ptr()))
+                    continue;
+                try {
+                    check(pattern);
+                } catch (py::error_already_set& err) {
+                    if (!err.matches(PyExc_ValueError) && !err.matches(reError))
+                        throw;
+                    const py::str detail = err.matches(reError)
+                                               ? py::str("Invalid pattern {}: {}").format(py::repr(pattern), err.value())
+                                               : py::str(err.value());
+                    raise(PyExc_ValueError,
+                          py::str("{} of {}: {}").format(setting, py::repr(key), detail).cast<std::string>());
+                }
+            }
+        }
+    }
+}
+
 
 } // namespace
 
@@ -143,6 +174,7 @@ void AutoWrapperManager::saveConfig(py::handle path)
         py::dict mapping;
         for (auto [key, config] : m_state->configs)
             mapping[key] = config.attr("to_dict")();
+        refuseUnusablePatterns(mapping);
         const std::string text = py::module_::import("json").attr("dumps")(mapping, py::arg("indent") = 2).cast<std::string>();
 
         py::object folder = osPath().attr("dirname")(target);

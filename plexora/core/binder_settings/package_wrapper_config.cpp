@@ -126,10 +126,15 @@ py::list patterns(std::initializer_list<const char*> items)
     return list;
 }
 
+// OpenCV lists about 420 public functions and 230 static methods of its classes; the limit leaves
+// room for all of them, so that no top-level function is cut off by the classes before it.
+constexpr int kOpenCvMaxFunctions = 1000;
+
 py::dict exampleConfig()
 {
     py::dict example;
-    example["cv2"] = entry("cv2", "cv2.functions", patterns({".*"}), patterns({".*__.*", "cuda.*", "ocl.*"}), 500,
+    example["cv2"] = entry("cv2", "cv2.functions", patterns({".*"}), patterns({".*__.*", "cuda.*", "ocl.*"}),
+                           kOpenCvMaxFunctions,
                            "Image Processing", true, true);
     example["PIL.Image"] = entry("PIL.Image", "pil.image", patterns({".*"}), patterns({".*__.*"}), 200,
                                  "Image Processing", true, true);
@@ -172,7 +177,7 @@ py::dict builtinConfigs()
 
     py::dict configs;
     configs["cv2"] = makeConfig(entry("cv2", "cv2.functions", py::none(), patterns({".*__.*", "cuda.*", "ocl.*"}),
-                                      500, "Image Processing", false, false));
+                                      kOpenCvMaxFunctions, "Image Processing", false, false));
     configs["PIL.Image"] = makeConfig(entry("PIL.Image", "pil.image", py::none(), py::list(), 200,
                                             "Image Processing", false, false));
     configs["numpy"] = makeConfig(entry("numpy", "numpy.functions", numpyPatterns, py::list(), 300,

@@ -3,6 +3,7 @@
 // module, whose node type every wrapped function becomes; without that module it fails to load.
 
 #include "core/library_binder/binder_access_abi.hpp"
+#include "core/library_binder/bounded_pattern.hpp"
 #include "core/library_binder/lazy_node_wrapper.hpp"
 #include "core/library_binder/library_binder.hpp"
 #include "core/library_binder/signature_recovery.hpp"
@@ -136,6 +137,7 @@ PYBIND11_MODULE(library_binder, m)
     registerFunctionMetadata(m);
     registerSignatureRecovery(m);
     registerPackageFunctionInspector(m);
+    registerBoundedPattern(m);
     registerLazyNodeWrapper(m);
     registerLibraryBinder(m);
     publishBinderAccess(m);

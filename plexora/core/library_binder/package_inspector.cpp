@@ -15,17 +15,6 @@ namespace py = pybind11;
 namespace plexora::binder {
 namespace {
 
-std::string textOf(py::handle text)
-{
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (!utf8) {
-        PyErr_Clear();
-        throw std::invalid_argument("the pattern is not valid Unicode");
-    }
-    return std::string(utf8, static_cast<std::size_t>(size));
-}
-
 bool isValidUnicode(py::handle text)
 {
     if (PyUnicode_AsUTF8AndSize(text.ptr(), nullptr))
@@ -135,14 +124,20 @@ PackageFunctionInspector::PackageFunctionInspector(py::handle packageName, py::h
 
 void PackageFunctionInspector::addFilters(std::vector<Filter>& filters, const py::list& compiled, const char* setting)
 {
+    const bool exclude = std::string(setting) == "exclude_patterns";
     for (py::handle pattern : compiled) {
         py::object text = pattern.attr("pattern");
         try {
-            if (!PyUnicode_Check(text.ptr()))
-                throw std::invalid_argument("only text patterns are supported");
-            filters.push_back(Filter{BoundedPattern(textOf(text)), setting});
-        } catch (const std::exception& error) {
-            log::withArgs(log::Level::Warning, "Skipping pattern %r in %s of %s: %s",
+            filters.push_back(Filter{BoundedPattern::fromPython(text), setting});
+        } catch (const UnsupportedPattern& error) {
+            // Kept, so that it counts the safe way: an include pattern includes nothing and an
+            // exclude pattern excludes every function, never letting one through unchecked.
+            filters.push_back(Filter{std::nullopt, setting});
+            log::withArgs(log::Level::Warning,
+                          exclude ? "Pattern %r in %s of %s cannot be matched as Python's re matches it (%s): "
+                                    "it excludes every function until it is changed"
+                                  : "Pattern %r in %s of %s cannot be matched as Python's re matches it (%s): "
+                                    "it includes no function until it is changed",
                           {text, py::str(setting), m_packageName, py::str(error.what())});
         }
     }
@@ -151,17 +146,30 @@ void PackageFunctionInspector::addFilters(std::vector<Filter>& filters, const py
 bool PackageFunctionInspector::anyFilterMatches(std::vector<Filter>& filters, const std::string& name) const
 {
     for (Filter& filter : filters) {
-        if (filter.skipped)
+        // An unusable pattern counts as a match for an exclude list and as none for an include list.
+        const bool safeAnswer = std::string(filter.setting) == "exclude_patterns";
+        if (!filter.pattern) {
+            if (safeAnswer)
+                return true;
             continue;
-        switch (filter.pattern.matchAtStart(name)) {
+        }
+        switch (filter.pattern->matchAtStart(name)) {
         case BoundedPattern::Result::Match:
             return true;
         case BoundedPattern::Result::NoMatch:
             break;
         case BoundedPattern::Result::LimitReached:
-            filter.skipped = true;
-            log::withArgs(log::Level::Warning, "Skipping pattern %r in %s of %s: matching it needs too much work",
-                          {py::str(filter.pattern.pattern()), py::str(filter.setting), m_packageName});
+            if (!filter.reported) {
+                filter.reported = true;
+                log::withArgs(log::Level::Warning,
+                              safeAnswer ? "Pattern %r in %s of %s needs too much work to match some names: "
+                                           "they are excluded"
+                                         : "Pattern %r in %s of %s needs too much work to match some names: "
+                                           "it does not include them",
+                              {py::str(filter.pattern->pattern()), py::str(filter.setting), m_packageName});
+            }
+            if (safeAnswer)
+                return true;
             break;
         }
     }

@@ -6,10 +6,10 @@
 // callables carry the enumeration types of their parameters from the enum registry. The first
 // non-empty listing is kept. Needs the GIL.
 //
-// Patterns come from a settings file, so matching is bounded (BoundedPattern): a pattern that
-// needs more work than the bound, or that only Python's engine understands, is reported once as
-// a warning and skipped from then on (an include pattern then includes nothing, an exclude
-// pattern excludes nothing).
+// Patterns come from a settings file, so matching is bounded (BoundedPattern) and means what
+// Python's `re` means. A pattern the bounded engine cannot match as Python does, or a name that
+// needs more work than the bound, is reported once as a warning and answered the safe way: an
+// include pattern does not include it, an exclude pattern excludes it.
 
 #include "core/library_binder/bounded_pattern.hpp"
 #include "core/library_binder/function_metadata.hpp"
@@ -18,6 +18,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plexora::binder {
@@ -52,12 +53,12 @@ public:
 
 private:
     struct Filter {
-        BoundedPattern pattern;
+        std::optional<BoundedPattern> pattern; ///< none for a pattern the bounded engine refused
         const char* setting; ///< "include_patterns" or "exclude_patterns"
-        bool skipped = false;
+        bool reported = false; ///< the bound was reported
     };
-    /// Whether some pattern of `filters` matches `name`; skips (and reports) a pattern that hits
-    /// the bound.
+    /// Whether some pattern of `filters` matches `name`; a refused pattern or one that hits the
+    /// bound counts as a match in an exclude list and as none in an include list.
     bool anyFilterMatches(std::vector<Filter>& filters, const std::string& name) const;
     void addFilters(std::vector<Filter>& filters, const pybind11::list& compiled, const char* setting);
 

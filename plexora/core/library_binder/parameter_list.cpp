@@ -35,11 +35,12 @@ py::str sourceNameOf(const py::str& declared)
 
 bool isReceiver(const py::str& declared) { return !renameMethodReceiver(declared).is_none(); }
 
-// A named parameter's piece of the forwarding call; receivers and (when asked) positional-only
-// parameters go by position, all others by keyword under their declared name.
-void setCallPiece(GeneratedParam& param, bool byPosition)
+// A named parameter's piece of the forwarding call; a receiver in first place and (when asked)
+// positional-only parameters go by position, all others by keyword under their declared name (a
+// `cls` later in the list, such as json.dumps' keyword-only one, is an ordinary keyword).
+void setCallPiece(GeneratedParam& param, bool byPosition, bool first)
 {
-    if (byPosition || isReceiver(param.declaredName)) {
+    if (byPosition || (first && isReceiver(param.declaredName))) {
         param.mode = Passing::Positional;
         param.callText = param.sourceName;
     } else if (!param.sourceName.equal(param.declaredName)) {
@@ -193,7 +194,7 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
             seenDefault = true;
         }
         // Positional-only parameters cannot be passed by keyword.
-        setCallPiece(param, kind.equal(kinds.attr("POSITIONAL_ONLY")));
+        setCallPiece(param, kind.equal(kinds.attr("POSITIONAL_ONLY")), list.params.empty());
         // Leaving out a positional argument would move the ones after it.
         param.sentinel = param.sentinel || (standIn && param.mode == Passing::Keyword);
         list.params.push_back(std::move(param));
@@ -243,7 +244,7 @@ ParameterList fromDocumentation(py::handle metadata)
             param.sentinel = py::len(rawDefault) == 0 || rawDefault.equal(py::str("<no value>"));
             param.hasDefault = true;
             param.defaultText = sanitizeDocstringDefault(rawDefault);
-            setCallPiece(param, false);
+            setCallPiece(param, false, list.params.empty());
             positionalOnly = false;
             seenDefault = true;
         } else {
@@ -258,11 +259,11 @@ ParameterList fromDocumentation(py::handle metadata)
                 // Documented in square brackets: left out of the call while None, so the library's
                 // own default applies.
                 param.sentinel = bracketed;
-                setCallPiece(param, false);
+                setCallPiece(param, false, list.params.empty());
                 positionalOnly = false;
                 seenDefault = true;
             } else {
-                setCallPiece(param, positionalOnly && hasSlash);
+                setCallPiece(param, positionalOnly && hasSlash, list.params.empty());
             }
         }
         list.params.push_back(std::move(param));

@@ -62,13 +62,13 @@ def test_builtin_entries(settings):
     assert list(configs) == BUILTIN_KEYS
     assert [c.package_name for c in configs.values()] == BUILTIN_KEYS
     assert [c.enabled for c in configs.values()] == [False] * 4
-    assert [c.max_functions for c in configs.values()] == [500, 200, 300, 200]
+    assert [c.max_functions for c in configs.values()] == [1000, 200, 300, 200]
     assert [c.category for c in configs.values()] == ["Image Processing", "Image Processing",
                                                       "Math & Arrays", "Image Processing"]
     assert configs["cv2"].to_dict() == {
         "package_name": "cv2", "identifier_base": "cv2.functions", "enabled": False,
         "include_patterns": [".*"], "exclude_patterns": [".*__.*", "cuda.*", "ocl.*"],
-        "max_functions": 500, "category": "Image Processing"}
+        "max_functions": 1000, "category": "Image Processing"}
     assert configs["numpy"].include_patterns[0] == "array|zeros|ones|full|empty|eye|identity"
     assert len(configs["numpy"].include_patterns) == 5
 

@@ -31,11 +31,13 @@ def listing(lb, name, include=None, exclude=None):
 @pytest.mark.parametrize("include, exclude, expected", [
     # Python's engine stalls for hours here; no name holds a Q, so nothing is listed.
     ([".*" * 18 + "Q"], None, []),
-    # A pattern that hits the bound is skipped; the other include patterns still count.
+    # A name that needs more work than the bound is not included; the other include patterns
+    # still count.
     (["(a|aa)+$", "add"], None, ["add"]),
-    # A skipped exclude pattern excludes nothing.
+    # An exclude pattern that needs too much work for a name excludes that name (never lets it
+    # through unchecked); the names it can decide stay.
     (None, ["(b|bb)+$"], ["Tools.double", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_", "add",
-                          "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb_", "generic", "scale"]),
+                          "generic", "scale"]),
 ])
 def test_catastrophic_patterns_are_bounded(lb, long_named_package, include, exclude, expected):
     assert listing(lb, long_named_package, include, exclude) == expected
@@ -44,8 +46,8 @@ def test_catastrophic_patterns_are_bounded(lb, long_named_package, include, excl
 def test_a_pattern_that_hits_the_bound_is_reported_once(lb, long_named_package, logs):
     listing(lb, long_named_package, None, ["(b|bb)+$"])
     reports = [m for m in logs.messages("WARNING") if "needs too much work" in m]
-    assert reports == [f"Skipping pattern '(b|bb)+$' in exclude_patterns of {long_named_package}: "
-                       "matching it needs too much work"]
+    assert reports == [f"Pattern '(b|bb)+$' in exclude_patterns of {long_named_package} needs too much work "
+                       "to match some names: they are excluded"]
 
 
 def test_ordinary_patterns_match_from_the_start_as_python_does(lb, fake_package):

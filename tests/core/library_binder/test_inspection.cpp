@@ -1,6 +1,7 @@
 // Signature recovery from documentation and the package function inspector, driven from Python
 // against the C++ operations registered in an embedded module.
 
+#include "core/library_binder/bounded_pattern.hpp"
 #include "core/library_binder/package_inspector.hpp"
 #include "core/library_binder/signature_recovery.hpp"
 
@@ -15,6 +16,7 @@ PYBIND11_EMBEDDED_MODULE(binder_inspection_test, m)
     py::module_::import("binder_cache_test"); // FunctionMetadata
     registerSignatureRecovery(m);
     registerPackageFunctionInspector(m);
+    registerBoundedPattern(m);
 }
 
 namespace {

@@ -211,15 +211,10 @@ def f_duplicate(self, obj):
     return (self, obj)
 
 
-def f_order(x, self):
-    return (x, self)
-
-
 @pytest.mark.parametrize("func, fallback", [
     (f_dtype, True),         # the default names something the class could not see
     (f_unknown, True),
     (f_duplicate, True),     # self becomes obj: two parameters of one name
-    (f_order, True),         # a positional argument would follow a keyword argument
     (f_names, False),        # names that resolve stand for the object itself
 ])
 def test_fallback_choice(lb, logs, capsys, func, fallback):

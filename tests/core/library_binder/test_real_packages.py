@@ -40,6 +40,36 @@ def test_cv2_listing_survives_the_cache_with_its_annotations(lb, cache_dir):
         first.get_function_metadata("GaussianBlur").annotations
 
 
+@pytest.mark.parametrize("name, args, expected", [
+    ("dumps", ({"a": [1, 2]},), '{"a": [1, 2]}'),
+    ("loads", ('{"a": [1, 2]}',), {"a": [1, 2]}),
+])
+def test_json_functions_with_a_keyword_only_cls_are_real_nodes(lb, cache_dir, name, args, expected):
+    # json's `cls` is keyword-only: a receiver name only in first place goes by position.
+    binder = lb.LibraryBinder("json", "json.functions", include_patterns=["dumps?$", "loads?$"], cache_dir=cache_dir)
+    classes = classes_by_name(binder)
+    assert sorted(classes) == ["dump", "dumps", "load", "loads"]
+    assert not any(cls.__name__.endswith("FallbackNode") for cls in classes.values())
+    node = classes[name]
+    assert "cls_arg" in inspect.signature(node.function_body).parameters
+    assert node.function_body(*args) == expected
+    assert node.function_body(*args, cls_arg=None) == expected
+
+
+def test_a_receiver_in_first_place_still_goes_by_position(lb, cache_dir):
+    def first(self, x=1):
+        return (self, x)
+
+    def later(x, self):  # passed by position, self would follow a keyword argument
+        return (x, self)
+
+    for func, expected in ((first, ("r", 5)), (later, ("r", 5))):
+        meta = lb.FunctionMetadata(func.__name__, "pkg", func, None, inspect.signature(func), False, None)
+        cls = lb.LazyNodeWrapper(meta, "pkg.functions").get_placeholder_class()
+        assert not cls.__name__.endswith("FallbackNode")
+        assert cls.function_body("r", 5) == expected
+
+
 def test_numpy_ufunc_from_its_documentation(lb, cache_dir):
     binder = lb.LibraryBinder("numpy", "numpy.functions", include_patterns=["add$", "clip$"], cache_dir=cache_dir)
     classes = classes_by_name(binder)
