@@ -118,6 +118,26 @@ def test_failed_save_keeps_the_old_file(settings, tmp_path, root_log):
     assert level == "ERROR" and message.startswith(f"Error saving config to {path}: ")
 
 
+@pytest.mark.parametrize("setting, pattern, problem", [
+    ("exclude_patterns", "a{70000}", "Pattern 'a{70000}' cannot be matched as Python's re matches it: "
+                                     "the bounded engine cannot hold it (number too big in {} quantifier)"),
+    ("include_patterns", "(", "Invalid pattern '(': missing ), unterminated subpattern at position 0"),
+])
+def test_a_pattern_the_wrapper_cannot_match_as_python_does_is_not_saved(settings, tmp_path, root_log,
+                                                                        setting, pattern, problem):
+    path = write(tmp_path / "s.json", {"k": entry("p")})
+    before = (tmp_path / "s.json").read_bytes()
+    manager = settings.AutoWrapperManager(path)
+    setattr(manager.configs["k"], setting, ["ok", pattern])
+    manager.save_config()
+    assert (tmp_path / "s.json").read_bytes() == before
+    assert root_log() == [("ERROR", f"Error saving config to {path}: {setting} of 'k': {problem}")]
+    # Patterns that other engines write differently mean to the wrapper what they mean to Python.
+    setattr(manager.configs["k"], setting, ["(?a)\\w+", "\\N{LATIN SMALL LETTER A}", "a{,3}b"])
+    manager.save_config()
+    assert settings.AutoWrapperManager(path).configs["k"] == manager.configs["k"]
+
+
 def test_save_into_an_unwritable_target_is_logged(settings, tmp_path, root_log):
     (tmp_path / "dir.json").mkdir()
     settings.AutoWrapperManager().save_config(str(tmp_path / "dir.json"))

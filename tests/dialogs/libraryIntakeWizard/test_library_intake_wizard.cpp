@@ -310,6 +310,18 @@ TEST_F(WizardTest, TheConfigurationPageSuggestsChecksAndBuildsTheEntry)
     page->includeEdit()->setPlainText("(unbalanced");
     page->packageNameEdit()->setText("scipy");
     EXPECT_FALSE(page->isComplete());
+    EXPECT_EQ(page->warnLabel()->text(),
+              "include_patterns: Invalid pattern '(unbalanced': missing ), unterminated subpattern at position 0");
+    // A pattern the wrapper's bounded matcher cannot match as Python does is refused by name.
+    page->includeEdit()->setPlainText(".*");
+    page->excludeEdit()->setPlainText("ok\na{70000}");
+    EXPECT_FALSE(page->isComplete());
+    EXPECT_EQ(page->warnLabel()->text(), "exclude_patterns: Pattern 'a{70000}' cannot be matched as Python's re "
+                                         "matches it: the bounded engine cannot hold it (number too big in {} quantifier)");
+    // Written differently by other engines, these mean to the wrapper what they mean to Python.
+    page->excludeEdit()->setPlainText("(?a)\\w+\n\\N{LATIN SMALL LETTER A}\na{,3}b");
+    EXPECT_TRUE(page->isComplete());
+    EXPECT_TRUE(page->warnLabel()->text().isEmpty());
     page->includeEdit()->setPlainText("# only a comment\n\n");
     page->excludeEdit()->setPlainText("(?P<name>x)\\Z");
     EXPECT_TRUE(page->isComplete()) << "Python's regular expression syntax";

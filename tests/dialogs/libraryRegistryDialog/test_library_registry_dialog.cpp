@@ -403,6 +403,47 @@ TEST_F(RegistryTest, SaveFromTheEditorParsesItsTextAndRefusesWhatIsNoObject)
     EXPECT_EQ(layoutTexts(reloaded.packageLayout()).first(), QString("<b>Gr\u00fc\u00dfe</b>"));
 }
 
+TEST_F(RegistryTest, APatternTheWrapperCannotMatchAsPythonDoesIsRefusedByName)
+{
+    LibraryRegistryDialog dialog(path);
+    dialog.tabWidget()->setCurrentIndex(1);
+    const QString unusable = QStringLiteral(
+        "{\"m\": {\"include_patterns\": [\".*\"], \"exclude_patterns\": [\"ok\", \"a{70000}\"]}}");
+    const QString problem = QStringLiteral("exclude_patterns of 'm': Pattern 'a{70000}' cannot be matched as Python's "
+                                           "re matches it: the bounded engine cannot hold it (number too big in {} "
+                                           "quantifier)");
+    // Neither taken over into the list ...
+    dialog.textEditor()->setPlainText(unusable);
+    dialog.tabWidget()->setCurrentIndex(0);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, "Invalid Pattern");
+    EXPECT_EQ(prompts.shown[0].text,
+              "Cannot switch to Package List view because a pattern cannot be used:\n" + problem);
+    EXPECT_EQ(dialog.tabWidget()->currentIndex(), 1);
+    EXPECT_EQ(dialog.packageWidgets().size(), 3u);
+    // ... nor saved.
+    prompts.shown.clear();
+    dialog.saveButton()->click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
+    EXPECT_EQ(prompts.shown[0].title, "Invalid Pattern");
+    EXPECT_EQ(prompts.shown[0].text, "Cannot save a pattern that cannot be used:\n" + problem);
+    EXPECT_EQ(readBytes(path), kSettings);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    // Python's own refusal is named the same way; a pattern Python reads is saved.
+    prompts.shown.clear();
+    dialog.textEditor()->setPlainText("{\"m\": {\"include_patterns\": [\"(\"]}}");
+    dialog.saveButton()->click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "Cannot save a pattern that cannot be used:\ninclude_patterns of 'm': "
+                                     "Invalid pattern '(': missing ), unterminated subpattern at position 0");
+    prompts.shown.clear();
+    dialog.textEditor()->setPlainText("{\"m\": {\"include_patterns\": [\"a{,3}b\"]}}");
+    dialog.saveButton()->click();
+    EXPECT_EQ(prompts.titles(), QStringList({"Success"}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(RegistryTest, AWriteFailureKeepsTheDialogOpenAndASecondSaveSucceeds)
 {
     const QString folder = temp.filePath("config");
