@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace plexora::loading {
 namespace {
 
 constexpr int kQuitDelayMs = 100;
+// The longest the GUI thread spends on factories before it lets its other events run.
+constexpr std::chrono::milliseconds kSliceBudget{15};
 
 // Every loader alive, for shutdownAll. The mutex is never held while Python runs.
 std::mutex g_loadersMutex;
@@ -108,65 +111,135 @@ void BackgroundLoader::cancelLoading()
 
 void BackgroundLoader::onProgress(int current, int total, const QString& message)
 {
-    guarded("BackgroundLoader._on_progress", [&] { Q_EMIT loading_progress(current, total, message); });
+    queueReport(Report{Report::Kind::Progress, current, total, message, {}, 0.0});
 }
+
+namespace {
+
+// The node class a factory item stands for, appended to `resolved`; classes and other items are
+// appended as they are. Needs the GIL.
+void resolveItem(const py::handle& item, py::list& resolved)
+{
+    const bool isFactory = PyCallable_Check(item.ptr()) && !PyType_Check(item.ptr());
+    if (!isFactory) {
+        resolved.append(item);
+        return;
+    }
+    try {
+        py::object nodeClass = item();
+        const int truth = PyObject_IsTrue(nodeClass.ptr());
+        if (truth < 0)
+            throw py::error_already_set();
+        if (truth == 1)
+            resolved.append(nodeClass);
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        log::withArgs(log::Level::Warning, "Failed to create node class from factory: %s", {err.value()});
+        printTraceback(err);
+    }
+}
+
+} // namespace
 
 py::list resolveFactories(const py::handle& nodeClasses)
 {
     py::list resolved;
-    for (py::handle item : nodeClasses) {
-        const bool isFactory = PyCallable_Check(item.ptr()) && !PyType_Check(item.ptr());
-        if (!isFactory) {
-            resolved.append(item);
-            continue;
-        }
-        try {
-            py::object nodeClass = item();
-            const int truth = PyObject_IsTrue(nodeClass.ptr());
-            if (truth < 0)
-                throw py::error_already_set();
-            if (truth == 1)
-                resolved.append(nodeClass);
-        } catch (py::error_already_set& err) {
-            if (!err.matches(PyExc_Exception))
-                throw;
-            log::withArgs(log::Level::Warning, "Failed to create node class from factory: %s", {err.value()});
-            printTraceback(err);
-        }
-    }
+    for (py::handle item : nodeClasses)
+        resolveItem(item, resolved);
     return resolved;
 }
 
 void BackgroundLoader::onPackageLoaded(const QString& packageName, const PyRef& nodeClasses,
                                        double elapsedTime)
 {
-    guarded("BackgroundLoader._on_package_loaded", [&] {
-        PyRef delivered = nodeClasses;
-        {
-            py::gil_scoped_acquire gil;
-            try {
-                delivered = PyRef(resolveFactories(nodeClasses.get()));
-            } catch (py::error_already_set& err) {
-                if (!err.matches(PyExc_Exception))
-                    throw;
-            }
-        }
-        Q_EMIT package_loaded(packageName, delivered, elapsedTime);
-    });
+    queueReport(Report{Report::Kind::Package, 0, 0, packageName, nodeClasses, elapsedTime});
 }
 
 void BackgroundLoader::onFinished(int totalNodes)
 {
-    guarded("BackgroundLoader._on_finished", [&] {
-        log::info("BackgroundLoader: Emitting loading_finished signal with " + std::to_string(totalNodes) + " nodes");
-        Q_EMIT loading_finished(totalNodes);
-        log::info("BackgroundLoader: loading_finished signal emitted");
-    });
+    queueReport(Report{Report::Kind::Finished, totalNodes, 0, {}, {}, 0.0});
 }
 
 void BackgroundLoader::onError(const QString& errorMessage)
 {
-    guarded("BackgroundLoader._on_error", [&] { Q_EMIT loading_error(errorMessage); });
+    queueReport(Report{Report::Kind::Error, 0, 0, errorMessage, {}, 0.0});
+}
+
+void BackgroundLoader::queueReport(Report report)
+{
+    m_reports.push_back(std::move(report));
+    deliverReports();
+}
+
+bool BackgroundLoader::resolveSlice(Report& report)
+{
+    py::gil_scoped_acquire gil;
+    try {
+        if (!m_resolved)
+            m_resolved = PyRef(py::list());
+        py::list resolved = py::reinterpret_borrow<py::list>(m_resolved.get());
+        const py::object items = report.items.get();
+        const std::size_t count = py::len(items);
+        const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
+        while (m_resolvedCount < count) {
+            resolveItem(items[py::int_(m_resolvedCount)], resolved);
+            ++m_resolvedCount;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        if (m_resolvedCount < count)
+            return false;
+    } catch (py::error_already_set& err) {
+        // Not a sequence of items: delivered as it came.
+        if (!err.matches(PyExc_Exception))
+            throw;
+        m_resolved = report.items;
+    }
+    return true;
+}
+
+void BackgroundLoader::deliverReports()
+{
+    if (m_deliveryScheduled)
+        return;
+    guarded("BackgroundLoader._deliver_reports", [&] {
+        // Each report leaves the queue before it is emitted: a receiver that runs a nested event
+        // loop may deliver the reports after it meanwhile, never the same one twice.
+        while (!m_reports.empty()) {
+            if (m_reports.front().kind == Report::Kind::Package && !resolveSlice(m_reports.front())) {
+                // The rest after the window's other events.
+                m_deliveryScheduled = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_deliveryScheduled = false;
+                    deliverReports();
+                });
+                return;
+            }
+            Report report = std::move(m_reports.front());
+            m_reports.pop_front();
+            switch (report.kind) {
+            case Report::Kind::Progress:
+                Q_EMIT loading_progress(report.current, report.total, report.text);
+                break;
+            case Report::Kind::Package: {
+                const PyRef delivered = std::exchange(m_resolved, PyRef());
+                m_resolvedCount = 0;
+                Q_EMIT package_loaded(report.text, delivered, report.elapsed);
+                break;
+            }
+            case Report::Kind::Finished:
+                log::info("BackgroundLoader: Emitting loading_finished signal with " + std::to_string(report.current)
+                          + " nodes");
+                Q_EMIT loading_finished(report.current);
+                log::info("BackgroundLoader: loading_finished signal emitted");
+                break;
+            case Report::Kind::Error:
+                Q_EMIT loading_error(report.text);
+                break;
+            }
+        }
+    });
 }
 
 void BackgroundLoader::quitSoon()

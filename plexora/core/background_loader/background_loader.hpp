@@ -1,7 +1,9 @@
 #pragma once
 // `BackgroundLoader`: runs the editor's node sources on a worker thread, one run at a time, and
 // hands each finished source to the GUI thread, where the factories that node sources return off
-// the GUI thread are turned into node classes before the source is reported. Lives on the GUI
+// the GUI thread are turned into node classes before the source is reported. The factories run in
+// slices of a few milliseconds between the GUI thread's other events, so that a package of many
+// hundred functions (OpenCV) never freezes the window; the run's reports keep their order. Lives on the GUI
 // thread; its thread and worker exist only for a run and are released by deferred deletion. A
 // run never outlives its loader: the loader's end (or `shutdown`) stops it after its current
 // source and waits for its thread. The GUI thread must not hold the GIL while it waits in its
@@ -12,6 +14,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+
+#include <cstddef>
+#include <deque>
 
 namespace plexora::loading {
 
@@ -53,6 +58,26 @@ private:
     void onError(const QString& errorMessage);
     void quitSoon();
     void cleanup(QThread* finishedThread);
+
+    /// One report of the worker, kept until the reports before it are delivered.
+    struct Report {
+        enum class Kind { Progress, Package, Finished, Error } kind;
+        int current = 0;
+        int total = 0;
+        QString text;      ///< progress message, package name or error message
+        PyRef items;       ///< a package's node classes and factories
+        double elapsed = 0.0;
+    };
+    void queueReport(Report report);
+    /// Delivers queued reports in order; a package's factories are resolved a slice at a time.
+    void deliverReports();
+    /// Resolves the front package's factories until done or out of time; true when done.
+    bool resolveSlice(Report& report);
+
+    std::deque<Report> m_reports;
+    bool m_deliveryScheduled = false;
+    PyRef m_resolved;               ///< the front package's items resolved so far (a list)
+    std::size_t m_resolvedCount = 0; ///< how many of its items were handled
 
     QPointer<QThread> m_thread;
     QPointer<BackgroundLoaderWorker> m_worker;

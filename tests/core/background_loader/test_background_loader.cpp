@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -79,6 +80,17 @@ def factory_a():
 
 def with_factories():
     return [NodeB, factory_a, lambda: None, lambda: 1 / 0]
+
+import time
+turns_seen = []
+
+def slow_factory():
+    turns_seen.append(event_loop_turns())
+    time.sleep(0.002)
+    return NodeA
+
+def many_factories():
+    return [slow_factory] * 60
 )";
 
 class BackgroundLoaderTest : public ::testing::Test {
@@ -214,6 +226,30 @@ TEST_F(BackgroundLoaderTest, FactoriesAreCalledOnTheGuiThreadAndCountedBeforeTha
     const auto logged = records();
     const std::pair<std::string, std::string> warning{"WARNING", "Failed to create node class from factory: division by zero"};
     EXPECT_EQ(std::count(logged.begin(), logged.end(), warning), 1);
+}
+
+// Sixty factories of 2 ms each are far more than one slice: the GUI thread's other events run
+// between the slices, and the package is still reported once, in its place.
+TEST_F(BackgroundLoaderTest, ManyFactoriesResolveInSlicesBetweenOtherEvents)
+{
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    m_scope["event_loop_turns"] = py::cpp_function([&turns] { return turns; });
+    start({"many_factories", "alpha"});
+    ASSERT_TRUE(runEnded());
+    ticker.stop();
+    std::vector<int> seen = m_scope["turns_seen"].cast<std::vector<int>>();
+    ASSERT_EQ(seen.size(), 60u);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 2) << "the event loop ran between slices";
+    ASSERT_EQ(m_events.size(), 6u);
+    EXPECT_EQ(m_events[2].substr(0, 28), "loaded many_factories [NodeA");
+    EXPECT_EQ(std::count(m_events[2].begin(), m_events[2].end(), ','), 59);
+    EXPECT_EQ(m_events[3], "progress 2/2 Loading alpha...");
+    EXPECT_EQ(m_events[4], "loaded alpha [NodeA,NodeB]");
+    EXPECT_EQ(m_events[5], "finished 62");
 }
 
 TEST_F(BackgroundLoaderTest, FailingLoaderIsLoggedAndTheRunGoesOn)
