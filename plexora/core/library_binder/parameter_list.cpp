@@ -206,11 +206,21 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
 ParameterList fromDocumentation(py::handle metadata)
 {
     const py::object docstring = metadata.attr("docstring");
-    const DocumentedParameters documented
-        = parseDocumentedParameters(metadata.attr("name"), docstring.is_none() ? py::str("") : docstring);
+    const py::str text = docstring.is_none() ? py::str("") : py::str(docstring);
+    const py::str name = py::str(metadata.attr("name"));
+    DocumentedParameters documented = parseDocumentedParameters(name, text);
+    // A class's static method ("ORB.create") is documented under its own name ("create(...)").
+    if (documented.tokens.is_none() && name.attr("__contains__")(".").cast<bool>())
+        documented = parseDocumentedParameters(name.attr("rsplit")(".", 1)[py::int_(1)], text);
     const py::object& tokens = documented.tokens;
-    if (tokens.is_none() || py::len(tokens) == 0)
+    if (tokens.is_none())
         return genericForm();
+    if (py::len(tokens) == 0) {
+        // A call line without parameters ("getTickCount() -> retval"): a node without inputs.
+        ParameterList none;
+        finish(none);
+        return none;
+    }
     const py::object identifier = py::module_::import("re").attr("compile")("([A-Za-z_][A-Za-z0-9_]*)");
     const py::frozenset internal = ufuncInternalParams();
     const bool hasSlash = tokens.attr("__contains__")("/").cast<bool>();

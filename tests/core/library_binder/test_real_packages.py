@@ -70,6 +70,28 @@ def test_a_receiver_in_first_place_still_goes_by_position(lb, cache_dir):
         assert cls.function_body("r", 5) == expected
 
 
+def test_cv2_functions_without_parameters_and_static_methods_read_their_call_line(lb, cache_dir):
+    import cv2
+    binder = lb.create_cv2_wrapper(include_patterns=["getTickCount$", "VideoWriter\\.fourcc$", "ORB\\.create$"],
+                                   cache_dir=cache_dir)
+    classes = classes_by_name(binder)
+    assert sorted(classes) == ["ORB.create", "VideoWriter.fourcc", "getTickCount"]
+    assert not any(cls.info_text.startswith("\u26a0") for cls in classes.values())
+    # "getTickCount() -> retval": a node without inputs.
+    assert str(inspect.signature(classes["getTickCount"].function_body)) == "()"
+    assert isinstance(classes["getTickCount"].function_body(), int)
+    # "fourcc(c1, c2, c3, c4) -> retval", documented under the method's own name.
+    fourcc = classes["VideoWriter.fourcc"].function_body
+    assert list(inspect.signature(fourcc).parameters) == ["c1", "c2", "c3", "c4"]
+    assert fourcc("M", "J", "P", "G") == cv2.VideoWriter.fourcc("M", "J", "P", "G")
+    # "create([, nfeatures[, ...]]) -> retval": every parameter optional, left out while empty.
+    create = classes["ORB.create"].function_body
+    params = inspect.signature(create).parameters
+    assert list(params)[:2] == ["nfeatures", "scaleFactor"] and all(p.default is None for p in params.values())
+    assert create().getMaxFeatures() == cv2.ORB.create().getMaxFeatures()
+    assert create(nfeatures=7).getMaxFeatures() == 7
+
+
 def test_numpy_ufunc_from_its_documentation(lb, cache_dir):
     binder = lb.LibraryBinder("numpy", "numpy.functions", include_patterns=["add$", "clip$"], cache_dir=cache_dir)
     classes = classes_by_name(binder)
