@@ -76,14 +76,38 @@ AnnotationRule ruleFromSignature(py::handle function, const QString& paramName)
     return examine(parameters[key].attr("annotation"));
 }
 
+/// An OpenCV constant named in full capitals ("THRESH_BINARY") typed for a parameter of an OpenCV
+/// function: its value, as the generated script's `cv2.<name>` gives it.
+std::optional<Conversion> opencvConstant(py::handle function, const std::string& text)
+{
+    if (text.size() < 2 || text[0] < 'A' || text[0] > 'Z')
+        return std::nullopt;
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return std::nullopt;
+    const py::object module = py::getattr(function, "__module__", py::none());
+    if (!PyUnicode_Check(module.ptr()))
+        return std::nullopt;
+    const std::string path = module.cast<std::string>();
+    if (path != "cv2" && !path.starts_with("cv2."))
+        return std::nullopt;
+    PyObject* cv2 = PyDict_GetItemString(PySys_GetObject("modules"), "cv2");
+    if (!cv2)
+        return std::nullopt;
+    const py::object value = py::getattr(cv2, text.c_str(), py::none());
+    if (!PyLong_CheckExact(value.ptr()))
+        return std::nullopt;
+    return Conversion{value, true};
+}
+
 /// The annotation step; an empty optional means "no rule applied, go on with the number rule".
-std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::string& text)
+std::optional<Conversion> convertByRule(py::handle function, const AnnotationRule& rule, const std::string& text)
 {
     const py::str pyText(text);
     switch (rule.kind) {
     case AnnotationRule::Kind::None:
     case AnnotationRule::Kind::Unreadable:
-        return std::nullopt;
+        return opencvConstant(function, text);
     case AnnotationRule::Kind::Bool:
         return Conversion{py::bool_(isTrueWord(QString::fromStdString(text))), true};
     case AnnotationRule::Kind::Type: {
@@ -107,6 +131,8 @@ std::optional<Conversion> convertByRule(const AnnotationRule& rule, const std::s
         }
     } catch (const py::error_already_set&) {
     }
+    if (std::optional<Conversion> constant = opencvConstant(function, text))
+        return constant;
     log::warning("Could not convert '" + text + "' to enum " + py::str(rule.annotation).cast<std::string>());
     return Conversion{pyText, false};
 }
@@ -147,7 +173,7 @@ Conversion convertWithRule(py::handle function, const AnnotationRule& rule, cons
     try {
         const AnnotationRule& used = rule.kind == AnnotationRule::Kind::Unreadable ? ruleFromSignature(function, paramName)
                                                                                    : rule;
-        if (std::optional<Conversion> byAnnotation = convertByRule(used, raw))
+        if (std::optional<Conversion> byAnnotation = convertByRule(function, used, raw))
             return *byAnnotation;
         return convertAsNumber(raw);
     } catch (const std::exception& error) {

@@ -49,7 +49,7 @@ CASES = [
     ("threshold", "cv2", "threshold", {"src": "gray"}, {"thresh": "127", "maxval": "255", "type_param": "THRESH_BINARY"},
      lambda: cv2.threshold(GRAY, 127, 255, cv2.THRESH_BINARY)),
     ("adaptive", "cv2", "adaptiveThreshold", {"src": "gray"},
-     {"maxValue": "255", "adaptiveMethod": "ADAPTIVE_THRESH_GAUSSIAN_C", "thresholdType": "0",
+     {"maxValue": "255", "adaptiveMethod": "ADAPTIVE_THRESH_GAUSSIAN_C", "thresholdType": "THRESH_BINARY",
       "blockSize": "11", "C": "2"},
      lambda: cv2.adaptiveThreshold(GRAY, 255, cv2.ADAPTIVE_THRESH_GAUSSIAN_C, cv2.THRESH_BINARY, 11, 2)),
     ("resize", "cv2", "resize", {"src": "img"}, {"dsize": "(32, 24)"}, lambda: cv2.resize(IMG, (32, 24))),
@@ -65,7 +65,7 @@ CASES = [
     ("flip", "cv2", "flip", {"src": "img"}, {"flipCode": "1"}, lambda: cv2.flip(IMG, 1)),
     ("equalize", "cv2", "equalizeHist", {"src": "gray"}, {}, lambda: cv2.equalizeHist(GRAY)),
     ("border", "cv2", "copyMakeBorder", {"src": "gray"},
-     {"top": "2", "bottom": "3", "left": "4", "right": "5", "borderType": "2"},
+     {"top": "2", "bottom": "3", "left": "4", "right": "5", "borderType": "BORDER_REFLECT"},
      lambda: cv2.copyMakeBorder(GRAY, 2, 3, 4, 5, cv2.BORDER_REFLECT)),
     ("nd_gaussian", "scipy.ndimage", "gaussian_filter", {"input": "gray"}, {"sigma": "2"},
      lambda: ndi.gaussian_filter(GRAY, 2)),
@@ -160,6 +160,22 @@ for name, library, function, links, properties, reference in CASES:
     elif not same(value, expected):
         failures.append(f"{name}: node gives {value!r:.200} where the plain call gives {expected!r:.200}")
     results[name] = {"reference": portable(expected), "links": links, "properties": sorted(properties)}
+
+# What choice fields show before anyone touches them: the member the default is or whose value it
+# is, else nothing (the library's default).
+SHOWN = {("img", "flags"): "", ("gaussian", "borderType"): "", ("resize", "interpolation"): "",
+         ("nd_gaussian", "mode"): "REFLECT", ("nd_zoom", "order"): "CUBIC", ("nd_zoom", "mode"): "CONSTANT"}
+for (name, prop), text in SHOWN.items():
+    if plexora.node_property(ids[name], prop) != text:
+        failures.append(f"{name}: {prop} shows {plexora.node_property(ids[name], prop)!r}, not {text!r}")
+
+# A required choice nobody picked stays missing.
+unpicked = plexora.add_node(types[("cv2", "cvtColor")], 0, 3000)
+plexora.connect(ids["img"], "result", unpicked, "src")
+plexora.run_node(unpicked)
+if plexora.node_status(unpicked) != "error" or "Missing required input(s): code." not in plexora.node_message(unpicked):
+    failures.append(f"cvtColor without a code: {plexora.node_status(unpicked)} {plexora.node_message(unpicked)[:200]}")
+plexora.delete_node(unpicked)
 
 with open(os.path.join(HOME, "wrapped_calls.pickle"), "wb") as out:
     pickle.dump({"code": plexora.generated_code(), "results": results, "failures": failures}, out)
