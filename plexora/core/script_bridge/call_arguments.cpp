@@ -17,6 +17,22 @@ bool isKwargsType(const Json& node) { return truthyTextOr(node, "type_", "").fin
 // into the argument list.
 bool isKeywordName(const std::string& name) { return pytext::isIdentifier(name) && !pytext::isKeyword(name); }
 
+// The keyword argument for a parameter port. A node shows a parameter named by a reserved word
+// ("type", "lambda") as "<word>_param"; the callable takes it under its own name, which a reserved
+// word can only be given through "**{...}". Empty when the port name cannot be written.
+std::string keywordArgument(const std::string& port, const std::string& value)
+{
+    const std::string suffix = "_param";
+    if (port.size() > suffix.size() && port.ends_with(suffix)) {
+        const std::string declared = port.substr(0, port.size() - suffix.size());
+        if (declared == "type")
+            return declared + "=" + value;
+        if (pytext::isKeyword(declared))
+            return "**{" + pytext::reprText(declared) + ": " + value + "}";
+    }
+    return isKeywordName(port) ? port + "=" + value : std::string();
+}
+
 } // namespace
 
 std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
@@ -126,8 +142,8 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         if (meta && meta->kind == "positional_only")
             keyword = false;
         if (keyword) {
-            if (isKeywordName(name))
-                keywords.push_back(name + "=" + value);
+            if (std::string argument = keywordArgument(name, value); !argument.empty())
+                keywords.push_back(std::move(argument));
             keywordMode = true;
         } else {
             args.push_back(value);

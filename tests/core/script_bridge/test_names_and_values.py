@@ -159,3 +159,12 @@ def test_calls_pass_only_what_was_set_and_choices_as_values(convert, node, widge
     session = {"nodes": {"n": {**node, "custom": {**node["custom"], first: "[1]", **widgets}}}, "connections": []}
     code, _ = convert(session)
     assert call in code, code
+
+
+def test_parameters_shown_under_a_reserved_word_are_passed_under_their_own_names(convert):
+    node = {"type_": "cv2.functions.threshold.cv2_functions_thresholdNode", "name": "t",
+            "custom": {"info": "Function: threshold(src, thresh=0, type_param=None, lambda_param=None)",
+                       "src": "[1]", "type_param": "THRESH_BINARY", "lambda_param": "2"}}
+    code, _ = convert({"nodes": {"n": node}, "connections": []})
+    compile(code, "<generated>", "exec")
+    assert "cv2.threshold([1], type=cv2.THRESH_BINARY, **{'lambda': 2})" in code, code
