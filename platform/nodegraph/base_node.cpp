@@ -356,7 +356,10 @@ void BaseNode::set_property(const QString& name, const PropertyValue& value, boo
     }
     if (m_graph->reactingToProperty()) {
         // A reply to a change being made: part of that change, not an undo step of its own.
-        if (PropertyCommand* recorder = m_graph->replyRecorder())
+        // Standard properties (look, status icon, position) follow the node's state and are
+        // not put back by undo.
+        PropertyCommand* recorder = m_graph->replyRecorder();
+        if (recorder && m_model.is_custom_property(name))
             recorder->addReply(this, name, old);
         applyProperty(name, value);
         m_graph->notifyPropertyChanged(this, name, m_model.get_property(name));

@@ -12,6 +12,8 @@
 #include <QLayout>
 #include <QTimer>
 
+#include <utility>
+
 using namespace callable_test;
 
 namespace {
@@ -65,6 +67,28 @@ TEST_F(AutoRun, BurstOfEditsRunsOnce)
     pause(120);
     EXPECT_EQ(runs(), 1u);
     EXPECT_EQ(node->outputValues()["result"].cast<int>(), 4);
+}
+
+TEST_F(AutoRun, AParameterChangedWhileItRunsLeavesTheResultStaleUntilItRunsAgain)
+{
+    CallableBlock* node = nullptr;
+    bool edited = false;
+    // The edit arrives while the call is going on (as one that events processed inside it bring).
+    ns["edit"] = py::cpp_function([&] {
+        if (!std::exchange(edited, true))
+            node->set_property("x2", "5");
+    });
+    node = addFunctionNode(define("def during(x1, x2):\n    edit()\n    runs.append(1)\n    return x1 + x2\n",
+                                  "during"));
+    type(node, "x1", "1");
+    type(node, "x2", "1");
+    node->on_run_clicked();
+    EXPECT_EQ(node->outputValues()["result"].cast<int>(), 2);
+    EXPECT_FALSE(node->isResultValid()) << "shown valid for a result of the old parameters";
+    EXPECT_FALSE(node->isResultError());
+    node->controlPanel()->set_autorun(true);
+    ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
+    EXPECT_EQ(node->outputValues()["result"].cast<int>(), 6);
 }
 
 TEST_F(AutoRun, SwitchingOnRunsOnlyAnInvalidNode)
