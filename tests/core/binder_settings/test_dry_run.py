@@ -108,3 +108,20 @@ def test_argument_types(settings, fake_binder, kwargs, name):
     with pytest.raises(TypeError, match=name):
         run(settings, **kwargs)
     assert fake_binder.instances == []
+
+
+@pytest.mark.parametrize("limit, held", [(2 ** 70, 2 ** 63 - 1), (-2 ** 70, -2 ** 63)])
+def test_a_limit_beyond_64_bits_is_held_at_the_end_of_the_range(settings, fake_binder, limit, held):
+    report = run(settings, max_functions=limit)
+    assert fake_binder.instances[0].kwargs["max_functions"] == held
+    assert report["message"] == ("Import succeeded but no functions matched the include/exclude patterns "
+                                 f"(max_functions={limit}).")
+
+
+def test_a_package_name_with_a_lone_surrogate_is_reported(settings, fake_binder):
+    name = "no_such\ud800package"
+    report = run(settings, package_name=name)
+    assert (report["ok"], report["import_ok"]) == (False, False)
+    assert report["message"].startswith(f"Failed to import '{name}': ")
+    [failure] = report["failures"]
+    assert failure["name"] == name and failure["error"].startswith("Traceback")

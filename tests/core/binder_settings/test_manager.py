@@ -282,3 +282,15 @@ def test_shipped_settings_file_holds_the_builtin_entries(settings, tmp_path):
     assert all(from_file.configs[k] == builtin.configs[k] for k in builtin.configs)
     builtin.save_config(str(tmp_path / "s.json"))
     assert (tmp_path / "s.json").read_bytes() == open(shipped, "rb").read()
+
+
+def test_a_key_with_a_lone_surrogate_is_logged_and_cleared_without_an_error(settings, tmp_path, fake_binder,
+                                                                            root_log):
+    key = "json\udc80"
+    manager = settings.AutoWrapperManager(None, str(tmp_path))
+    manager.add_config(key, settings.PackageWrapperConfig(key, "json.functions"))
+    assert manager.create_wrapper(key) is None  # the binder refuses the name
+    [(level, message)] = root_log()
+    assert level == "ERROR" and message.startswith("Error creating wrapper for " + key + ": "), message
+    manager.clear_cache(key)
+    assert len(root_log()) == 1

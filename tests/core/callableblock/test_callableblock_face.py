@@ -54,3 +54,22 @@ def test_module_helpers():
     assert callableblock._SKIP_ALIGNMENT_NODE_TYPES == frozenset(
         {"basic.print.Print", "basic.imagedisplay.ImageDisplay"})
     assert callableblock._STALE_ICON_PATH.endswith("stale_icon.svg")
+
+
+@pytest.mark.parametrize("error, outcome", [(TypeError, False), (RuntimeError, RuntimeError)])
+def test_a_subclass_check_that_raises_is_no_answer_left_with_an_error_set(monkeypatch, error, outcome):
+    class Checking(type):
+        def __subclasscheck__(cls, other):
+            raise error("no subclass check")
+
+    class Base(metaclass=Checking):
+        pass
+
+    monkeypatch.setattr(enum, "Enum", Base)
+    if outcome is False:
+        assert callableblock._is_enum_type(int) is False
+    else:
+        with pytest.raises(outcome, match="no subclass check"):
+            callableblock._is_enum_type(int)
+    monkeypatch.undo()
+    assert callableblock._is_enum_type(int) is False

@@ -1,6 +1,7 @@
 """Damaged and hostile sessions and scripts: each is refused with a clear error, or converted into
 a script that compiles and calls no code-running builtin. Every case came out of fuzzing."""
 import ast
+import json
 
 import pytest
 
@@ -173,3 +174,36 @@ def test_a_node_written_as_a_loop_header_always_gets_a_body(convert, loop_type):
                               links=[(("v", "out"), ("l", "iterable"))]))
     compile(code, "<generated>", "exec")
     assert "for l in v:\n        pass" in code
+
+
+# --- depth: one documented error, and valid scripts convert --------------------------------------
+
+def test_a_session_nested_too_deeply_is_a_value_error_from_a_dict_and_from_a_file(bridge, tmp_path):
+    depth = 1500
+    with pytest.raises(ValueError, match="levels deep"):
+        bridge.GraphToCodeConverter().convert_session({"nodes": {}, "ignored": nested(depth)})
+    source = tmp_path / "deep.json"
+    source.write_text('{"nodes": {}, "ignored": ' + "[" * depth + "]" * depth + "}", encoding="utf-8")
+    target = tmp_path / "deep.py"
+    with pytest.raises(ValueError, match="levels deep"):
+        bridge.GraphToCodeConverter().convert(str(source), str(target))
+    assert not target.exists()
+
+
+def test_deep_but_valid_expressions_in_a_script_convert(bridge, tmp_path):
+    condition = "not " * 400 + "x"
+    iterable = " + ".join(["a"] * 400)
+    target = script_to_session(bridge, tmp_path, f"def main():\n    if {condition}:\n        pass\n"
+                                                 f"    for i in {iterable}:\n        pass\n")
+    ifelse, loop = json.loads(target.read_text(encoding="utf-8"))["nodes"].values()
+    assert ifelse["custom"] == {"statement_1": condition}
+    assert loop["type_"] == "basic.forloop.ForLoop"
+
+
+def test_a_script_with_a_byte_order_mark_converts(bridge, tmp_path):
+    source = tmp_path / "bom.py"
+    source.write_bytes(b"\xef\xbb\xbf" + "def main():\n    x = 5\n".encode())
+    target = tmp_path / "bom.json"
+    bridge.code_to_graph(str(source), str(target))
+    [node] = json.loads(target.read_text(encoding="utf-8"))["nodes"].values()
+    assert (node["name"], node["custom"]) == ("x", {"var_value": "5"})

@@ -38,3 +38,17 @@ def test_no_node_does_nothing():
     assert upstream_glow.clear_influence_highlights([]) is None
     assert upstream_glow.set_upstream_glow_highlight(None, True) is None
     assert upstream_glow.paint_influence_highlight(None, None) is None
+
+
+class NoTruth:
+    def __bool__(self):
+        raise ZeroDivisionError("no truth value")
+
+
+def test_a_truth_test_that_raises_reaches_the_caller():
+    # Python's own `if not value` raises here; the error must not stay behind, set but unreported.
+    with pytest.raises(ZeroDivisionError, match="no truth value"):
+        upstream_glow.node_id(Node(NoTruth()))
+    with pytest.raises(ZeroDivisionError, match="no truth value"):
+        upstream_glow.set_upstream_glow_highlight(None, NoTruth())
+    assert upstream_glow.node_id(Node("after")) == "after"

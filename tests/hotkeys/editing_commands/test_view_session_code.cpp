@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <stdexcept>
 
 namespace hk = plexora::hotkeys;
 using commands_test::CommandsTest;
@@ -175,6 +178,68 @@ TEST_F(SessionCommandsTest, AFailedImportLeavesTheGraphAsItWas)
     EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Failed")});
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(graph->serialize_session(), before);
+}
+
+} // namespace
+
+namespace {
+
+/// A variable node whose class refuses the stored value "refused", as a class refuses state it
+/// cannot hold: importing it fails after the graph was cleared.
+class PickyVariable : public nodegraph::BaseNode {
+public:
+    static nodegraph::NodeType nodeType()
+    {
+        return {QStringLiteral("basic.variable"), QStringLiteral("VAR"), QStringLiteral("VAR")};
+    }
+    PickyVariable() : BaseNode(nodeType())
+    {
+        add_output(QStringLiteral("out"));
+        create_property(QStringLiteral("var_value"), "");
+    }
+    void checkRestoredState() const override
+    {
+        if (get_property(QStringLiteral("var_value")) == nodegraph::PropertyValue("refused"))
+            throw std::invalid_argument("this value is refused");
+    }
+};
+
+TEST_F(SessionCommandsTest, AnImportThatFailsAfterClearingLeavesNodesHistoryAndFileAsTheyWere)
+{
+    graph->register_node<PickyVariable>();
+    std::vector<nodegraph::BaseNode*> nodes = chain(2);
+    graph->save_session(path("graph.json"));
+    nodes.push_back(add(400.0, 0.0)); // an edit since the save
+    QUndoStack* history = graph->undo_stack();
+    const int count = history->count();
+    const int index = history->index();
+    QStringList steps;
+    for (int i = 0; i < count; ++i)
+        steps << history->text(i);
+    ASSERT_FALSE(history->isClean());
+
+    writeText(path("refusing.py"), "def main():\n    x = 'refused'\n");
+    prompts.paths = {path("refusing.py")};
+    prompts.replies = {Reply::Yes};
+    hk::import_code_to_graph(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Import failed"));
+    ASSERT_EQ(prompts.asked.size(), 1u) << "the clearing was asked for and done";
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Failed")});
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("this value is refused"))) << prompts.shown[0].text.toStdString();
+
+    // The very nodes are back (their state with them), with their pipe.
+    EXPECT_EQ(graph->all_nodes(), nodes);
+    EXPECT_EQ(nodes[1]->input_ports()[0]->connected_ports(), std::vector<nodegraph::Port*>{nodes[0]->output_ports()[0]});
+    EXPECT_EQ(history->count(), count);
+    EXPECT_EQ(history->index(), index);
+    QStringList after;
+    for (int i = 0; i < history->count(); ++i)
+        after << history->text(i);
+    EXPECT_EQ(after, steps);
+    EXPECT_FALSE(history->isClean());
+    EXPECT_EQ(graph->current_session(), path("graph.json"));
+    history->undo();
+    EXPECT_EQ(graph->all_nodes().size(), 2u) << "undo goes on from where it was";
 }
 
 } // namespace
