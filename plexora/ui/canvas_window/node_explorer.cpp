@@ -11,7 +11,11 @@
 #include "core/theming/theming.hpp"
 #include "support/log.hpp"
 
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -21,9 +25,6 @@ namespace py = pybind11;
 namespace plexora::ui {
 namespace {
 
-const QString kCategoryPrefix = QStringLiteral("\U0001F4C1 ");
-const QString kPackagePrefix = QStringLiteral("\U0001F4E6 ");
-const QString kNodePrefix = QStringLiteral("  \U0001F539 ");
 const QString kExtensionCategory = QStringLiteral("Extension APIs");
 const QString kBasicCategory = QStringLiteral("Basic Nodes");
 const QString kHiddenClass = QStringLiteral("IfElseMerge");
@@ -52,10 +53,46 @@ void sortByNodeName(NodeClassList& nodes)
     });
 }
 
-QTreeWidgetItem* nodeRow(const NodeClass& nodeClass, const theming::ExplorerColors& colors)
+// The row icons are drawn from vector images of our own, so they look the same on every machine
+// whatever fonts it has: a folder for a category, a box for a package, a diamond for a node.
+constexpr const char* kCategorySvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+    R"(<path d="M1.5 3.5h4.5l1.5 1.5h7v8.5h-13z" fill="#e8b84a" stroke="#9c7118" stroke-linejoin="round"/>)"
+    R"(<path d="M1.5 6.5h13" stroke="#9c7118"/></svg>)";
+constexpr const char* kPackageSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+    R"(<path d="M8 1.5l6 3v7l-6 3-6-3v-7z" fill="#c9975b" stroke="#74522a" stroke-linejoin="round"/>)"
+    R"(<path d="M2 4.5l6 3 6-3M8 7.5v7" fill="none" stroke="#74522a" stroke-linejoin="round"/></svg>)";
+constexpr const char* kNodeSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+    R"(<path d="M8 3l5 5-5 5-5-5z" fill="#4a90d9" stroke="#2a5f9e" stroke-linejoin="round"/></svg>)";
+
+QIcon svgIcon(const char* svg)
+{
+    QSvgRenderer renderer{QByteArray(svg)};
+    QIcon icon;
+    for (int side : {16, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+struct ExplorerIcons {
+    QIcon category = svgIcon(kCategorySvg);
+    QIcon package = svgIcon(kPackageSvg);
+    QIcon node = svgIcon(kNodeSvg);
+};
+
+QTreeWidgetItem* nodeRow(const NodeClass& nodeClass, const theming::ExplorerColors& colors, const ExplorerIcons& icons)
 {
     auto* row = new QTreeWidgetItem();
-    row->setText(0, kNodePrefix + nodeClass.nodeName());
+    row->setIcon(0, icons.node);
+    row->setText(0, nodeClass.nodeName());
     row->setForeground(0, colors.nodeFg);
     row->setData(0, Qt::UserRole, nodeClass.className());
     return row;
@@ -119,6 +156,7 @@ void Plexora::updateNodeExplorer()
     std::stable_sort(categories.begin(), categories.end(),
                      [](const CategoryGroup& a, const CategoryGroup& b) { return codePointLess(a.name, b.name); });
 
+    const ExplorerIcons icons;
     std::vector<QTreeWidgetItem*> extensionPackageRows;
     for (CategoryGroup& category : categories) {
         auto* categoryRow = new QTreeWidgetItem();
@@ -126,7 +164,8 @@ void Plexora::updateNodeExplorer()
         categoryFont.setBold(true);
         categoryFont.setPointSize(categoryFont.pointSize() + 1);
         categoryRow->setFont(0, categoryFont);
-        categoryRow->setText(0, kCategoryPrefix + category.name);
+        categoryRow->setIcon(0, icons.category);
+        categoryRow->setText(0, category.name);
         categoryRow->setBackground(0, colors.categoryBg);
         categoryRow->setForeground(0, colors.categoryFg);
         m_nodesTree->addTopLevelItem(categoryRow);
@@ -145,14 +184,14 @@ void Plexora::updateNodeExplorer()
                 QFont packageFont = packageRow->font(0);
                 packageFont.setBold(true);
                 packageRow->setFont(0, packageFont);
-                packageRow->setText(0, kPackagePrefix + package.displayName
-                                           + QStringLiteral(" (%1)").arg(package.nodes.size()));
+                packageRow->setIcon(0, icons.package);
+                packageRow->setText(0, package.displayName + QStringLiteral(" (%1)").arg(package.nodes.size()));
                 packageRow->setBackground(0, colors.packageBg);
                 packageRow->setForeground(0, colors.packageFg);
                 categoryRow->addChild(packageRow);
                 sortByNodeName(package.nodes);
                 for (const NodeClassPtr& nodeClass : package.nodes)
-                    packageRow->addChild(nodeRow(*nodeClass, colors));
+                    packageRow->addChild(nodeRow(*nodeClass, colors, icons));
                 if (category.name == kExtensionCategory)
                     extensionPackageRows.push_back(packageRow);
             }
@@ -162,7 +201,7 @@ void Plexora::updateNodeExplorer()
                 nodes.insert(nodes.end(), package.nodes.begin(), package.nodes.end());
             sortByNodeName(nodes);
             for (const NodeClassPtr& nodeClass : nodes)
-                categoryRow->addChild(nodeRow(*nodeClass, colors));
+                categoryRow->addChild(nodeRow(*nodeClass, colors, icons));
         }
     }
     m_nodesTree->expandToDepth(0);

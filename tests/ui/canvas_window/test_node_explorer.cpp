@@ -19,13 +19,16 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QGlyphRun>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextLayout>
+
+#include <set>
 
 namespace window_test {
 namespace {
 
-const std::string kCategory = "\U0001F4C1 ";
-const std::string kPackage = "\U0001F4E6 ";
-const std::string kNode = "  \U0001F539 ";
 
 class ExplorerTest : public WindowTest {
 protected:
@@ -57,6 +60,19 @@ protected:
         return rows;
     }
 
+    /// Package rows ("|" and their text): rows under a category that hold node rows themselves.
+    std::vector<std::string> packageRows()
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < window->nodesTree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* category = window->nodesTree()->topLevelItem(i);
+            for (int j = 0; j < category->childCount(); ++j)
+                if (category->child(j)->data(0, Qt::UserRole).toString().isEmpty())
+                    rows.push_back("|" + category->child(j)->text(0).toStdString());
+        }
+        return rows;
+    }
+
     std::unique_ptr<Plexora> window;
     std::size_t base = 0;
 };
@@ -67,12 +83,57 @@ TEST_F(ExplorerTest, BuiltInNodesSitUnsplitUnderBasicNodesWithoutTheEndNode)
     ASSERT_FALSE(builtins.empty());
     for (const plexora::ui::NodeClassPtr& builtin : builtins)
         EXPECT_TRUE(window->graph()->node_factory().has(builtin->typeString())) << builtin->typeString().toStdString();
-    QTreeWidgetItem* basic = rowNamed(kCategory + "Basic Nodes");
+    QTreeWidgetItem* basic = rowNamed("Basic Nodes");
     ASSERT_NE(basic, nullptr);
     for (int i = 0; i < basic->childCount(); ++i)
         EXPECT_FALSE(basic->child(i)->data(0, Qt::UserRole).toString().isEmpty()) << "no package rows";
-    EXPECT_EQ(rowNamed(kNode + "If-Else-End"), nullptr);
+    EXPECT_EQ(rowNamed("If-Else-End"), nullptr);
     EXPECT_NE(window->findNodeClass("IfElseMerge"), nullptr);
+}
+
+/// Characters of `text` that no font on the machine draws with `font` (they would show as boxes).
+QString undrawable(const QString& text, const QFont& font)
+{
+    QString missing;
+    for (char32_t codePoint : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&codePoint, 1);
+        if (character.trimmed().isEmpty())
+            continue;
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            if (run.glyphIndexes().contains(0))
+                missing += character;
+    }
+    return missing;
+}
+
+TEST_F(ExplorerTest, EveryRowHasItsIconAndEveryTextOfExplorerToolbarAndStatusIsDrawable)
+{
+    addClasses(*window, {nodeClass("ext.image_tools", "sharpen", "Sharpen")});
+    ASSERT_TRUE(undrawable(QStringLiteral("\U0001F4C1 x"), window->nodesTree()->font()).contains(QStringLiteral("\U0001F4C1")))
+        << "a character without a font is found";
+    std::set<QRgb> iconCentres;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* row) {
+        EXPECT_FALSE(row->icon(0).isNull()) << row->text(0).toStdString();
+        iconCentres.insert(row->icon(0).pixmap(16).toImage().pixel(8, 8));
+        EXPECT_EQ(undrawable(row->text(0), row->font(0)), "") << row->text(0).toStdString();
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i));
+    };
+    for (int i = 0; i < window->nodesTree()->topLevelItemCount(); ++i)
+        walk(window->nodesTree()->topLevelItem(i));
+    EXPECT_EQ(iconCentres.size(), 3u) << "categories, packages and nodes each have their own icon";
+    for (QPushButton* button : window->toolbarButtons())
+        EXPECT_EQ(undrawable(button->text(), button->font()), "") << button->text().toStdString();
+    for (QMenu* menu : {window->graphMenu(), window->editMenu()})
+        for (QAction* action : menu->actions())
+            EXPECT_EQ(undrawable(action->text(), menu->font()), "") << action->text().toStdString();
+    const QString status = window->statusBar()->currentMessage();
+    EXPECT_FALSE(status.isEmpty());
+    EXPECT_EQ(undrawable(status, window->statusBar()->font()), "") << status.toStdString();
 }
 
 TEST_F(ExplorerTest, GroupsByCategoryAndPackageInCaseBlindOrder)
@@ -82,16 +143,16 @@ TEST_F(ExplorerTest, GroupsByCategoryAndPackageInCaseBlindOrder)
                          nodeClass("zeta.x", "z", "Z"), nodeClass("basic.ifelsemerge", "If-Else-End", "IfElseMerge")});
     const std::vector<std::string> rows = treeRows(*window);
     const std::vector<std::string> expected{
-        kCategory + "Extension APIs", "|" + kPackage + "Image Tools (1)", "||" + kNode + "sharpen",
-        kCategory + "NumPy Operations", "|" + kNode + "add", "|" + kNode + "Blur", "|" + kNode + "crop",
-        kCategory + "Zeta", "|" + kNode + "z",
+        "Extension APIs", "|Image Tools (1)", "||sharpen",
+        "NumPy Operations", "|add", "|Blur", "|crop",
+        "Zeta", "|z",
     };
     EXPECT_EQ(std::vector<std::string>(rows.end() - long(expected.size()), rows.end()), expected);
-    QTreeWidgetItem* extensionPackage = rowNamed(kPackage + "Image Tools (1)");
+    QTreeWidgetItem* extensionPackage = rowNamed("Image Tools (1)");
     ASSERT_NE(extensionPackage, nullptr);
     EXPECT_TRUE(extensionPackage->isExpanded());
-    EXPECT_EQ(rowNamed(kNode + "add")->data(0, Qt::UserRole).toString(), "Add");
-    EXPECT_EQ(rowNamed(kCategory + "Zeta")->data(0, Qt::UserRole).toString(), "");
+    EXPECT_EQ(rowNamed("add")->data(0, Qt::UserRole).toString(), "Add");
+    EXPECT_EQ(rowNamed("Zeta")->data(0, Qt::UserRole).toString(), "");
     EXPECT_EQ(window->nodeList().size(), base + 6) << "the If-Else-End class is registered, only not listed";
 }
 
@@ -101,12 +162,12 @@ TEST_F(ExplorerTest, ASixthClassOrASecondPackageSplitsACategory)
     for (int i = 0; i < 5; ++i)
         five.push_back(nodeClass("numpy.functions", "n" + std::to_string(i), "N" + std::to_string(i)));
     addClasses(*window, five);
-    EXPECT_TRUE(rowsOf(kPackage).empty());
+    EXPECT_TRUE(packageRows().empty());
     addClasses(*window, {nodeClass("numpy.functions", "n5", "N5")});
-    EXPECT_EQ(rowsOf(kPackage), std::vector<std::string>{"|" + kPackage + "NUMPY Functions (6)"});
+    EXPECT_EQ(packageRows(), std::vector<std::string>{"|NUMPY Functions (6)"});
     addClasses(*window, {nodeClass("cv2.functions", "blur", "B"), nodeClass("cv2.extra", "open", "O")});
     EXPECT_EQ(rowsOf("CV2 Extra").size(), 1u);
-    EXPECT_FALSE(rowNamed(kPackage + "NUMPY Functions (6)")->isExpanded());
+    EXPECT_FALSE(rowNamed("NUMPY Functions (6)")->isExpanded());
 }
 
 TEST_F(ExplorerTest, FilterMatchesRowTextsAndClearsAgain)
@@ -120,9 +181,9 @@ TEST_F(ExplorerTest, FilterMatchesRowTextsAndClearsAgain)
     const std::vector<std::string> upper = treeRows(*window, true);
     window->nodeFilter()->setText("  zap ");
     EXPECT_EQ(treeRows(*window, true), upper);
-    EXPECT_EQ(upper, (std::vector<std::string>{kCategory + "Extension APIs", "|" + kPackage + "Other (1)",
-                                               "||" + kNode + "forzap", "|" + kPackage + "Zaps (3)",
-                                               "||" + kNode + "three", "||" + kNode + "two", "||" + kNode + "zap one"}));
+    EXPECT_EQ(upper, (std::vector<std::string>{"Extension APIs", "|Other (1)",
+                                               "||forzap", "|Zaps (3)",
+                                               "||three", "||two", "||zap one"}));
     window->nodeFilter()->setText("(3)");
     EXPECT_EQ(treeRows(*window, true).size(), 5u);
     window->nodeFilter()->setText("no such row");
@@ -140,7 +201,7 @@ TEST_F(ExplorerTest, ARebuildClearsTheFilterAndARestyleKeepsRows)
     const std::vector<std::string> before = treeRows(*window, true);
     window->styleNodesTreeItems();
     EXPECT_EQ(treeRows(*window, true), before);
-    QTreeWidgetItem* node = rowNamed(kNode + "blur");
+    QTreeWidgetItem* node = rowNamed("blur");
     EXPECT_EQ(node->foreground(0).color(), plexora::theming::explorerColors(window->theming()).nodeFg);
     EXPECT_EQ(node->background(0).style(), Qt::NoBrush);
 }
@@ -149,7 +210,7 @@ TEST_F(ExplorerTest, DoubleClickPlacesAtTheViewportCentreSelectedAlone)
 {
     addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
     window->graph()->create_node("cv2.functions.Blur");
-    window->onNodeDoubleClicked(rowNamed(kNode + "blur"), 0);
+    window->onNodeDoubleClicked(rowNamed("blur"), 0);
     ASSERT_EQ(window->graph()->all_nodes().size(), 2u);
     nodegraph::BaseNode* placed = window->graph()->all_nodes().back();
     EXPECT_EQ(placed->pos(), window->viewportCentreInScene());
@@ -157,7 +218,7 @@ TEST_F(ExplorerTest, DoubleClickPlacesAtTheViewportCentreSelectedAlone)
     EXPECT_EQ(window->graph()->selected_nodes().front(), placed);
     EXPECT_TRUE(logged("INFO", "Created node 'blur' at canvas center"));
 
-    window->onNodeDoubleClicked(rowNamed(kCategory + "Image Processing (OpenCV)"), 0);
+    window->onNodeDoubleClicked(rowNamed("Image Processing (OpenCV)"), 0);
     EXPECT_EQ(window->graph()->all_nodes().size(), 2u);
 }
 
@@ -167,7 +228,7 @@ TEST_F(ExplorerTest, PlacementIsRefusedWhileSourcesLoadInTheBackground)
     window->initAsyncNodeLoading(false, false);
     ASSERT_TRUE(window->isAsyncLoading()) << "the start report arrives before loading returns";
     EXPECT_EQ(window->property("_is_async_loading").toBool(), true);
-    window->onNodeDoubleClicked(rowNamed(kNode + "blur"), 0);
+    window->onNodeDoubleClicked(rowNamed("blur"), 0);
     EXPECT_TRUE(window->graph()->all_nodes().empty());
     EXPECT_EQ(window->statusBar()->currentMessage(),
               "\u26A0 Please wait for node loading to complete before adding nodes");
@@ -241,9 +302,9 @@ TEST_F(ExplorerTest, NodeRowsShowTheirDocumentationOthersHideIt)
 {
     addClasses(*window, {nodeClass("cv2.functions", "blur", "Blur")});
     window->show();
-    window->updateNodeExplorerInfo(rowNamed(kNode + "blur"));
+    window->updateNodeExplorerInfo(rowNamed("blur"));
     EXPECT_TRUE(window->blockDocsPanel()->isVisible());
-    window->updateNodeExplorerInfo(rowNamed(kCategory + "Image Processing (OpenCV)"));
+    window->updateNodeExplorerInfo(rowNamed("Image Processing (OpenCV)"));
     EXPECT_FALSE(window->blockDocsPanel()->isVisible());
     window->updateNodeExplorerInfo(nullptr);
     EXPECT_FALSE(window->blockDocsPanel()->isVisible());
