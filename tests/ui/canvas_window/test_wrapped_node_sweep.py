@@ -1,7 +1,8 @@
 """Every function node the shipped wrapper settings produce for cv2, scipy.ndimage, numpy and
-PIL.Image, placed in the host's editor window: each builds as a real node (no fallback banner
-where the function's signature or documented call line is readable), and no parameter that the
-signature or call line marks optional is required by the node."""
+PIL.Image, placed in the host's editor window: every public function the shipped patterns select
+has its node (OpenCV's whole palette, not cut off by the limit), each builds as a real node (no
+fallback banner where the function's signature or documented call line is readable), and no
+parameter that the signature or call line marks optional is required by the node."""
 
 import json
 import textwrap
@@ -72,11 +73,24 @@ SWEEP_SCRIPT = textwrap.dedent(r'''
     def declared(name):
         return {"obj": "self", "cls_arg": "cls"}.get(name, name[:-6] if name.endswith("_param") else name)
 
+    def public_functions(key):
+        """The package's public top-level callables that its shipped patterns select."""
+        import importlib
+        config = manager.get_config(key)
+        package = importlib.import_module(key)
+        chosen = lambda n: (not any(re.match(p, n) for p in config.exclude_patterns)
+                            and any(re.match(p, n) for p in config.include_patterns or [".*"]))
+        return {n for n, v in inspect.getmembers(package)
+                if not n.startswith("_") and not inspect.isclass(v) and callable(v) and chosen(n)}
+
     faults = []
     counts = {}
     for key in PACKAGES:
         binder = manager.create_wrapper(key)
         classes = binder.get_node_classes()
+        missing = sorted(public_functions(key) - {c.NODE_NAME for c in classes})
+        if missing:
+            faults.append(f"{key}: {len(missing)} public function(s) without a node: {', '.join(missing[:20])}")
         types = plexora.register_node_classes(classes)
         assert len(types) == len(classes), (key, len(types), len(classes))
         counts[key] = len(classes)
