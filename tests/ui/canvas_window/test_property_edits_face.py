@@ -63,6 +63,18 @@ CASES = {
         plexora.connect(var, "out", late, "in")
         assert plexora.output_value(late, "out_2") == 30
     ''',
+    "pasted variable": '''
+        var = plexora.add_node("basic.variable.VAR", 0, 0)
+        plexora.set_node_property(var, "var_value", "[7, 8]")
+        plexora.run_command("copy_nodes")
+        plexora.run_command("paste_nodes")
+        pasted = next(node for node in plexora.node_ids() if node != var)
+        # The pasted node's stored text arrives as a change: it holds and sends its value.
+        assert plexora.output_value(pasted, "out") == [7, 8], plexora.output_value(pasted, "out")
+        unpack = plexora.add_node("basic.unpack.Unpack", 300, 0)
+        plexora.connect(pasted, "out", unpack, "in")
+        assert plexora.output_value(unpack, "out_1") == 8
+    ''',
     "unpack indices": '''
         var = plexora.add_node("basic.variable.VAR", 0, 0)
         unpack = plexora.add_node("basic.unpack.Unpack", 300, 0)
