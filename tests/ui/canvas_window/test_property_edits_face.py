@@ -1,14 +1,13 @@
 """A value set through the window's face (the Properties panel's path), undone and redone, has the
 effect the same value typed into the node's own widget has: what downstream nodes receive, the
-ports, the status badge and AutoRun. Each case builds its graph in the real host program."""
+ports, the status badge and AutoRun. The cases run one after another in one host program, each on
+an emptied canvas; a failing case is reported by name and the others still run."""
 
 import textwrap
 
-import pytest
-
 # Shared by every case: `settle` lets the event loop run (timers included) until a condition
-# holds; `outputs` lists a node's output ports; `edit` sets a value and checks it, then undoes and
-# redoes the edit and checks again.
+# holds; `has_output` tells whether a node has an output port; `edit` sets a value and checks it,
+# then undoes and redoes the edit and checks again; `add_row` gives a keyword node a row.
 PRELUDE = textwrap.dedent('''
     import os, time
 
@@ -217,24 +216,35 @@ CASES = {
             return check
         edit(add, "x1", "30", ran(31), ran(21))
     ''',
-}
-
-
-@pytest.mark.parametrize("case", list(CASES))
-def test_a_value_set_through_the_face_acts_as_an_edit_in_the_widget(case, run_host):
-    result = run_host(PRELUDE + textwrap.dedent(CASES[case]))
-    assert result.returncode == 0, result.stderr[-3000:]
-
-
-def test_press_button_names_the_buttons_when_the_label_is_unknown(run_host):
-    script = textwrap.dedent('''
-        slider = plexora.add_node("basic.kwargs.Kwargs", 0, 0)
+    "an unknown button": '''
+        kwargs = plexora.add_node("basic.kwargs.Kwargs", 0, 0)
         try:
-            plexora.press_button(slider, "Launch")
+            plexora.press_button(kwargs, "Launch")
         except ValueError as error:
             assert "'Launch'" in str(error) and "Add" in str(error), error
         else:
             raise AssertionError("no error raised")
-    ''')
-    result = run_host(script)
-    assert result.returncode == 0, result.stderr[-3000:]
+    ''',
+}
+
+
+RUNNER = textwrap.dedent('''
+    import traceback
+
+    failures = []
+    for name, body in CASES.items():
+        for node in plexora.node_ids():
+            if node in plexora.node_ids():  # an if/else node takes its end node along
+                plexora.delete_node(node)
+        try:
+            exec(body, dict(globals()))
+        except Exception:
+            failures.append(name + ":\\n" + traceback.format_exc())
+    assert not failures, "\\n".join(failures)
+''')
+
+
+def test_values_set_through_the_face_act_as_edits_in_the_widget(run_host):
+    cases = {name: textwrap.dedent(body) for name, body in CASES.items()}
+    result = run_host(PRELUDE + "CASES = " + repr(cases) + "\n" + RUNNER)
+    assert result.returncode == 0, result.stderr[-6000:]
