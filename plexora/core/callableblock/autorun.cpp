@@ -6,6 +6,7 @@
 #include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/callable_block_private.hpp"
 #include "core/callableblock/control_panel.hpp"
+#include "core/callableblock/port_naming.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/slot_guard.hpp"
 
@@ -44,24 +45,25 @@ void CallableBlock::connectWidgetSignals()
 void CallableBlock::onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value)
 {
     // Stored values arriving before the node is on a graph (load, paste) are no edits.
-    if (!isParameterName(name) || m_updatingWidgetProgrammatically || !graph() || !graph()->contains(this))
+    const QString parameter = parameterOfProperty(name);
+    if (parameter.isEmpty() || m_updatingWidgetProgrammatically || !graph() || !graph()->contains(this))
         return;
     const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                        : value.is_null()   ? QString()
                                            : QString::fromStdString(value.dump());
-    runSlot("parameter edited", [&] { onTextInputChanged(name, text); });
+    runSlot("parameter edited", [&] { onTextInputChanged(parameter, text); });
 }
 
-void CallableBlock::onTextInputChanged(const QString& widgetName, const QVariant& value)
+void CallableBlock::onTextInputChanged(const QString& parameter, const QVariant& value)
 {
     if (m_initializing || isInactive() || m_updatingWidgetProgrammatically)
         return;
     try {
         // What the user entered replaces a pushed value that was not shown yet.
-        m_py->unshownValues.remove(widgetName);
-        const py::object converted = convertWidgetText(widgetName, value.toString());
-        m_py->inputValues[pyText(widgetName)] = converted;
-        m_shownFromUpstream.removeAll(widgetName);
+        m_py->unshownValues.remove(widgetNameForInputPort(parameter));
+        const py::object converted = convertWidgetText(parameter, value.toString());
+        m_py->inputValues[pyText(parameter)] = converted;
+        m_shownFromUpstream.removeAll(parameter);
         markAsStale();
         checkAutorun();
     } catch (const std::exception& error) {

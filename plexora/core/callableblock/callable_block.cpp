@@ -237,6 +237,15 @@ bool CallableBlock::isParameterName(const QString& name) const
     return m_parameterNames.contains(name);
 }
 
+QString CallableBlock::parameterOfProperty(const QString& property) const
+{
+    for (const QString& name : m_parameterNames) {
+        if (widgetNameForInputPort(name) == property)
+            return name;
+    }
+    return {};
+}
+
 const CallableBlock::OptionalParam* CallableBlock::optionalParam(const QString& name) const
 {
     for (const OptionalParam& param : m_optionalParams) {
@@ -282,7 +291,7 @@ void CallableBlock::set_property(const QString& name, const nodegraph::PropertyV
     }
     // A value pushed from upstream is only shown: the parameter keeps its own text as its
     // property, so the session saves what the user entered.
-    if (m_updatingWidgetProgrammatically && isParameterName(name))
+    if (m_updatingWidgetProgrammatically && !parameterOfProperty(name).isEmpty())
         return;
     if (name == QLatin1String("input_switch") && !value.is_null()) {
         try {
@@ -307,8 +316,10 @@ void CallableBlock::update_model()
     try {
         showPendingValues();
         std::vector<std::pair<QString, nodegraph::PropertyValue>> ownTexts;
-        for (const QString& name : m_shownFromUpstream)
-            ownTexts.emplace_back(name, model().get_property(name));
+        for (const QString& name : m_shownFromUpstream) {
+            const QString field = widgetNameForInputPort(name);
+            ownTexts.emplace_back(field, model().get_property(field));
+        }
         BaseNode::update_model();
         for (const auto& [name, text] : ownTexts)
             model().setPropertyBuiltin(name, text);

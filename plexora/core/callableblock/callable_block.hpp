@@ -149,7 +149,8 @@ public:
     bool runIfStaleWithAutorun();
     /// `_on_autorun_changed`: no state reads the panel.
     void onAutorunChanged(std::optional<bool> state);
-    void onTextInputChanged(const QString& widgetName, const QVariant& value);
+    /// The parameter's field text changed: kept converted, the result goes stale.
+    void onTextInputChanged(const QString& parameter, const QVariant& value);
     /// A parameter's property changed while the node is on a graph (its widget, the properties
     /// panel, a script, undo or redo): the new text is converted and kept, the result goes stale
     /// and AutoRun is scheduled (debounced), as for any edit.
@@ -230,6 +231,9 @@ private:
     void forEachUpstreamValue(const QString& port, const char* failureFormat,
                               const std::function<void(const pybind11::object&, const nodegraph::BaseNode*)>& use) const;
     bool isParameterName(const QString& name) const;
+    /// The parameter whose field is the property `property` (see widgetNameForInputPort); empty
+    /// for a property that is no parameter's field.
+    QString parameterOfProperty(const QString& property) const;
     const OptionalParam* optionalParam(const QString& name) const;
 
     CallableRecord m_record;

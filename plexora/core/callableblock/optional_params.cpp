@@ -101,7 +101,7 @@ QStringList CallableBlock::embeddedWidgetOrder() const
             groups[3] << name;
         else if (name == QLatin1String("control_panel"))
             groups[5] << name;
-        else if (optionalParam(name))
+        else if (optionalParam(parameterOfProperty(name)))
             groups[2] << name;
         else if (unpairedNodeWidgets().contains(name))
             groups[4] << name;

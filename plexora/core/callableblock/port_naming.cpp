@@ -6,6 +6,7 @@
 #include "core/callableblock/value_protocol.hpp"
 
 #include "nodegraph/base_node.hpp"
+#include "nodegraph/node_model.hpp"
 
 #include <pybind11/pybind11.h>
 
@@ -15,7 +16,9 @@ namespace plexora::callable {
 
 QString widgetNameForInputPort(const QString& portName)
 {
-    return portName == QLatin1String("switch") ? QStringLiteral("input_switch") : portName;
+    if (portName == QLatin1String("switch") || nodegraph::NodeModel::standardNames().contains(portName))
+        return QStringLiteral("input_") + portName;
+    return portName;
 }
 
 bool isKwargsBuilderNode(const nodegraph::BaseNode* node)

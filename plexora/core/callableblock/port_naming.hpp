@@ -13,7 +13,10 @@ class BaseNode;
 
 namespace plexora::callable {
 
-/// "input_switch" for the port "switch", every other name unchanged.
+/// The property (and widget) name of an input port's field. A port named like one of the node's
+/// own properties ("switch" and the node model's standard ones: "name", "color", "width", "pos",
+/// ...) has its field under "input_<name>", so the parameter's value and the node's own property
+/// stay apart; every other name is unchanged.
 QString widgetNameForInputPort(const QString& portName);
 
 /// True for the keyword-argument builder node: its type string contains "basic.kwargs" or ends

@@ -4,6 +4,7 @@
 
 #include "core/callableblock/callable_block_private.hpp"
 #include "core/callableblock/enum_menu.hpp"
+#include "core/callableblock/port_naming.hpp"
 #include "core/callableblock/py_tools.hpp"
 
 #include "nodegraph/view/node_item.hpp"
@@ -137,6 +138,8 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
         return;
     }
     m_parameterNames << name;
+    // The field's property name: the parameter's own, unless the node has a property of that name.
+    const QString field = widgetNameForInputPort(name);
     QString defaultText;
     if (hasDefault)
         defaultText = QString::fromStdString(py::str(defaultValue).cast<std::string>());
@@ -164,23 +167,23 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
                     choices.insert(0, py::str(""));
             }
         }
-        add_text_input(name, QString(), display);
+        add_text_input(field, QString(), display);
         if (isEnum && py::len(choices) > 0) {
-            addEnumContextMenu(name, choices);
+            addEnumContextMenu(field, choices);
             if (nothingChosen && hasDefault) {
-                if (nodegraph::NodeBaseWidget* widget = get_widget(name)) {
+                if (nodegraph::NodeBaseWidget* widget = get_widget(field)) {
                     if (auto* field = qobject_cast<QLineEdit*>(widget->get_custom_widget()))
                         field->setPlaceholderText(QString::fromLatin1(kLibraryDefaultChoice));
                 }
             }
         }
-        watchForDrawing(get_widget(name));
+        watchForDrawing(get_widget(field));
     } catch (const std::exception& error) {
         logError("Error creating widget for '" + name.toStdString() + "': ", error);
     }
 
     if (hasDefault) {
-        m_optionalParams.push_back({name, port, get_widget(name), defaultValue});
+        m_optionalParams.push_back({name, port, get_widget(field), defaultValue});
         setOptionalParamVisible(name, false);
     }
 }

@@ -440,7 +440,8 @@ void CallableBlock::disconnectNamed(const QString& portName)
     if (portName == QLatin1String(kSwitchPort)) {
         value = py::bool_(true);
         m_py->inputValues[kSwitchPort] = value;
-    } else if (const nodegraph::PropertyValue own = get_property(portName); isParameterName(portName) && own.is_string()) {
+    } else if (const nodegraph::PropertyValue own = get_property(widgetNameForInputPort(portName));
+               isParameterName(portName) && own.is_string()) {
         // The parameter's property holds the user's own text (also after a session load).
         value = py::str(own.get<std::string>());
     } else {

@@ -78,6 +78,12 @@ TEST_F(Helpers, KeywordNames)
         EXPECT_EQ(sanitizeKwargKey(QString::fromUtf8(name)), QString::fromUtf8(key)) << name;
     EXPECT_EQ(widgetNameForInputPort("switch"), QStringLiteral("input_switch"));
     EXPECT_EQ(widgetNameForInputPort("sigma"), QStringLiteral("sigma"));
+    // The node's own properties keep their names; a parameter named like one has its field apart.
+    EXPECT_EQ(widgetNameForInputPort("color"), QStringLiteral("input_color"));
+    EXPECT_EQ(widgetNameForInputPort("name"), QStringLiteral("input_name"));
+    EXPECT_EQ(widgetNameForInputPort("width"), QStringLiteral("input_width"));
+    EXPECT_EQ(widgetNameForInputPort("pos"), QStringLiteral("input_pos"));
+    EXPECT_EQ(widgetNameForInputPort("thickness"), QStringLiteral("thickness"));
     EXPECT_FALSE(isKwargsBuilderNode(nullptr));
 }
 

@@ -168,3 +168,11 @@ def test_parameters_shown_under_a_reserved_word_are_passed_under_their_own_names
     code, _ = convert({"nodes": {"n": node}, "connections": []})
     compile(code, "<generated>", "exec")
     assert "cv2.threshold([1], type=cv2.THRESH_BINARY, **{'lambda': 2})" in code, code
+
+
+def test_a_parameter_named_like_a_property_of_the_node_is_passed_under_its_own_name(convert):
+    node = {"type_": "cv2.functions.rectangle.cv2_functions_rectangleNode", "name": "r", "color": [13, 18, 23, 255],
+            "custom": {"info": "Function: rectangle(img, pt1, pt2, color, thickness=None)",
+                       "img": "[1]", "pt1": "(5, 5)", "pt2": "(40, 30)", "input_color": "(0, 0, 255)", "thickness": "2"}}
+    code, _ = convert({"nodes": {"n": node}, "connections": []})
+    assert "cv2.rectangle([1], (5, 5), (40, 30), (0, 0, 255), thickness=2)" in code, code

@@ -117,3 +117,66 @@ assert sorted(plexora.node_ids()) == sorted([add, shown])
 def test_nodes_of_missing_types_are_kept_saved_unchanged_and_restored(run_host):
     result = run_host(MISSING_TYPE_SCRIPT)
     assert result.returncode == 0, result.stderr
+
+
+# Parameters named like the node's own properties (colour, name, size, position): typed into their
+# fields, saved, loaded again and passed to the call, while the node keeps its own colour, name and
+# place.
+OWN_NAMES_SCRIPT = '''
+import json, os, sys
+import numpy as np
+from PIL import Image
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+home = os.environ["HOME"]
+with open(os.path.join(home, "boxes.py"), "w") as file:
+    file.write("def box(text, width=3, height=2, name='box', pos=(0, 0), color=None):\\n"
+               "    return (text, width, height, name, pos, color)\\n")
+sys.path.insert(0, home)
+[new] = plexora.register_node_classes(LibraryBinder("PIL.Image", "pil.image", ["^new$"], [], 10, None).get_node_classes())
+[box] = plexora.register_node_classes(LibraryBinder("boxes", "boxes", ["^box$"], [], 10, None).get_node_classes())
+image = plexora.add_node(new, 0, 0)
+labels = plexora.add_node(box, 400, 0)
+own = {node: {prop: plexora.node_property(node, prop) for prop in ("color", "name", "pos")} for node in (image, labels)}
+typed = {image: {"mode": "RGB", "size": "(4, 3)", "input_color": "(0, 0, 255)"},
+         labels: {"text": "'hi'", "input_width": "7", "input_height": "8", "input_name": "'tag'",
+                  "input_pos": "(1, 2)", "input_color": "'red'"}}
+for node, texts in typed.items():
+    for prop, text in texts.items():
+        plexora.set_node_property(node, prop, text)
+path = os.path.join(home, "own_names.json")
+plexora.save_session(path)
+with open(path) as file:
+    stored = json.load(file)["nodes"]
+for node, texts in typed.items():
+    custom = stored[node]["custom"]
+    assert {prop: custom.get(prop) for prop in texts} == texts, custom
+    assert stored[node]["color"] == own[node]["color"] and stored[node]["name"] == own[node]["name"], stored[node]
+
+for node in plexora.node_ids():
+    plexora.delete_node(node)
+plexora.load_session(path)
+for node, texts in typed.items():
+    assert {prop: plexora.node_property(node, prop) for prop in texts} == texts
+    plexora.run_node(node)
+    assert plexora.node_status(node) == "valid", plexora.node_message(node)
+    now = {prop: plexora.node_property(node, prop) for prop in own[node]}
+    assert now == own[node], (now, own[node])
+    # The node's size stays the one its drawing takes.
+    assert plexora.node_property(node, "width") > 100 and plexora.node_property(node, "height") > 50
+made = plexora.output_value(image, "result")
+expected = Image.new("RGB", (4, 3), (0, 0, 255))
+assert made.mode == expected.mode and made.size == expected.size
+assert np.array_equal(np.asarray(made), np.asarray(expected))
+assert plexora.output_value(labels, "result") == ("hi", 7, 8, "tag", (1, 2), "red")
+# An edit of such a field is an edit like any other: the result goes stale and the next run takes it.
+plexora.set_node_property(image, "input_color", "(0, 255, 0)")
+assert plexora.node_status(image) == "stale"
+plexora.run_node(image)
+assert np.asarray(plexora.output_value(image, "result"))[0, 0].tolist() == [0, 255, 0]
+'''
+
+
+def test_parameters_named_like_the_nodes_own_properties_keep_their_values_through_a_session(run_host):
+    result = run_host(OWN_NAMES_SCRIPT)
+    assert result.returncode == 0, result.stderr[-3000:]

@@ -81,9 +81,14 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
         call = calls[name]
         keywords = {keyword.arg for keyword in call.keywords}
         given = len(result["links"]) + len(result["properties"])
-        if len(call.args) + len(call.keywords) != given or not keywords <= set(result["properties"]) | set(result["links"]):
+        # A field "input_<name>" holds the parameter <name>: the call names it as the library does.
+        parameters = {prop.removeprefix("input_") for prop in result["properties"]}
+        if len(call.args) + len(call.keywords) != given or not keywords <= parameters | set(result["links"]):
             unset.append(f"{name}: {ast.unparse(call)} (set: {sorted(result['links']) + result['properties']})")
     assert unset == [], "arguments nobody set:\n" + "\n".join(unset)
+    # A parameter named like a property of the node itself goes under the parameter's own name.
+    assert "input_" not in code, code
+    assert "color=200" in ast.unparse(calls["pil_new_colour"]), code
 
     script = tmp_path / "generated.py"
     script.write_text(code)

@@ -26,7 +26,19 @@ KERNEL = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (5, 5))
 PIL_OPENED = Image.open(GREY_PNG)
 PIL_ARRAY = Image.fromarray(GRAY)
 
+
+def drawn_rectangle():
+    return cv2.rectangle(cv2.imread(GREY_PNG), (5, 5), (40, 30), (0, 0, 255))
+
+
+def drawn_circle():
+    return cv2.circle(cv2.imread(GREY_PNG), (20, 20), 9, (255, 0, 0), -1)
+
+
 # name, library, function, {port: source case}, {property: text a user enters}, the plain call.
+# A parameter named like one of the node's own properties ("color") has its field under
+# "input_<name>". OpenCV's drawing calls draw into the image they are given, in the graph as in
+# plain Python, so their canvases are images of their own and hold the drawing at the end.
 CASES = [
     ("img", "cv2", "imread", {}, {"filename": GREY_PNG}, lambda: cv2.imread(GREY_PNG)),
     ("gray", "cv2", "cvtColor", {"src": "img"}, {"code": "COLOR_BGR2GRAY"},
@@ -95,6 +107,14 @@ CASES = [
     ("pil_new", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)"}, lambda: Image.new("L", (4, 3))),
     ("pil_blend", "PIL.Image", "blend", {"im1": "pil_open", "im2": "pil_array"}, {"alpha": "0.25"},
      lambda: Image.blend(PIL_OPENED, PIL_ARRAY, 0.25)),
+    ("canvas_r", "cv2", "imread", {}, {"filename": GREY_PNG}, drawn_rectangle),
+    ("rectangle", "cv2", "rectangle", {"img": "canvas_r"},
+     {"pt1": "(5, 5)", "pt2": "(40, 30)", "input_color": "(0, 0, 255)"}, drawn_rectangle),
+    ("canvas_c", "cv2", "imread", {}, {"filename": GREY_PNG}, drawn_circle),
+    ("circle", "cv2", "circle", {"img": "canvas_c"},
+     {"center": "(20, 20)", "radius": "9", "input_color": "(255, 0, 0)", "thickness": "-1"}, drawn_circle),
+    ("pil_new_colour", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)", "input_color": "200"},
+     lambda: Image.new("L", (4, 3), 200)),
 ]
 
 IDENTIFIER_BASES = {"cv2": "cv2.functions", "scipy.ndimage": "scipy.ndimage", "numpy": "numpy.functions",
@@ -140,19 +160,28 @@ def portable(value):
 types = node_types()
 ids = {}
 failures = []
+own_colours = {}
 for index, (name, library, function, links, properties, _) in enumerate(CASES):
     node = plexora.add_node(types[(library, function)], 400 * (index % 6), 300 * (index // 6))
     plexora.set_node_property(node, "name", name)
     ids[name] = node
+    own_colours[name] = plexora.node_property(node, "color")
     for port, source in links.items():
         plexora.connect(ids[source], "result", node, port)
     for prop, text in properties.items():
         plexora.set_node_property(node, prop, text)
 
+# A typed colour parameter leaves the node's own colour as it was.
+for name, colour in own_colours.items():
+    if plexora.node_property(ids[name], "color") != colour:
+        failures.append(f"{name}: the node's own colour became {plexora.node_property(ids[name], 'color')!r}")
+
+for name, *_ in CASES:
+    plexora.run_node(ids[name])
+
 results = {}
 for name, library, function, links, properties, reference in CASES:
     node = ids[name]
-    plexora.run_node(node)
     value = plexora.output_value(node, "result")
     expected = reference()
     if plexora.node_status(node) != "valid":
