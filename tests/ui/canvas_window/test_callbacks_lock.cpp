@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -185,6 +187,43 @@ TEST_F(CallbackLockTest, EveryButtonOfTheWindowAndTheExplorerTakesARealClick)
     }
     for (const QString& label : visibleButtonLabels())
         EXPECT_TRUE(clicked.count(label)) << "a button without a case: " << label.toStdString();
+}
+
+// The package manager's own buttons, clicked while it is open (Save aside: it writes the shipped
+// settings); the Add Package wizard it opens is closed again.
+TEST_F(CallbackLockTest, EveryButtonOfThePackageManagerTakesARealClick)
+{
+    PromptRecorder recorder;
+    const ScopedHandler scoped(recorder);
+    Closer closer;
+    QStringList clicked;
+    QStringList closedInside;
+    const std::size_t errorsBefore = logs("ERROR").size();
+    closer.whileOpen = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* tabs = dialog ? dialog->findChild<QTabWidget*>() : nullptr;
+        if (!tabs)
+            return;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            for (QAbstractButton* target : dialog->findChildren<QAbstractButton*>()) {
+                if (!target->isVisible() || qobject_cast<QTabBar*>(target->parentWidget())
+                    || target->text() == QLatin1String("Save") || target->text() == QLatin1String("Cancel"))
+                    continue;
+                Closer inside;
+                click(target);
+                clicked << target->text();
+                closedInside << inside.closed;
+            }
+        }
+    };
+    click(button("Manage Packages"));
+    pump(50);
+    EXPECT_EQ(closer.closed, QStringList{"Manage Auto-Wrapper Packages"});
+    for (const char* label : {"Enable All", "Disable All", "Add Package", "\u2139", "Format JSON", "Validate JSON"})
+        EXPECT_TRUE(clicked.contains(QString::fromUtf8(label))) << label << " not clicked: " << clicked.join(", ").toStdString();
+    EXPECT_EQ(closedInside, QStringList{"Add Auto-Wrapper Package"});
+    EXPECT_EQ(logs("ERROR").size(), errorsBefore) << (logs("ERROR").empty() ? "" : logs("ERROR").back());
 }
 
 TEST_F(CallbackLockTest, ImportingASessionThroughTheCanvasMenuWhileACollectorHoldsItems)
