@@ -116,16 +116,20 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
             return;
         if (inner) {
             const QList<QLineEdit*> edits = inner->findChildren<QLineEdit*>();
-            inner->setFixedHeight(editor);
-            inner->setMaximumHeight(editor);
             if (QLayout* layout = inner->layout()) {
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(4);
             }
+            // A widget whose sheet already carries the height fragment takes its height from the
+            // sheet (frame included) whenever it is restyled: it is not fixed again here.
             if (!edits.isEmpty()) {
+                inner->setFixedHeight(editor);
+                inner->setMaximumHeight(editor);
                 const QString fragment = QStringLiteral("\nQLineEdit { padding-top: 0px; padding-bottom: 0px; "
                                                         "min-height: %1px; max-height: %1px; }").arg(editor);
                 for (QLineEdit* edit : edits) {
+                    if (edit->styleSheet().contains(fragment))
+                        continue;
                     edit->setFixedHeight(editor);
                     edit->setMaximumHeight(editor);
                     appendStyleOnce(edit, fragment);
@@ -135,8 +139,13 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
                     label->setMaximumHeight(editor);
                 }
             } else {
-                appendStyleOnce(inner, QStringLiteral("\nQLineEdit, QPushButton { padding-top: 0px; padding-bottom: 0px; "
-                                                      "min-height: %1px; max-height: %1px; }").arg(editor));
+                const QString fragment = QStringLiteral("\nQLineEdit, QPushButton { padding-top: 0px; padding-bottom: 0px; "
+                                                        "min-height: %1px; max-height: %1px; }").arg(editor);
+                if (!inner->styleSheet().contains(fragment)) {
+                    inner->setFixedHeight(editor);
+                    inner->setMaximumHeight(editor);
+                    appendStyleOnce(inner, fragment);
+                }
             }
         }
         if (nodegraph::NodeGroupBox* box = nodeWidget->groupBox()) {

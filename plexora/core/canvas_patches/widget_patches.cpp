@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -84,9 +85,14 @@ private:
     }
 };
 
-QString textInputSheet(const QString& selector)
+/// The sheet of a text-like input; each selector's text is made once and shared by every widget.
+const QString& textInputSheet(const QString& selector)
 {
-    return dictToStylesheet(textInputStyle(selector, backgroundRgb(), borderColorRgb()));
+    static QHash<QString, QString> sheets;
+    auto it = sheets.find(selector);
+    if (it == sheets.end())
+        it = sheets.insert(selector, dictToStylesheet(textInputStyle(selector, backgroundRgb(), borderColorRgb())));
+    return *it;
 }
 
 void buildLineEdit(nodegraph::NodeLineEdit& widget, const nodegraph::NodeLineEdit::Args& args)
@@ -129,7 +135,8 @@ void buildSpinBox(nodegraph::NodeSpinBox& widget, const nodegraph::NodeSpinBox::
 void buildCheckBox(nodegraph::NodeCheckBox& widget, const nodegraph::NodeCheckBox::Args& args)
 {
     auto* check = new QCheckBox(args.text);
-    check->setStyleSheet(dictToStylesheet(checkBoxStyle(backgroundRgb())));
+    static const QString sheet = dictToStylesheet(checkBoxStyle(backgroundRgb()));
+    check->setStyleSheet(sheet);
     if (args.state)
         check->setChecked(true);
     check->setMinimumWidth(80);
@@ -156,6 +163,17 @@ void buildTextEdit(nodegraph::NodeTextEdit& widget, const nodegraph::NodeTextEdi
     widget.set_custom_widget(edit);
     setExpandingWidth(&widget);
     widget.widget()->setMinimumHeight(72);
+}
+
+/// The frame's sheet for a title alignment, with or without a title; each text is made once.
+const QString& groupBoxSheet(const QString& align, bool titled)
+{
+    static QHash<QString, QString> sheets;
+    const QString key = align + (titled ? QStringLiteral("|titled") : QStringLiteral("|bare"));
+    auto it = sheets.find(key);
+    if (it == sheets.end())
+        it = sheets.insert(key, dictToStylesheet(groupBoxStyle(align, titled, backgroundRgb())));
+    return *it;
 }
 
 bool isSingleLineKind(const QString& type)
@@ -201,7 +219,11 @@ void nodeGroupBox()
         box.setQtTitle(text);
     });
     hooks.setTitleAlign.replace([](nodegraph::NodeGroupBox& box, const QString& align) {
-        box.setStyleSheet(dictToStylesheet(groupBoxStyle(align, !box.title().isEmpty(), backgroundRgb())));
+        // Every layout pass of the node aligns its frames again; setting even the same sheet
+        // restyles the frame and its input, so only a changed sheet is set.
+        const QString& sheet = groupBoxSheet(align, !box.title().isEmpty());
+        if (box.styleSheet() != sheet)
+            box.setStyleSheet(sheet);
     });
     hooks.setTitleAlign.setMark(kStyleMark);
 }
