@@ -122,6 +122,9 @@ PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, b
         m_outputItems.append({port, label});
     }
     port->setVisible(true);
+    if (m_proxyMode) {
+        port->setOpacity(0.0);
+    }
     return port;
 }
 

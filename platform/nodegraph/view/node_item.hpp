@@ -9,7 +9,9 @@
 // and node_item_painter.cpp (painting, proxy mode).
 //
 // Proxy mode is the low-detail drawing used while the node is small on screen: the title, labels,
-// widgets and icon are hidden and the body is drawn as a plain rectangle. `auto_switch_mode`
+// widgets and icon are hidden, every other child item (ports, badges) is made fully transparent,
+// so neither is drawn nor found under the mouse, and the body is drawn as a plain rectangle. Ports
+// keep their place and visibility, so pipes still end at them. `auto_switch_mode`
 // decides at the start of every paint, and never switches inside the paint: it queues the switch.
 
 #include <QList>

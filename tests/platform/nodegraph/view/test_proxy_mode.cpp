@@ -2,8 +2,11 @@
 // deferred to the event loop with hysteresis around the threshold.
 
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 
+#include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "view_fixture.hpp"
 
@@ -29,6 +32,35 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     EXPECT_TRUE(item->textItem()->isVisible());
     EXPECT_TRUE(widget->isVisible());
     EXPECT_TRUE(item->labelOf(out)->isVisible());
+}
+
+TEST_F(ViewTest, ProxyModeDrawsNeitherPortsNorDecorationsButPipesKeepTheirEnds)
+{
+    BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {400, 0});
+    source->get_output(QStringLiteral("out"))->connect_to(sink->get_input(QStringLiteral("in")));
+    NodeItem* item = source->view();
+    PortItem* out = item->outputs().first();
+    auto* badge = new QGraphicsRectItem(0, 0, 8, 8, item); // a decoration another module adds
+    const QPointF end = out->sceneCenter();
+
+    item->set_proxy_mode(true);
+    EXPECT_EQ(out->opacity(), 0.0);
+    EXPECT_EQ(badge->opacity(), 0.0);
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_FALSE(viewer->scene()->items(end).contains(out)) << "a port that is not drawn is not under the mouse";
+    PipeItem* pipe = out->connected_pipes().first();
+    EXPECT_TRUE(pipe->isVisible());
+    EXPECT_EQ(pipe->path().pointAtPercent(0.0), end);
+    PortItem* added = item->add_output(QStringLiteral("late"));
+    EXPECT_EQ(added->opacity(), 0.0) << "a port added in proxy mode is not drawn either";
+
+    item->set_proxy_mode(false);
+    EXPECT_EQ(out->opacity(), 1.0);
+    EXPECT_EQ(badge->opacity(), 1.0);
+    EXPECT_EQ(added->opacity(), 1.0);
+    EXPECT_TRUE(viewer->scene()->items(end).contains(out));
 }
 
 TEST_F(ViewTest, AutoSwitchIsDeferredAndUsesHysteresis)
