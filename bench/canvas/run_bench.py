@@ -126,8 +126,8 @@ def report(_args):
         "call followed by an immediate repaint of the canvas.",
         "",
         f"Machine: {meta_a['cpus']} shared cores while other developers built (load average "
-        f"before: {meta_b['load_average']}, after: {meta_a['load_average']}); RelWithDebInfo build, "
-        "December 2026.",
+        f"before: {meta_b['load_average']}, after: {meta_a['load_average']}; the other builds make "
+        "single figures vary by up to a third between runs); RelWithDebInfo build, December 2026.",
         "",
         "| | before | after | goal |",
         "|---|---:|---:|---:|",
@@ -140,7 +140,23 @@ def report(_args):
         if goal:
             met = " (met)" if a <= goal else " (missed)"
         lines.append(f"| {label} | {fmt.format(b)} {unit} | {fmt.format(a)} {unit}{met} | {goal_text} |")
-    lines += ["", "![before and after](results.png)", ""]
+    lines += [
+        "",
+        "![before and after](results.png)",
+        "",
+        "What changed: the frame of every embedded widget had its style sheet set again at each layout",
+        "pass of its node, which restyled the frame and its input (45% of a load, profiled with perf); it",
+        "is now set only when it changes. In proxy mode (nodes under about 60 pixels wide on screen) the",
+        "ports and badges of a node are no longer drawn: a frame with every node in view drew 7,000",
+        "items, each port re-rendering its cached picture at every zoom step; it now draws 2,000.",
+        "",
+        "Where the time still goes (perf, same case): building each node's embedded widgets, which is",
+        "most of adding a node and of a load: a native window per embedded widget under X (a load takes",
+        "about 1.5 s less without X), the widget's first styling and layout, and the Unpack node's",
+        "information log line per node; at every node in view, Qt's own walk over the 2,000 items (a",
+        "node's proxy drawing and its pipe are a small part). The 1 ms, 1 s and 16 ms goals are not met.",
+        "",
+    ]
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
     plot(before, after)
@@ -152,8 +168,11 @@ def plot(before, after):
     import matplotlib.pyplot as plt
 
     picked = [row for row in ROWS if row[0] not in ("rss_per_node_kb", "connect")]
-    fig, axes = plt.subplots(1, len(picked), figsize=(2.0 * len(picked), 4.2))
-    for ax, (key, label, scale, unit, goal) in zip(axes, picked):
+    columns = (len(picked) + 1) // 2
+    fig, axes = plt.subplots(2, columns, figsize=(2.1 * columns, 6.4))
+    for ax in axes.flat[len(picked):]:
+        ax.axis("off")
+    for ax, (key, label, scale, unit, goal) in zip(axes.flat, picked):
         values = [shown(before, key, scale), shown(after, key, scale)]
         ax.bar(["before", "after"], values, color=["#b0b0b0", "#2f7fbf"])
         if goal:
