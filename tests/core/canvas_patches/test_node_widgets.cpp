@@ -13,6 +13,7 @@
 #include "nodegraph/widgets/node_text_edit.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDoubleSpinBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -41,6 +42,41 @@ TEST(NodeGroupBoxFrame, MarginsFollowTheTitle)
     untitled.setTitleAlign(QStringLiteral("left"));
     EXPECT_TRUE(untitled.styleSheet().contains(QStringLiteral("padding-top:14px")));
     EXPECT_TRUE(untitled.styleSheet().contains(QStringLiteral("subcontrol-position:top left")));
+}
+
+/// Counts the style changes a widget receives.
+class StyleChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST(NodeGroupBoxFrame, AligningAgainTheSameWayLeavesTheFrameAndItsInputUnstyled)
+{
+    NodeLineEdit widget(nullptr, QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("abc"));
+    NodeGroupBox* box = widget.groupBox();
+    box->setTitleAlign(QStringLiteral("center"));
+    const QString sheet = box->styleSheet();
+    StyleChanges frame;
+    StyleChanges input;
+    box->installEventFilter(&frame);
+    widget.lineEdit()->installEventFilter(&input);
+
+    box->setTitleAlign(QStringLiteral("center"));
+    EXPECT_EQ(box->styleSheet(), sheet);
+    EXPECT_EQ(frame.count, 0) << "a node lays out its widgets often: the same sheet is not set again";
+    EXPECT_EQ(input.count, 0);
+
+    box->setTitleAlign(QStringLiteral("left"));
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("subcontrol-position:top left")));
+    EXPECT_GT(frame.count, 0) << "a changed alignment restyles the frame";
 }
 
 TEST(EmbeddedWidgets, LineEditLookAndEditingFinished)
