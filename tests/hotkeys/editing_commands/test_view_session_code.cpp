@@ -243,3 +243,31 @@ TEST_F(SessionCommandsTest, AnImportThatFailsAfterClearingLeavesNodesHistoryAndF
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionCommandsTest, OpenAndImportNameTheTypesThatAreNotAvailableInsteadOfPlainSuccess)
+{
+    writeText(path("partial.json"), R"({"nodes": {
+        "a": {"type_": "test.steps.StepNode", "name": "kept"},
+        "b": {"type_": "gone.pkg.Blur", "name": "blur 1"},
+        "c": {"type_": "gone.pkg.Blur", "name": "blur 2"},
+        "d": {"type_": "other.Read", "name": "read"}},
+      "connections": [{"out": ["a", "out"], "in": ["b", "in"]}]})");
+    prompts.paths = {path("partial.json")};
+    hk::open_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session loaded: 3 nodes of 2 types not available: gone.pkg.Blur, other.Read"));
+    EXPECT_EQ(graph->all_nodes().size(), 4u);
+
+    // An import counts only what it brought.
+    writeText(path("one.json"), R"({"nodes": {"x": {"type_": "other.Read", "name": "read"}}})");
+    prompts.paths = {path("one.json")};
+    hk::import_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session imported: 1 node of 1 type not available: other.Read"));
+    prompts.paths = {path("one.json")};
+    writeText(path("one.json"), R"({"nodes": {"y": {"type_": "test.steps.StepNode", "name": "fine"}}})");
+    hk::import_session(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
+}
+
+} // namespace
