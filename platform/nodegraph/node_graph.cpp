@@ -351,6 +351,9 @@ QUndoView* NodeGraph::undo_view()
     if (!m_undoView) {
         m_undoView = new QUndoView(m_undo);
         m_undoView->setWindowTitle(QStringLiteral("Undo History"));
+        // Wide enough for command texts such as 'Property "threshold" changed', tall enough for a
+        // screenful of steps.
+        m_undoView->resize(420, 480);
     }
     return m_undoView;
 }

@@ -25,6 +25,33 @@ QMessageBox::Icon qtIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+/// Room a file dialog opens with: two thirds of the window it belongs to, kept between a size that
+/// shows the list's columns and one that leaves the window visible around it.
+QSize fileDialogSize(const QWidget* parent)
+{
+    const QSize least(780, 480);
+    const QSize most(1100, 720);
+    const QWidget* window = parent ? parent->window() : nullptr;
+    if (!window)
+        return QSize(900, 560);
+    return (window->size() * 2 / 3).expandedTo(least).boundedTo(most);
+}
+
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                      QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.resize(fileDialogSize(parent));
+    if (withGilReleased([&] { return dialog.exec(); }) != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
 class QtHandler : public Handler {
 public:
     void show(QWidget* parent, const Message& message) override
@@ -48,17 +75,17 @@ public:
 
     QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return withGilReleased([&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     }
 
     QString saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
-        return withGilReleased([&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
+        return runFileDialog(parent, caption, folder, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     }
 
     QString folder(QWidget* parent, const QString& caption, const QString& folder) override
     {
-        return withGilReleased([&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
+        return runFileDialog(parent, caption, folder, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/canvas_window/align_menu.hpp"
 #include "ui/canvas_window/canvas_hover.hpp"
 #include "ui/canvas_window/influence.hpp"
+#include "ui/canvas_window/safe_properties_bin.hpp"
 
 #include "support/guard.hpp"
 
@@ -53,6 +54,10 @@ void Plexora::displayPropertiesBin()
 {
     if (!m_propertiesDock->isVisible())
         m_propertiesDock->show();
+    // Open at a width that shows the editor whole.
+    const int wanted = m_propertiesBin->sizeHint().width();
+    if (!m_propertiesDock->isFloating() && m_propertiesDock->width() < wanted)
+        resizeDocks({m_propertiesDock}, {wanted}, Qt::Horizontal);
     m_propertiesDock->raise();
 }
 

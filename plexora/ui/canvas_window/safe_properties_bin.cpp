@@ -7,11 +7,13 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
 
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace plexora::ui {
@@ -39,6 +41,8 @@ void SafePropertiesBinWidget::add_node(nodegraph::BaseNode* node)
     try {
         ensureNodeInfo(node);
         showNodeEditor(node);
+        setMinimumWidth(editorsWidth(&QWidget::minimumSizeHint));
+        updateGeometry();
         log::debug("Successfully added node " + nameOf(*node) + " to properties bin");
         enhanceInfoTab(node);
     } catch (const std::exception& error) {
@@ -143,6 +147,25 @@ void SafePropertiesBinWidget::set_theme(const QString& theme)
     for (const auto& [key, highlighter] : m_infoHighlighters)
         if (highlighter)
             invokeSetTheme(highlighter, theme);
+}
+
+int SafePropertiesBinWidget::editorsWidth(QSize (QWidget::*measure)() const) const
+{
+    const QTableWidget* list = propList();
+    int widest = 0;
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (const QWidget* editor = list->cellWidget(row, 0))
+            widest = std::max(widest, (editor->*measure)().width());
+    if (widest == 0)
+        return 0;
+    return widest + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+}
+
+QSize SafePropertiesBinWidget::sizeHint() const
+{
+    QSize hint = PropertiesBinWidget::sizeHint();
+    hint.setWidth(std::max(hint.width(), editorsWidth(&QWidget::sizeHint)));
+    return hint;
 }
 
 std::vector<QString> SafePropertiesBinWidget::infoHighlighterKeys() const

@@ -6,7 +6,9 @@
 //   2. a node type whose editor cannot be built for want of an icon ("'icon'" in the error) is
 //      logged as a warning and skipped, never breaking the panel;
 //   3. the text editors of the node editor's "Info" tab get the host's docstring highlighter in
-//      the current theme (one per text edit), and follow theme changes.
+//      the current theme (one per text edit), and follow theme changes;
+//   4. the panel is never narrower than its widest editor needs, and asks for the width the
+//      editors would like, so no label or field of an editor is cut.
 // Highlighters belong to their documents; the panel keeps guarded pointers and skips dead ones.
 
 #include "support/export.hpp"
@@ -41,11 +43,16 @@ public:
     /// Keys of the highlighters made so far, in order ("<node id>_<text edit identity>").
     std::vector<QString> infoHighlighterKeys() const;
 
+    QSize sizeHint() const override;
+
 protected:
     /// The framework's own add_node (shows the node's editor).
     virtual void showNodeEditor(nodegraph::BaseNode* node);
 
 private:
+    /// Widest editor width by `measure` (a size hint), plus the list's frame and scroll bar.
+    int editorsWidth(QSize (QWidget::*measure)() const) const;
+
     std::vector<std::pair<QString, QPointer<QObject>>> m_infoHighlighters;
     QString m_currentTheme = QStringLiteral("dark");
     InfoTextSource m_infoTextSource;

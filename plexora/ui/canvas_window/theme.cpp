@@ -36,6 +36,10 @@ QString hostStyleSheet(py::handle context)
     return pyTruthy(sheet) ? QString::fromStdString(pyStr(sheet)) : QString();
 }
 
+// The properties panel's list shows the panel's background (the host's) instead of its own
+// unstyled base colour around and below the editors.
+const QString kPropertiesListQss = QStringLiteral("\nQTableWidget {\n    background: transparent;\n    border: none;\n}\n");
+
 } // namespace
 
 void Plexora::applyTheme()
@@ -47,9 +51,11 @@ void Plexora::applyTheme()
         const QString combined = hostSheet + theming::extraWidgetQss();
         setStyleSheet(combined);
         for (QWidget* widget : {m_graphWidget, static_cast<QWidget*>(m_explorerDock),
-                                static_cast<QWidget*>(m_propertiesDock), static_cast<QWidget*>(m_propertiesBin)})
+                                static_cast<QWidget*>(m_propertiesDock)})
             if (widget)
                 widget->setStyleSheet(combined);
+        if (m_propertiesBin)
+            m_propertiesBin->setStyleSheet(combined + kPropertiesListQss);
     }
     if (m_graph) {
         const theming::CanvasColors colors = theming::canvasColors(theme);

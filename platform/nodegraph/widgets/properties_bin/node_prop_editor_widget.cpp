@@ -2,9 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/constants.hpp"
@@ -37,6 +40,40 @@ const StandardProperty kStandardProperties[] = {
     {"id", NodePropWidgetEnum::QLABEL, "Unique identifier string to the node."},
 };
 
+/// The node type beside the name: shortened in the middle when the panel is narrow, whole in
+/// its tooltip.
+class TypeLabel : public QLabel {
+public:
+    /// Asks for no more than about 24 characters, so the name field keeps its room.
+    QSize sizeHint() const override
+    {
+        const QSize whole = QLabel::sizeHint();
+        return {std::min(whole.width(), fontMetrics().averageCharWidth() * 24), whole.height()};
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("x...x")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip && toolTip() != text())
+            setToolTip(text());
+        return QLabel::event(event);
+    }
+};
+
 QString labelFor(const QString& name)
 {
     QString label = name;
@@ -55,11 +92,12 @@ NodePropEditorWidget::NodePropEditorWidget(BaseNode& node, QWidget* parent)
     : QWidget(parent)
     , m_nodeId(node.id())
     , m_nameEdit(new QLineEdit(node.name()))
-    , m_typeLabel(new QLabel())
+    , m_typeLabel(new TypeLabel())
     , m_tab(new QTabWidget())
 {
     m_typeLabel->setStyleSheet(QStringLiteral("QLabel { color: rgba(200,200,200,170); }"));
     m_nameEdit->setToolTip(tr("Node name"));
+    m_nameEdit->setCursorPosition(0); // a name longer than the field shows its start
     connect(m_nameEdit, &QLineEdit::editingFinished, this, [this] {
         if (m_nameEdit->isModified()) {
             m_nameEdit->setModified(false);
@@ -108,6 +146,7 @@ void NodePropEditorWidget::update_property(const QString& name, const QVariant& 
 {
     if (name == QLatin1String("name")) {
         m_nameEdit->setText(value.toString());
+        m_nameEdit->setCursorPosition(0);
     }
     for (const auto& entry : m_tabWindows) {
         for (const auto& [key, widget] : entry.second->get_all_widgets()) {
