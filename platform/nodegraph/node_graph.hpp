@@ -294,8 +294,8 @@ private:
     MenuCommandResolver m_resolver;
     QString m_currentSession;
     int m_layoutDirection = 0;
-    int m_gridMode = 1;
-    int m_pipeStyle = 1;
+    int m_gridMode = ViewerEnum::GRID_DISPLAY_LINES; // what the viewer draws until told otherwise
+    int m_pipeStyle = PipeLayoutEnum::CURVED;
     Rgba m_backgroundColor = ViewerEnum::BACKGROUND_COLOR;
     Rgba m_gridColor = ViewerEnum::GRID_COLOR;
     QString m_clipboardFallback;

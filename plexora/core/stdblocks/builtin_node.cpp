@@ -139,4 +139,10 @@ void BuiltinNode::setInputText(const QString& name, const QString& text)
         set_property(name, nodegraph::fromQString(text), false);
 }
 
+void BuiltinNode::showDisplayText(const QString& name, const QString& text)
+{
+    // The property's change shows in the widget; the widget's echo then finds nothing changed.
+    set_property(name, nodegraph::fromQString(text), false);
+}
+
 } // namespace plexora::stdblocks

@@ -140,6 +140,10 @@ protected:
     /// Shows `text` in the text input `name` (which announces it when it changed); on a node
     /// without views, sets the property.
     void setInputText(const QString& name, const QString& text);
+    /// Shows `text` in the display field `name` (a field that only reports, such as an info
+    /// line): the property and its widget change without an undo step, so refreshes never
+    /// enter the undo history.
+    void showDisplayText(const QString& name, const QString& text);
 
 private:
     QObject m_context;

@@ -485,7 +485,7 @@ void ForLoopCollector::updateDisplay()
         text += ": " + py::repr(*m_collection).cast<std::string>();
     else if (count > 3)
         text += ": " + py::repr((*m_collection)[py::slice(0, 3, 1)]).cast<std::string>() + "...";
-    setInputText(QStringLiteral("display"), QString::fromStdString(text));
+    showDisplayText(QStringLiteral("display"), QString::fromStdString(text));
 }
 
 void ForLoopCollector::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)

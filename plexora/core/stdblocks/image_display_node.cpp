@@ -327,7 +327,7 @@ void ImageDisplay::displayImage(const py::object& array)
         const char* spec = py::str(dtype.attr("kind")).cast<std::string>() == "f" ? ".3g" : ".0f";
         const std::string type = py::str(dtype.attr("name")).cast<std::string>();
         const std::string size = std::to_string(width) + "\u00d7" + std::to_string(height);
-        setInputText(kInfo, QString::fromStdString(mode + " " + size + framePart + " " + type + " | ["
+        showDisplayText(kInfo, QString::fromStdString(mode + " " + size + framePart + " " + type + " | ["
                                                    + format(m_dataMin, spec) + "," + format(m_dataMax, spec) + "]"));
         const QImage image = numpyToQImage(frame, displayMaxSide());
         if (m_imageWidget)
@@ -349,7 +349,7 @@ void ImageDisplay::showNoImage()
 {
     m_frameIndex = 0;
     setFrameSliderVisible(false);
-    setInputText(kInfo, QStringLiteral("No image"));
+    showDisplayText(kInfo, QStringLiteral("No image"));
     if (m_imageWidget)
         m_imageWidget->clear();
 }
@@ -357,7 +357,7 @@ void ImageDisplay::showNoImage()
 void ImageDisplay::showError(const QString& message)
 {
     setFrameSliderVisible(false);
-    setInputText(kInfo, message);
+    showDisplayText(kInfo, message);
     if (m_imageWidget)
         m_imageWidget->clear();
 }

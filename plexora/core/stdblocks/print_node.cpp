@@ -77,7 +77,7 @@ void Print::updateDisplay(const py::object& value)
     py::object shown = flat;
     if (py::len(flat) > 500)
         shown = py::object(flat[py::slice(0, 500, 1)]).attr("__add__")("...");
-    setInputText(kDisplay, QString::fromStdString(shown.cast<std::string>()));
+    showDisplayText(kDisplay, QString::fromStdString(shown.cast<std::string>()));
     if (value.is_none())
         log::info("Print node: Displayed <No data> (input is None)");
     else

@@ -6,6 +6,7 @@
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/view_interface.hpp"
 #include "support/prompts.hpp"
 
 #include <QCoreApplication>
@@ -61,6 +62,9 @@ void layoutGraph(NodeGraph& graph, bool downStream)
     args.nodes = nodes;
     args.down_stream = downStream;
     graph.auto_layout_nodes(args);
+    // The result in view: the laid-out nodes may have moved far from where the user looked.
+    if (nodegraph::GraphView* view = graph.graphView())
+        view->fitToNodes(nodes);
     showStatus(graph, QStringLiteral("Auto-layout complete (%1 node(s))").arg(n));
 }
 
@@ -71,6 +75,30 @@ QWidget* viewerWindow(NodeGraph& graph)
 }
 
 } // namespace
+
+void undo(NodeGraph& graph)
+{
+    QUndoStack* stack = graph.undo_stack();
+    if (!stack->canUndo()) {
+        showStatus(graph, QStringLiteral("Nothing to undo"));
+        return;
+    }
+    const QString step = stack->undoText();
+    stack->undo();
+    showStatus(graph, QStringLiteral("Undone: %1").arg(step));
+}
+
+void redo(NodeGraph& graph)
+{
+    QUndoStack* stack = graph.undo_stack();
+    if (!stack->canRedo()) {
+        showStatus(graph, QStringLiteral("Nothing to redo"));
+        return;
+    }
+    const QString step = stack->redoText();
+    stack->redo();
+    showStatus(graph, QStringLiteral("Redone: %1").arg(step));
+}
 
 void quit_qt(NodeGraph& graph)
 {

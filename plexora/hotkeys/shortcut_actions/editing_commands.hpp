@@ -15,6 +15,12 @@ class NodeGraph;
 
 namespace plexora::hotkeys {
 
+// Undo history.
+/// Undoes the last step of the graph's undo history ("Nothing to undo" when there is none).
+void undo(nodegraph::NodeGraph& graph);
+/// Redoes the step last undone ("Nothing to redo" when there is none).
+void redo(nodegraph::NodeGraph& graph);
+
 // Clipboard, deletion and connections.
 /// Leaves the application; asks first while the graph has changes not saved to its session.
 void quit_qt(nodegraph::NodeGraph& graph);

@@ -36,6 +36,8 @@ const std::vector<std::pair<QString, nodegraph::MenuCommand>>& commandTable()
         {QStringLiteral("preview_graph_code"), preview_graph_code},
         {QStringLiteral("import_code_to_graph"), import_code_to_graph},
         {QStringLiteral("quit_qt"), quit_qt},
+        {QStringLiteral("undo"), undo},
+        {QStringLiteral("redo"), redo},
         {QStringLiteral("clear_undo"), clear_undo},
         {QStringLiteral("copy_nodes"), copy_nodes},
         {QStringLiteral("cut_nodes"), cut_nodes},

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace plexora::ui {
@@ -89,7 +90,12 @@ void populateMenuFromFile(QMenu* menu, const MenuFileEntries& items, const std::
             const QString command = textOf(entry, "function_name", {});
             if (command.isEmpty())
                 continue;
-            QAction* action = menu->addAction(textOf(entry, "label", QStringLiteral("Command")));
+            // The shortcut is shown, not bound: the canvas binds it (a second binding would make
+            // the key ambiguous).
+            QString label = textOf(entry, "label", QStringLiteral("Command"));
+            if (const QString shortcut = textOf(entry, "shortcut", {}); !shortcut.isEmpty())
+                label += QLatin1Char('\t') + QKeySequence(shortcut).toString(QKeySequence::NativeText);
+            QAction* action = menu->addAction(label);
             QObject::connect(action, &QAction::triggered, menu, [run, command] { run(command); });
         } else if (type == QLatin1String("menu")) {
             QMenu* sub = menu->addMenu(textOf(entry, "label", QStringLiteral("Menu")));

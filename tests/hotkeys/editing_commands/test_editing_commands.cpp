@@ -4,6 +4,8 @@
 
 #include "hotkeys/shortcut_actions/editing_commands.hpp"
 #include "nodegraph/constants.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_scene.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "ui/canvas_window/ifelse_pairing.hpp"
@@ -204,6 +206,24 @@ TEST_F(CommandsTest, PipeAndGridCommandsSetTheGraphsLook)
     }
 }
 
+TEST_F(CommandsTest, TheGridKindTheCanvasShowsSurvivesSaveAndLoad)
+{
+    const auto drawn = [this] { return graph->viewer()->nodeScene()->grid_mode(); };
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("grid.json"));
+    chain(2);
+    ASSERT_EQ(drawn(), nodegraph::ViewerEnum::GRID_DISPLAY_LINES) << "a new canvas draws lines";
+    graph->save_session(file);
+    graph->load_session(file);
+    EXPECT_EQ(drawn(), nodegraph::ViewerEnum::GRID_DISPLAY_LINES);
+
+    hk::bg_grid_dots(*graph);
+    graph->save_session(file);
+    hk::bg_grid_none(*graph);
+    graph->load_session(file);
+    EXPECT_EQ(drawn(), nodegraph::ViewerEnum::GRID_DISPLAY_DOTS) << "the saved kind comes back";
+}
+
 TEST_F(CommandsTest, LayoutCommandsLayOutTheSelectionOrEverything)
 {
     auto nodes = chain(5);
@@ -217,10 +237,17 @@ TEST_F(CommandsTest, LayoutCommandsLayOutTheSelectionOrEverything)
     EXPECT_EQ(nodes[2]->pos(), nodes[3]->pos()) << "unselected nodes stay";
     EXPECT_EQ(graph->undo_stack()->text(graph->undo_stack()->count() - 1), QStringLiteral("Auto Layout Nodes"));
 
+    // Far from where the view looks: the laid-out graph is brought into view.
+    for (auto* node : nodes)
+        node->set_pos(8000, 6000);
     graph->clear_selection();
     hk::layout_graph_up(*graph);
     EXPECT_EQ(status(), QStringLiteral("Auto-layout complete (5 node(s))"));
     EXPECT_NE(nodes[2]->pos(), nodes[3]->pos());
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    const QRectF visible = viewer->mapToScene(viewer->viewport()->rect()).boundingRect();
+    for (auto* node : nodes)
+        EXPECT_TRUE(visible.contains(node->view()->sceneBoundingRect())) << node->pos().x() << "," << node->pos().y();
 }
 
 } // namespace

@@ -11,7 +11,7 @@ HOTKEYS = pathlib.Path(shortcut_actions.__file__).with_name("hotkeys.json")
 CANVAS_SHORTCUTS = {
     "Ctrl+S", "Ctrl+Shift+S", "Ctrl+O", "Ctrl+Shift+P", "Ctrl+Shift+E", "Ctrl+Shift+I", "Ctrl+A",
     "Ctrl+Shift+A", "D", "Ctrl+Shift+X", "Ctrl+D", "=", "-", "H", "L", "Alt+Enter", "Alt+1", "Alt+2",
-    "Alt+3", "Shift+1", "Shift+2",
+    "Alt+3", "Shift+1", "Shift+2", "Ctrl+Y",
 }
 
 
@@ -27,7 +27,7 @@ def test_every_command_is_registered_and_listed():
     named = [e["function_name"] for e in entries(menu) if e.get("type") == "command"]
     registered = shortcut_actions.command_names()
     assert sorted(set(named)) == sorted(registered)
-    assert len(named) == len(set(named)) == 46
+    assert len(named) == len(set(named)) == 48
 
 
 def test_edit_menu_and_align_submenu_have_the_shape_the_window_looks_for():
