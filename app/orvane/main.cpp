@@ -20,6 +20,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <iostream>
+#include <string_view>
+
 namespace py = pybind11;
 
 namespace {
@@ -30,6 +33,32 @@ void addPackageFolder(const QString& exeDir)
     const QString packages = QDir::cleanPath(exeDir + QStringLiteral("/../python"));
     if (QDir(packages).exists())
         py::module_::import("sys").attr("path").attr("insert")(0, packages.toStdString());
+}
+
+constexpr const char* kUsage =
+    "Usage: orvane [--run FILE [--quit]]\n"
+    "\n"
+    "Starts the Orvane workbench with the Plexora editor.\n"
+    "\n"
+    "Options:\n"
+    "  --run FILE  once the editor has loaded, run the Python file FILE in the console, where\n"
+    "              `plexora` is the editor window\n"
+    "  --quit      with --run: leave when FILE has run; the exit status is 1 when it raised\n"
+    "  -h, --help  show this help and leave\n";
+
+// True when the command line asks for help (read before Qt, which needs no display for it).
+bool wantsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--run") {
+            ++i; // FILE may be named anything, "--help" too
+            continue;
+        }
+        if (argument == "--help" || argument == "-h")
+            return true;
+    }
+    return false;
 }
 
 // `--run FILE` and `--quit` (see script_runner.hpp); the path is empty without --run.
@@ -88,6 +117,10 @@ int runHost(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    if (wantsHelp(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));

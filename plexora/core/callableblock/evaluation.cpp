@@ -241,8 +241,11 @@ void CallableBlock::handleRunFailure(const py::error_already_set* pyError, const
     const std::string snapshot = inputSnapshotText();
     const std::string kind = pyError ? pyTypeName(pyError->value()) : std::string("RuntimeError");
     const std::string text = errorText(error);
-    const std::string traceback = pyError ? formatTraceback(*pyError) : std::string();
-    m_lastErrorMessage = kind + ": " + text + "\n\nInput values were: " + snapshot + "\n\n" + kHint + "\n\n" + traceback;
+    // An error without frames was raised by the node itself (a missing input): its traceback
+    // would only repeat the message.
+    const std::string traceback = pyError && pyError->trace() ? formatTraceback(*pyError) : std::string();
+    m_lastErrorMessage = kind + ": " + text + "\n\nInput values were: " + snapshot + "\n\n" + kHint
+        + (traceback.empty() ? std::string() : "\n\n" + traceback);
     if (pyError)
         printTraceback(*pyError);
     log::error("Error executing " + NODE_NAME().toStdString() + ": " + text + "\nInput values were: "

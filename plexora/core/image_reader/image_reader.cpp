@@ -2,6 +2,7 @@
 
 #include "core/image_reader/fallback_decoding.hpp"
 #include "core/image_reader/tiff_probe.hpp"
+#include "support/py_errors.hpp"
 #include "support/py_log.hpp"
 
 #include <array>
@@ -24,6 +25,16 @@ bool isSafeReader(const py::object& candidate)
             throw;
         return false;
     }
+}
+
+// OpenCV answers a path it cannot read with None; a node must fail there, naming the path,
+// instead of passing None on as its image.
+[[noreturn]] void raiseNothingRead(const py::str& path)
+{
+    const std::string shown = py::repr(path).cast<std::string>();
+    if (!py::module_::import("os").attr("path").attr("exists")(path).cast<bool>())
+        raise(PyExc_FileNotFoundError, "No image file at " + shown);
+    raise(PyExc_ValueError, "Could not read an image from " + shown + " (not an image, or a format OpenCV cannot decode)");
 }
 
 // The drop-in over one reader; Python gives it the reader's metadata through functools.
@@ -56,7 +67,7 @@ py::object SafeImread::operator()(py::handle filename, py::handle flags) const
 
     py::object result = flags.is_none() ? m_original(path) : m_original(path, flags);
     if (result.is_none())
-        return result;
+        raiseNothingRead(path);
     py::module_ np = py::module_::import("numpy");
     if (!py::isinstance(result, np.attr("ndarray")))
         return result;

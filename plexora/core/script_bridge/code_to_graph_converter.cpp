@@ -35,7 +35,52 @@ std::string unparse(py::handle node)
     return text;
 }
 
+constexpr std::size_t kShownSourceLength = 80;
+
+// The source of an expression or statement on one line, cut to a readable length.
+std::string shortSource(py::handle node)
+{
+    std::string text;
+    try {
+        text = unparse(node);
+    } catch (const py::value_error&) {
+        return "(nested too deeply to show)"; // only shown: the conversion goes on
+    }
+    if (const std::size_t end = text.find('\n'); end != std::string::npos)
+        text = text.substr(0, end) + " ...";
+    if (text.size() > kShownSourceLength)
+        text = text.substr(0, kShownSourceLength) + "...";
+    return text;
+}
+
 } // namespace
+
+void CodeToGraphConverter::noteLeftOut(py::handle node, const std::string& what)
+{
+    const py::object line = py::getattr(node, "lineno", py::none());
+    m_leftOut.push_back((line.is_none() ? std::string() : "line " + py::str(line).cast<std::string>() + ": ") + what);
+}
+
+void CodeToGraphConverter::noteArguments(py::handle call, const std::string& callee, std::size_t first)
+{
+    std::string values;
+    const auto add = [&](const std::string& label, py::handle value) {
+        if (isA(value, "Name") && m_variableToNode.count(value.attr("id").cast<std::string>())) {
+            noteLeftOut(call, "connection from " + value.attr("id").cast<std::string>() + " to " + callee);
+            return;
+        }
+        values += (values.empty() ? "" : ", ") + label + shortSource(value);
+    };
+    const py::list args = call.attr("args");
+    for (std::size_t i = first; i < args.size(); ++i)
+        add(std::string(), args[i]);
+    for (py::handle keyword : call.attr("keywords")) {
+        const py::object name = keyword.attr("arg");
+        add(name.is_none() ? std::string("**") : name.cast<std::string>() + "=", keyword.attr("value"));
+    }
+    if (!values.empty())
+        noteLeftOut(call, "arguments of " + callee + ": " + values);
+}
 
 void CodeToGraphConverter::convert(const std::string& codePath, const std::string& outputJsonPath)
 {
@@ -97,26 +142,34 @@ void CodeToGraphConverter::parseFunctionBody(py::handle statements)
             parseIfStatement(statement);
         else if (isA(statement, "For"))
             parseForLoop(statement);
+        else
+            noteLeftOut(statement, "statement " + shortSource(statement));
     }
 }
 
 void CodeToGraphConverter::parseAssignment(py::handle node)
 {
     py::handle target = node.attr("targets")[py::int_(0)];
-    if (!isA(target, "Name"))
+    if (!isA(target, "Name")) {
+        noteLeftOut(node, "statement " + shortSource(node));
         return;
+    }
     const std::string name = target.attr("id").cast<std::string>();
     py::handle value = node.attr("value");
     if (isA(value, "Call")) {
         const std::string callName = getFunctionName(value.attr("func"));
         if (callName == "auto_convert")
             createVarNode(name, value);
-        else if (callName.find("filedialog") != std::string::npos)
+        else if (callName.find("filedialog") != std::string::npos) {
+            noteArguments(value, callName);
             createDialogNode(name, callName);
-        else
+        } else {
             createFunctionNode(name, callName, value);
+        }
     } else if (isA(value, "Constant")) {
         createVarNode(name, value);
+    } else {
+        noteLeftOut(node, "statement " + shortSource(node));
     }
 }
 
@@ -124,29 +177,39 @@ void CodeToGraphConverter::parseFunctionCall(py::handle node)
 {
     if (getFunctionName(node.attr("func")) == "print")
         createPrintNode(node);
+    else
+        noteLeftOut(node, "unknown call " + shortSource(node));
 }
 
 void CodeToGraphConverter::parseIfStatement(py::handle node)
 {
     std::vector<std::string> statements;
     py::object current = py::reinterpret_borrow<py::object>(node);
+    bool branchesHoldCode = false;
     while (current && !current.is_none()) {
         if (!isA(current, "If")) {
             statements.emplace_back("True");
+            branchesHoldCode = true; // the else branch (`current` is its first statement)
             break;
         }
+        branchesHoldCode = branchesHoldCode || py::len(current.attr("body")) > 0;
         statements.push_back(unparse(current.attr("test")));
         py::list orelse = current.attr("orelse");
         current = orelse.empty() ? py::none() : py::reinterpret_borrow<py::object>(orelse[0]);
     }
+    if (branchesHoldCode)
+        noteLeftOut(node, "the statements inside the if/else branches");
     createIfelseNode(statements);
 }
 
 void CodeToGraphConverter::parseForLoop(py::handle node)
 {
     py::handle target = node.attr("target");
-    if (!isA(target, "Name"))
+    if (!isA(target, "Name")) {
+        noteLeftOut(node, "statement " + shortSource(node));
         return;
+    }
+    noteLeftOut(node, "the statements inside the for loop");
     createForloopNode(target.attr("id").cast<std::string>(),
                       unparse(node.attr("iter")));
 }
@@ -195,11 +258,15 @@ void CodeToGraphConverter::createPrintNode(py::handle callNode)
 {
     const std::string id = generateNodeId();
     py::list args = callNode.attr("args");
+    std::size_t connected = 0;
     if (!args.empty() && isA(args[0], "Name")) {
         auto source = m_variableToNode.find(args[0].attr("id").cast<std::string>());
-        if (source != m_variableToNode.end())
+        if (source != m_variableToNode.end()) {
             createConnection(source->second, "out", id, "data");
+            connected = 1;
+        }
     }
+    noteArguments(callNode, "print", connected);
     addRecord(id, "basic.print.Print", "Print", Json::object(), 200);
 }
 
@@ -237,8 +304,11 @@ void CodeToGraphConverter::createDialogNode(const std::string& varName, const st
     m_variableToNode[varName] = id;
 }
 
-void CodeToGraphConverter::createFunctionNode(const std::string& varName, const std::string& funcName, py::handle)
+void CodeToGraphConverter::createFunctionNode(const std::string& varName, const std::string& funcName,
+                                              py::handle callNode)
 {
+    if (callNode)
+        noteArguments(callNode, funcName);
     std::string type = "custom.func." + funcName;
     if (const size_t dot = funcName.rfind('.'); dot != std::string::npos)
         type = funcName.substr(0, dot) + ".functions." + funcName.substr(dot + 1);

@@ -4,7 +4,9 @@
 // module's top level), one level deep: constant and auto_convert assignments become variable
 // nodes, file-dialog calls path-dialog nodes, other assigned calls function nodes, print calls
 // print nodes (connected to the variable they print), if chains one if/else node and for headers
-// one for-loop node. Everything else, and the inside of every if and for, is passed over.
+// one for-loop node. Everything else, and the inside of every if and for, is passed over, and so
+// are the arguments of calls (a variable given to a call is a connection the graph does not get;
+// only print's is made): leftOut() lists each of them for the user.
 //
 // The script is only parsed, never executed or imported. The built-in kinds are written with
 // their registered node type strings (for example "basic.forloop.ForLoop"), so that converting
@@ -47,6 +49,11 @@ public:
     std::string generateNodeId();
     static std::string getFunctionName(pybind11::handle node);
 
+    /// What the conversion passed over, in script order, one line each, such as
+    /// "line 7: arguments of cv2.GaussianBlur: (5, 5), 0", "line 7: connection from img to
+    /// cv2.GaussianBlur", "line 9: unknown call show(img)" or "line 3: statement import os".
+    const std::vector<std::string>& leftOut() const { return m_leftOut; }
+
     /// The session document of what was converted so far: connections, nodes by id, session.
     Json sessionDocument(const std::string& outputPath) const;
 
@@ -57,11 +64,16 @@ public:
 
 private:
     void addRecord(const std::string& id, const std::string& type, const std::string& name, Json custom, int y);
+    /// Notes the arguments of `call` (positional from `first` on) as left out: variables bound
+    /// to nodes as connections, the rest as one "arguments of" line.
+    void noteArguments(pybind11::handle call, const std::string& callee, std::size_t first = 0);
+    void noteLeftOut(pybind11::handle node, const std::string& what);
 
     std::vector<Json> m_nodes;
     std::vector<Json> m_connections;
     long m_nodeCounter = 0;
     std::map<std::string, std::string> m_variableToNode;
+    std::vector<std::string> m_leftOut;
 };
 
 } // namespace plexora::script_bridge

@@ -87,6 +87,12 @@ void bindConverterState(py::class_<CodeToGraph>& cls)
     cls.def_property_readonly("nodes", [](CodeToGraph& self) { return jsonToPython(Json(self.nodes())); });
     cls.def_property_readonly("connections", [](CodeToGraph& self) { return jsonToPython(Json(self.connections())); });
     cls.def_property_readonly("node_counter", [](CodeToGraph& self) { return self.nodeCounter(); });
+    cls.def_property_readonly("left_out", [](CodeToGraph& self) {
+        py::list lines;
+        for (const std::string& line : self.leftOut())
+            lines.append(py::str(line));
+        return lines;
+    }, "What the conversion passed over, one line each, in script order.");
     cls.def_property_readonly("variable_to_node", [](CodeToGraph& self) {
         py::dict result;
         for (const auto& [name, id] : self.variableToNode())

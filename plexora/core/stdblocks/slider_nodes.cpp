@@ -8,6 +8,7 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <stdexcept>
@@ -42,6 +43,21 @@ long long floorDiv(long long a, long long b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
+}
+
+// Digits after the point of the shortest text that reads back as `value` (Python's repr):
+// 0.1 has 1, 0.25 has 2, 1e-05 has 5, 2.0 has 1; never fewer than 0.
+int decimalsOf(double value)
+{
+    const std::string text = py::repr(py::float_(value)).cast<std::string>();
+    const std::size_t point = text.find('.');
+    const std::size_t exponent = text.find_first_of("eE");
+    long long decimals = 0;
+    if (point != std::string::npos)
+        decimals = static_cast<long long>((exponent == std::string::npos ? text.size() : exponent) - point - 1);
+    if (exponent != std::string::npos)
+        decimals -= std::stoll(text.substr(exponent + 1));
+    return static_cast<int>(std::clamp(decimals, 0LL, 400LL));
 }
 
 QString sliderDescription(const char* kind)
@@ -155,6 +171,19 @@ long long SliderNode<double>::stepIndex(double value) const
 {
     const double index = std::trunc((value - m_start) / m_step);
     return std::isfinite(index) ? static_cast<long long>(std::clamp(index, -1e18, 1e18)) : 0;
+}
+
+template <>
+long long SliderNode<long long>::onGrid(long long value) const
+{
+    return value;
+}
+
+template <>
+double SliderNode<double>::onGrid(double value) const
+{
+    const int decimals = std::max(decimalsOf(m_step), decimalsOf(m_start));
+    return pyBuiltin("round")(value, decimals).cast<double>();
 }
 
 // --- construction ----------------------------------------------------------------------------
@@ -278,7 +307,7 @@ void SliderNode<Number>::onValueChanged()
         const bool past = std::is_floating_point_v<Number> ? snapped - m_end > stride * 1e-9 : snapped > m_end;
         if (m_end >= m_start && past)
             snapped -= stride;
-        m_current = snapped;
+        m_current = onGrid(snapped);
         setInputText(kValueText, textOf(m_current));
         if (m_slider) {
             const long long steps = numSteps();
@@ -301,7 +330,7 @@ void SliderNode<Number>::onSliderValueChanged(int stepIndex)
     py::gil_scoped_acquire gil;
     const QScopedValueRollback<bool> updating(m_updating, true);
     try {
-        m_current = m_start + static_cast<Number>(stepIndex) * m_step;
+        m_current = onGrid(m_start + static_cast<Number>(stepIndex) * m_step);
         setInputText(kValueText, textOf(m_current));
         storeAndPush();
     } catch (const std::exception& error) {

@@ -82,6 +82,9 @@ private:
     /// Raises std::invalid_argument for a range the slider cannot work with.
     void checkRange(Number start, Number step, Number end) const;
     long long stepIndex(Number value) const;
+    /// A value of the range's grid as the decimal it stands for: a float is rounded to the
+    /// decimals of the step and the start (0 + 3 * 0.1 is 0.3, as its text shows). Needs the GIL.
+    Number onGrid(Number value) const;
     void createSlider(int maximum, int tickInterval);
     void storeAndPush();
 

@@ -146,13 +146,16 @@ QStringList placeImportedNodes(nodegraph::PropertyValue& session, const nodegrap
     return unplaced;
 }
 
-nodegraph::PropertyValue convertScript(const QString& scriptPath, const QTemporaryDir& folder)
+// The converted session; `leftOut` receives what the conversion passed over.
+nodegraph::PropertyValue convertScript(const QString& scriptPath, const QTemporaryDir& folder, QStringList& leftOut)
 {
     const std::string sessionPath = folder.filePath(QStringLiteral("imported.json")).toStdString();
     {
         py::gil_scoped_acquire gil;
         script_bridge::CodeToGraphConverter converter;
         converter.convert(scriptPath.toStdString(), sessionPath);
+        for (const std::string& line : converter.leftOut())
+            leftOut.append(QString::fromStdString(line));
     }
     std::ifstream file(sessionPath);
     return nodegraph::PropertyValue::parse(file);
@@ -270,11 +273,12 @@ void import_code_to_graph(NodeGraph& graph)
     bool cleared = false;
     bool stepOpen = false;
     QStringList unplaced;
+    QStringList leftOut;
     try {
         QTemporaryDir folder;
         if (!folder.isValid())
             throw std::runtime_error("no temporary folder: " + folder.errorString().toStdString());
-        nodegraph::PropertyValue session = convertScript(script, folder);
+        nodegraph::PropertyValue session = convertScript(script, folder, leftOut);
         unplaced = placeImportedNodes(session, graph.node_factory());
         const QString sessionPath = folder.filePath(QStringLiteral("placed.json"));
         writeUtf8(sessionPath, QString::fromStdString(session.dump(2)));
@@ -303,14 +307,23 @@ void import_code_to_graph(NodeGraph& graph)
         graph.clear_undo_stack();
         graph.forgetCurrentSession();
     }
-    if (!unplaced.isEmpty()) {
-        graph.message_dialog(QStringLiteral("Code imported from:\n%1\n\n%2 node(s) could not be placed, since no "
-                                            "loaded node type matches them:\n%3")
-                                 .arg(script)
-                                 .arg(unplaced.size())
-                                 .arg(unplaced.join(QStringLiteral(", "))),
-                             QStringLiteral("Import Incomplete"));
-        showStatus(graph, QStringLiteral("Code imported from: %1 (%2 node(s) not placed)").arg(script).arg(unplaced.size()));
+    if (!unplaced.isEmpty() || !leftOut.isEmpty()) {
+        // Say what the graph lacks: a plain success would hide every argument and connection.
+        QString text = QStringLiteral("Code imported from:\n") + script;
+        if (!unplaced.isEmpty())
+            text += QStringLiteral("\n\n%1 node(s) could not be placed, since no loaded node type matches them:\n%2")
+                        .arg(unplaced.size())
+                        .arg(unplaced.join(QStringLiteral(", ")));
+        if (!leftOut.isEmpty())
+            text += QStringLiteral("\n\nNot carried over (call arguments and connections other than print's are not "
+                                   "imported; set them on the canvas):\n") + leftOut.join(QLatin1Char('\n'));
+        graph.message_dialog(text, QStringLiteral("Import Incomplete"));
+        QStringList missing;
+        if (!unplaced.isEmpty())
+            missing << QStringLiteral("%1 node(s) not placed").arg(unplaced.size());
+        if (!leftOut.isEmpty())
+            missing << QStringLiteral("%1 item(s) not carried over").arg(leftOut.size());
+        showStatus(graph, QStringLiteral("Code imported from: %1 (%2)").arg(script, missing.join(QStringLiteral(", "))));
         return;
     }
     graph.message_dialog(QStringLiteral("Code imported from:\n") + script, QStringLiteral("Import Successful"));

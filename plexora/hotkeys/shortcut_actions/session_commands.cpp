@@ -19,7 +19,13 @@ void open_session(NodeGraph& graph)
         return;
     }
     showStatus(graph, QStringLiteral("Loading session: ") + path);
-    graph.load_session(path);
+    try {
+        graph.load_session(path);
+    } catch (...) {
+        // The dispatcher shows the error; the status bar must not go on saying it loads.
+        showStatus(graph, QStringLiteral("Failed to load session: ") + path);
+        throw;
+    }
     const QString missing = nodegraph::describeMissingTypes(graph.placeholder_nodes());
     showStatus(graph, missing.isEmpty() ? QStringLiteral("Session loaded successfully")
                                         : QStringLiteral("Session loaded: ") + missing);
@@ -35,7 +41,12 @@ void import_session(NodeGraph& graph)
     }
     showStatus(graph, QStringLiteral("Importing session: ") + path);
     const std::vector<nodegraph::BaseNode*> before = graph.placeholder_nodes();
-    graph.import_session(path);
+    try {
+        graph.import_session(path);
+    } catch (...) {
+        showStatus(graph, QStringLiteral("Failed to import session: ") + path);
+        throw;
+    }
     std::vector<nodegraph::BaseNode*> added = graph.placeholder_nodes();
     std::erase_if(added, [&](nodegraph::BaseNode* node) { return std::ranges::find(before, node) != before.end(); });
     const QString missing = nodegraph::describeMissingTypes(added);

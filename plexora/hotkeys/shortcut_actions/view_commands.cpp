@@ -3,6 +3,8 @@
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 #include "nodegraph/node_graph.hpp"
 
+#include <cmath>
+
 namespace plexora::hotkeys {
 namespace {
 
@@ -12,10 +14,10 @@ constexpr double kZoomOutStep = 0.2;
 void zoomBy(nodegraph::NodeGraph& graph, double step, const QString& progress)
 {
     showStatus(graph, progress);
-    const double zoom = graph.get_zoom() + step;
-    graph.set_zoom(zoom);
-    // The computed level, not one read back: the framework may clamp it.
-    showStatus(graph, QStringLiteral("Zoom level: %1x").arg(zoom, 0, 'f', 1));
+    graph.set_zoom(graph.get_zoom() + step);
+    // Read back: the framework clamps the level. A level of 0 draws at 100%.
+    const double percent = std::round((1.0 + graph.get_zoom()) * 100.0);
+    showStatus(graph, QStringLiteral("Zoom level: %1%").arg(percent, 0, 'f', 0));
 }
 
 void setDirection(nodegraph::NodeGraph& graph, int direction, const QString& name)

@@ -54,8 +54,28 @@ bool CanvasHover::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         guarded("Plexora._on_canvas_mouse_move", [&] { onMouseMove(pos); });
+    } else if (event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        guarded("Plexora._on_canvas_info_click", [&] { onLeftClick(pos); });
     }
     return QObject::eventFilter(watched, event);
+}
+
+void CanvasHover::onLeftClick(QPoint viewportPos)
+{
+    const nodegraph::NodeViewer* viewer = m_graph.viewer();
+    if (!m_panel || !viewer)
+        return;
+    nodegraph::AbstractNodeItem* view = canvas::findNodeUnderInfoIcon(m_graph, viewer->mapToScene(viewportPos));
+    if (!view)
+        return;
+    if (m_titleView.held) {
+        m_titleView.clear();
+        m_titleTimer->stop();
+    }
+    m_infoView.set(view);
+    popups::showNodeInfoForView(m_graph, m_panel, view, true);
 }
 
 void CanvasHover::onMouseMove(QPoint viewportPos)

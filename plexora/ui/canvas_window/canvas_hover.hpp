@@ -9,7 +9,9 @@
 //      not restart the countdown, entering another title does;
 //   4. nothing: disarms what was armed.
 // Leaving a feature stops its timer. While the panel is visible, each move re-anchors it to the
-// feature under the pointer; moves never show or hide it otherwise. Mouse buttons do not matter.
+// feature under the pointer; moves never show or hide it otherwise. Mouse buttons do not matter
+// to moves. A left click on an information badge (its release) opens the documentation popup
+// too: the press that began the click has hidden the panel, as any press outside it does.
 // When a dwell expires, the popup re-tests the pointer first.
 //
 // At most one of the three hover views is held at a time. They are held weakly: when a held view
@@ -61,6 +63,8 @@ public:
 
     /// One pointer move at a viewport point (what the event filter does for a mouse move).
     void onMouseMove(QPoint viewportPos);
+    /// A left click released at a viewport point (what the event filter does for a release).
+    void onLeftClick(QPoint viewportPos);
     /// The two dwell expiries (the timers' slots).
     void onTitleDwellExpired();
     void onErrorDwellExpired();

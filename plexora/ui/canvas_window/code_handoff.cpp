@@ -42,7 +42,7 @@ namespace {
 
 const QString kRunTitle = QStringLiteral("Run Code");
 const QString kScribepadTitle = QStringLiteral("Open in Scribepad");
-const QString kNoConsole = QStringLiteral("Could not find the Orvane Jupyter console in the bottom panel.");
+const QString kNoConsole = QStringLiteral("Could not find the Orvane Kernelboard console in the bottom panel.");
 constexpr const char* kScribepadTool = "scribePad";
 
 bool contextMissing(const py::object& context) { return context.is_none() || !pyTruthy(context); }
@@ -109,7 +109,7 @@ void Plexora::onRunCodeInJupyter()
     if (contextMissing(context)) {
         prompts::warning(this, kRunTitle,
                          QStringLiteral("Orvane app context is not available.\n"
-                                        "Open Plexora inside Orvane to run code in the Jupyter console."));
+                                        "Open Plexora inside Orvane to run code in the Kernelboard console."));
         return;
     }
     if (m_codeViewPanel->isHidden()) {
@@ -119,13 +119,13 @@ void Plexora::onRunCodeInJupyter()
     QApplication::clipboard()->setText(script);
     if (bottomJupyterConsole(context).is_none()) {
         prompts::warning(this, kRunTitle,
-                         kNoConsole + QStringLiteral("\nMake sure the bottom dock (Jupyter tab) is available, then try again."));
+                         kNoConsole + QStringLiteral("\nMake sure the bottom dock (Kernelboard tab) is available, then try again."));
         return;
     }
     raiseBottomJupyterTab(context);
     m_jupyterStopRequested = false;
     setRunCodeButtonRunning(true);
-    statusBar()->showMessage(QStringLiteral("Running code in Jupyter console\u2026"));
+    statusBar()->showMessage(QStringLiteral("Running code in Kernelboard\u2026"));
     QTimer::singleShot(0, this, [this, script] {
         guarded("Plexora._dispatch_code_to_jupyter", [&] { dispatchCodeToJupyter(script); });
     });
@@ -152,7 +152,7 @@ void Plexora::dispatchCodeToJupyter(const QString& code)
     try {
         executeInConsole(console, code);
         statusBar()->showMessage(m_jupyterStopRequested ? QStringLiteral("Code stopped")
-                                                        : QStringLiteral("Code finished in Jupyter console"));
+                                                        : QStringLiteral("Code finished in Kernelboard"));
     } catch (py::error_already_set& error) {
         if (error.matches(PyExc_KeyboardInterrupt))
             statusBar()->showMessage(QStringLiteral("Code stopped"));
@@ -166,9 +166,9 @@ void Plexora::dispatchCodeToJupyter(const QString& code)
     clearOwnTracer();
 
     if (failure) {
-        log::error("Failed to run code in Jupyter console: " + *failure);
+        log::error("Failed to run code in Kernelboard: " + *failure);
         prompts::critical(this, kRunTitle,
-                          QStringLiteral("Failed to execute code in Jupyter console:\n") + QString::fromStdString(*failure));
+                          QStringLiteral("Failed to execute code in Kernelboard:\n") + QString::fromStdString(*failure));
     }
     setRunCodeButtonRunning(false);
 }

@@ -21,7 +21,7 @@ void executeInConsole(py::handle console, const QString& code)
     }
     py::object signal = pyAttrOrNone(console, "execute_code");
     if (signal.is_none())
-        raise(PyExc_RuntimeError, "Jupyter console has no execute API");
+        raise(PyExc_RuntimeError, "Kernelboard console has no execute API");
     signal.attr("emit")(script);
 }
 

@@ -70,8 +70,12 @@ NodeClassList builtinNodeClasses()
 {
     stdblocks::setUpBuiltinNodes();
     NodeClassList classes;
-    for (const stdblocks::BuiltinNodeType& builtin : stdblocks::builtinNodeTypes())
-        classes.push_back(NodeClass::builtin(builtin.type, builtin.create));
+    for (const stdblocks::BuiltinNodeType& builtin : stdblocks::builtinNodeTypes()) {
+        // The description goes with the type, so the information panels can show it.
+        nodegraph::NodeType type = builtin.type;
+        type.description = builtin.description;
+        classes.push_back(NodeClass::builtin(type, builtin.create));
+    }
     return classes;
 }
 

@@ -38,6 +38,11 @@ constexpr int kLoadingDialogCloseDelayMs = 1500;
 
 bool isImportError(py::error_already_set& error) { return error.matches(PyExc_ImportError); }
 
+QString readyMessage(std::size_t nodeCount)
+{
+    return QStringLiteral("\u2713 Ready - %1 nodes available").arg(nodeCount);
+}
+
 py::list asList(const py::object& result)
 {
     if (result.is_none())
@@ -206,6 +211,12 @@ NodeClassList Plexora::addNodeClasses(py::handle nodeClasses)
     registerNodeClasses(m_graph->node_factory(), added);
     updateNodeExplorer();
     restorePlaceholderNodes();
+    // The count the status bar gives is the count now, after this registration too.
+    if (isAsyncLoading())
+        statusBar()->showMessage(
+            QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(m_nodeList.size()));
+    else
+        statusBar()->showMessage(readyMessage(m_nodeList.size()));
     return added;
 }
 
@@ -354,11 +365,14 @@ void Plexora::onAsyncLoadingFinished(int totalNodesLoaded)
     m_isAsyncLoading = false;
     setProperty("_is_async_loading", false);
     updateNodeExplorer();
-    const QString message = QStringLiteral("\u2713 Ready - %1 nodes available").arg(m_nodeList.size());
-    log::info("Plexora: Setting status bar message: " + message.toStdString());
-    QTimer::singleShot(kReadyMessageDelayMs, this, [this, message] {
+    log::info("Plexora: Setting status bar message: " + readyMessage(m_nodeList.size()).toStdString());
+    QTimer::singleShot(kReadyMessageDelayMs, this, [this] {
         guarded("Plexora ready message", [&] {
-            statusBar()->showMessage(message);
+            // Counted when shown: nodes registered in the meantime count too; a load that
+            // started again in the meantime reports its own progress.
+            if (isAsyncLoading())
+                return;
+            statusBar()->showMessage(readyMessage(m_nodeList.size()));
             log::info("Plexora: Final status bar message set (delayed)");
         });
     });

@@ -41,7 +41,7 @@ constexpr int kIconSize = 16;
 const QColor kRunGreen(46, 204, 64);
 const QColor kStopRed(220, 50, 47);
 const QString kRunText = QStringLiteral("Run Code");
-const QString kRunTooltip = QStringLiteral("Copy generated code into the bottom Jupyter console and run it");
+const QString kRunTooltip = QStringLiteral("Copy generated code into the Kernelboard console and run it");
 
 // Loads the command module once per process; its import registers its commands.
 void loadCommandModule()
@@ -77,6 +77,9 @@ const std::vector<MenuEntry>& Plexora::graphMenuEntries()
 const std::vector<MenuEntry>& Plexora::editMenuFallbackEntries()
 {
     static const std::vector<MenuEntry> entries{
+        std::pair{QStringLiteral("Undo"), QStringLiteral("undo")},
+        std::pair{QStringLiteral("Redo"), QStringLiteral("redo")},
+        std::nullopt,
         std::pair{QStringLiteral("Select All"), QStringLiteral("select_all_nodes")},
         std::pair{QStringLiteral("Unselect All"), QStringLiteral("clear_node_selection")},
         std::pair{QStringLiteral("Invert Selection"), QStringLiteral("invert_node_selection")},
@@ -118,6 +121,8 @@ const std::vector<std::pair<QString, QString>>& Plexora::canvasShortcutTable()
         {QStringLiteral("Alt+3"), QStringLiteral("bg_grid_dots")},
         {QStringLiteral("Shift+1"), QStringLiteral("layout_h_mode")},
         {QStringLiteral("Shift+2"), QStringLiteral("layout_v_mode")},
+        // The menu file gives Redo Ctrl+Shift+Z; Ctrl+Y is the platform's other redo key.
+        {QStringLiteral("Ctrl+Y"), QStringLiteral("redo")},
     };
     return table;
 }
@@ -259,7 +264,7 @@ void Plexora::setRunCodeButtonRunning(bool running)
     if (running) {
         m_runCodeButton->setText(QStringLiteral("Stop"));
         m_runCodeButton->setIcon(redStopIcon());
-        m_runCodeButton->setToolTip(QStringLiteral("Stop the code running in the Jupyter console"));
+        m_runCodeButton->setToolTip(QStringLiteral("Stop the code running in the Kernelboard console"));
         return;
     }
     m_jupyterStopRequested = false;

@@ -74,10 +74,9 @@ TEST_F(Evaluation, MissingRequiredInputsBecomeErrorState)
     const std::string message = "Missing required input(s): a, c. Enter values in the input widgets or connect input ports.";
     const std::string snapshot = "{'a': None, 'b': 2, 'values': None, 'c': None, 'options': None}";
     ASSERT_TRUE(node->lastErrorMessage());
-    const std::string expectedStart = "ValueError: " + message + "\n\nInput values were: " + snapshot
-        + "\n\nHint: Make sure to enter values in the input widgets or connect input ports.\n\n";
-    EXPECT_EQ(node->lastErrorMessage()->substr(0, expectedStart.size()), expectedStart);
-    EXPECT_NE(node->lastErrorMessage()->find("ValueError: " + message, expectedStart.size()), std::string::npos);
+    // Raised by the node itself, not inside the call: no traceback that would repeat the message.
+    EXPECT_EQ(*node->lastErrorMessage(), "ValueError: " + message + "\n\nInput values were: " + snapshot
+                                             + "\n\nHint: Make sure to enter values in the input widgets or connect input ports.");
     EXPECT_TRUE(logged("ERROR", "Error executing F: " + message + "\nInput values were: " + snapshot
                                     + "\n\nHint: Make sure to enter values in the input widgets or connect input ports."));
     EXPECT_EQ(node->icon(), plexora::callable::statusBadges().errorIcon);

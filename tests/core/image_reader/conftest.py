@@ -50,7 +50,7 @@ def fake_simpleitk(monkeypatch):
 class RecordingReader:
     """Stands in for cv2.imread and records how it was called."""
 
-    def __init__(self, result=None):
+    def __init__(self, result="decoded"):
         self.calls = []
         self.result = result
 

@@ -68,9 +68,19 @@ def test_an_opencv_array_comes_back_as_a_contiguous_copy(reader):
     assert decoded[0, 0] == 0
 
 
-@pytest.mark.parametrize("value", [None, "not an image", 7])
+@pytest.mark.parametrize("value", ["not an image", 7])
 def test_non_array_results_pass_unchanged(reader, value):
     assert reader.wrap_cv2_imread(RecordingReader(value))("a.png") is value
+
+
+def test_a_read_that_yields_nothing_raises_naming_the_path(reader, tmp_path):
+    missing = str(tmp_path / "missing.png")
+    with pytest.raises(FileNotFoundError, match="No image file at '.*missing.png'"):
+        reader.wrap_cv2_imread(RecordingReader(None))(missing)
+    broken = tmp_path / "broken.png"
+    broken.write_bytes(b"not a png")
+    with pytest.raises(ValueError, match="Could not read an image from '.*broken.png'"):
+        reader.wrap_cv2_imread(RecordingReader(None))(str(broken))
 
 
 @pytest.mark.parametrize("name, is_tiff", [

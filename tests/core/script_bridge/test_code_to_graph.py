@@ -137,3 +137,37 @@ def test_round_trip_is_stable_after_the_first_pass(convert, to_graph, tmp_path):
     _, graph_again = to_graph(second)
     third, _ = convert(graph_again)
     assert third == second
+
+
+def test_what_is_not_carried_over_is_listed_line_by_line(bridge):
+    converter = bridge.CodeToGraphConverter()
+    converter._parse_code(
+        "import cv2\n"
+        "def main():\n"
+        "    img = cv2.imread('a.png')\n"                       # 3
+        "    blurred = cv2.GaussianBlur(img, (5, 5), sigmaX=0)\n"  # 4
+        "    print(blurred)\n"                                    # 5
+        "    print(img, 'x')\n"                                   # 6
+        "    cv2.imshow('w', blurred)\n"                          # 7
+        "    total = img + 1\n"                                   # 8
+        "    for i in range(3):\n"                                # 9
+        "        print(i)\n"
+        "    p = filedialog.askopenfilename(title='Pick')\n"      # 11
+        "    n = 5\n")
+    assert converter.left_out == [
+        "line 3: arguments of cv2.imread: 'a.png'",
+        "line 4: connection from img to cv2.GaussianBlur",
+        "line 4: arguments of cv2.GaussianBlur: (5, 5), sigmaX=0",
+        "line 6: arguments of print: 'x'",
+        "line 7: unknown call cv2.imshow('w', blurred)",
+        "line 8: statement total = img + 1",
+        "line 9: the statements inside the for loop",
+        "line 11: arguments of filedialog.askopenfilename: title='Pick'",
+    ]
+    assert len(converter.connections) == 2, "print's connections are made"
+
+
+def test_a_script_of_plain_steps_leaves_nothing_out(bridge):
+    converter = bridge.CodeToGraphConverter()
+    converter._parse_code("def main():\n    n = 5\n    s = auto_convert('[1, 2]')\n    print(n)\n")
+    assert converter.left_out == []

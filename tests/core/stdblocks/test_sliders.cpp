@@ -192,11 +192,11 @@ TEST_F(Sliders, TheHandlePicksGridValues)
     EXPECT_TRUE(logged("INFO", "IntSlider \u2192 Updated " + receiver->name().toStdString() + ".in = 37"));
 }
 
-TEST_F(Sliders, TheFloatTwinShowsSixSignificantDigitsAndKeepsTheFullValue)
+TEST_F(Sliders, TheFloatTwinShowsSixSignificantDigitsAndHoldsTheDecimalItShows)
 {
     FloatSlider* node = floatSlider();
     type(node, "current_value", "0.35");
-    EXPECT_EQ(node->currentValue(), 0.30000000000000004);
+    EXPECT_EQ(node->currentValue(), 0.3) << "not 0 + 3 * 0.1 = 0.30000000000000004";
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("0.3"));
     type(node, "current_value", "0.25");
     EXPECT_DOUBLE_EQ(node->currentValue(), 0.2);
@@ -205,6 +205,33 @@ TEST_F(Sliders, TheFloatTwinShowsSixSignificantDigitsAndKeepsTheFullValue)
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("1"));
     type(node, "step", "0.3");
     EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 3);
+}
+
+TEST_F(Sliders, TheFloatHandleSendsTheDecimalsOfItsGrid)
+{
+    struct Grid {
+        const char *start, *step, *end;
+        int position;
+        double value;
+        const char* shown;
+    };
+    const Grid grids[] = {
+        {"0", "0.1", "1", 3, 0.3, "0.3"},       {"0", "0.1", "1", 7, 0.7, "0.7"},
+        {"0.05", "0.1", "1", 1, 0.15, "0.15"},  {"-1", "0.2", "1", 2, -0.6, "-0.6"},
+        {"0", "0.25", "2", 3, 0.75, "0.75"},    {"0", "1e-05", "0.001", 3, 3e-05, "3e-05"},
+        {"1", "0.1", "2", 9, 1.9, "1.9"},
+    };
+    for (const Grid& grid : grids) {
+        FloatSlider* node = floatSlider();
+        Receiver* receiver = addReceiver();
+        connect(node, "value", receiver, "in");
+        range(node, grid.start, grid.step, grid.end);
+        node->sliderWidget()->slider()->setValue(grid.position);
+        EXPECT_EQ(node->currentValue(), grid.value) << grid.step << " x " << grid.position;
+        EXPECT_EQ(text(node, "current_value"), QString::fromLatin1(grid.shown));
+        ASSERT_NE(receiver->count(), 0u);
+        EXPECT_EQ(receiver->last().cast<double>(), grid.value) << "the value sent downstream";
+    }
 }
 
 TEST_F(Sliders, UpstreamValuesFillTheRangeTexts)

@@ -42,9 +42,12 @@ protected:
 TEST_F(CommandsTest, ZoomAndDirectionReportWhatTheyAskedFor)
 {
     hk::zoom_in(*graph);
-    EXPECT_EQ(status(), QStringLiteral("Zoom level: 0.1x"));
+    EXPECT_EQ(status(), QStringLiteral("Zoom level: 110%"));
     hk::zoom_out(*graph);
-    EXPECT_EQ(status(), QStringLiteral("Zoom level: -0.1x"));
+    EXPECT_EQ(status(), QStringLiteral("Zoom level: 90%"));
+    for (int i = 0; i < 8; ++i)
+        hk::zoom_out(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Zoom level: 5%")) << "the level the viewer holds, not the one asked for";
     hk::reset_zoom(*graph);
     EXPECT_EQ(status(), QStringLiteral("Zoom reset to default"));
     EXPECT_DOUBLE_EQ(graph->get_zoom(), 0.0);
@@ -89,6 +92,20 @@ TEST_F(SessionCommandsTest, SaveOpenImportAndClearRoundTrip)
     hk::import_session(*graph);
     EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
     EXPECT_EQ(graph->all_nodes().size(), 6u);
+}
+
+TEST_F(SessionCommandsTest, AFailedLoadSaysSoInTheStatusBar)
+{
+    writeText(path("broken.json"), "{ not a session");
+    const std::pair<void (*)(nodegraph::NodeGraph&), QString> cases[] = {
+        {hk::open_session, QStringLiteral("Failed to load session: ")},
+        {hk::import_session, QStringLiteral("Failed to import session: ")},
+    };
+    for (const auto& [command, message] : cases) {
+        prompts.paths = {path("broken.json")};
+        EXPECT_ANY_THROW(command(*graph)) << "the dispatcher reports the error";
+        EXPECT_EQ(status(), message + path("broken.json"));
+    }
 }
 
 TEST_F(SessionCommandsTest, ExportWritesTheGeneratedScriptAndAsksBeforeReplacingAFile)
@@ -158,13 +175,49 @@ TEST_F(SessionCommandsTest, ImportPlacesKnownNodesAndReportsTheRest)
     graph->register_node(nodegraph::NodeType{QStringLiteral("cv2.functions.GaussianBlur"), QStringLiteral("GaussianBlur"),
                                              QStringLiteral("cv2_functions_GaussianBlurNode")},
                          [] { return std::make_unique<commands_test::StepNode>(); });
-    writeText(path("script.py"), "import cv2\n\ndef main():\n    r = cv2.GaussianBlur(img, (5, 5), 0)\n    x = 5\n");
+    writeText(path("script.py"), "import cv2\n\ndef main():\n    img = 5\n    r = cv2.GaussianBlur(img, (5, 5), 0)\n");
     prompts.paths = {path("script.py")};
     hk::import_code_to_graph(*graph);
     EXPECT_EQ(graph->all_nodes().size(), 1u) << "the blur is placed; the variable type is not loaded here";
     EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Incomplete")});
     EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("1 node(s) could not be placed")));
+    EXPECT_TRUE(prompts.shown[0].text.endsWith(QStringLiteral("line 5: connection from img to cv2.GaussianBlur\n"
+                                                              "line 5: arguments of cv2.GaussianBlur: (5, 5), 0")))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Code imported from: %1 (1 node(s) not placed, 2 item(s) not carried over)")
+                            .arg(path("script.py")));
     EXPECT_TRUE(prompts.asked.empty()) << "an empty graph is imported into without a question";
+}
+
+TEST_F(SessionCommandsTest, ImportSaysWhatItDidNotCarryOverOrThatItCarriedEverything)
+{
+    graph->register_node(nodegraph::NodeType{QStringLiteral("cv2.functions.GaussianBlur"), QStringLiteral("GaussianBlur"),
+                                             QStringLiteral("cv2_functions_GaussianBlurNode")},
+                         [] { return std::make_unique<commands_test::StepNode>(); });
+    struct Case {
+        const char* script;
+        const char* title;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"def main():\n    r = cv2.GaussianBlur()\n    cv2.imshow('r', r)\n", "Import Incomplete",
+         "line 3: unknown call cv2.imshow('r', r)"},
+        {"def main():\n    r = cv2.GaussianBlur(ksize=3)\n", "Import Incomplete",
+         "line 2: arguments of cv2.GaussianBlur: ksize=3"},
+        {"def main():\n    r = cv2.GaussianBlur()\n", "Import Successful", nullptr},
+    };
+    for (const Case& c : cases) {
+        graph->clear_session();
+        prompts.shown.clear();
+        writeText(path("script.py"), c.script);
+        prompts.paths = {path("script.py")};
+        hk::import_code_to_graph(*graph);
+        ASSERT_EQ(prompts.titles(), QStringList{QString::fromLatin1(c.title)}) << c.script;
+        if (c.lastLine)
+            EXPECT_TRUE(prompts.shown[0].text.endsWith(QString::fromLatin1(c.lastLine))) << prompts.shown[0].text.toStdString();
+        else
+            EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Code imported from:\n") + path("script.py"));
+    }
 }
 
 TEST_F(SessionCommandsTest, AFailedImportLeavesTheGraphAsItWas)

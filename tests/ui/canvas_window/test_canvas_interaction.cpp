@@ -26,6 +26,8 @@
 #include <QGraphicsSvgItem>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 namespace window_test {
@@ -322,6 +324,32 @@ TEST_F(CanvasTest, NodesPlacedOnTheCanvasCarryTheBadgeThatOpensTheirDocumentatio
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->panelKind(), "info");
     EXPECT_TRUE(panel->pageHtml().contains("basic.variable.VAR"));
+}
+
+TEST_F(CanvasTest, ClickingTheInformationBadgeOpensTheDocumentation)
+{
+    BaseNode* loop = graph->create_node("basic.forloop.ForLoop", "Loop", false, QPointF(0, 0));
+    QGraphicsItem* badge = infoBadge(loop);
+    ASSERT_NE(badge, nullptr);
+    const auto click = [this](QPointF scenePos) {
+        const QPoint local = viewer->mapFromScene(scenePos);
+        cursor = viewer->mapToGlobal(local);
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, local);
+        pump();
+    };
+    // Shown by hovering, then hidden by the press of a click (as a press outside the panel does).
+    moveTo(centre(badge));
+    ASSERT_TRUE(panel->isVisible());
+    panel->hide();
+    click(centre(badge));
+    ASSERT_TRUE(panel->isVisible()) << "the click opens the documentation again";
+    EXPECT_EQ(panel->panelKind(), "info");
+    EXPECT_TRUE(panel->browser()->toPlainText().contains("steps through a sequence")) << panel->browser()->toPlainText().toStdString();
+    EXPECT_FALSE(panel->browser()->toPlainText().contains("No documentation available"));
+
+    panel->hide();
+    click(titlePoint(loop));
+    EXPECT_FALSE(panel->isVisible()) << "a click elsewhere on the node opens nothing";
 }
 
 TEST_F(CanvasTest, DeletedHoverViewResetsEveryStateAndStopsBothTimers)

@@ -221,13 +221,13 @@ TEST_F(HostHandoffTest, StopEndsAScriptWaitingForAKeyAndTheNextRunExecutes)
     });
     window->runCodeButton()->click();
     EXPECT_EQ(runButtonText(), "Stop");
-    EXPECT_EQ(status(), "Running code in Jupyter console\u2026");
+    EXPECT_EQ(status(), "Running code in Kernelboard\u2026");
     EXPECT_FALSE(window->codeViewPanel()->isHidden());
     EXPECT_EQ(QApplication::clipboard()->text(), window->generatedCode());
     EXPECT_EQ(host->bottomTabs()->currentIndex(), orvane::HostWindow::kConsoleTab);
     finishRun();
 
-    EXPECT_EQ(statusWhileRunning, "Running code in Jupyter console\u2026");
+    EXPECT_EQ(statusWhileRunning, "Running code in Kernelboard\u2026");
     EXPECT_EQ(status(), "Code stopped");
     EXPECT_EQ(runButtonText(), "Run Code");
     EXPECT_EQ(eval("shown").cast<std::vector<std::string>>(), std::vector<std::string>{"Preview"});
@@ -241,7 +241,7 @@ TEST_F(HostHandoffTest, StopEndsAScriptWaitingForAKeyAndTheNextRunExecutes)
     run("key[0] = 13");
     window->runCodeButton()->click();
     finishRun();
-    EXPECT_EQ(status(), "Code finished in Jupyter console");
+    EXPECT_EQ(status(), "Code finished in Kernelboard");
     EXPECT_EQ(kernel()->executionCount(), 2);
     EXPECT_FALSE(kernel()->userNamespace()["_plx_stop_requested"].cast<bool>());
     EXPECT_EQ(eval("len(shown)").cast<int>(), 2);
@@ -342,9 +342,9 @@ TEST_P(ConsoleVariants, EveryOutcomeEndsTheRunWithTheButtonBack)
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
         EXPECT_EQ(prompts.shown[0].title, "Run Code");
-        EXPECT_EQ(prompts.shown[0].text, QString("Failed to execute code in Jupyter console:\n") + param.box);
+        EXPECT_EQ(prompts.shown[0].text, QString("Failed to execute code in Kernelboard:\n") + param.box);
         EXPECT_EQ(buttonWhileBoxShown, "Stop") << "the button returns after the box is closed";
-        EXPECT_TRUE(logged("ERROR", std::string("Failed to run code in Jupyter console: ") + param.box));
+        EXPECT_TRUE(logged("ERROR", std::string("Failed to run code in Kernelboard: ") + param.box));
     } else {
         EXPECT_TRUE(prompts.shown.empty());
     }
@@ -353,14 +353,14 @@ TEST_P(ConsoleVariants, EveryOutcomeEndsTheRunWithTheButtonBack)
 INSTANTIATE_TEST_SUITE_P(
     Consoles, ConsoleVariants,
     ::testing::Values(
-        ConsoleCase{"execute", "execute", "True", "execute", "Code finished in Jupyter console", ""},
-        ConsoleCase{"signal_only", "signal", "True", "emit", "Code finished in Jupyter console", ""},
-        ConsoleCase{"no_namespace", "execute", "False", "execute", "Code finished in Jupyter console", ""},
-        ConsoleCase{"namespace_not_a_dict", "signal", "'not a dict'", "emit", "Code finished in Jupyter console", ""},
-        ConsoleCase{"no_execute_api", "none", "True", "", "Running code in Jupyter console\u2026",
-                    "Jupyter console has no execute API"},
+        ConsoleCase{"execute", "execute", "True", "execute", "Code finished in Kernelboard", ""},
+        ConsoleCase{"signal_only", "signal", "True", "emit", "Code finished in Kernelboard", ""},
+        ConsoleCase{"no_namespace", "execute", "False", "execute", "Code finished in Kernelboard", ""},
+        ConsoleCase{"namespace_not_a_dict", "signal", "'not a dict'", "emit", "Code finished in Kernelboard", ""},
+        ConsoleCase{"no_execute_api", "none", "True", "", "Running code in Kernelboard\u2026",
+                    "Kernelboard console has no execute API"},
         ConsoleCase{"interrupt_escapes", "interrupt", "True", "execute", "Code stopped", ""},
-        ConsoleCase{"console_fails", "error", "True", "execute", "Running code in Jupyter console\u2026", "kernel died"}),
+        ConsoleCase{"console_fails", "error", "True", "execute", "Running code in Kernelboard\u2026", "kernel died"}),
     [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HandoffTest, TheStopHookFiresOnlyInTheScriptsOwnCode)
@@ -451,14 +451,14 @@ TEST_F(HandoffTest, RunRefusesWithoutHostContextOrConsole)
     };
     const Case cases[] = {
         {"no context", "None",
-         "Orvane app context is not available.\nOpen Plexora inside Orvane to run code in the Jupyter console.", false},
+         "Orvane app context is not available.\nOpen Plexora inside Orvane to run code in the Kernelboard console.", false},
         {"no console", "Host()",
-         "Could not find the Orvane Jupyter console in the bottom panel.\n"
-         "Make sure the bottom dock (Jupyter tab) is available, then try again.",
+         "Could not find the Orvane Kernelboard console in the bottom panel.\n"
+         "Make sure the bottom dock (Kernelboard tab) is available, then try again.",
          true},
         {"console holder without console", "NS(console_widget=NS())",
-         "Could not find the Orvane Jupyter console in the bottom panel.\n"
-         "Make sure the bottom dock (Jupyter tab) is available, then try again.",
+         "Could not find the Orvane Kernelboard console in the bottom panel.\n"
+         "Make sure the bottom dock (Kernelboard tab) is available, then try again.",
          true},
     };
     for (const Case& c : cases) {
@@ -489,7 +489,7 @@ TEST_F(HandoffTest, AConsoleGoneBeforeTheHandOverEndsTheRunThenWarns)
     run("del host.console_widget.jupyterConsoleWidget");
     finishRun();
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text, "Could not find the Orvane Jupyter console in the bottom panel.");
+    EXPECT_EQ(prompts.shown[0].text, "Could not find the Orvane Kernelboard console in the bottom panel.");
     EXPECT_EQ(buttonWhileBoxShown, "Run Code") << "the button is reset before the warning";
     EXPECT_EQ(eval("len(console.calls)").cast<int>(), 0);
 }

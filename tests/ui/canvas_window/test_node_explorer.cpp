@@ -3,6 +3,7 @@
 #include "window_fixture.hpp"
 
 #include "core/block_docs_panel/block_docs_panel.hpp"
+#include "core/stdblocks/stdblocks.hpp"
 #include "core/theming/theme_styles.hpp"
 #include "tests/support/prompt_recorder.hpp"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QGlyphRun>
 #include <QMenu>
@@ -308,6 +310,33 @@ TEST_F(ExplorerTest, NodeRowsShowTheirDocumentationOthersHideIt)
     EXPECT_FALSE(window->blockDocsPanel()->isVisible());
     window->updateNodeExplorerInfo(nullptr);
     EXPECT_FALSE(window->blockDocsPanel()->isVisible());
+}
+
+TEST_F(ExplorerTest, BuiltInRowsShowTheirNodesDescription)
+{
+    window->show();
+    QTreeWidgetItem* basic = rowNamed(kCategory + "Basic Nodes");
+    ASSERT_NE(basic, nullptr);
+    int described = 0;
+    for (const plexora::stdblocks::BuiltinNodeType& builtin : plexora::stdblocks::builtinNodeTypes()) {
+        if (builtin.description.isEmpty())
+            continue;
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < basic->childCount() && !row; ++i)
+            if (basic->child(i)->data(0, Qt::UserRole).toString() == builtin.type.className)
+                row = basic->child(i);
+        if (!row)
+            continue; // not listed (the end node of a pair)
+        window->updateNodeExplorerInfo(row);
+        const QString page = window->blockDocsPanel()->browser()->toPlainText();
+        // Up to the first inline code, which the panel renders in its own way.
+        const QString firstLine =
+            builtin.description.trimmed().section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('`'), 0, 0).trimmed();
+        EXPECT_TRUE(page.contains(firstLine)) << builtin.type.className.toStdString() << ": " << page.toStdString();
+        EXPECT_FALSE(page.contains("No documentation available")) << builtin.type.className.toStdString();
+        ++described;
+    }
+    EXPECT_GE(described, 10);
 }
 
 TEST_F(ExplorerTest, TheHostsLoadingDialogFollowsARunAndIsClosedAfterIt)

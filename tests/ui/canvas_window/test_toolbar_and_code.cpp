@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTest>
 #include <QStatusBar>
 
 #include <stdexcept>
@@ -71,7 +72,7 @@ TEST_F(ToolbarTest, RowHoldsMenusSeparatorAndCodeButtonsInOrder)
     EXPECT_TRUE(window->toggleCodeButton()->isCheckable());
     EXPECT_TRUE(window->toolbarButtons()[0]->toolTip().isEmpty());
     EXPECT_EQ(menuTexts(window->graphMenu()), QStringList({"Open...", "Save...", "Save As...", "---", "Clear Session..."}));
-    EXPECT_EQ(menuTexts(window->editMenu()).size(), 13) << "no Edit menu in the file: the fallback table";
+    EXPECT_EQ(menuTexts(window->editMenu()).size(), 16) << "no Edit menu in the file: the fallback table";
 }
 
 TEST_F(ToolbarTest, RunButtonSwitchesBetweenRunAndStop)
@@ -79,11 +80,11 @@ TEST_F(ToolbarTest, RunButtonSwitchesBetweenRunAndStop)
     auto window = makeWindow();
     window->setRunCodeButtonRunning(true);
     EXPECT_EQ(window->runCodeButton()->text(), "Stop");
-    EXPECT_EQ(window->runCodeButton()->toolTip(), "Stop the code running in the Jupyter console");
+    EXPECT_EQ(window->runCodeButton()->toolTip(), "Stop the code running in the Kernelboard console");
     EXPECT_TRUE(window->jupyterCodeRunning());
     window->setRunCodeButtonRunning(false);
     EXPECT_EQ(window->runCodeButton()->text(), "Run Code");
-    EXPECT_EQ(window->runCodeButton()->toolTip(), "Copy generated code into the bottom Jupyter console and run it");
+    EXPECT_EQ(window->runCodeButton()->toolTip(), "Copy generated code into the Kernelboard console and run it");
     EXPECT_FALSE(window->jupyterCodeRunning());
     EXPECT_FALSE(window->jupyterStopRequested());
 
@@ -108,6 +109,10 @@ TEST_F(ToolbarTest, EditMenuComesFromTheFilesTopLevelEditMenu)
         {R"([{"type": "menu", "label": "edit", "items": [{"type": "command", "label": "First", "function_name": "a"}]},
              {"type": "menu", "label": "&Edit", "items": [{"type": "command", "label": "Second", "function_name": "b"}]}])",
          {"First"}},
+        // A shortcut is shown beside the label (the canvas binds it).
+        {R"([{"type": "menu", "label": "&Edit", "items": [{"type": "command", "label": "Redo", "function_name": "redo",
+             "shortcut": "Ctrl+Shift+Z"}]}])",
+         {"Redo\tCtrl+Shift+Z"}},
     };
     for (const auto& [json, expected] : cases) {
         auto window = makeWindow(py::none(), false, writeFile(json));
@@ -127,7 +132,7 @@ TEST_F(ToolbarTest, WithoutAUsableEditMenuTheFallbackIsShown)
                                   "column 1: attempting to parse an empty input; check that the input is not empty")
                 || !logs("WARNING").empty());
     auto window = makeWindow(py::none(), false, writeFile(R"([{"type": "menu", "label": "Edit", "items": []}])"));
-    EXPECT_EQ(menuTexts(window->editMenu()).first(), "Select All");
+    EXPECT_EQ(menuTexts(window->editMenu()).mid(0, 4), QStringList({"Undo", "Redo", "---", "Select All"}));
 }
 
 TEST_F(ToolbarTest, DispatchRunsRegisteredCommandsOnlyAndReportsUnknownNames)
@@ -166,13 +171,13 @@ TEST_F(ToolbarTest, DispatchRunsRegisteredCommandsOnlyAndReportsUnknownNames)
 
     window->runHotkeyFunction("zoom_in");
     EXPECT_NEAR(window->graph()->get_zoom(), 0.1, 1e-9);
-    EXPECT_EQ(window->statusBar()->currentMessage(), "Zoom level: 0.1x");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Zoom level: 110%");
 }
 
-TEST_F(ToolbarTest, TwentyOneCanvasShortcutsBelongToTheViewer)
+TEST_F(ToolbarTest, TwentyTwoCanvasShortcutsBelongToTheViewer)
 {
     auto window = makeWindow();
-    ASSERT_EQ(window->canvasShortcuts().size(), 21u);
+    ASSERT_EQ(window->canvasShortcuts().size(), 22u);
     for (QShortcut* shortcut : window->canvasShortcuts()) {
         EXPECT_EQ(shortcut->parent(), window->graph()->viewer());
         EXPECT_EQ(shortcut->context(), Qt::WidgetWithChildrenShortcut);
@@ -180,6 +185,49 @@ TEST_F(ToolbarTest, TwentyOneCanvasShortcutsBelongToTheViewer)
     EXPECT_EQ(window->canvasShortcuts()[11]->key(), QKeySequence("="));
     Q_EMIT window->canvasShortcuts()[11]->activated();
     EXPECT_NEAR(window->graph()->get_zoom(), 0.1, 1e-9);
+}
+
+TEST_F(ToolbarTest, UndoAndRedoKeysOnTheCanvasStepThroughTheHistory)
+{
+    auto window = makeWindow();
+    addClasses(*window, {nodeClass("numpy.functions", "add", "Add")});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    nodegraph::NodeViewer* viewer = window->graph()->viewer();
+    viewer->setFocus();
+    window->graph()->create_node("numpy.functions.Add", {}, false, QPointF(0, 0));
+    ASSERT_EQ(window->graph()->all_nodes().size(), 1u);
+
+    struct Key {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        std::size_t nodes;
+        const char* status;
+    };
+    const Key keys[] = {
+        {Qt::ControlModifier, Qt::Key_Z, 0, "Undone: "},
+        {Qt::ControlModifier, Qt::Key_Z, 0, "Nothing to undo"},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, 1, "Redone: "},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, 1, "Nothing to redo"},
+        {Qt::ControlModifier, Qt::Key_Z, 0, "Undone: "},
+        {Qt::ControlModifier, Qt::Key_Y, 1, "Redone: "},
+    };
+    for (const Key& key : keys) {
+        QTest::keyClick(viewer, key.key, key.modifiers);
+        pump();
+        EXPECT_EQ(window->graph()->all_nodes().size(), key.nodes) << key.status;
+        EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(key.status))
+            << window->statusBar()->currentMessage().toStdString();
+    }
+
+    // The canvas menu offers both, with the keys that the Edit menu shows.
+    QStringList canvasEdit;
+    for (QAction* action : window->graph()->widget()->actions())
+        if (action->text() == "Undo" || action->text() == "Redo")
+            canvasEdit << action->text() + " " + action->shortcut().toString();
+    EXPECT_EQ(canvasEdit, QStringList({"Undo Ctrl+Z", "Redo Ctrl+Shift+Z"}));
+    EXPECT_EQ(menuTexts(window->editMenu()).mid(0, 3), QStringList({"Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "---"}));
 }
 
 class CodePanelTest : public WindowTest {
