@@ -246,14 +246,11 @@ void initWindow(py::module_& m)
                  button->click();
              }, py::arg("id"), py::arg("label"),
              "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.")
-        .def("undo", [](Plexora& w) {
-                 py::gil_scoped_release released;
-                 w.graph()->undo_stack()->undo();
-             }, "Undoes the last edit, as the editor's Undo does.")
-        .def("redo", [](Plexora& w) {
-                 py::gil_scoped_release released;
-                 w.graph()->undo_stack()->redo();
-             }, "Redoes the last undone edit, as the editor's Redo does.")
+        // The editor's own commands, as Ctrl+Z and the menus run them (status message included).
+        .def("undo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("undo")); },
+             "Undoes the last edit, as the editor's Undo does.")
+        .def("redo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("redo")); },
+             "Redoes the last undone edit, as the editor's Redo does.")
         .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
                  functionNode(w, id, "AutoRun")->controlPanel()->set_autorun(on);
              }, py::arg("id"), py::arg("on"))
