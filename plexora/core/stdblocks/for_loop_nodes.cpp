@@ -60,10 +60,10 @@ const QString& ForLoop::description()
     static const QString text = QStringLiteral(
         "A FOR-LOOP node that steps through a sequence and sends every item downstream.\n"
         "\n"
-        "The sequence is the value on ``iterable`` when it provides one, otherwise the\n"
-        "integer range from ``start`` to ``end`` by ``step``. Run One sends the next item,\n"
+        "The sequence is the value on `iterable` when it provides one, otherwise the\n"
+        "integer range from `start` to `end` by `step`. Run One sends the next item,\n"
         "Run All sends every item (click again to stop), Reset rewinds. Each item leaves\n"
-        "on ``current`` with its position on ``index``; ``done`` sends True at the end.");
+        "on `current` with its position on `index`; `done` sends True at the end.");
     return text;
 }
 
@@ -413,10 +413,10 @@ nodegraph::NodeType ForLoopCollector::nodeType()
 const QString& ForLoopCollector::description()
 {
     static const QString text = QStringLiteral(
-        "Collects every value arriving on ``item`` into a list.\n"
+        "Collects every value arriving on `item` into a list.\n"
         "\n"
-        "When True arrives on ``trigger`` (wire it to a For Loop's ``done``) or Output Now\n"
-        "is pressed, a copy of the list leaves on ``result`` and the collection starts anew.\n"
+        "When True arrives on `trigger` (wire it to a For Loop's `done`) or Output Now\n"
+        "is pressed, a copy of the list leaves on `result` and the collection starts anew.\n"
         "Clear empties it by hand.");
     return text;
 }

@@ -37,7 +37,7 @@ const QString& IfElseMerge::description()
     static const QString text = QStringLiteral(
         "Ends exclusive If-Else branches and returns the first non-None value.\n"
         "\n"
-        "Default inputs are ``branch 0`` and ``branch 1``. Add/Remove grow or shrink\n"
+        "Default inputs are `branch 0` and `branch 1`. Add/Remove grow or shrink\n"
         "the last input port. AutoRun / Run match other compute nodes. Created and\n"
         "deleted together with If-Else; not listed separately in the node palette.");
     return text;

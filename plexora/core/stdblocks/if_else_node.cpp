@@ -49,7 +49,7 @@ const QString& IfElse::description()
     static const QString text = QStringLiteral(
         "An IF-ELSE control flow node with one output port per branch.\n"
         "\n"
-        "Default: one condition \u2192 two outputs (``branch 0`` if-true, ``branch 1`` else).\n"
+        "Default: one condition \u2192 two outputs (`branch 0` if-true, `branch 1` else).\n"
         "Add/Remove grow or shrink both the condition list and the matching ports\n"
         "(port count is always conditions + 1). Each port outputs True/False.");
     return text;

@@ -75,7 +75,7 @@ const QString& Kwargs::description()
     static const QString text = QStringLiteral(
         "Builds a dictionary of keyword arguments from key = value rows.\n"
         "\n"
-        "Connect ``out`` to a function node's ``**kwargs``. Add appends a row, Remove\n"
+        "Connect `out` to a function node's `**kwargs`. Add appends a row, Remove\n"
         "drops the last one. A row's value is its typed text as a Python literal, or the\n"
         "value arriving on the row's port while one is connected.");
     return text;

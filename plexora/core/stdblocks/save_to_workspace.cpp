@@ -48,8 +48,8 @@ const QString& SaveToWorkspace::description()
     static const QString text = QStringLiteral(
         "Saves a value into the Orvane workspace under a name.\n"
         "\n"
-        "The value comes from ``var`` (or the text typed on the node), the name from\n"
-        "``name`` (or the name typed on the node, \"data\" by default). Save stores it;\n"
+        "The value comes from `var` (or the text typed on the node), the name from\n"
+        "`name` (or the name typed on the node, \"data\" by default). Save stores it;\n"
         "with AutoRun on, every new value or edit saves again.");
     return text;
 }

@@ -329,10 +329,11 @@ TEST_F(ExplorerTest, BuiltInRowsShowTheirNodesDescription)
             continue; // not listed (the end node of a pair)
         window->updateNodeExplorerInfo(row);
         const QString page = window->blockDocsPanel()->browser()->toPlainText();
-        // Up to the first inline code, which the panel renders in its own way.
+        // Inline code (`name`) shows as a chip of the name alone.
         const QString firstLine =
-            builtin.description.trimmed().section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('`'), 0, 0).trimmed();
+            builtin.description.trimmed().section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('`')).trimmed();
         EXPECT_TRUE(page.contains(firstLine)) << builtin.type.className.toStdString() << ": " << page.toStdString();
+        EXPECT_FALSE(page.contains(QLatin1Char('`'))) << "every inline code is recognised: " << page.toStdString();
         EXPECT_FALSE(page.contains("No documentation available")) << builtin.type.className.toStdString();
         ++described;
     }
