@@ -315,7 +315,7 @@ TEST_F(ExplorerTest, NodeRowsShowTheirDocumentationOthersHideIt)
 TEST_F(ExplorerTest, BuiltInRowsShowTheirNodesDescription)
 {
     window->show();
-    QTreeWidgetItem* basic = rowNamed(kCategory + "Basic Nodes");
+    QTreeWidgetItem* basic = rowNamed("Basic Nodes");
     ASSERT_NE(basic, nullptr);
     int described = 0;
     for (const plexora::stdblocks::BuiltinNodeType& builtin : plexora::stdblocks::builtinNodeTypes()) {
