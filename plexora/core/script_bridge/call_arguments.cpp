@@ -65,17 +65,25 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
                 add(textOf(entry));
         }
     }
-    const auto& nonParam = nonParamCustomKeys();
-    for (const auto& [key, value] : customOf(node).items()) {
-        if (std::find(nonParam.begin(), nonParam.end(), key) != nonParam.end() || key.starts_with("_"))
-            continue;
-        add(key.starts_with("input_") && key != "input_switch" ? key.substr(6) : key);
-    }
-
     const std::vector<ParamRecord> records = parseFunctionSignature(node);
     std::map<std::string, ParamRecord> byName;
     for (const ParamRecord& record : records)
         byName[record.name] = record;
+
+    // Keys that other node kinds store ("indices", "label", ...) are still the callable's
+    // arguments where its signature names them (numpy.take's indices); a function node's own keys
+    // never are.
+    const auto& nonParam = nonParamCustomKeys();
+    auto isNodeOwnKey = [&](const std::string& key) {
+        if (std::find(nonParam.begin(), nonParam.end(), key) == nonParam.end())
+            return false;
+        return key == "info" || key == "control_panel" || key == "input_switch" || !byName.count(key);
+    };
+    for (const auto& [key, value] : customOf(node).items()) {
+        if (isNodeOwnKey(key) || key.starts_with("_"))
+            continue;
+        add(key.starts_with("input_") && key != "input_switch" ? key.substr(6) : key);
+    }
     auto byCallOrder = [](const std::string& a, const std::string& b) { return portCallOrder(a) < portCallOrder(b); };
     std::vector<std::string> ordered;
     std::set<std::string> placed;

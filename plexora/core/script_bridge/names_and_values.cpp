@@ -17,6 +17,21 @@ bool isMainValuePort(const std::string& port)
 
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
+// Whether the Pillow module `module` has the attribute `name`. Only Pillow's own modules are
+// imported to answer; when Pillow cannot be imported the name is taken on trust.
+bool pillowHasConstant(const std::string& module, const std::string& name)
+{
+    if (module != "PIL" && !module.starts_with("PIL."))
+        return true;
+    try {
+        return py::hasattr(py::module_::import(module.c_str()), name.c_str());
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        return true;
+    }
+}
+
 // "[A-Z][A-Z0-9_]+", the whole text.
 bool isEnumName(const std::string& value)
 {
@@ -238,8 +253,9 @@ std::optional<std::string> GraphToCodeConverter::enumConstantExpr(const std::str
     if (path.starts_with("PIL.") || lowered.starts_with("pil.")) {
         const size_t dot = path.rfind('.');
         const std::string module = dot == std::string::npos ? "PIL.Image" : path.substr(0, dot);
-        // The module comes from the session's type text: only a dotted name may stand there.
-        if (!pytext::isDottedName(module))
+        // The module comes from the session's type text: only a dotted name may stand there, and
+        // only a constant the module has ("RGB" is a mode's text, not PIL.Image.RGB).
+        if (!pytext::isDottedName(module) || !pillowHasConstant(module, value))
             return std::nullopt;
         return module + "." + value;
     }

@@ -76,6 +76,9 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     ({"kwarg_z": "1", "arg_1": "2", "x": "3", "**kwargs": "4"}, None, ["2", "x=3", "kwarg_z=1"]),
     ({"sigma": "1", "input_sigma": "2", "_hidden": "3", "label": "4", "input_switch": "True"}, None, ["sigma=1"]),
     ({"x=1,y": "2", "ok": "3"}, None, ["ok=3"]),
+    # Keys other node kinds store are arguments where the signature names them (numpy.take).
+    ({"a": "[10, 20, 30]", "indices": "[2, 0]", "label": "x"}, "(a, indices, axis=None)", ["[10, 20, 30]", "[2, 0]"]),
+    ({"x": "1", "label": "'t'"}, "(x, label=None)", ["1", "label='t'"]),
 ])
 def test_argument_lists(bridge, custom, signature, expected):
     assert params(bridge, custom, signature) == expected
@@ -110,4 +113,21 @@ def test_unresolved_nodes_keep_the_script_runnable(convert, run_script):
     code, _ = convert({"nodes": {"n": {"name": "!!!"}}})
     assert code.split("\n")[-5:-2] == ["    # Function: !!! ()", "    # Unable to determine function name for !!!",
                                        "    node = None"]
+    run_script(code)
+
+
+@pytest.mark.parametrize("node_type, name, expected", [
+    ("PIL.Image.functions.resize.PIL_Image_functions_resizeNode", "NEAREST", "PIL.Image.NEAREST"),
+    ("PIL.Image.functions.new.PIL_Image_functions_newNode", "RGB", None),
+    ("cv2.functions.blur.cv2_functions_blurNode", "BORDER_DEFAULT", "cv2.BORDER_DEFAULT"),
+])
+def test_enum_constants_only_where_the_module_has_them(bridge, node_type, name, expected):
+    assert bridge.GraphToCodeConverter()._enum_constant_expr(name, {"type_": node_type}) == expected
+
+
+def test_a_typed_pillow_mode_runs_in_the_script(convert, run_script):
+    node = {"type_": "PIL.Image.functions.new.PIL_Image_functions_newNode", "name": "new",
+            "custom": {"info": "Function: new(mode, size, color=0)", "mode": "RGB", "size": "(4, 3)"}}
+    code, _ = convert({"nodes": {"n": node}})
+    assert "'RGB'" in code and "PIL.Image.RGB" not in code
     run_script(code)
