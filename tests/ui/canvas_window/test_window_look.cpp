@@ -1,5 +1,6 @@
 // The Properties dock, the Undo History window and the file dialogs follow the host's theme and
-// open at a size that shows their content.
+// open at a size that shows their content. With PLEXORA_NODE_SHOTS set to a folder, a picture of
+// the window with the dock open is written there in each theme (window_dark.png, window_light.png).
 
 #include "window_fixture.hpp"
 
@@ -16,6 +17,7 @@
 #include "nodegraph/widgets/properties_bin/properties_bin_widget.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -93,6 +95,8 @@ TEST_F(WindowLookTest, ThePropertiesDockIsThemedAndShowsItsLabelsAndFieldsWhole)
         QWidget* bin = dock->widget();
         ASSERT_TRUE(dock->isVisible());
         const QImage shot = dock->grab().toImage();
+        if (const QByteArray dir = qgetenv("PLEXORA_NODE_SHOTS"); !dir.isEmpty())
+            window->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("window_%1.png").arg(theme)), "PNG", 0);
         if (theme == QLatin1String("dark")) {
             EXPECT_LT(whiteShare(shot), 0.01) << "no unstyled white area";
         } else {
