@@ -61,7 +61,10 @@ protected:
     {
         QPainter painter(this);
         const QRect area = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
+        // The theme's text colour, muted, so it reads on light and dark panels alike.
+        QColor muted = palette().color(foregroundRole());
+        muted.setAlphaF(0.6f);
+        painter.setPen(muted);
         painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
     }
@@ -95,7 +98,6 @@ NodePropEditorWidget::NodePropEditorWidget(BaseNode& node, QWidget* parent)
     , m_typeLabel(new TypeLabel())
     , m_tab(new QTabWidget())
 {
-    m_typeLabel->setStyleSheet(QStringLiteral("QLabel { color: rgba(200,200,200,170); }"));
     m_nameEdit->setToolTip(tr("Node name"));
     m_nameEdit->setCursorPosition(0); // a name longer than the field shows its start
     connect(m_nameEdit, &QLineEdit::editingFinished, this, [this] {
