@@ -8,6 +8,26 @@
 #include <algorithm>
 
 namespace nodegraph {
+namespace {
+
+/// While the undo stack replays a step, a node's reply (a field showing what a pipe brought) runs
+/// unrecorded: a push in the middle of a replay would drop the very step being replayed.
+class ReplayScope {
+public:
+    explicit ReplayScope(NodeGraph& graph)
+        : m_graph(graph)
+    {
+        m_graph.beginPropertyReaction();
+    }
+    ~ReplayScope() { m_graph.endPropertyReaction(); }
+    ReplayScope(const ReplayScope&) = delete;
+    ReplayScope& operator=(const ReplayScope&) = delete;
+
+private:
+    NodeGraph& m_graph;
+};
+
+} // namespace
 
 PortRef PortRef::of(const Port* port)
 {
@@ -134,11 +154,18 @@ PipeCommand::PipeCommand(NodeGraph& graph, Port* out, Port* in, bool connect, QU
 
 void PipeCommand::redo()
 {
+    if (!m_ran) {
+        m_ran = true;
+        m_connect ? link() : unlink();
+        return;
+    }
+    const ReplayScope replay(m_graph);
     m_connect ? link() : unlink();
 }
 
 void PipeCommand::undo()
 {
+    const ReplayScope replay(m_graph);
     m_connect ? unlink() : link();
 }
 

@@ -84,6 +84,7 @@ private:
     bool m_connect;
     std::size_t m_outIndex = 0;
     std::size_t m_inIndex = 0;
+    bool m_ran = false;
 };
 
 /// A property value changes. The first run records the replies: properties that nodes changed

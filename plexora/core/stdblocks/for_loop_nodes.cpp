@@ -331,8 +331,10 @@ void ForLoop::updateInputWidget(const QString& portName, py::object value)
         m_complete = false;
         refreshIterableWarning();
     }
+    // The field mirrors what arrived (or the default after a disconnect): no edit of the user's,
+    // so no undo step of its own.
     if (get_widget(textInputOf(portName)) || (!nodeView() && has_property(textInputOf(portName))))
-        setInputText(textInputOf(portName), value.is_none() ? QString() : QString::fromStdString(pyStr(value)));
+        showDisplayText(textInputOf(portName), value.is_none() ? QString() : QString::fromStdString(pyStr(value)));
 }
 
 void ForLoop::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)

@@ -378,10 +378,11 @@ void SliderNode<Number>::updateInputWidget(const QString& portName, py::object v
         }
     }
     {
-        // The range update follows once, below.
+        // The range update follows once, below. The field mirrors the value that arrived: no
+        // undo step of its own.
         const QScopedValueRollback<bool> updating(m_updating, true);
         try {
-            setInputText(portName, display);
+            showDisplayText(portName, display);
         } catch (const std::exception&) {
             try {
                 set_property(portName, nodegraph::fromQString(display));

@@ -64,6 +64,23 @@ UNDO_SCRIPT = textwrap.dedent('''
     assert status() == 'Undone: Property "filename"', status()
     plexora.run_command("redo")
 
+    # A value arriving at a For Loop's or a slider's range field shows there without an undo step:
+    # undo takes back the edit that sent it.
+    source = plexora.add_node("basic.variable.VAR", 0, 900)
+    loop = plexora.add_node("basic.forloop.ForLoop", 400, 900)
+    slider = plexora.add_node("basic.intslider.IntSlider", 400, 1200)
+    plexora.set_node_property(source, "var_value", "7")
+    for target, port, field in ((loop, "end", "input_end"), (slider, "end", "end")):
+        plexora.connect(source, "out", target, port)
+        assert plexora.node_property(target, field) == "7", (field, plexora.node_property(target, field))
+        plexora.run_command("undo")
+        assert status() == "Undone: Connect Ports", status()
+        plexora.run_command("redo")
+    plexora.set_node_property(source, "var_value", "8")
+    plexora.run_command("undo")
+    assert status() == 'Undone: Property "var_value"', status()
+    assert plexora.node_property(loop, "input_end") == "7" and plexora.node_property(slider, "end") == "7"
+
     # Nothing to read: the reading node fails and names the path; the next node says why once.
     missing = os.path.join(os.environ["HOME"], "missing.png")
     unread = plexora.add_node(imread, 0, 600)

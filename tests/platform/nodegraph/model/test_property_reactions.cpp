@@ -115,5 +115,42 @@ TEST_F(PropertyReactions, StoredValuesReachANodeBeforeItJoinsAGraph)
     EXPECT_EQ(graph->undo_stack()->count(), steps);
 }
 
+/// Shows in "shown" how many pipes arrive, as a field mirroring its input would.
+class EchoNode : public BaseNode {
+public:
+    static NodeType nodeType() { return {QStringLiteral("test.echo"), QStringLiteral("Echo"), QStringLiteral("EchoNode")}; }
+    EchoNode()
+        : BaseNode(nodeType())
+    {
+        add_input(QStringLiteral("in"));
+        add_output(QStringLiteral("out"));
+        create_property(QStringLiteral("shown"), 0);
+    }
+    void on_input_connected(Port* in, Port*) override { show(in); }
+    void on_input_disconnected(Port* in, Port*) override { show(in); }
+
+private:
+    void show(Port* in) { set_property(QStringLiteral("shown"), static_cast<int>(in->connected_ports().size())); }
+};
+
+TEST_F(ModelTest, AReplyToAPipeReplayedByUndoOrRedoKeepsTheHistory)
+{
+    graph->register_node<EchoNode>();
+    BaseNode* a = graph->create_node(EchoNode::nodeType().type());
+    BaseNode* b = graph->create_node(EchoNode::nodeType().type());
+    a->get_output(QStringLiteral("out"))->connect_to(b->get_input(QStringLiteral("in")));
+    const int steps = graph->undo_stack()->count();
+    ASSERT_EQ(b->get_property(QStringLiteral("shown")), 1);
+    // The reply to each replay runs unrecorded: the stack keeps the pipe's step to redo.
+    for (int round = 0; round < 2; ++round) {
+        graph->undo_stack()->undo();
+        EXPECT_EQ(b->get_property(QStringLiteral("shown")), 0);
+        EXPECT_EQ(graph->undo_stack()->count(), steps);
+        graph->undo_stack()->redo();
+        EXPECT_EQ(b->get_property(QStringLiteral("shown")), 1);
+        EXPECT_EQ(graph->undo_stack()->count(), steps);
+    }
+}
+
 } // namespace
 } // namespace nodegraph::testing
