@@ -185,7 +185,12 @@ TEST_F(BackgroundLoaderTest, ReportsEachLoaderInOrderOffTheMainThread)
     EXPECT_EQ(m_events, expected);
     const std::vector<std::pair<std::string, bool>> expectedCalls{{"alpha", false}, {"empty", false}, {"unnamed", false}};
     EXPECT_EQ(calls(), expectedCalls);
-    // Each side logs in its own order; the two threads may interleave.
+    // Each side logs in its own order; the two threads may interleave. The worker's last line
+    // follows the signal it sends, so it may come after the run's end.
+    ASSERT_TRUE(waitUntil([this] {
+        py::gil_scoped_acquire gil;
+        return records().size() >= 4;
+    }));
     const auto logged = records();
     ASSERT_EQ(logged.size(), 4u);
     auto position = [&logged](const std::string& message) {
