@@ -62,7 +62,10 @@ py::object SafeImread::operator()(py::handle filename, py::handle flags) const
                       "TIFF %s could not be read with a non-OpenCV decoder; skipping cv2.imread to avoid a "
                       "possible crash (PhotometricInterpretation=CFA/32803).",
                       {path});
-        return py::none();
+        // Nothing was read: the reading node fails here, naming the file, rather than passing
+        // None on as its image.
+        raise(PyExc_ValueError, "Could not read the TIFF image " + py::repr(path).cast<std::string>()
+                                    + ": it is a CFA image that no decoder other than OpenCV could read");
     }
 
     py::object result = flags.is_none() ? m_original(path) : m_original(path, flags);

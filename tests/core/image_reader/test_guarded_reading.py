@@ -1,5 +1,6 @@
 import logging
 import pathlib
+import re
 
 import numpy as np
 import pytest
@@ -162,12 +163,13 @@ def test_cfa_file_with_two_samples_per_pixel_reads_its_grey_samples(reader, tmp_
     assert original.calls == []
 
 
-def test_cfa_file_without_fallback_libraries_gives_none(reader, tmp_path, caplog_root,
-                                                       no_fallback_libraries):
+def test_cfa_file_without_fallback_libraries_fails_naming_the_file(reader, tmp_path, caplog_root,
+                                                                  no_fallback_libraries):
     path = str(tmp_path / "cfa.tif")
     (tmp_path / "cfa.tif").write_bytes(tiff_header(b"MM", True, 32803))
     original = RecordingReader()
-    assert reader.wrap_cv2_imread(original)(path) is None
+    with pytest.raises(ValueError, match="Could not read the TIFF image " + re.escape(repr(path))):
+        reader.wrap_cv2_imread(original)(path)
     assert original.calls == []
     warnings = [r for r in caplog_root.records if r.levelno == logging.WARNING]
     assert [r.getMessage() for r in warnings] == [WARNING % path]
