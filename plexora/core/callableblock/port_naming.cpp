@@ -16,7 +16,8 @@ namespace plexora::callable {
 
 QString widgetNameForInputPort(const QString& portName)
 {
-    if (portName == QLatin1String("switch") || nodegraph::NodeModel::standardNames().contains(portName))
+    if (portName == QLatin1String("switch") || portName == QLatin1String("info")
+        || portName == QLatin1String("control_panel") || nodegraph::NodeModel::standardNames().contains(portName))
         return QStringLiteral("input_") + portName;
     return portName;
 }

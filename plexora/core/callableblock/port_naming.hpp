@@ -14,8 +14,8 @@ class BaseNode;
 namespace plexora::callable {
 
 /// The property (and widget) name of an input port's field. A port named like one of the node's
-/// own properties ("switch" and the node model's standard ones: "name", "color", "width", "pos",
-/// ...) has its field under "input_<name>", so the parameter's value and the node's own property
+/// own properties ("switch", its documentation "info", "control_panel" and the node model's
+/// standard ones: "name", "color", "width", "pos", ...) has its field under "input_<name>", so the parameter's value and the node's own property
 /// stay apart; every other name is unchanged.
 QString widgetNameForInputPort(const QString& portName);
 

@@ -134,7 +134,9 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
             return *expr;
     const Json& node = m_nodes.at(nodeId);
     const Json& custom = customOf(node);
-    const Json* value = findKey(custom, portName);
+    // A function node keeps its documentation under "info": a parameter of that name has its
+    // field under "input_info".
+    const Json* value = portName == "info" || portName == "control_panel" ? nullptr : findKey(custom, portName);
     if (!value)
         value = findKey(custom, "input_" + portName);
     if (!value)

@@ -80,6 +80,7 @@ TEST_F(Helpers, KeywordNames)
     EXPECT_EQ(widgetNameForInputPort("sigma"), QStringLiteral("sigma"));
     // The node's own properties keep their names; a parameter named like one has its field apart.
     EXPECT_EQ(widgetNameForInputPort("color"), QStringLiteral("input_color"));
+    EXPECT_EQ(widgetNameForInputPort("info"), QStringLiteral("input_info"));
     EXPECT_EQ(widgetNameForInputPort("name"), QStringLiteral("input_name"));
     EXPECT_EQ(widgetNameForInputPort("width"), QStringLiteral("input_width"));
     EXPECT_EQ(widgetNameForInputPort("pos"), QStringLiteral("input_pos"));

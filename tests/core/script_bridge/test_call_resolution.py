@@ -79,6 +79,8 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     # Keys other node kinds store are arguments where the signature names them (numpy.take).
     ({"a": "[10, 20, 30]", "indices": "[2, 0]", "label": "x"}, "(a, indices, axis=None)", ["[10, 20, 30]", "[2, 0]"]),
     ({"x": "1", "label": "'t'"}, "(x, label=None)", ["1", "label='t'"]),
+    # A parameter named like the node's documentation has its field under input_info.
+    ({"x": "1", "input_info": "'note'"}, "(x, info=None)", ["1", "info='note'"]),
 ])
 def test_argument_lists(bridge, custom, signature, expected):
     assert params(bridge, custom, signature) == expected
