@@ -4,12 +4,7 @@
 // folder, a picture of each kind in each theme is written there (the committed ones are in
 // node_shots/ beside this file).
 
-#include "window_fixture.hpp"
-
-#include "host/app_context.hpp"
-#include "host/host_python.hpp"
-#include "host/host_window.hpp"
-#include "host/theme_manager.hpp"
+#include "host_window_fixture.hpp"
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
@@ -179,30 +174,13 @@ QStringList layoutFaults(const NodeItem& item)
     return faults;
 }
 
-class NodeFitTest : public WindowTest {
+class NodeFitTest : public HostWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        orvane::installHostPython();
-        orvane::installQtShim();
-        host = std::make_unique<orvane::HostWindow>(home->path());
-        window = makeWindow(py::cast(host->context(), py::return_value_policy::reference));
-        window->resize(1400, 900);
+        HostWindowTest::SetUp();
         run(kFunctionClasses);
         window->addNodeClasses(ns["function_classes"]);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        host.reset();
-        WindowTest::TearDown();
-    }
-
-    void setTheme(const QString& theme)
-    {
-        host->context()->themeManager()->setTheme(theme);
-        pump();
     }
 
     /// Every kind the explorer offers (function nodes included); If-Else brings its paired end.
@@ -226,9 +204,6 @@ protected:
         const QString file = QStringLiteral("%1_%2.png").arg(theme, QString(type).replace(QLatin1Char('/'), QLatin1Char('_')));
         viewer->grab(area).save(QDir(QString::fromLocal8Bit(dir)).filePath(file), "PNG", 0);
     }
-
-    std::unique_ptr<orvane::HostWindow> host;
-    std::unique_ptr<Plexora> window;
 };
 
 TEST_F(NodeFitTest, EveryNodeKindFitsItsWidgetsLabelsAndTextsInBothThemes)

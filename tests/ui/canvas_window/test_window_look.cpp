@@ -2,12 +2,7 @@
 // open at a size that shows their content. With PLEXORA_NODE_SHOTS set to a folder, a picture of
 // the window with the dock open is written there in each theme (window_dark.png, window_light.png).
 
-#include "window_fixture.hpp"
-
-#include "host/app_context.hpp"
-#include "host/host_python.hpp"
-#include "host/host_window.hpp"
-#include "host/theme_manager.hpp"
+#include "host_window_fixture.hpp"
 
 #include "support/prompts.hpp"
 
@@ -33,28 +28,12 @@ namespace {
 
 using nodegraph::BaseNode;
 
-class WindowLookTest : public WindowTest {
+class WindowLookTest : public HostWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        orvane::installHostPython();
-        orvane::installQtShim();
-        host = std::make_unique<orvane::HostWindow>(home->path());
-        window = makeWindow(py::cast(host->context(), py::return_value_policy::reference));
-        window->resize(1400, 900);
+        HostWindowTest::SetUp();
         window->show();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        host.reset();
-        WindowTest::TearDown();
-    }
-    void setTheme(const QString& theme)
-    {
-        host->context()->themeManager()->setTheme(theme);
-        pump();
     }
     /// A function node whose type string is longer than the panel shows.
     BaseNode* functionNode()
@@ -64,8 +43,6 @@ protected:
         const QString type = window->addNodeClasses(ns["classes"]).front()->typeString();
         return window->graph()->create_node(type, {}, false, QPointF(0, 0));
     }
-    std::unique_ptr<orvane::HostWindow> host;
-    std::unique_ptr<Plexora> window;
 };
 
 /// Share of the image's pixels that are nearly white.
