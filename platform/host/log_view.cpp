@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace py = pybind11;
@@ -47,7 +48,7 @@ LogView::LogView(QWidget* parent) : QWidget(parent), m_view(new QPlainTextEdit),
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    connect(this, &LogView::recordArrived, this, &LogView::appendRecord, Qt::QueuedConnection);
+    connect(this, &LogView::recordArrived, this, &LogView::queueRecord, Qt::QueuedConnection);
 
     py::gil_scoped_acquire gil;
     py::dict scope;
@@ -74,20 +75,38 @@ LogView::~LogView()
     }
 }
 
-QString LogView::text() const { return m_view->toPlainText(); }
-
-void LogView::appendRecord(const QString& line, int level)
+QString LogView::text() const
 {
+    const_cast<LogView*>(this)->showQueued();
+    return m_view->toPlainText();
+}
+
+void LogView::queueRecord(const QString& line, int level)
+{
+    if (m_queued.empty())
+        QTimer::singleShot(0, this, &LogView::showQueued);
+    m_queued.push_back({line, level});
+}
+
+void LogView::showQueued()
+{
+    if (m_queued.empty())
+        return;
     const HostPalette palette = hostPalette(m_theme);
-    QTextCharFormat format;
-    format.setForeground(level >= kWarningLevel + 10 ? palette.error
-                         : level >= kWarningLevel    ? palette.string
-                                                     : palette.text);
     QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (!m_view->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line, format);
+    for (const Record& record : m_queued) {
+        QTextCharFormat format;
+        format.setForeground(record.level >= kWarningLevel + 10 ? palette.error
+                             : record.level >= kWarningLevel    ? palette.string
+                                                                : palette.text);
+        if (!m_view->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(record.line, format);
+    }
+    cursor.endEditBlock();
+    m_queued.clear();
     m_view->ensureCursorVisible();
 }
 

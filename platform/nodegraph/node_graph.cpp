@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace nodegraph {
 
@@ -424,18 +425,30 @@ void NodeGraph::showContextMenu(const QString& menu, const QPoint& globalPos, Ba
 
 QString NodeGraph::uniqueName(const QString& base) const
 {
-    if (!get_node_by_name(base))
+    // One pass over the names: is the base taken, and which numbered forms ("base n") are.
+    const QString prefix = base + QLatin1Char(' ');
+    bool baseTaken = false;
+    std::vector<bool> numberTaken(m_order.size() + 2, false);
+    for (const BaseNode* node : m_order) {
+        const QString name = node->name();
+        if (name == base) {
+            baseTaken = true;
+        } else if (name.startsWith(prefix)) {
+            const QStringView suffix = QStringView(name).mid(prefix.size());
+            bool isNumber = false;
+            const qulonglong n = suffix.toULongLong(&isNumber);
+            // Only the exact form counts ("base 01" does not take "base 1").
+            if (isNumber && n < numberTaken.size() && suffix == QString::number(n))
+                numberTaken[n] = true;
+        }
+    }
+    if (!baseTaken)
         return base;
-    QSet<QString> taken;
-    taken.reserve(static_cast<qsizetype>(m_order.size()));
-    for (const BaseNode* node : m_order)
-        taken.insert(node->name());
-    QString name;
-    int n = 1;
-    do {
-        name = QStringLiteral("%1 %2").arg(base).arg(n++);
-    } while (taken.contains(name));
-    return name;
+    // n nodes leave at least one of "base 1" ... "base n+1" free.
+    std::size_t n = 1;
+    while (numberTaken[n])
+        ++n;
+    return prefix + QString::number(n);
 }
 
 QString NodeGraph::newNodeId() const

@@ -27,6 +27,18 @@ TEST_F(Graph, CreatedNodesGetUniqueIdsNamesAndTypeStrings)
                                        "selection +Source 1 -Source"}));
 }
 
+TEST_F(Graph, ANewNameTakesTheFirstFreeNumber)
+{
+    source();                                    // "Source"
+    BaseNode* one = source();                    // "Source 1"
+    source(QStringLiteral("Source 01"));         // not the same name as "Source 1"
+    source(QStringLiteral("Source 3"));
+    one->set_name(QStringLiteral("renamed"));    // frees "Source 1"
+    EXPECT_EQ(source()->name(), QStringLiteral("Source 1"));
+    EXPECT_EQ(source()->name(), QStringLiteral("Source 2"));
+    EXPECT_EQ(source()->name(), QStringLiteral("Source 4"));
+}
+
 TEST_F(Graph, UnknownTypeRaisesAndAddsNothing)
 {
     EXPECT_THROW(graph->create_node(QStringLiteral("test.nodes.Missing")), NodeCreationError);
