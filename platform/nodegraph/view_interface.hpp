@@ -86,6 +86,10 @@ public:
     /// While held, ports come and go without a layout each; releasing lays the node out once.
     /// Restoring thousands of stored ports holds it, so that loading stays linear.
     virtual void holdLayout(bool /*hold*/) {}
+    /// The node's view is held from its construction until the node first enters the graph's
+    /// view, so that building it costs one layout; this ends that hold. True when it laid the
+    /// node out.
+    virtual bool endBuildHold() { return false; }
 
     /// Makes an embedded widget, adds it below the existing ones and redraws the node. The
     /// widget's value_changed(name, value) must call BaseNode::set_property(name, value).

@@ -137,6 +137,8 @@ void GraphViewAdapter::nodeAdded(BaseNode& node)
     }
     item->set_id(node.id());
     m_viewer->add_node(item, node.pos());
+    if (NodeView* view = node.nodeView(); view && view->endBuildHold())
+        return;
     item->draw_node();
 }
 

@@ -244,7 +244,40 @@ void NodeItem::set_widget_order(const QStringList& names)
 
 void NodeItem::draw_node()
 {
+    if (m_layoutHolds > 0) {
+        m_layoutDue = true;
+        return;
+    }
     m_drawNodeHook(*this);
+}
+
+bool NodeItem::holdLayout(bool hold)
+{
+    if (hold) {
+        ++m_layoutHolds;
+        return false;
+    }
+    if (m_layoutHolds == 0 || --m_layoutHolds > 0 || !m_layoutDue)
+        return false;
+    m_layoutDue = false;
+    // Placing a widget may restyle it (its frame's title alignment), which can change its size:
+    // lay out again until the widgets keep their sizes, as the passes of an unheld build would.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QList<QSizeF> before = widgetSizes();
+        draw_node();
+        if (widgetSizes() == before)
+            break;
+    }
+    return true;
+}
+
+QList<QSizeF> NodeItem::widgetSizes() const
+{
+    QList<QSizeF> sizes;
+    sizes.reserve(m_widgets.size());
+    for (const auto& [name, widget] : m_widgets)
+        sizes.append(widget->size());
+    return sizes;
 }
 
 void NodeItem::set_layout_direction(int direction)

@@ -93,8 +93,14 @@ public:
     void set_widget_order(const QStringList& names);
 
     // --- layout ----------------------------------------------------------------------------
-    /// Relayouts through the per-item slot.
+    /// Relayouts through the per-item slot; while the layout is held, only notes that one is due.
     void draw_node() override;
+    /// Holds (true) or releases (false) the layout; holds nest. Releasing the last hold lays the
+    /// item out once if a layout came due meanwhile. A node being built adds its ports and
+    /// widgets one by one: held, it is laid out once instead of after every one of them.
+    /// True when this call laid the item out.
+    bool holdLayout(bool hold);
+    bool layoutHeld() const { return m_layoutHolds > 0; }
     /// The per-item draw_node slot; its default calls `hooks().drawNode`.
     HookSlot<void(NodeItem&)>& drawNodeHook() { return m_drawNodeHook; }
     /// LayoutDirectionEnum value.
@@ -147,6 +153,7 @@ private:
     PortItem* addPort(int portType, const QString& name, bool multiPort, bool displayName,
                       bool locked);
     void deletePort(PortItem* port);
+    QList<QSizeF> widgetSizes() const;
 
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;
@@ -161,6 +168,8 @@ private:
     bool m_proxyMode = false;
     bool m_proxySwitchPending = false;
     bool m_layoutPending = false;
+    int m_layoutHolds = 0;
+    bool m_layoutDue = false;
     double m_proxyModeThreshold = 70.0;
 };
 

@@ -58,6 +58,15 @@ NodeItemView::NodeItemView(BaseNode& node, NodeViewKind kind)
     m_item.reset(m_isBackdrop ? new BackdropNodeItem(name) : new NodeItem(name));
     m_item->setNode(&node);
     m_item->set_type_(node.type_());
+    m_item->holdLayout(true);
+}
+
+bool NodeItemView::endBuildHold()
+{
+    if (!m_buildHold)
+        return false;
+    m_buildHold = false;
+    return m_item->holdLayout(false);
 }
 
 NodeItemView::~NodeItemView() = default;
@@ -142,8 +151,7 @@ PortItem* NodeItemView::addPort(Port& port)
             painter(p, rect, map);
         });
     }
-    if (!m_layoutHeld)
-        m_item->draw_node();
+    m_item->draw_node();
     return item;
 }
 
@@ -153,17 +161,13 @@ void NodeItemView::removePort(Port& port)
         item->port_type() == PortTypeEnum::IN ? m_item->delete_input(item)
                                               : m_item->delete_output(item);
         port.setView(nullptr);
-        if (!m_layoutHeld)
-            m_item->draw_node();
+        m_item->draw_node();
     }
 }
 
 void NodeItemView::holdLayout(bool hold)
 {
-    const bool released = m_layoutHeld && !hold;
-    m_layoutHeld = hold;
-    if (released)
-        m_item->draw_node();
+    m_item->holdLayout(hold);
 }
 
 void NodeItemView::portChanged(Port& port)

@@ -23,6 +23,7 @@ public:
     void removePort(Port& port) override;
     void portChanged(Port& port) override;
     void holdLayout(bool hold) override;
+    bool endBuildHold() override;
 
     NodeBaseWidget* addEmbeddedWidget(const EmbeddedWidgetSpec& spec) override;
     NodeBaseWidget* embeddedWidget(const QString& name) const override;
@@ -37,7 +38,9 @@ private:
     BaseNode& m_node;
     std::unique_ptr<NodeItem> m_item;
     bool m_isBackdrop;
-    bool m_layoutHeld = false;
+    /// Set from construction until the node first enters the view: the node's ports and widgets
+    /// are being added and one layout at the end does for all of them.
+    bool m_buildHold = true;
 };
 
 } // namespace nodegraph
