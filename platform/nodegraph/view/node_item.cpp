@@ -4,6 +4,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QHash>
 
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
@@ -269,6 +270,63 @@ bool NodeItem::holdLayout(bool hold)
             break;
     }
     return true;
+}
+
+namespace {
+
+/// Sizes of embedded widgets as a freshly built node settles them, by NodeItem::measureKey. A
+/// node's build is deterministic, so an identical widget of a node of the same type settles at
+/// the same size.
+QHash<QString, QSizeF>& measuredSizes()
+{
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+
+} // namespace
+
+void NodeItem::beginBuild()
+{
+    m_building = true;
+    holdLayout(true);
+}
+
+bool NodeItem::endBuild()
+{
+    if (!m_building)
+        return false;
+    QList<NodeBaseWidget*> deferred;
+    for (QGraphicsItem* child : childItems()) {
+        auto* widget = qobject_cast<NodeBaseWidget*>(child->toGraphicsObject());
+        if (widget && !widget->isEmbedded())
+            deferred.append(widget);
+    }
+    for (NodeBaseWidget* widget : deferred) {
+        const QString key = get_widget(widget->get_name()) == widget ? measureKey(*widget) : QString();
+        const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
+        if (measured != measuredSizes().constEnd())
+            widget->takeMeasuredSize(*measured);
+        else
+            widget->embed();
+    }
+    m_building = false;
+    const bool laidOut = holdLayout(false);
+    for (const auto& [name, widget] : m_widgets) {
+        if (!widget->isEmbedded() || !deferred.contains(widget))
+            continue;
+        const QString key = measureKey(*widget);
+        if (!key.isEmpty())
+            measuredSizes().insert(key, widget->size());
+    }
+    return laidOut;
+}
+
+QString NodeItem::measureKey(const NodeBaseWidget& widget) const
+{
+    const QString own = widget.sizeKey();
+    if (own.isEmpty())
+        return {};
+    return type_() + QLatin1Char('\x1f') + widget.get_name() + QLatin1Char('\x1f') + own;
 }
 
 QList<QSizeF> NodeItem::widgetSizes() const

@@ -101,6 +101,15 @@ public:
     /// True when this call laid the item out.
     bool holdLayout(bool hold);
     bool layoutHeld() const { return m_layoutHolds > 0; }
+
+    /// Starts the node's build: the layout is held, and widgets made meanwhile defer their
+    /// embedding (see NodeBaseWidget).
+    void beginBuild();
+    /// Ends the build: each deferred widget takes the size measured for an identical widget of
+    /// a node of the same type, or is embedded now; the held layout is released (true when that
+    /// laid the item out); then the sizes of its embedded widgets are noted for the next ones.
+    bool endBuild();
+    bool building() const { return m_building; }
     /// The per-item draw_node slot; its default calls `hooks().drawNode`.
     HookSlot<void(NodeItem&)>& drawNodeHook() { return m_drawNodeHook; }
     /// LayoutDirectionEnum value.
@@ -154,6 +163,8 @@ private:
                       bool locked);
     void deletePort(PortItem* port);
     QList<QSizeF> widgetSizes() const;
+    /// The key under which a widget's measured size is kept; empty when its kind has none.
+    QString measureKey(const NodeBaseWidget& widget) const;
 
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;
@@ -170,6 +181,7 @@ private:
     bool m_layoutPending = false;
     int m_layoutHolds = 0;
     bool m_layoutDue = false;
+    bool m_building = false;
     double m_proxyModeThreshold = 70.0;
 };
 

@@ -58,15 +58,12 @@ NodeItemView::NodeItemView(BaseNode& node, NodeViewKind kind)
     m_item.reset(m_isBackdrop ? new BackdropNodeItem(name) : new NodeItem(name));
     m_item->setNode(&node);
     m_item->set_type_(node.type_());
-    m_item->holdLayout(true);
+    m_item->beginBuild();
 }
 
 bool NodeItemView::endBuildHold()
 {
-    if (!m_buildHold)
-        return false;
-    m_buildHold = false;
-    return m_item->holdLayout(false);
+    return m_item->endBuild();
 }
 
 NodeItemView::~NodeItemView() = default;

@@ -38,9 +38,6 @@ private:
     BaseNode& m_node;
     std::unique_ptr<NodeItem> m_item;
     bool m_isBackdrop;
-    /// Set from construction until the node first enters the view: the node's ports and widgets
-    /// are being added and one layout at the end does for all of them.
-    bool m_buildHold = true;
 };
 
 } // namespace nodegraph

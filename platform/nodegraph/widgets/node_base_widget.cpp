@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <stdexcept>
 
+#include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "common/guard.hpp"
 
@@ -15,10 +16,75 @@ NodeBaseWidget::NodeBaseWidget(QGraphicsItem* parent, const QString& name, const
     m_groupBox = new NodeGroupBox(label);
     // Embedded widgets sit on the node's own painted body: no window background of their own.
     m_groupBox->setAttribute(Qt::WA_TranslucentBackground);
-    setWidget(m_groupBox);
     // Rendering a widget through its proxy is the dearest part of a frame; keep the picture
     // until the widget changes.
     setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    const auto* node = qgraphicsitem_cast<const NodeItem*>(parent);
+    if (!node || !node->building())
+        setWidget(m_groupBox);
+}
+
+NodeBaseWidget::~NodeBaseWidget()
+{
+    // An embedded frame goes with the proxy; a deferred one belongs to nobody else.
+    if (!isEmbedded())
+        delete m_groupBox;
+}
+
+void NodeBaseWidget::embed()
+{
+    if (isEmbedded())
+        return;
+    // Embedding follows the frame's visibility; the proxy's own (proxy mode, collapsed
+    // parameters) is what holds.
+    const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
+    if (m_measuredSize) {
+        // The node is laid out around this size: the frame takes it, and the proxy from it.
+        m_groupBox->resize(size().toSize());
+        setWidget(m_groupBox);
+    } else {
+        setWidget(m_groupBox);
+        fitToFrame();
+    }
+    if (!shown) {
+        setVisible(false);
+        m_groupBox->hide();
+    }
+}
+
+void NodeBaseWidget::takeMeasuredSize(const QSizeF& size)
+{
+    if (isEmbedded())
+        return;
+    m_measuredSize = true;
+    m_sizingDeferred = true;
+    resize(size);
+    m_sizingDeferred = false;
+    // Forget the hints the resize read without the frame, so the next one asked for embeds it
+    // (the base's own call: the widget's would resize again).
+    QGraphicsLayoutItem::updateGeometry();
+}
+
+QSizeF NodeBaseWidget::sizeHint(Qt::SizeHint which, const QSizeF& constraint) const
+{
+    if (!isEmbedded() && !m_sizingDeferred)
+        const_cast<NodeBaseWidget*>(this)->embed();
+    return QGraphicsProxyWidget::sizeHint(which, constraint);
+}
+
+void NodeBaseWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    embed();
+    QGraphicsProxyWidget::paint(painter, option, widget);
+}
+
+void NodeBaseWidget::fitToFrame()
+{
+    // The frame is not shown yet, so its layout would settle only on a later event: size it
+    // now, so the node can lay itself out straight away.
+    m_groupBox->layout()->activate();
+    m_groupBox->adjustSize();
+    resize(m_groupBox->size());
 }
 
 QString NodeBaseWidget::get_label() const
@@ -57,11 +123,8 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
         // hidden unless shown explicitly.
         widget->show();
     }
-    // The frame is not shown yet, so its layout would settle only on a later event: size it
-    // now, so the node can lay itself out straight away.
-    m_groupBox->layout()->activate();
-    m_groupBox->adjustSize();
-    resize(m_groupBox->size());
+    if (isEmbedded())
+        fitToFrame();
 }
 
 void NodeBaseWidget::on_value_changed()

@@ -24,6 +24,12 @@ QPushButton* NodeButton::button() const
     return qobject_cast<QPushButton*>(get_custom_widget());
 }
 
+QString NodeButton::sizeKey() const
+{
+    const QPushButton* push = button();
+    return push ? sizeKeyOf({type_(), get_label(), push->text()}) : QString();
+}
+
 QVariant NodeButton::get_value() const
 {
     const QPushButton* push = button();

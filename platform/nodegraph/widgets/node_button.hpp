@@ -24,6 +24,7 @@ public:
     QString type_() const override { return QStringLiteral("ButtonNodeWidget"); }
     /// The button's text.
     QVariant get_value() const override;
+    QString sizeKey() const override;
     /// Sets the button's text.
     void set_value(const QVariant& value) override;
 

@@ -25,6 +25,12 @@ QCheckBox* NodeCheckBox::checkBox() const
     return qobject_cast<QCheckBox*>(get_custom_widget());
 }
 
+QString NodeCheckBox::sizeKey() const
+{
+    const QCheckBox* check = checkBox();
+    return check ? sizeKeyOf({type_(), get_label(), check->text()}) : QString();
+}
+
 QVariant NodeCheckBox::get_value() const
 {
     const QCheckBox* box = checkBox();

@@ -24,6 +24,7 @@ public:
 
     QString type_() const override { return QStringLiteral("CheckboxNodeWidget"); }
     QVariant get_value() const override;
+    QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
     QCheckBox* checkBox() const;

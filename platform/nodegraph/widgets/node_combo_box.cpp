@@ -25,6 +25,17 @@ QComboBox* NodeComboBox::comboBox() const
     return qobject_cast<QComboBox*>(get_custom_widget());
 }
 
+QString NodeComboBox::sizeKey() const
+{
+    const QComboBox* combo = comboBox();
+    if (!combo)
+        return {};
+    QStringList parts{type_(), get_label(), combo->currentText()};
+    for (int i = 0; i < combo->count(); ++i)
+        parts << combo->itemText(i);
+    return sizeKeyOf(parts);
+}
+
 QVariant NodeComboBox::get_value() const
 {
     const QComboBox* combo = comboBox();

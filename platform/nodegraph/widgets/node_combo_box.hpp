@@ -27,6 +27,7 @@ public:
 
     QString type_() const override { return QStringLiteral("ComboNodeWidget"); }
     QVariant get_value() const override;
+    QString sizeKey() const override;
     /// Selects the item with this text; a text that is not an item changes nothing.
     void set_value(const QVariant& value) override;
 

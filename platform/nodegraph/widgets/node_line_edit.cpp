@@ -24,6 +24,12 @@ QLineEdit* NodeLineEdit::lineEdit() const
     return qobject_cast<QLineEdit*>(get_custom_widget());
 }
 
+QString NodeLineEdit::sizeKey() const
+{
+    const QLineEdit* edit = lineEdit();
+    return edit ? sizeKeyOf({type_(), get_label(), edit->text(), edit->placeholderText()}) : QString();
+}
+
 QVariant NodeLineEdit::get_value() const
 {
     const QLineEdit* edit = lineEdit();

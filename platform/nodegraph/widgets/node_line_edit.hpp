@@ -22,6 +22,7 @@ public:
 
     QString type_() const override { return QStringLiteral("LineEditNodeWidget"); }
     QVariant get_value() const override;
+    QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
     QLineEdit* lineEdit() const;

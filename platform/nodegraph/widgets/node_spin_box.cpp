@@ -26,6 +26,19 @@ QAbstractSpinBox* NodeSpinBox::spinBox() const
     return qobject_cast<QAbstractSpinBox*>(get_custom_widget());
 }
 
+QString NodeSpinBox::sizeKey() const
+{
+    const QAbstractSpinBox* box = spinBox();
+    if (!box)
+        return {};
+    QStringList parts{type_(), get_label(), box->text()};
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(box))
+        parts << QString::number(spin->minimum()) << QString::number(spin->maximum()) << QString::number(spin->decimals());
+    else if (const auto* spin = qobject_cast<const QSpinBox*>(box))
+        parts << QString::number(spin->minimum()) << QString::number(spin->maximum());
+    return sizeKeyOf(parts);
+}
+
 QVariant NodeSpinBox::get_value() const
 {
     if (auto* box = qobject_cast<QDoubleSpinBox*>(get_custom_widget())) {

@@ -28,6 +28,7 @@ public:
     QString type_() const override { return QStringLiteral("SpinBoxNodeWidget"); }
     /// An int for the integer kind, a double for the floating-point kind.
     QVariant get_value() const override;
+    QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
     QAbstractSpinBox* spinBox() const;

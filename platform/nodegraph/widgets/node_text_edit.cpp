@@ -25,6 +25,12 @@ QTextEdit* NodeTextEdit::textEdit() const
     return qobject_cast<QTextEdit*>(get_custom_widget());
 }
 
+QString NodeTextEdit::sizeKey() const
+{
+    const QTextEdit* edit = textEdit();
+    return edit ? sizeKeyOf({type_(), get_label(), edit->toPlainText(), edit->placeholderText()}) : QString();
+}
+
 QVariant NodeTextEdit::get_value() const
 {
     const QTextEdit* edit = textEdit();

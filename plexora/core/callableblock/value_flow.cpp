@@ -12,6 +12,7 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_combo_box.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QEvent>
 #include <QPushButton>
@@ -124,11 +125,11 @@ private:
 
 void CallableBlock::watchForDrawing(nodegraph::NodeBaseWidget* widget)
 {
-    if (!widget || !widget->widget())
+    if (!widget || !widget->groupBox())
         return;
     std::weak_ptr<CallableBlock*> weak = m_self;
     const QString name = widget->get_name();
-    auto* filter = new ShowBeforeDrawing(widget->widget(), [weak, name] {
+    auto* filter = new ShowBeforeDrawing(widget->groupBox(), [weak, name] {
         const std::shared_ptr<CallableBlock*> strong = weak.lock();
         // Read without the GIL: the table only changes on this thread, and a paint with nothing
         // to show must stay cheap.
@@ -137,7 +138,7 @@ void CallableBlock::watchForDrawing(nodegraph::NodeBaseWidget* widget)
         CallableBlock* node = *strong;
         runSlot("showing a pushed value", [node, &name] { node->showPendingValue(name); });
     });
-    widget->widget()->installEventFilter(filter);
+    widget->groupBox()->installEventFilter(filter);
     if (QWidget* field = widget->get_custom_widget())
         field->installEventFilter(filter);
 }

@@ -1,8 +1,9 @@
 #include "core/canvas_patches/style_sheet.hpp"
 
 #include "nodegraph/constants.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
-#include <QGraphicsProxyWidget>
 #include <QSizePolicy>
 #include <QWidget>
 
@@ -122,9 +123,10 @@ StyleMap groupBoxStyle(const QString& align, bool titled, const Rgb& background)
     return {{QStringLiteral("QGroupBox"), std::move(box)}, {QStringLiteral("QGroupBox::title"), std::move(caption)}};
 }
 
-void setExpandingWidth(QGraphicsProxyWidget* proxyWidget)
+void setExpandingWidth(nodegraph::NodeBaseWidget* nodeWidget)
 {
-    QWidget* inner = proxyWidget ? proxyWidget->widget() : nullptr;
+    // The frame, embedded or not yet.
+    QWidget* inner = nodeWidget ? nodeWidget->groupBox() : nullptr;
     if (!inner)
         return;
     inner->setMaximumWidth(QWIDGETSIZE_MAX);

@@ -13,7 +13,9 @@
 #include <variant>
 #include <vector>
 
-class QGraphicsProxyWidget;
+namespace nodegraph {
+class NodeBaseWidget;
+}
 
 namespace plexora::canvas {
 
@@ -50,8 +52,7 @@ StyleMap checkBoxStyle(const Rgb& background);
 /// The group box style of an embedded widget's frame for a title alignment.
 StyleMap groupBoxStyle(const QString& align, bool titled, const Rgb& background);
 
-/// Lets an embedded widget take the full width its node offers; does nothing without an inner
-/// widget.
-void setExpandingWidth(QGraphicsProxyWidget* proxyWidget);
+/// Lets an embedded widget take the full width its node offers; does nothing without a widget.
+void setExpandingWidth(nodegraph::NodeBaseWidget* nodeWidget);
 
 } // namespace plexora::canvas

@@ -162,7 +162,7 @@ void buildTextEdit(nodegraph::NodeTextEdit& widget, const nodegraph::NodeTextEdi
     edit->clearFocus();
     widget.set_custom_widget(edit);
     setExpandingWidth(&widget);
-    widget.widget()->setMinimumHeight(72);
+    widget.groupBox()->setMinimumHeight(72);
 }
 
 /// The frame's sheet for a title alignment, with or without a title; each text is made once.
