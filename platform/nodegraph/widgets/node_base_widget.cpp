@@ -39,9 +39,12 @@ void NodeBaseWidget::embed()
     // parameters) is what holds.
     const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
     if (m_measuredSize) {
-        // The node is laid out around this size: the frame takes it, and the proxy from it.
+        // The node is laid out around this place and size: the frame takes the size, and the
+        // proxy, which takes both from the frame, is put back in its place.
+        const QPointF place = pos();
         m_groupBox->resize(size().toSize());
         setWidget(m_groupBox);
+        setPos(place);
     } else {
         setWidget(m_groupBox);
         fitToFrame();
@@ -60,15 +63,17 @@ void NodeBaseWidget::takeMeasuredSize(const QSizeF& size)
     m_sizingDeferred = true;
     resize(size);
     m_sizingDeferred = false;
-    // Forget the hints the resize read without the frame, so the next one asked for embeds it
-    // (the base's own call: the widget's would resize again).
+    // Forget the hints the resize read: from now on they are the size just taken (the base's
+    // own call: the widget's would resize again).
     QGraphicsLayoutItem::updateGeometry();
 }
 
 QSizeF NodeBaseWidget::sizeHint(Qt::SizeHint which, const QSizeF& constraint) const
 {
-    if (!isEmbedded() && !m_sizingDeferred)
-        const_cast<NodeBaseWidget*>(this)->embed();
+    // A deferred widget holds the size it was given: Qt's own re-checks of the geometry leave
+    // it be. Whoever changes the frame embeds it first (embed), and the frame decides again.
+    if (!isEmbedded() && !m_sizingDeferred && which != Qt::MinimumDescent)
+        return size();
     return QGraphicsProxyWidget::sizeHint(which, constraint);
 }
 

@@ -58,7 +58,8 @@ public:
     /// Whether the frame is embedded in the proxy (`widget()` is the frame).
     bool isEmbedded() const { return widget() != nullptr; }
     /// Embeds the frame now, if it is not yet. A widget given a measured size keeps it; any
-    /// other is sized to its frame's own size hint.
+    /// other is sized to its frame's own size hint. Code that changes a frame's size (fixed
+    /// heights, margins) embeds it first.
     void embed();
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
     /// embedded widget was measured at.
@@ -71,8 +72,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    /// Asked for its size hints, a deferred widget embeds itself first: hints come from the
-    /// frame, and whoever asks (a resize, adjustSize) acts on the real widget.
+    /// A deferred widget gives its present size as every hint, so resizes that only re-check
+    /// the geometry keep it.
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
 
 public:

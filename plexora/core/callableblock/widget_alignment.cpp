@@ -110,6 +110,8 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
     const int row = rowHeight ? static_cast<int>(*rowHeight) : portRowHeight();
     const int editor = std::max(12, row - 2);
     try {
+        // The frame is resized below and the node measures the proxy after it.
+        nodeWidget->embed();
         QWidget* inner = nodeWidget->get_custom_widget();
         // Multi-line editors (text browsers included) and the framework's text box keep their size.
         if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))

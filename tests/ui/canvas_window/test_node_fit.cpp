@@ -260,5 +260,77 @@ TEST_F(NodeFitTest, AKwargsNodeGrowingByRowsKeepsItsPartsClearAndComesAboveTheNe
     EXPECT_LT(bottomUp.indexOf(below->view()), bottomUp.indexOf(beside->view())) << "the neighbours keep their order";
 }
 
+TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWidgetsWhenFirstDrawn)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    const QStringList types{QStringLiteral("basic.unpack.Unpack"), QStringLiteral("basic.intslider.IntSlider"),
+                            QStringLiteral("basic.variable.VAR"), kinds().filter(QStringLiteral("threshold")).value(0)};
+    for (const QString& type : types) {
+        SCOPED_TRACE(type.toStdString());
+        viewer->centerOn(0, 0);
+        BaseNode* first = graph->create_node(type, {}, false, QPointF(0, 0));
+        pump();
+        // Built far outside the view: nothing draws it.
+        BaseNode* second = graph->create_node(type, {}, false, QPointF(50000, 50000));
+        pump();
+        NodeItem* a = first->view();
+        NodeItem* b = second->view();
+        EXPECT_EQ(a->boundingRect(), b->boundingRect());
+        ASSERT_EQ(a->widgets().size(), b->widgets().size());
+        int deferred = 0;
+        for (int i = 0; i < a->widgets().size(); ++i) {
+            nodegraph::NodeBaseWidget* shown = a->widgets()[i].second;
+            nodegraph::NodeBaseWidget* twin = b->widgets()[i].second;
+            EXPECT_TRUE(shown->isEmbedded()) << shown->get_name().toStdString();
+            EXPECT_EQ(shown->pos(), twin->pos()) << twin->get_name().toStdString();
+            EXPECT_EQ(shown->size(), twin->size()) << twin->get_name().toStdString();
+            deferred += twin->isEmbedded() ? 0 : 1;
+        }
+        // A function node's parameter fields are fitted to their port rows, which embeds them.
+        if (type.startsWith(QLatin1String("basic."))) {
+            EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
+        }
+        // Drawn at last, the twin embeds everything without moving or resizing a thing.
+        const QRectF before = b->boundingRect();
+        viewer->centerOn(b);
+        pump();
+        for (int i = 0; i < b->widgets().size(); ++i) {
+            nodegraph::NodeBaseWidget* twin = b->widgets()[i].second;
+            if (!twin->isVisible())
+                continue;
+            EXPECT_TRUE(twin->isEmbedded()) << twin->get_name().toStdString();
+            EXPECT_EQ(twin->size(), a->widgets()[i].second->size()) << twin->get_name().toStdString();
+        }
+        EXPECT_EQ(b->boundingRect(), before);
+        const QStringList faults = layoutFaults(*b);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+        graph->clear_session();
+        pump();
+    }
+}
+
+TEST_F(NodeFitTest, AnUnseenNodesWidgetKeepsItsValueBothWays)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    graph->create_node(QStringLiteral("basic.unpack.Unpack"), {}, false, QPointF(0, 0));
+    pump();
+    BaseNode* unseen = graph->create_node(QStringLiteral("basic.unpack.Unpack"), {}, false, QPointF(50000, 50000));
+    pump();
+    nodegraph::NodeBaseWidget* indices = unseen->view()->get_widget(QStringLiteral("indices"));
+    ASSERT_NE(indices, nullptr);
+    ASSERT_FALSE(indices->isEmbedded());
+    unseen->set_property(QStringLiteral("indices"), std::string("0,1,2,3"));
+    pump();
+    EXPECT_EQ(indices->get_value().toString(), QStringLiteral("0,1,2,3"));
+    EXPECT_EQ(unseen->output_ports().size(), 4u) << "the node acted on the new value";
+    indices->set_value(QStringLiteral("5"));
+    pump();
+    EXPECT_EQ(unseen->get_property(QStringLiteral("indices")), nodegraph::PropertyValue("5"));
+    EXPECT_EQ(unseen->output_ports().size(), 1u);
+}
+
 } // namespace
 } // namespace window_test
