@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodegraph {
@@ -426,19 +428,22 @@ void NodeGraph::showContextMenu(const QString& menu, const QPoint& globalPos, Ba
 QString NodeGraph::uniqueName(const QString& base) const
 {
     // One pass over the names: is the base taken, and which numbered forms ("base n") are.
-    const QString prefix = base + QLatin1Char(' ');
+    const std::string baseText = base.toStdString();
+    const std::string prefix = baseText + ' ';
     bool baseTaken = false;
     std::vector<bool> numberTaken(m_order.size() + 2, false);
     for (const BaseNode* node : m_order) {
-        const QString name = node->name();
-        if (name == base) {
+        const std::string& name = node->model().nameUtf8();
+        if (name == baseText) {
             baseTaken = true;
-        } else if (name.startsWith(prefix)) {
-            const QStringView suffix = QStringView(name).mid(prefix.size());
-            bool isNumber = false;
-            const qulonglong n = suffix.toULongLong(&isNumber);
-            // Only the exact form counts ("base 01" does not take "base 1").
-            if (isNumber && n < numberTaken.size() && suffix == QString::number(n))
+        } else if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            // Only the plain form counts ("base 01" does not take "base 1").
+            const std::string_view suffix = std::string_view(name).substr(prefix.size());
+            if (suffix.front() == '0' || suffix.size() > 18
+                || !std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const std::size_t n = std::stoull(std::string(suffix));
+            if (n < numberTaken.size())
                 numberTaken[n] = true;
         }
     }
@@ -448,7 +453,7 @@ QString NodeGraph::uniqueName(const QString& base) const
     std::size_t n = 1;
     while (numberTaken[n])
         ++n;
-    return prefix + QString::number(n);
+    return base + QLatin1Char(' ') + QString::number(n);
 }
 
 QString NodeGraph::newNodeId() const

@@ -103,6 +103,7 @@ void NodeModel::setPropertyBuiltin(const QString& name, const PropertyValue& val
     const std::string k = key(name);
     if (auto it = m_standard.find(k); it != m_standard.end()) {
         *it = value;
+        noteStandard(k, value);
         return;
     }
     if (auto it = m_custom.find(k); it != m_custom.end()) {
@@ -110,6 +111,14 @@ void NodeModel::setPropertyBuiltin(const QString& name, const PropertyValue& val
         return;
     }
     throw PropertyError("node has no property '" + k + "'");
+}
+
+void NodeModel::noteStandard(const std::string& key, const PropertyValue& value)
+{
+    if (key == "name")
+        m_nameText = value.is_string() ? value.get<std::string>() : toQString(value).toStdString();
+    else if (key == "selected")
+        m_selected = value.is_boolean() && value.get<bool>();
 }
 
 void NodeModel::add_property(const QString& name, const PropertyValue& value, const PropertyMeta& meta)
@@ -172,8 +181,7 @@ QPointF NodeModel::pos() const
 
 bool NodeModel::selected() const
 {
-    const PropertyValue& v = m_standard["selected"];
-    return v.is_boolean() && v.get<bool>();
+    return m_selected;
 }
 
 bool NodeModel::disabled() const

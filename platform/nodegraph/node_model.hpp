@@ -80,6 +80,9 @@ public:
     QString id() const;
     QString type_() const;
     QString name() const;
+    /// The name as UTF-8 text, without a conversion: graphs compare every node's name when a
+    /// node is added.
+    const std::string& nameUtf8() const { return m_nameText; }
     QPointF pos() const;
     bool selected() const;
     bool disabled() const;
@@ -87,7 +90,13 @@ public:
     Rgba text_color() const;
 
 private:
+    /// Keeps the copies below in step with a standard property just written.
+    void noteStandard(const std::string& key, const PropertyValue& value);
+
     PropertyValue m_standard;
+    // Copies of two standard properties that a graph reads for all its nodes at once.
+    std::string m_nameText;
+    bool m_selected = false;
     PropertyValue m_custom;
     std::vector<std::pair<QString, PropertyMeta>> m_meta;
 };
