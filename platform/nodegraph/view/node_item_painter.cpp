@@ -10,6 +10,9 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -31,16 +34,61 @@ QColor titleBandColor(const QColor& body)
                   std::min(255, body.blue() + 24), body.alpha());
 }
 
+// The low-detail look: a box in the title colour inside a border. A frame with every node in
+// view paints a thousand of them, so they are filled rectangles, which the raster engine fills
+// span by span, rather than a stroked outline. The border looks as the pen would draw it: at
+// least one pixel wide and, where the pen is thinner than a pixel on screen, that much fainter.
+// The painter is left as found.
 void paintProxy(NodeItem& item, QPainter* painter)
 {
     const QRectF rect = item.boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setBrush(titleBandColor(item.color().toColor()));
     const bool selected = item.isSelected();
-    painter->setPen(QPen(selected ? NodeEnum::SELECTED_BORDER_COLOR.toColor()
-                                  : item.border_color().toColor(),
-                         selected ? 2.0 : 1.0));
-    painter->drawRect(rect);
+    QColor border = selected ? NodeEnum::SELECTED_BORDER_COLOR.toColor() : item.border_color().toColor();
+    const QColor body = titleBandColor(item.color().toColor());
+    const double penWidth = selected ? 2.0 : 1.0;
+    const QTransform& world = painter->worldTransform();
+    if (world.type() > QTransform::TxScale || world.m11() <= 0.0 || world.m22() <= 0.0) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(body);
+        painter->setPen(QPen(border, penWidth));
+        painter->drawRect(rect);
+        painter->restore();
+        return;
+    }
+    const double scale = std::sqrt(world.m11() * world.m22());
+    border.setAlphaF(border.alphaF() * std::min(1.0, penWidth * scale));
+    // Half the border's width on screen, in item units, on each side of the outline.
+    const double onScreen = std::max(1.0, std::round(penWidth * scale));
+    const double halfX = onScreen / world.m11() / 2.0;
+    const double halfY = onScreen / world.m22() / 2.0;
+    const QRectF outer = rect.adjusted(-halfX, -halfY, halfX, halfY);
+    const QRectF inner = rect.adjusted(halfX, halfY, -halfX, -halfY);
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    if (body.alpha() == 255) {
+        // The border over an opaque body is an opaque colour: the ring and then the inside.
+        const double a = border.alphaF();
+        const QColor ring = QColor::fromRgbF(body.redF() + (border.redF() - body.redF()) * a,
+                                             body.greenF() + (border.greenF() - body.greenF()) * a,
+                                             body.blueF() + (border.blueF() - body.blueF()) * a);
+        painter->fillRect(outer, ring);
+        if (inner.isValid()) {
+            painter->fillRect(inner, body);
+        }
+    } else {
+        painter->fillRect(outer, body);
+        if (!inner.isValid()) {
+            painter->fillRect(outer, border);
+        } else {
+            painter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()), border);
+            painter->fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+                              border);
+            painter->fillRect(QRectF(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()), border);
+            painter->fillRect(QRectF(inner.right(), inner.top(), outer.right() - inner.right(), inner.height()), border);
+        }
+    }
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void paintFull(NodeItem& item, QPainter* painter, double lod)
@@ -101,12 +149,12 @@ void NodeItem::defaultPaint(NodeItem& item, QPainter* painter,
                             const QStyleOptionGraphicsItem* option, QWidget*)
 {
     item.auto_switch_mode();
-    painter->save();
     if (item.proxyMode()) {
         paintProxy(item, painter);
-    } else {
-        paintFull(item, painter, option->levelOfDetailFromTransform(painter->worldTransform()));
+        return;
     }
+    painter->save();
+    paintFull(item, painter, option->levelOfDetailFromTransform(painter->worldTransform()));
     painter->restore();
 }
 

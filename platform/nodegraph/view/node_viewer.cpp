@@ -23,6 +23,16 @@ namespace {
 // Far larger than any graph: panning never runs into the edge of the scene rectangle.
 constexpr double kSceneExtent = 100000.0;
 
+// The scene's item index. A BSP tree finds the items of a small area quickly, but a frame that
+// shows most of a large graph pays for walking the tree over every item in view (each port,
+// label and widget included) before drawing anything; a plain list costs nothing there. The view
+// uses the list while at least kListIndexShare of the nodes are in view and the tree again once
+// at most kTreeIndexShare are; the gap keeps a view near one limit from rebuilding the tree at
+// every step. Graphs under kIndexMinNodes nodes keep whichever index they have.
+constexpr qsizetype kIndexMinNodes = 200;
+constexpr double kListIndexShare = 0.6;
+constexpr double kTreeIndexShare = 0.3;
+
 void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
 {
     // Every pipe is attached to exactly one output port: walking outputs visits each once.
@@ -83,6 +93,7 @@ NodeViewer::NodeViewer(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);
+    markViewportOpaque(viewport());
     m_rubberBand->hide();
 
     m_cursorText->setDefaultTextColor(QColor(235, 235, 235, 200));
@@ -94,6 +105,21 @@ NodeViewer::NodeViewer(QWidget* parent)
     connect(m_scene, &QGraphicsScene::selectionChanged, this,
             [this] { plexora::guarded("NodeViewer::selectionChanged", [this] { onSceneSelectionChanged(); }); });
     centerOn(0.0, 0.0);
+}
+
+void NodeViewer::setupViewport(QWidget* widget)
+{
+    QGraphicsView::setupViewport(widget);
+    markViewportOpaque(widget);
+}
+
+void NodeViewer::markViewportOpaque(QWidget* widget)
+{
+    // The scene's background covers every pixel the view paints: the viewport's own background
+    // (a second fill of the whole canvas per frame) is left out.
+    if (widget) {
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
 }
 
 NodeViewer::~NodeViewer()
@@ -481,6 +507,42 @@ void NodeViewer::resizeEvent(QResizeEvent* event)
 void NodeViewer::focusOutEvent(QFocusEvent* event)
 {
     plexora::guarded("NodeViewer::focusOutEvent", [this, event] { m_focusOutHook(*this, event); });
+}
+
+void NodeViewer::paintEvent(QPaintEvent* event)
+{
+    chooseItemIndex();
+    QGraphicsView::paintEvent(event);
+}
+
+void NodeViewer::chooseItemIndex()
+{
+    if (m_nodes.size() < kIndexMinNodes) {
+        return;
+    }
+    const QRectF shown = sceneRange();
+    if (shown == m_indexCheckedRange && m_nodes.size() == m_indexCheckedNodes) {
+        return;
+    }
+    m_indexCheckedRange = shown;
+    m_indexCheckedNodes = m_nodes.size();
+    qsizetype inView = 0;
+    for (const AbstractNodeItem* item : m_nodes) {
+        if (item->sceneBoundingRect().intersects(shown)) {
+            ++inView;
+        }
+    }
+    const double share = static_cast<double>(inView) / static_cast<double>(m_nodes.size());
+    const bool tree = m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
+    if (tree && share >= kListIndexShare) {
+        m_treeDepth = m_scene->bspTreeDepth();
+        m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    } else if (!tree && share <= kTreeIndexShare) {
+        // The tree's depth as before: a new tree would take its depth from today's item count
+        // (a deep tree, slow to walk for a view of a few nodes).
+        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        m_scene->setBspTreeDepth(m_treeDepth);
+    }
 }
 
 void NodeViewer::wheelEvent(QWheelEvent* event)

@@ -239,8 +239,13 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void setupViewport(QWidget* widget) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void markViewportOpaque(QWidget* widget);
+    /// Picks the scene's item index for what the view shows (see node_viewer.cpp).
+    void chooseItemIndex();
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
     void scrollByPixels(const QPointF& delta);
@@ -259,6 +264,11 @@ private:
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
     QPointF m_scrollCarry;
     QRectF m_sceneRange;
+    /// What chooseItemIndex last looked at.
+    QRectF m_indexCheckedRange;
+    qsizetype m_indexCheckedNodes = 0;
+    /// Depth of the scene's BSP tree when the view last left it (0: Qt's own choice).
+    int m_treeDepth = 0;
     QSize m_lastSize;
     int m_pipeStyle;
     int m_layoutDirection;

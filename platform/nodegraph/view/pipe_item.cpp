@@ -19,6 +19,37 @@ const QColor kHighlightColor(232, 184, 60);
 const QColor kHoverColor(200, 205, 215);
 constexpr double kPipeWidth = 1.8;
 constexpr double kArrowSize = 5.0;
+constexpr double kHitWidth = 8.0;
+// Below this level of detail a pipe is drawn without anti-aliasing, below the second without
+// its direction arrow (both far under a pixel by then).
+constexpr double kAntialiasLod = 0.25;
+constexpr double kArrowLod = 0.4;
+
+QPen pipePen(const QColor& color)
+{
+    QPen pen(color, kPipeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+// The pens of the normal look, made once: a frame with every pipe in view paints a thousand.
+const QPen& normalPen()
+{
+    static const QPen pen = pipePen(kPipeColor);
+    return pen;
+}
+
+const QPen& highlightPen()
+{
+    static const QPen pen = pipePen(kHighlightColor);
+    return pen;
+}
+
+const QPen& hoverPen()
+{
+    static const QPen pen = pipePen(kHoverColor);
+    return pen;
+}
 
 // Direction in which data leaves `port` along the flow axis: +1 for outputs, -1 for inputs.
 double flowSign(const PortItem* port)
@@ -104,6 +135,13 @@ void PipeItem::set_output_port(PortItem* port)
     }
 }
 
+void PipeItem::setPath(const QPainterPath& path)
+{
+    m_shapeValid = false;
+    m_shape = QPainterPath();
+    QGraphicsPathItem::setPath(path);
+}
+
 void PipeItem::draw_path(PortItem* startPort, PortItem* endPort, std::optional<QPointF> cursorPos)
 {
     hooks().drawPath(*this, startPort, endPort, cursorPos);
@@ -150,8 +188,11 @@ void PipeItem::defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* en
 
 void PipeItem::draw_direction_pointer()
 {
+    // The arrow is part of the bounds.
+    prepareGeometryChange();
     m_arrow.clear();
-    const QPainterPath& current = path();
+    m_arrowBounds = QRectF();
+    const QPainterPath current = path();
     if (!m_input || !m_output || current.length() < kArrowSize * 6) {
         return;
     }
@@ -167,46 +208,51 @@ void PipeItem::draw_direction_pointer()
     const QPointF side(-tip.y(), tip.x());
     m_arrow << centre + tip * kArrowSize << centre - tip * kArrowSize + side * kArrowSize
             << centre - tip * kArrowSize - side * kArrowSize;
+    m_arrowBounds = m_arrow.boundingRect();
     update();
 }
 
 QRectF PipeItem::boundingRect() const
 {
-    return QGraphicsPathItem::boundingRect().united(m_arrow.boundingRect()).adjusted(-3, -3, 3, 3);
+    return QGraphicsPathItem::boundingRect().united(m_arrowBounds).adjusted(-3, -3, 3, 3);
 }
 
 QPainterPath PipeItem::shape() const
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(8.0);
-    return stroker.createStroke(path());
+    if (!m_shapeValid) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(kHitWidth);
+        m_shape = stroker.createStroke(path());
+        m_shapeValid = true;
+    }
+    return m_shape;
 }
 
-QPen PipeItem::currentPen() const
+const QPen& PipeItem::activePen() const
 {
     if (m_styledPen) {
         return *m_styledPen;
     }
-    QColor color = kPipeColor;
     if (isSelected() || m_highlighted) {
-        color = kHighlightColor;
-    } else if (m_hovered) {
-        color = kHoverColor;
+        return highlightPen();
     }
-    QPen pen(color, kPipeWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    return pen;
+    return m_hovered ? hoverPen() : normalPen();
 }
 
-void PipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+QPen PipeItem::currentPen() const
 {
-    const QPen pen = currentPen();
-    const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
-    painter->setRenderHint(QPainter::Antialiasing, lod > 0.25);
+    return activePen();
+}
+
+void PipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QPen& pen = activePen();
+    const double lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    painter->setRenderHint(QPainter::Antialiasing, lod > kAntialiasLod);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
     painter->drawPath(path());
-    if (!m_arrow.isEmpty() && lod > 0.4) {
+    if (!m_arrow.isEmpty() && lod > kArrowLod) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(pen.color());
         painter->drawPolygon(m_arrow);

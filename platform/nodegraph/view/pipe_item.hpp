@@ -39,6 +39,7 @@ public:
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
+    /// The hit area: a band along the path, made once per path.
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -46,6 +47,10 @@ public:
     PortItem* output_port() const { return m_output; }
     void set_input_port(PortItem* port);
     void set_output_port(PortItem* port);
+
+    /// Sets the drawn path; every path a pipe shows goes through here, so the pipe's hit area
+    /// and bounds follow it.
+    void setPath(const QPainterPath& path);
 
     void draw_path(PortItem* startPort, PortItem* endPort = nullptr,
                    std::optional<QPointF> cursorPos = std::nullopt);
@@ -92,11 +97,16 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    const QPen& activePen() const;
+
     PortItem* m_input = nullptr;
     PortItem* m_output = nullptr;
     int m_layout = PipeLayoutEnum::CURVED;
     int m_direction = LayoutDirectionEnum::HORIZONTAL;
     QPolygonF m_arrow;
+    QRectF m_arrowBounds;
+    mutable QPainterPath m_shape;
+    mutable bool m_shapeValid = false;
     std::optional<QPen> m_styledPen;
     bool m_highlighted = false;
     bool m_hovered = false;

@@ -95,6 +95,17 @@ TEST_F(PipeTest, StylingOverridesTheLookUntilReset)
     EXPECT_EQ(pipe->currentPen().color(), before);
 }
 
+TEST_F(PipeTest, TheHitAreaFollowsThePathWhenANodeMoves)
+{
+    const QPointF before = pipe->path().pointAtPercent(0.5);
+    EXPECT_TRUE(viewer->itemsNear(before, NodeViewer::PipeKind, 4, 4).contains(pipe));
+    sink->set_pos(400, 600);
+    const QPointF after = pipe->path().pointAtPercent(0.5);
+    ASSERT_GT(QLineF(before, after).length(), 50.0);
+    EXPECT_TRUE(viewer->itemsNear(after, NodeViewer::PipeKind, 4, 4).contains(pipe));
+    EXPECT_FALSE(viewer->itemsNear(before, NodeViewer::PipeKind, 4, 4).contains(pipe));
+}
+
 TEST_F(PipeTest, HiddenPortsHideTheirPipe)
 {
     in->set_visible(false);

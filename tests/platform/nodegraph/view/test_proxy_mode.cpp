@@ -5,6 +5,8 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QPixmap>
 
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -61,6 +63,37 @@ TEST_F(ViewTest, ProxyModeDrawsNeitherPortsNorDecorationsButPipesKeepTheirEnds)
     EXPECT_EQ(badge->opacity(), 1.0);
     EXPECT_EQ(added->opacity(), 1.0);
     EXPECT_TRUE(viewer->scene()->items(end).contains(out));
+}
+
+TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
+{
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {0, 0});
+    NodeItem* item = sink->view();
+    viewer->set_zoom(NodeViewer::ZOOM_MIN); // a node is a few pixels wide
+    viewer->centerOn(item->sceneBoundingRect().center());
+    item->set_proxy_mode(true);
+    const QColor body = NodeEnum::COLOR.toColor();
+    const QColor title(body.red() + 22, body.green() + 22, body.blue() + 24);
+    struct Case {
+        bool selected;
+        QColor border;
+    };
+    const Case cases[] = {{false, NodeEnum::BORDER_COLOR.toColor()}, {true, NodeEnum::SELECTED_BORDER_COLOR.toColor()}};
+    for (const Case& c : cases) {
+        item->setSelected(c.selected);
+        QApplication::processEvents();
+        ASSERT_TRUE(item->proxyMode());
+        const QImage image = viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect box = viewer->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        EXPECT_EQ(image.pixelColor(box.center()).rgb(), title.rgb()) << "selected " << c.selected;
+        // The pen is a twentieth of a pixel wide here (a tenth when selected): a pixel-wide
+        // line that much of the way from the body to the border colour.
+        const QColor edge = image.pixelColor(box.left(), box.center().y());
+        const double share = (c.selected ? 2.0 : 1.0) * viewer->transform().m11();
+        EXPECT_NEAR(edge.red(), title.red() + (c.border.red() - title.red()) * share, 2.0) << "selected " << c.selected;
+        EXPECT_NEAR(edge.green(), title.green() + (c.border.green() - title.green()) * share, 2.0)
+            << "selected " << c.selected;
+    }
 }
 
 TEST_F(ViewTest, AutoSwitchIsDeferredAndUsesHysteresis)

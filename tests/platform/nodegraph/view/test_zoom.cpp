@@ -1,5 +1,6 @@
 // Zoom is measured from the default scale and kept within the viewer's limits.
 
+#include <QGraphicsScene>
 #include <QWheelEvent>
 
 #include "view_fixture.hpp"
@@ -76,6 +77,41 @@ TEST_F(ViewTest, ResizingTheViewerKeepsTheZoom)
     QApplication::processEvents();
     EXPECT_NEAR(viewer->get_zoom(), -0.3, 1e-9);
     EXPECT_EQ(viewer->lastSize(), QSize(400, 300));
+}
+
+TEST_F(ViewTest, ALargeGraphInFullViewIsIndexedAsAListAndZoomedInAsATree)
+{
+    // 240 nodes in a 20 x 12 grid; a view of a few of them uses the tree, a view of most the list.
+    QList<BaseNode*> nodes;
+    for (int i = 0; i < 240; ++i) {
+        nodes.append(make(SinkNode::nodeType(), QStringLiteral("n%1").arg(i), {(i % 20) * 250.0, (i / 20) * 150.0}));
+    }
+    BaseNode* picked = nodes[131];
+    const QPointF inside = picked->view()->sceneBoundingRect().center();
+    struct Case {
+        bool fullView;
+        QGraphicsScene::ItemIndexMethod index;
+    };
+    const Case cases[] = {{true, QGraphicsScene::NoIndex}, {false, QGraphicsScene::BspTreeIndex},
+                          {true, QGraphicsScene::NoIndex}};
+    for (const Case& c : cases) {
+        if (c.fullView) {
+            viewer->clear_selection();
+            viewer->fit_to_selection();
+        } else {
+            viewer->reset_zoom();
+            viewer->centerOn(inside);
+        }
+        viewer->grab(); // a frame
+        EXPECT_EQ(viewer->scene()->itemIndexMethod(), c.index) << "full view " << c.fullView;
+        // Whatever the index, the node under the mouse is found and a click selects it.
+        EXPECT_EQ(viewer->itemsNear(inside, NodeViewer::NodeKind, 2, 2).value(0), picked->view());
+        viewer->clear_selection();
+        const QPoint at = viewPos(inside);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(viewer->selected_nodes(), QList<AbstractNodeItem*>{picked->view()}) << "full view " << c.fullView;
+    }
 }
 
 } // namespace
