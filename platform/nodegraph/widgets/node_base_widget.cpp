@@ -124,9 +124,10 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
     m_customWidget = widget;
     if (widget) {
         m_groupBox->layout()->addWidget(widget);
-        // The frame is already embedded (and so counts as shown): a child added now stays
-        // hidden unless shown explicitly.
-        widget->show();
+        // An embedded frame counts as shown: a child added now stays hidden unless shown
+        // explicitly. A deferred frame shows its children when it is embedded.
+        if (isEmbedded())
+            widget->show();
     }
     if (isEmbedded())
         fitToFrame();
