@@ -3,6 +3,7 @@
 // raster title icon.
 
 #include <QGraphicsPixmapItem>
+#include <QPainterPath>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QPixmap>
@@ -11,7 +12,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -27,6 +30,7 @@ constexpr double kIconSize = 18.0;
 // Hysteresis around the threshold, so a node at the limit does not flicker between modes.
 constexpr double kEnterProxyFactor = 0.85;
 constexpr double kLeaveProxyFactor = 1.15;
+constexpr std::size_t kTitleShapesKept = 256;
 
 QColor titleBandColor(const QColor& body)
 {
@@ -91,6 +95,26 @@ void paintProxy(NodeItem& item, QPainter* painter)
     painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
+// The title band's outline: rounded on top, square where it meets the body. Nodes of a kind share
+// their size, so the outline (a path union, costly to work out) is kept per size; the few sizes
+// of a session fit, and the store starts afresh should it ever grow large.
+QPainterPath titleBandShape(const QRectF& rect, double band)
+{
+    static std::map<std::array<double, 4>, QPainterPath> shapes;
+    const std::array<double, 4> key{rect.x(), rect.y(), rect.width(), band};
+    if (const auto found = shapes.find(key); found != shapes.end()) {
+        return found->second;
+    }
+    QPainterPath title;
+    title.addRoundedRect(QRectF(rect.x(), rect.y(), rect.width(), band), kRadius, kRadius);
+    QPainterPath square;
+    square.addRect(QRectF(rect.x(), rect.y() + band / 2.0, rect.width(), band / 2.0));
+    if (shapes.size() >= kTitleShapesKept) {
+        shapes.clear();
+    }
+    return shapes.emplace(key, title.united(square)).first->second;
+}
+
 void paintFull(NodeItem& item, QPainter* painter, double lod)
 {
     const QRectF rect = item.boundingRect();
@@ -108,12 +132,8 @@ void paintFull(NodeItem& item, QPainter* painter, double lod)
     // Title band: rounded on top, square where it meets the body.
     const double band = item.titleHeight();
     if (item.layout_direction() == LayoutDirectionEnum::HORIZONTAL && band < rect.height()) {
-        QPainterPath title;
-        title.addRoundedRect(QRectF(rect.x(), rect.y(), rect.width(), band), kRadius, kRadius);
-        QPainterPath square;
-        square.addRect(QRectF(rect.x(), rect.y() + band / 2.0, rect.width(), band / 2.0));
         painter->setBrush(titleBandColor(body));
-        painter->drawPath(title.united(square));
+        painter->drawPath(titleBandShape(rect, band));
         painter->setPen(QPen(QColor(0, 0, 0, 90), 1.0));
         painter->drawLine(QPointF(rect.left() + 1, band), QPointF(rect.right() - 1, band));
     }

@@ -32,6 +32,7 @@ constexpr double kSceneExtent = 100000.0;
 constexpr qsizetype kIndexMinNodes = 200;
 constexpr double kListIndexShare = 0.6;
 constexpr double kTreeIndexShare = 0.3;
+constexpr qsizetype kIndexSample = 100;
 
 void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
 {
@@ -526,13 +527,17 @@ void NodeViewer::chooseItemIndex()
     }
     m_indexCheckedRange = shown;
     m_indexCheckedNodes = m_nodes.size();
+    // A sample of the nodes, spread over the order they were added in, tells the share closely
+    // enough at a fraction of the cost of asking every node (each one a cache miss).
+    const qsizetype stride = std::max<qsizetype>(1, m_nodes.size() / kIndexSample);
+    qsizetype asked = 0;
     qsizetype inView = 0;
-    for (const AbstractNodeItem* item : m_nodes) {
-        if (item->sceneBoundingRect().intersects(shown)) {
+    for (qsizetype i = 0; i < m_nodes.size(); i += stride, ++asked) {
+        if (m_nodes[i]->sceneBoundingRect().intersects(shown)) {
             ++inView;
         }
     }
-    const double share = static_cast<double>(inView) / static_cast<double>(m_nodes.size());
+    const double share = static_cast<double>(inView) / static_cast<double>(asked);
     const bool tree = m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
     if (tree && share >= kListIndexShare) {
         m_treeDepth = m_scene->bspTreeDepth();
