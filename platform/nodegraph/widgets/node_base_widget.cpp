@@ -79,7 +79,14 @@ QSizeF NodeBaseWidget::sizeHint(Qt::SizeHint which, const QSizeF& constraint) co
 
 void NodeBaseWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-    embed();
+    if (!isEmbedded()) {
+        // A node drawn once more in full while its switch to the small drawing is queued hides
+        // its widgets right after: no reason to embed them for that.
+        const auto* node = qgraphicsitem_cast<const NodeItem*>(parentItem());
+        if (node && !node->proxyMode() && node->proxySwitchPending())
+            return;
+        embed();
+    }
     QGraphicsProxyWidget::paint(painter, option, widget);
 }
 

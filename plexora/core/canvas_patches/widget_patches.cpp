@@ -43,7 +43,8 @@ constexpr int kMaxFittedLineWidth = 320;
 /// itself as tooltip.
 class FittedLineEdit : public QLineEdit {
 public:
-    FittedLineEdit()
+    explicit FittedLineEdit(QWidget* parent)
+        : QLineEdit(parent)
     {
         QObject::connect(this, &QLineEdit::textChanged, this, [this] { updateOverflowTip(); });
     }
@@ -97,7 +98,8 @@ const QString& textInputSheet(const QString& selector)
 
 void buildLineEdit(nodegraph::NodeLineEdit& widget, const nodegraph::NodeLineEdit::Args& args)
 {
-    auto* edit = new FittedLineEdit();
+    // Made inside its frame: moving a styled input into the frame later would restyle it.
+    auto* edit = new FittedLineEdit(widget.groupBox());
     edit->setText(args.text);
     edit->setPlaceholderText(args.placeholderText);
     edit->setStyleSheet(textInputSheet(QStringLiteral("QLineEdit")));
@@ -113,12 +115,12 @@ void buildSpinBox(nodegraph::NodeSpinBox& widget, const nodegraph::NodeSpinBox::
 {
     QAbstractSpinBox* box = nullptr;
     if (args.isDouble) {
-        auto* spin = new QDoubleSpinBox();
+        auto* spin = new QDoubleSpinBox(widget.groupBox());
         spin->setRange(args.minValue, args.maxValue);
         spin->setValue(args.value);
         box = spin;
     } else {
-        auto* spin = new QSpinBox();
+        auto* spin = new QSpinBox(widget.groupBox());
         spin->setRange(static_cast<int>(args.minValue), static_cast<int>(args.maxValue));
         spin->setValue(static_cast<int>(args.value));
         box = spin;
@@ -134,7 +136,7 @@ void buildSpinBox(nodegraph::NodeSpinBox& widget, const nodegraph::NodeSpinBox::
 
 void buildCheckBox(nodegraph::NodeCheckBox& widget, const nodegraph::NodeCheckBox::Args& args)
 {
-    auto* check = new QCheckBox(args.text);
+    auto* check = new QCheckBox(args.text, widget.groupBox());
     static const QString sheet = dictToStylesheet(checkBoxStyle(backgroundRgb()));
     check->setStyleSheet(sheet);
     if (args.state)
@@ -150,7 +152,7 @@ void buildCheckBox(nodegraph::NodeCheckBox& widget, const nodegraph::NodeCheckBo
 
 void buildTextEdit(nodegraph::NodeTextEdit& widget, const nodegraph::NodeTextEdit::Args& args)
 {
-    auto* edit = new QTextEdit();
+    auto* edit = new QTextEdit(widget.groupBox());
     // Texts come from sessions and user input: always plain text, never markup.
     edit->setAcceptRichText(false);
     edit->setPlainText(args.text);
