@@ -543,10 +543,14 @@ void NodeViewer::chooseItemIndex()
         m_treeDepth = m_scene->bspTreeDepth();
         m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     } else if (!tree && share <= kTreeIndexShare) {
-        // The tree's depth as before: a new tree would take its depth from today's item count
-        // (a deep tree, slow to walk for a view of a few nodes).
+        // A new tree learns the area it divides only when the scene's rectangle changes, which
+        // a grown scene's no longer does: left alone, it would keep every item in one leaf. The
+        // scene's rectangle is set and let go again, so the tree gets it; the tree's depth is
+        // the one it had.
         m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
         m_scene->setBspTreeDepth(m_treeDepth);
+        m_scene->setSceneRect(m_scene->sceneRect());
+        m_scene->setSceneRect(QRectF());
     }
 }
 
