@@ -22,6 +22,8 @@ NodeBaseWidget::NodeBaseWidget(QGraphicsItem* parent, const QString& name, const
     const auto* node = qgraphicsitem_cast<const NodeItem*>(parent);
     if (!node || !node->building())
         setWidget(m_groupBox);
+    else
+        m_groupBox->deferLook(true);
 }
 
 NodeBaseWidget::~NodeBaseWidget()
@@ -38,6 +40,7 @@ void NodeBaseWidget::embed()
     // Embedding follows the frame's visibility; the proxy's own (proxy mode, collapsed
     // parameters) is what holds.
     const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
+    m_groupBox->deferLook(false);
     if (m_measuredSize) {
         // The node is laid out around this place and size: the frame takes the size, and the
         // proxy, which takes both from the frame, is put back in its place.

@@ -31,6 +31,20 @@ void NodeGroupBox::setTitle(const QString& text)
 
 void NodeGroupBox::setTitleAlign(const QString& align)
 {
+    if (m_lookDeferred) {
+        m_deferredAlign = align;
+        return;
+    }
+    hooks().setTitleAlign(*this, align);
+}
+
+void NodeGroupBox::deferLook(bool defer)
+{
+    m_lookDeferred = defer;
+    if (defer || !m_deferredAlign)
+        return;
+    const QString align = *m_deferredAlign;
+    m_deferredAlign.reset();
     hooks().setTitleAlign(*this, align);
 }
 

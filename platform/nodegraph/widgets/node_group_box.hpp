@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QString>
 
+#include <optional>
+
 #include "nodegraph/hook_slot.hpp"
 
 namespace nodegraph {
@@ -30,7 +32,12 @@ public:
 
     /// Shadows QGroupBox::setTitle so every caller goes through the hook.
     void setTitle(const QString& text);
+    /// Places the title through the hook; while the look is deferred, only notes the alignment.
     void setTitleAlign(const QString& align = QStringLiteral("center"));
+
+    /// Defers (true) the look that setTitleAlign gives, for a frame nobody sees yet: styling is
+    /// the dearest part of making a frame. Ending the deferral applies the last alignment noted.
+    void deferLook(bool defer);
 
     /// Qt's own title setter, for hooks that replace the framework's.
     void setQtTitle(const QString& text) { QGroupBox::setTitle(text); }
@@ -42,6 +49,10 @@ public:
 protected:
     /// Without a style sheet only the title is drawn: the node body is the frame.
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_lookDeferred = false;
+    std::optional<QString> m_deferredAlign;
 };
 
 } // namespace nodegraph

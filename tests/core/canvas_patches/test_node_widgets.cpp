@@ -44,6 +44,20 @@ TEST(NodeGroupBoxFrame, MarginsFollowTheTitle)
     EXPECT_TRUE(untitled.styleSheet().contains(QStringLiteral("subcontrol-position:top left")));
 }
 
+TEST(NodeGroupBoxFrame, ADeferredLookTakesTheLastAlignmentWhenTheDeferralEnds)
+{
+    NodeGroupBox box(QStringLiteral("Label"));
+    box.deferLook(true);
+    box.setTitleAlign(QStringLiteral("right"));
+    box.setTitleAlign(QStringLiteral("left"));
+    EXPECT_TRUE(box.styleSheet().isEmpty()) << "nothing is styled while deferred";
+    box.deferLook(false);
+    EXPECT_TRUE(box.styleSheet().contains(QStringLiteral("subcontrol-position:top left")));
+    EXPECT_TRUE(box.styleSheet().contains(QStringLiteral("padding-top:14px")));
+    box.setTitleAlign(QStringLiteral("right"));
+    EXPECT_TRUE(box.styleSheet().contains(QStringLiteral("subcontrol-position:top right"))) << "aligned at once again";
+}
+
 /// Counts the style changes a widget receives.
 class StyleChanges : public QObject {
 public:

@@ -332,5 +332,34 @@ TEST_F(NodeFitTest, AnUnseenNodesWidgetKeepsItsValueBothWays)
     EXPECT_EQ(unseen->output_ports().size(), 1u);
 }
 
+TEST_F(NodeFitTest, NodesSeenWholeAtASmallScaleLeaveTheirMeasuredWidgetsUnembedded)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    std::vector<BaseNode*> nodes;
+    for (int i = 0; i < 12; ++i)
+        nodes.push_back(graph->create_node(QStringLiteral("basic.unpack.Unpack"), {}, false, QPointF(300 * (i % 4), 200 * (i / 4))));
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    viewer->resetTransform();
+    viewer->scale(0.1, 0.1);
+    viewer->centerOn(450, 200);
+    pump();
+    pump();
+    int embedded = 0;
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        EXPECT_TRUE(nodes[i]->view()->proxyMode());
+        embedded += nodes[i]->view()->get_widget(QStringLiteral("indices"))->isEmbedded() ? 1 : 0;
+    }
+    EXPECT_EQ(embedded, 0) << "a frame drawn before the small drawing took over embeds nothing";
+    viewer->resetTransform();
+    viewer->centerOn(nodes.back()->view());
+    // A paint queues the switch back to the full drawing, the switch shows the widgets, and the
+    // next paint draws (and embeds) them.
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_FALSE(nodes.back()->view()->proxyMode());
+    EXPECT_TRUE(nodes.back()->view()->get_widget(QStringLiteral("indices"))->isEmbedded());
+}
+
 } // namespace
 } // namespace window_test
