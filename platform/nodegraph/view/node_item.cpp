@@ -277,6 +277,8 @@ namespace {
 /// Sizes of embedded widgets as a freshly built node settles them, by NodeItem::measureKey. A
 /// node's build is deterministic, so an identical widget of a node of the same type settles at
 /// the same size.
+constexpr qsizetype kMeasuredSizesKept = 4096;
+
 QHash<QString, QSizeF>& measuredSizes()
 {
     static QHash<QString, QSizeF> sizes;
@@ -315,8 +317,12 @@ bool NodeItem::endBuild()
         if (!widget->isEmbedded() || !deferred.contains(widget))
             continue;
         const QString key = measureKey(*widget);
-        if (!key.isEmpty())
-            measuredSizes().insert(key, widget->size());
+        if (key.isEmpty())
+            continue;
+        // Texts typed into widgets make keys without end; the sizes are only a shortcut.
+        if (measuredSizes().size() >= kMeasuredSizesKept)
+            measuredSizes().clear();
+        measuredSizes().insert(key, widget->size());
     }
     return laidOut;
 }
