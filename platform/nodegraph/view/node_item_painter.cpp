@@ -185,6 +185,9 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     }
     item.setProxyModeFlag(proxy);
     const bool full = !proxy;
+    if (full) {
+        item.setFlag(QGraphicsItem::ItemContainsChildrenInShape, false);
+    }
     item.textItem()->setVisible(full);
     item.iconItem()->setVisible(full && !item.iconItem()->pixmap().isNull());
     for (const auto& [port, label] : item.inputItems()) {
@@ -200,6 +203,12 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     // not drawn: a transparent item is passed over before the scene works out its place on screen.
     for (QGraphicsItem* child : item.childItems()) {
         child->setOpacity(full ? 1.0 : 0.0);
+    }
+    // With nothing of its own drawn, no child needs looking at where the node itself is not:
+    // a search for the items under the mouse passes over the children of every other node (a
+    // thousand nodes in view, a dozen children each, at every mouse move).
+    if (proxy) {
+        item.setFlag(QGraphicsItem::ItemContainsChildrenInShape, true);
     }
     if (full && item.layoutPending()) {
         item.draw_node();

@@ -57,12 +57,15 @@ TEST_F(ViewTest, ProxyModeDrawsNeitherPortsNorDecorationsButPipesKeepTheirEnds)
     EXPECT_EQ(pipe->path().pointAtPercent(0.0), end);
     PortItem* added = item->add_output(QStringLiteral("late"));
     EXPECT_EQ(added->opacity(), 0.0) << "a port added in proxy mode is not drawn either";
+    EXPECT_TRUE(item->flags().testFlag(QGraphicsItem::ItemContainsChildrenInShape))
+        << "a search under the mouse skips the children of the nodes it misses";
 
     item->set_proxy_mode(false);
     EXPECT_EQ(out->opacity(), 1.0);
     EXPECT_EQ(badge->opacity(), 1.0);
     EXPECT_EQ(added->opacity(), 1.0);
-    EXPECT_TRUE(viewer->scene()->items(end).contains(out));
+    EXPECT_FALSE(item->flags().testFlag(QGraphicsItem::ItemContainsChildrenInShape));
+    EXPECT_TRUE(viewer->scene()->items(end).contains(out)) << "the port, half outside its node, is found again";
 }
 
 TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
