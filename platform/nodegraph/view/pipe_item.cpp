@@ -261,12 +261,16 @@ void PipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 
 void PipeItem::set_pipe_layout(int layout)
 {
+    if (m_layout == layout)
+        return;
     m_layout = layout;
     redraw();
 }
 
 void PipeItem::set_layout_direction(int direction)
 {
+    if (m_direction == direction)
+        return;
     m_direction = direction;
     redraw();
 }
