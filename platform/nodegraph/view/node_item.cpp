@@ -50,11 +50,12 @@ NodeItem::Hooks& NodeItem::hooks()
 
 NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
-    , m_textItem(new QGraphicsSimpleTextItem(name, this))
+    , m_textItem(new QGraphicsSimpleTextItem(this))
     , m_iconItem(new QGraphicsPixmapItem(this))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
     m_textItem->setFont(titleFont());
+    m_textItem->setText(name);
     m_textItem->setBrush(text_color().toColor());
     m_textItem->setAcceptedMouseButtons(Qt::NoButton);
     m_iconItem->setTransformationMode(Qt::SmoothTransformation);
@@ -110,8 +111,10 @@ PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, b
                             bool locked)
 {
     auto* port = new PortItem(this, name, portType, multiPort, displayName, locked);
-    auto* label = new QGraphicsSimpleTextItem(name, this);
+    // Font first: each text set lays the text out again.
+    auto* label = new QGraphicsSimpleTextItem(this);
     label->setFont(labelFont());
+    label->setText(name);
     label->setBrush(text_color().toColor());
     label->setAcceptedMouseButtons(Qt::NoButton);
     label->setVisible(displayName && !m_proxyMode);

@@ -57,7 +57,8 @@ std::vector<long long> Unpack::parseIndices(const QString& text)
     if (text.trimmed().isEmpty())
         return {0, 1, 2};
     py::gil_scoped_acquire gil;
-    const py::object toInt = py::module_::import("builtins").attr("int");
+    // Python's own int(), which reads "+1", " 2" and "1_000" as Python code would.
+    const py::handle toInt(reinterpret_cast<PyObject*>(&PyLong_Type));
     for (const QString& raw : text.split(QLatin1Char(','))) {
         const QString piece = raw.trimmed();
         if (piece.isEmpty())
