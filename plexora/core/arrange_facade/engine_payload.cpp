@@ -69,7 +69,10 @@ py::tuple portCounts(const py::list& nodes, const py::list& edges)
 py::list engineNodes(const py::list& nodes, const py::list& edges, py::handle nodeSizes)
 {
     const py::object mappingType = py::module_::import("collections.abc").attr("Mapping");
-    if (!nodeSizes.is_none() && PyObject_IsInstance(nodeSizes.ptr(), mappingType.ptr()) != 1)
+    const int mapping = nodeSizes.is_none() ? 1 : PyObject_IsInstance(nodeSizes.ptr(), mappingType.ptr());
+    if (mapping < 0)
+        throw py::error_already_set();
+    if (mapping == 0)
         throw py::type_error("node_sizes must be a mapping or None, not " +
                              std::string(Py_TYPE(nodeSizes.ptr())->tp_name));
     const py::tuple counts = portCounts(nodes, edges);

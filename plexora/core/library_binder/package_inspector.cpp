@@ -241,7 +241,10 @@ void PackageFunctionInspector::attachEnumAnnotations(py::object& record, py::han
         py::dict found;
         for (py::handle parameter : parameterNames(record, name)) {
             py::object enumType = lookup(m_packageName, name, parameter);
-            if (PyObject_IsTrue(enumType.ptr()) != 1)
+            const int truth = PyObject_IsTrue(enumType.ptr());
+            if (truth < 0)
+                throw py::error_already_set();
+            if (truth == 0)
                 continue;
             found[parameter] = enumType;
             const py::str note = py::str("Found enum annotation for {}.{}: {}").format(name, parameter,

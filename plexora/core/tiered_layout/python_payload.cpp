@@ -37,7 +37,10 @@ bool isMapping(py::handle value)
 {
     static py::handle mappingType =
         py::object(py::module_::import("collections.abc").attr("Mapping")).release();
-    return PyObject_IsInstance(value.ptr(), mappingType.ptr()) == 1;
+    const int mapping = PyObject_IsInstance(value.ptr(), mappingType.ptr());
+    if (mapping < 0)
+        throw py::error_already_set();
+    return mapping == 1;
 }
 
 }  // namespace

@@ -83,6 +83,18 @@ def test_bad_node_size_entries_are_type_errors(sizes):
         af._engine_nodes([{"id": "n"}], [], sizes)
 
 
+def test_node_sizes_whose_type_check_fails_raise_that_error():
+    class Unclassifiable:
+        @property
+        def __class__(self):
+            raise RuntimeError("no class today")
+
+    with pytest.raises(RuntimeError, match="no class today"):
+        af._engine_nodes([{"id": "n"}], [], Unclassifiable())
+    (node,) = af._engine_nodes([{"id": "n"}], [], None)
+    assert (node["width"], node["height"]) == (140.0, 56.0)
+
+
 def test_options_of_a_preset():
     options = af._options(horizontal=False, layer_padding=28, sibling_padding=55, margin=0,
                           sweeps=0, interactive=True)

@@ -155,6 +155,21 @@ def test_malformed_nodes_raise(node, error):
         tl.build_graph([node], [])
 
 
+class _Unclassifiable:
+    """An object whose class cannot be read: any isinstance check of it raises."""
+
+    @property
+    def __class__(self):
+        raise RuntimeError("no class today")
+
+
+def test_a_port_entry_whose_type_check_fails_raises_that_error():
+    with pytest.raises(RuntimeError, match="no class today"):
+        tl.build_graph([{"id": "n", "input_ports": [_Unclassifiable()]}], [])
+    # Nothing is left pending: the next call works.
+    assert len(tl.build_graph([{"id": "n", "input_ports": 1}], []).nodes[0].in_ports) == 1
+
+
 def test_infinite_port_position_is_an_error():
     with pytest.raises(OverflowError):
         tl.build_graph([{"id": "a"}, {"id": "b"}],
