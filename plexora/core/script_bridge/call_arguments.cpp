@@ -82,7 +82,10 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     for (const auto& [key, value] : customOf(node).items()) {
         if (isNodeOwnKey(key) || key.starts_with("_"))
             continue;
-        add(key.starts_with("input_") && key != "input_switch" ? key.substr(6) : key);
+        // A field named input_<name> holds parameter <name> (one that shares a name with the
+        // node's own keys), unless the signature names input_<name> itself.
+        const bool prefixed = key.starts_with("input_") && key != "input_switch" && !byName.count(key);
+        add(prefixed ? key.substr(6) : key);
     }
     auto byCallOrder = [](const std::string& a, const std::string& b) { return portCallOrder(a) < portCallOrder(b); };
     std::vector<std::string> ordered;

@@ -81,6 +81,8 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     ({"x": "1", "label": "'t'"}, "(x, label=None)", ["1", "label='t'"]),
     # A parameter named like the node's documentation has its field under input_info.
     ({"x": "1", "input_info": "'note'"}, "(x, info=None)", ["1", "info='note'"]),
+    # A parameter literally named input_<name> keeps its name.
+    ({"x": "1", "input_scale": "2"}, "(x, input_scale=1)", ["1", "input_scale=2"]),
 ])
 def test_argument_lists(bridge, custom, signature, expected):
     assert params(bridge, custom, signature) == expected
