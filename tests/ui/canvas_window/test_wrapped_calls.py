@@ -11,29 +11,24 @@ import pathlib
 import pickle
 import subprocess
 
-import numpy as np
+from result_equality import same
 
-HOST_SCRIPT = pathlib.Path(__file__).with_name("wrapped_calls_host.py")
+HERE = pathlib.Path(__file__).parent
+HOST_SCRIPT = HERE / "wrapped_calls_host.py"
 
 # Runs a generated script in a fresh interpreter and keeps the values its main() assigned.
 RUNNER = '''
 import pickle, sys
-import numpy as np
-from PIL import Image
 
 path, out = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from result_equality import portable
+sys.path.pop(0)
 captured = {}
 
 def watch(frame, event, arg):
     if event == "return" and frame.f_code.co_name == "main" and frame.f_code.co_filename == path:
         captured.update(frame.f_locals)
-
-def portable(value):
-    if isinstance(value, Image.Image):
-        return ("PIL.Image", value.mode, value.size, np.asarray(value))
-    if isinstance(value, tuple):
-        return tuple(portable(v) for v in value)
-    return value
 
 sys.setprofile(watch)
 exec(compile(open(path).read(), path, "exec"), {"__name__": "__main__"})
@@ -41,16 +36,6 @@ sys.setprofile(None)
 with open(out, "wb") as f:
     pickle.dump({name: portable(value) for name, value in captured.items()}, f)
 '''
-
-
-def same(a, b):
-    """Exact equality: arrays by dtype, shape and elements; tuples element by element."""
-    if isinstance(a, tuple) or isinstance(b, tuple):
-        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-    if isinstance(a, (np.ndarray, np.generic)) or isinstance(b, (np.ndarray, np.generic)):
-        return (type(a) is type(b) and a.dtype == b.dtype and np.shape(a) == np.shape(b)
-                and np.array_equal(a, b, equal_nan=True))
-    return type(a) is type(b) and a == b
 
 
 def calls_in_main(code):
@@ -66,7 +51,7 @@ def calls_in_main(code):
 
 
 def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path, run_host):
-    host = run_host(HOST_SCRIPT.read_text())
+    host = run_host(HOST_SCRIPT.read_text(), RESULT_EQUALITY_DIR=str(HERE))
     assert host.returncode == 0, host.stderr[-3000:]
     with open(tmp_path / "wrapped_calls.pickle", "rb") as f:
         report = pickle.load(f)
@@ -96,7 +81,7 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
     runner.write_text(RUNNER)
     values = tmp_path / "values.pickle"
     env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-    ran = subprocess.run(["/usr/bin/python3.11", str(runner), str(script), str(values)], cwd=tmp_path, env=env,
+    ran = subprocess.run(["/usr/bin/python3.11", str(runner), str(script), str(values), str(HERE)], cwd=tmp_path, env=env,
                          capture_output=True, text=True, timeout=240)
     assert ran.returncode == 0, ran.stderr[-3000:] + "\n" + code
     with open(values, "rb") as f:

@@ -5,6 +5,7 @@ defaults; the results, the references and the generated script go to a pickle fo
 runs the script on its own."""
 import os
 import pickle
+import sys
 
 import cv2
 import numpy as np
@@ -12,6 +13,9 @@ import scipy.ndimage as ndi
 from PIL import Image
 
 from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+sys.path.insert(0, os.environ["RESULT_EQUALITY_DIR"])
+from result_equality import portable, same  # noqa: E402
 
 HOME = os.environ["HOME"]
 GREY_PNG = os.path.join(HOME, "grey.png")
@@ -133,28 +137,6 @@ def node_types():
         for node_type in plexora.register_node_classes(binder.get_node_classes()):
             types[(library, node_type.split(".")[-2])] = node_type
     return types
-
-
-def same(a, b):
-    """Exact equality of results: arrays by dtype, shape and elements; images by mode, size and pixels."""
-    if isinstance(a, Image.Image) or isinstance(b, Image.Image):
-        return (isinstance(a, Image.Image) and isinstance(b, Image.Image) and a.mode == b.mode
-                and a.size == b.size and same(np.asarray(a), np.asarray(b)))
-    if isinstance(a, tuple) or isinstance(b, tuple):
-        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-    if isinstance(a, (np.ndarray, np.generic)) or isinstance(b, (np.ndarray, np.generic)):
-        return (type(a) is type(b) and a.dtype == b.dtype and np.shape(a) == np.shape(b)
-                and np.array_equal(a, b, equal_nan=True))
-    return type(a) is type(b) and a == b
-
-
-def portable(value):
-    """A pickled form that a plain interpreter reads back: images as (mode, size, pixels)."""
-    if isinstance(value, Image.Image):
-        return ("PIL.Image", value.mode, value.size, np.asarray(value))
-    if isinstance(value, tuple):
-        return tuple(portable(v) for v in value)
-    return value
 
 
 types = node_types()
