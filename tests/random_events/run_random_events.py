@@ -1,0 +1,397 @@
+#!/usr/bin/python3.11
+"""Random run of real pointer and keyboard events over the running program.
+
+    /usr/bin/python3.11 tests/random_events/run_random_events.py --seed 7 --duration 600
+
+starts `build/bin/orvane` on its own virtual display (Xvfb) with a small graph on the canvas, then
+sends random clicks, double-clicks, drags, wheel turns, key presses, shortcuts and typed text
+(through xdotool, i.e. the X server's own input) to whichever of its windows, menus and dialogs
+are on screen, mostly the topmost. Every --ping-every seconds it checks that the event loop still
+answers (_NET_WM_PING round trip). It reports
+
+- crash: the program died from a signal or left with a non-zero status;
+- hang: the event loop did not answer within --hang-seconds (a stack of every thread is saved);
+- traceback: a Python traceback in the program's log (the root logger, written to a file) or stderr.
+
+When the program leaves normally (Quit pressed) it is started again and the run goes on.
+
+The program never touches the user's files: it runs in its own user, mount and network namespaces
+where every file system is read-only except a fresh temporary folder that is its HOME (and /tmp),
+and without network, so no dialog, save or package install can write or fetch outside it.
+
+Everything needed to reproduce lands in --out (default build/random_events/seed-<seed>): the seed,
+events.jsonl (every event, its window and where, as fractions of the window), the program's log and
+stderr, findings.json, and a screenshot at each finding. The same seed draws the same choices;
+`--replay events.jsonl` sends a logged run again. Exit status 1 when anything was found.
+"""
+import argparse
+import json
+import os
+import pathlib
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import xwin
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+
+KEYS = ["Return", "Escape", "Tab", "shift+Tab", "BackSpace", "Delete", "space", "Up", "Down", "Left", "Right",
+        "Home", "End", "Page_Up", "Page_Down", "F1", "F2", "F3", "F5", "F11", "Menu"]
+MODIFIED = ["ctrl+a", "ctrl+c", "ctrl+v", "ctrl+x", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+d", "ctrl+s",
+            "ctrl+o", "ctrl+n", "ctrl+f", "ctrl+g", "ctrl+l", "ctrl+e", "ctrl+r", "ctrl+w", "ctrl+q",
+            "ctrl+Return", "shift+Return", "ctrl+plus", "ctrl+minus", "ctrl+0", "alt+f", "alt+e", "alt+v",
+            "alt+g", "alt+h", "alt+n", "alt+t", "alt+w", "alt+F4"]
+LETTERS = list("abcdefghijklmnopqrstuvwxyzADFGHLRS0123456789")
+TEXTS = ["1", "0.5", "-3", "x", "img", "abc", "[1, 2, 3]", "{'a': 1}", "'text'", "None", "True", "(2, 3)",
+         "", "  ", "1e308", "nan", "über", "a" * 300]
+
+# Weights of the kinds of event.
+ACTIONS = [("click", 30), ("right_click", 9), ("double_click", 8), ("middle_click", 2), ("drag", 10),
+           ("wheel", 6), ("move", 5), ("key", 12), ("shortcut", 7), ("letter", 5), ("type", 6)]
+
+# Builds the starting graph and sends the root logger to a file; runs through `orvane --run`.
+STARTUP = r'''
+import logging, random
+_handler = logging.FileHandler({log!r})
+_handler.setLevel(logging.WARNING)
+_handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
+logging.getLogger().addHandler(_handler)
+_rng = random.Random({seed})
+try:
+    plexora.wait_for_loading()
+except Exception:
+    logging.getLogger("random_events").exception("wait_for_loading failed")
+_types = plexora.node_types()
+_basic = [t for t in _types if t.startswith("basic.") and not t.startswith("basic.backdrop")]
+_others = [t for t in _types if not t.startswith(("basic.", "dialog."))]
+_ids = []
+for _i, _type in enumerate(_basic + _rng.sample(_others, min(4, len(_others)))):
+    try:
+        _ids.append(plexora.add_node(_type, 260 * (_i % 5), 180 * (_i // 5)))
+    except Exception as _e:
+        logging.getLogger("random_events").info("add_node %s: %s", _type, _e)
+open({ready!r}, "w").write("ready")
+'''
+
+SANDBOX = r'''
+set -eu
+R="$RE_WORK/root"
+mkdir -p "$R"
+mount --rbind / "$R"
+# Every file system read-only, except the kernel's own (proc, sys, dev).
+awk '$4 !~ /^ro(,|$)/ {print $2}' /proc/self/mounts | grep -E "^$R(/|$)" | while read -r m; do
+  case "$m" in "$R/proc"*|"$R/sys"*|"$R/dev"*) ;; *) mount -o remount,bind,ro "$m" ;; esac
+done
+mount -t tmpfs -o size=512m tmpfs "$R/tmp"
+mkdir -p "$R$RE_WORK" "$R/tmp/.X11-unix"
+mount --bind "$RE_WORK" "$R$RE_WORK"
+mount --bind /tmp/.X11-unix "$R/tmp/.X11-unix"
+mount -t tmpfs tmpfs "$R/dev/shm"
+[ -d "$R/var/tmp" ] && mount -t tmpfs tmpfs "$R/var/tmp"
+# Refuse to run unconfined.
+for probe in "$R/.re_probe" "$R$RE_ROOT/.re_probe" "$R$RE_REAL_HOME/.re_probe"; do
+  if (: > "$probe") 2>/dev/null; then rm -f "$probe"; echo "random run: $probe is writable" >&2; exit 97; fi
+done
+exec chroot "$R" /bin/sh -c 'cd "$RE_WORK/home" && exec "$@"' sh "$@"
+'''
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--seed", type=int, default=None, help="random seed (default: a new one, printed)")
+    parser.add_argument("--duration", type=float, default=300.0, help="seconds of events (default 300)")
+    parser.add_argument("--build", type=pathlib.Path, default=ROOT / "build", help="build folder")
+    parser.add_argument("--out", type=pathlib.Path, default=None, help="result folder")
+    parser.add_argument("--hang-seconds", type=float, default=20.0, help="ping answer time that counts as a hang")
+    parser.add_argument("--ping-every", type=float, default=2.0, help="seconds between event loop checks")
+    parser.add_argument("--pause", type=float, nargs=2, default=(0.02, 0.15), metavar=("MIN", "MAX"),
+                        help="pause between events, seconds")
+    parser.add_argument("--replay", type=pathlib.Path, default=None, help="send the events of an events.jsonl")
+    parser.add_argument("--keep-going", action="store_true", help="restart after a finding instead of stopping")
+    return parser.parse_args()
+
+
+class Program:
+    """The program in its sandbox, on `display`."""
+
+    def __init__(self, build, work, display, seed, out):
+        self.build, self.work, self.display, self.seed, self.out = build, work, display, seed, out
+        self.process = None
+        self.starts = 0
+
+    @property
+    def log_path(self):
+        return self.work / "program.log"
+
+    def start(self):
+        self.starts += 1
+        home = self.work / "home"
+        home.mkdir(exist_ok=True)
+        ready = self.work / "ready"
+        ready.unlink(missing_ok=True)
+        startup = self.work / "startup.py"
+        startup.write_text(STARTUP.format(log=str(self.log_path), seed=self.seed, ready=str(ready)))
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", "DISPLAY": self.display, "HOME": str(home),
+            "TMPDIR": "/tmp", "XDG_RUNTIME_DIR": str(self.work / "runtime"), "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_CACHE_HOME": str(home / ".cache"), "XDG_DATA_HOME": str(home / ".local/share"),
+            "LANG": "C.UTF-8", "QT_QPA_PLATFORM": "xcb", "RE_WORK": str(self.work), "RE_ROOT": str(ROOT),
+            "RE_REAL_HOME": os.path.expanduser("~"), "PYTHONDONTWRITEBYTECODE": "1",
+        }
+        (self.work / "runtime").mkdir(mode=0o700, exist_ok=True)
+        command = ["unshare", "--user", "--map-root-user", "--mount", "--net", "--propagation", "private",
+                   "/bin/sh", "-c", SANDBOX, "sandbox",
+                   str(self.build / "bin" / "orvane"), "--run", str(startup)]
+        self.stderr = open(self.out / "program-stderr.log", "ab")
+        self.stderr.write(f"=== start {self.starts}\n".encode())
+        self.stderr.flush()
+        self.process = subprocess.Popen(command, env=env, stdout=self.stderr, stderr=self.stderr,
+                                        start_new_session=True)
+        deadline = time.monotonic() + 180
+        while not ready.exists():
+            if self.process.poll() is not None:
+                raise SystemExit(f"random run: the program left while starting (status {self.process.returncode}),"
+                                 f" see {self.out / 'program-stderr.log'}")
+            if time.monotonic() > deadline:
+                raise SystemExit("random run: the program did not start within 180 s")
+            time.sleep(0.2)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        if self.process:
+            self.stderr.close()
+
+    def stacks(self, path):
+        """Saves a stack of every thread of the program (gdb), for a hang."""
+        if not shutil.which("gdb"):
+            return
+        with open(path, "w") as out:
+            subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
+                           stdout=out, stderr=subprocess.STDOUT, timeout=120)
+
+
+def start_xvfb(out):
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                               stderr=open(out / "xvfb.log", "wb"))
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise SystemExit("random run: Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return process, ":" + number.decode().strip()
+
+
+class Events:
+    """Draws and sends events; every event is logged so that a run can be sent again."""
+
+    def __init__(self, rng, display, xdisplay, log):
+        self.rng, self.display, self.xdisplay, self.log = rng, display, xdisplay, log
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=30)
+
+    def draw(self, windows):
+        rng = self.rng
+        # Mostly the topmost window (an open menu or dialog), sometimes any.
+        index = len(windows) - 1 if rng.random() < 0.8 else rng.randrange(len(windows))
+        kinds, weights = zip(*ACTIONS)
+        event = {"action": rng.choices(kinds, weights)[0], "window": index, "fx": rng.random(), "fy": rng.random()}
+        if event["action"] == "drag":
+            event["fx2"], event["fy2"] = rng.random(), rng.random()
+        elif event["action"] == "wheel":
+            event["button"], event["turns"] = rng.choice([4, 5, 6, 7]), rng.randint(1, 5)
+            event["modifier"] = rng.choice(["", "", "ctrl", "shift"])
+        elif event["action"] == "key":
+            event["key"] = rng.choice(KEYS)
+        elif event["action"] == "shortcut":
+            event["key"] = rng.choice(MODIFIED)
+        elif event["action"] == "letter":
+            event["key"] = rng.choice(LETTERS)
+        elif event["action"] == "type":
+            event["text"] = rng.choice(TEXTS)
+        event["pause"] = rng.uniform(*PAUSE)
+        return event
+
+    def send(self, event, windows):
+        window = windows[min(event["window"], len(windows) - 1)]
+        x = window["x"] + int(event["fx"] * (window["width"] - 1))
+        y = window["y"] + int(event["fy"] * (window["height"] - 1))
+        event = dict(event, t=round(time.monotonic() - START, 3), target=window, x=x, y=y)
+        self.log.write(json.dumps(event) + "\n")
+        self.log.flush()
+        action = event["action"]
+        if action == "click":
+            self.xdotool("mousemove", str(x), str(y), "click", "1")
+        elif action == "right_click":
+            self.xdotool("mousemove", str(x), str(y), "click", "3")
+        elif action == "middle_click":
+            self.xdotool("mousemove", str(x), str(y), "click", "2")
+        elif action == "double_click":
+            self.xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "60", "1")
+        elif action == "move":
+            self.xdotool("mousemove", str(x), str(y))
+        elif action == "drag":
+            x2 = window["x"] + int(event["fx2"] * (window["width"] - 1))
+            y2 = window["y"] + int(event["fy2"] * (window["height"] - 1))
+            self.xdotool("mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.05",
+                         "mousemove", str((x + x2) // 2), str((y + y2) // 2), "sleep", "0.05",
+                         "mousemove", str(x2), str(y2), "sleep", "0.05", "mouseup", "1")
+        elif action == "wheel":
+            arguments = ["mousemove", str(x), str(y)]
+            if event["modifier"]:
+                arguments += ["keydown", event["modifier"]]
+            arguments += ["click", "--repeat", str(event["turns"]), "--delay", "20", str(event["button"])]
+            if event["modifier"]:
+                arguments += ["keyup", event["modifier"]]
+            self.xdotool(*arguments)
+        elif action in ("key", "shortcut", "letter"):
+            self.xdotool("key", "--clearmodifiers", event["key"])
+        elif action == "type":
+            self.xdotool("type", "--delay", "10", event["text"])
+        time.sleep(event["pause"])
+
+
+def screenshot(display, path):
+    subprocess.run(["import", "-display", display, "-window", "root", str(path)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
+def tracebacks(paths, seen):
+    """New tracebacks in the given text files, since the offsets in `seen`."""
+    found = []
+    for path in paths:
+        if not path.exists():
+            continue
+        with open(path, "rb") as f:
+            f.seek(seen.get(path, 0))
+            text = f.read().decode("utf-8", "replace")
+            seen[path] = f.tell()
+        start = text.find("Traceback (most recent call last)")
+        while start >= 0:
+            line_start = text.rfind("\n", 0, start) + 1
+            end = text.find("Traceback (most recent call last)", start + 1)
+            found.append({"file": path.name, "text": text[line_start:end if end >= 0 else None][:6000]})
+            start = end
+    return found
+
+
+def main():
+    global START, PAUSE
+    arguments = parse_arguments()
+    for tool in ("Xvfb", "xdotool", "unshare", "import"):
+        if not shutil.which(tool):
+            raise SystemExit(f"random run: {tool} is missing (scripts/setup installs it)")
+    if not (arguments.build / "bin" / "orvane").exists():
+        raise SystemExit(f"random run: no {arguments.build / 'bin' / 'orvane'} (run scripts/build first)")
+    replay = None
+    if arguments.replay:
+        replay = [json.loads(line) for line in arguments.replay.read_text().splitlines() if line.strip()]
+    seed = arguments.seed if arguments.seed is not None else random.randrange(1 << 31)
+    out = arguments.out or (arguments.build / "random_events" / f"seed-{seed}")
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+    (out / "seed").write_text(f"{seed}\n")
+    PAUSE = tuple(arguments.pause)
+    print(f"random run: seed {seed}, {arguments.duration:.0f} s, results in {out}", flush=True)
+
+    work = pathlib.Path(tempfile.mkdtemp(prefix="plexora-random-"))
+    xvfb, display = start_xvfb(out)
+    program = Program(arguments.build.resolve(), work, display, seed, out)
+    findings, seen_logs, sent = [], {}, 0
+    xdisplay = None
+    try:
+        xdisplay = xwin.Display(display)
+        program.start()
+        events = Events(random.Random(seed), display, xdisplay, open(out / "events.jsonl", "w"))
+        START = time.monotonic()
+        next_ping = START + arguments.ping_every
+        while time.monotonic() - START < arguments.duration and (replay is None or sent < len(replay)):
+            status = program.process.poll()
+            if status is not None:
+                if status == 0:
+                    events.log.write(json.dumps({"left": "status 0", "t": round(time.monotonic() - START, 3)}) + "\n")
+                    program.stop()
+                    program.start()
+                    continue
+                findings.append({"kind": "crash", "status": status, "after_events": sent,
+                                 "signal": signal.Signals(-status).name if status < 0 else None})
+                screenshot(display, out / f"finding-{len(findings)}.png")
+                if not arguments.keep_going:
+                    break
+                program.stop()
+                program.start()
+                continue
+            windows = xdisplay.windows()
+            if not windows:
+                time.sleep(0.1)
+                continue
+            event = replay[sent] if replay else events.draw(windows)
+            if "action" not in event:
+                sent += 1
+                continue
+            events.send(event, windows)
+            sent += 1
+            if time.monotonic() >= next_ping:
+                next_ping = time.monotonic() + arguments.ping_every
+                new = tracebacks([program.log_path, out / "program-stderr.log"], seen_logs)
+                for item in new:
+                    findings.append(dict(item, kind="traceback", after_events=sent))
+                if new:
+                    screenshot(display, out / f"finding-{len(findings)}.png")
+                windows = xdisplay.windows()
+                if windows and program.process.poll() is None and not xdisplay.answers(windows, arguments.hang_seconds):
+                    findings.append({"kind": "hang", "after_events": sent,
+                                     "stacks": f"hang-{len(findings) + 1}-stacks.txt"})
+                    screenshot(display, out / f"finding-{len(findings)}.png")
+                    program.stacks(out / findings[-1]["stacks"])
+                    if not arguments.keep_going:
+                        break
+                    program.stop()
+                    program.start()
+                if new and not arguments.keep_going:
+                    break
+        for item in tracebacks([program.log_path, out / "program-stderr.log"], seen_logs):
+            findings.append(dict(item, kind="traceback", after_events=sent))
+    finally:
+        if program.process and program.process.poll() is None:
+            screenshot(display, out / "end.png")
+        program.stop()
+        if program.log_path.exists():
+            shutil.copy(program.log_path, out / "program.log")
+        if xdisplay:
+            xdisplay.close()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    summary = {"seed": seed, "duration": arguments.duration, "events": sent, "starts": program.starts,
+               "findings": findings}
+    (out / "findings.json").write_text(json.dumps(summary, indent=1) + "\n")
+    print(f"random run: seed {seed}: {sent} events, {program.starts} start(s), {len(findings)} finding(s)"
+          + "".join(f"\n  {f['kind']} after {f['after_events']} events"
+                    + (f" ({f.get('signal') or f.get('status')})" if f["kind"] == "crash" else "")
+                    + (f": {f['text'].strip().splitlines()[-1]}" if f["kind"] == "traceback" else "")
+                    for f in findings), flush=True)
+    return 1 if findings else 0
+
+
+START = 0.0
+PAUSE = (0.02, 0.15)
+
+if __name__ == "__main__":
+    sys.exit(main())
