@@ -15,6 +15,7 @@
 #include "host/workspace_manager.hpp"
 #include "host/workspace_view.hpp"
 #include "common/guard.hpp"
+#include "code_editor/paste_guard.hpp"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -38,6 +39,7 @@ HostWindow::HostWindow(const QString& rootPath, QWidget* parent)
       m_workspaceView(new WorkspaceView(m_workspace)), m_logView(new LogView),
       m_extensionPanel(new ExtensionPanel)
 {
+    code_editor::installPasteGuard(); // every text field of the process, the extensions' too
     setWindowTitle(QStringLiteral("Orvane"));
     setObjectName(QStringLiteral("OrvaneMainWindow"));
     resize(1280, 820);

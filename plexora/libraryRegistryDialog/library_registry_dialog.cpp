@@ -1,5 +1,6 @@
 #include "libraryRegistryDialog/library_registry_dialog.hpp"
 
+#include "code_editor/paste_guard.hpp"
 #include "libraryIntakeWizard/add_package_wizard.hpp"
 
 #include "core/json_coloring/json_syntax_highlighter.hpp"
@@ -638,6 +639,7 @@ int runStandalone(const QString& configPath, const std::function<void(const QStr
         printLine(QStringLiteral("Config file not found: ") + configPath);
         return 1;
     }
+    code_editor::installPasteGuard();
     LibraryRegistryDialog dialog(configPath);
     const int result = dialog.exec();
     printLine(QStringLiteral("Dialog result: %1").arg(result));

@@ -20,6 +20,7 @@
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
 
+#include "code_editor/paste_guard.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -71,6 +72,7 @@ Plexora::Plexora(QWidget* parent, py::object appContext, const WindowOptions& op
 {
     py::gil_scoped_acquire gil;
     prompts::routeGraphDialogs(); // done at module load too; C++ callers may not load the module
+    code_editor::installPasteGuard(); // the host installs it too; without a host, this window does
     m_py = std::make_unique<PythonState>();
     setWindowTitle(QStringLiteral("Plexora"));
     setWindowIcon(getIcon(QStringLiteral("windowIcon")));

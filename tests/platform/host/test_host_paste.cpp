@@ -1,0 +1,65 @@
+// Every text field of the host window takes a paste of an empty clipboard or primary selection, by
+// key and by middle-click, without inserting anything or ending the program. The host installs the
+// paste guard itself; ctest runs this once more on a virtual X display, where the empty clipboard
+// hands out data without a format.
+
+#include "host/host_python.hpp"
+#include "host/host_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+QString fieldText(QWidget* field)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->toPlainText();
+    return static_cast<QTextEdit*>(field)->toPlainText();
+}
+
+// The editable plain and rich text fields of `window`, shown or not.
+QList<QAbstractScrollArea*> editableFields(QWidget& window)
+{
+    QList<QAbstractScrollArea*> fields;
+    for (auto* plain : window.findChildren<QPlainTextEdit*>())
+        if (!plain->isReadOnly())
+            fields << plain;
+    for (auto* rich : window.findChildren<QTextEdit*>())
+        if (!rich->isReadOnly())
+            fields << rich;
+    return fields;
+}
+
+} // namespace
+
+TEST(HostPaste, EveryTextFieldTakesAnEmptyPaste)
+{
+    orvane::installHostPython();
+    orvane::HostWindow window(QStringLiteral("/opt/orvane-root"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+
+    const QList<QAbstractScrollArea*> fields = editableFields(window);
+    ASSERT_GE(fields.size(), 2); // the console's input and the script editor at least
+    for (QAbstractScrollArea* field : fields) {
+        SCOPED_TRACE(field->metaObject()->className());
+        window.activateWindow();
+        field->setFocus();
+        const QString before = fieldText(field);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        if (field->isVisible())
+            QTest::mouseClick(field->viewport(), Qt::MiddleButton, {}, QPoint(10, 8));
+        EXPECT_EQ(fieldText(field), before);
+    }
+}

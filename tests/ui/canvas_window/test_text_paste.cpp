@@ -1,0 +1,77 @@
+// The editor window on its own (no host) guards its text fields against pasting nothing: the code
+// panel and the Create Custom Node dialog it opens take Ctrl+V, Shift+Insert and a middle-click
+// with an empty clipboard and primary selection. ctest runs this once more on a virtual X display,
+// where an empty clipboard hands out data without a format.
+
+#include "window_fixture.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace window_test {
+
+namespace {
+
+QString fieldText(QAbstractScrollArea* field)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->toPlainText();
+    return static_cast<QTextEdit*>(field)->toPlainText();
+}
+
+QList<QAbstractScrollArea*> editableFields(QWidget& top)
+{
+    QList<QAbstractScrollArea*> fields;
+    for (auto* plain : top.findChildren<QPlainTextEdit*>())
+        if (!plain->isReadOnly())
+            fields << plain;
+    for (auto* rich : top.findChildren<QTextEdit*>())
+        if (!rich->isReadOnly())
+            fields << rich;
+    return fields;
+}
+
+TEST_F(WindowTest, CreateNodeDialogTakesAnEmptyPaste)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QPushButton* create = nullptr;
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Create Node"))
+            create = button;
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    pump(50);
+    QDialog* dialog = window->findChild<QDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+    const QList<QAbstractScrollArea*> fields = editableFields(*dialog);
+    ASSERT_FALSE(fields.isEmpty()); // the dialog's code editor
+    for (QAbstractScrollArea* field : fields) {
+        SCOPED_TRACE(field->metaObject()->className());
+        dialog->activateWindow();
+        field->setFocus();
+        const QString before = fieldText(field);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        if (field->isVisible())
+            QTest::mouseClick(field->viewport(), Qt::MiddleButton, {}, QPoint(10, 8));
+        EXPECT_EQ(fieldText(field), before);
+    }
+    dialog->close();
+    pump(10);
+}
+
+} // namespace
+} // namespace window_test
