@@ -5,6 +5,7 @@
 #include "core/theming/app_context_carrier.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -108,6 +109,23 @@ void SaveToWorkspace::updateInputWidget(const QString& portName, py::object valu
     }
     if (m_autoRun)
         performSave();
+}
+
+void SaveToWorkspace::on_input_connected(nodegraph::Port* in, nodegraph::Port* out)
+{
+    runSlot("SaveToWorkspace on_input_connected", [&] {
+        if (!in || !out)
+            return;
+        py::gil_scoped_acquire gil;
+        nodegraph::BaseNode* upstream = out->node();
+        py::object value = py::none();
+        if (dynamic_cast<callable::ValueRecord*>(upstream))
+            value = callable::recordedValue(upstream, out->name());
+        else if (auto* current = dynamic_cast<callable::CurrentValue*>(upstream))
+            value = current->getValue();
+        if (!value.is_none())
+            updateInputWidget(in->name(), value);
+    });
 }
 
 void SaveToWorkspace::onAutoRunChanged(bool checked)

@@ -2,7 +2,8 @@
 // SaveToWorkspace ("Save to ws"): writes a value into the host's workspace under a name. The value
 // comes from the input "var" (else the text "var_input"), the name from "name" (else the text
 // "name_input", else "data"). Save stores it; with AutoRun on, every received value and every edit
-// of either text saves again.
+// of either text saves again. A pipe from a node that has already sent brings its value at once, as
+// it does into the other receivers.
 //
 // The workspace is reached through the host's application context: the node walks up from its
 // graph's widget to the first ancestor that carries a true context (plexora::AppContextCarrier),
@@ -37,6 +38,8 @@ public:
     /// An edit of either text (from any source) saves with AutoRun on.
     void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     void onTextChanged();
+    /// The upstream node's value (its record, else its current value) arrives with the pipe.
+    void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     /// The save; every outcome is logged (and shown in the status bar where there is one).
     void performSave();
 

@@ -370,6 +370,22 @@ TEST_F(Workspace, ReceivedValuesWinAndAutoRunSavesEveryChange)
     EXPECT_EQ(py::len(workspace()), 2u);
 }
 
+// A node that sent before the pipe was drawn: its value arrives with the pipe, as into an Unpack,
+// and a click on Save (delivered without the Python lock, as in the product) stores it.
+TEST_F(Workspace, AValueSentBeforeThePipeArrivesWithItAndSaveStoresIt)
+{
+    auto* var = add<VarNode>(plexora::stdblocks::VariableType);
+    type(var, "var_value", "[1, 2]");
+    connect(var, "out", node, "var");
+    EXPECT_EQ(text(node, "var_input"), QStringLiteral("[1, 2]"));
+    {
+        py::gil_scoped_release release;
+        QTest::mouseClick(node->controlPanel()->runButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(py::repr(workspace()).cast<std::string>(), "{'existing': 1, 'data': [1, 2]}");
+    EXPECT_FALSE(logged("WARNING", "SaveToWorkspace: No variable value to save"));
+}
+
 TEST_F(Workspace, NamesThatAreNoVariablesOrReservedAreRefused)
 {
     type(node, "var_input", "1");
