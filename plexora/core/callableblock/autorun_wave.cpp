@@ -5,15 +5,23 @@
 
 #include "nodegraph/port.hpp"
 
-#include <QSet>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace plexora::callable {
 
 namespace {
+
+/// How long one turn of the wave may go on running nodes before it hands the event loop back
+/// (to paint, and to take the user's input). A node is never cut short: the turn ends after it.
+constexpr qint64 kTurnBudgetNs = 10'000'000;
+
+using NodeKey = const nodegraph::BaseNode*;
 
 struct Member {
     std::weak_ptr<CallableBlock*> node;
@@ -26,11 +34,37 @@ struct Member {
     }
 };
 
+/// Nodes by address, each with the handle that tells whether it still lives (an address may be
+/// taken again by a node made after one was destroyed).
+class NodeSet {
+public:
+    bool contains(NodeKey key) const
+    {
+        const auto found = m_members.find(key);
+        return found != m_members.end() && !found->second.expired();
+    }
+    void insert(NodeKey key, std::weak_ptr<CallableBlock*> node) { m_members[key] = std::move(node); }
+    void erase(NodeKey key) { m_members.erase(key); }
+    /// Forgets `key` if it stands for `node` (not for a later node at the same address).
+    void erase(NodeKey key, const std::weak_ptr<CallableBlock*>& node)
+    {
+        const auto found = m_members.find(key);
+        if (found != m_members.end() && !found->second.owner_before(node) && !node.owner_before(found->second))
+            m_members.erase(found);
+    }
+    void clear() { m_members.clear(); }
+
+private:
+    std::unordered_map<NodeKey, std::weak_ptr<CallableBlock*>> m_members;
+};
+
 struct WaveState {
     int running = 0;               ///< runs in progress (nested ones included)
     std::vector<Member> waiting;   ///< taken up, in the order they were
-    std::vector<Member> ran;       ///< ran in this wave
+    NodeSet waitingSet;            ///< the same, by address
+    NodeSet ran;                   ///< ran in this wave
     bool turnQueued = false;
+    bool inTurn = false;           ///< a turn is running nodes; it moves the wave on itself
 };
 
 WaveState& wave()
@@ -39,32 +73,25 @@ WaveState& wave()
     return state;
 }
 
-bool holds(const std::vector<Member>& members, const CallableBlock* node)
+/// Whether a node upstream of `node` (through any kind of node) still waits in the wave. The
+/// search does not go on past a node that has run in this wave and waits no more: what lies
+/// upstream of it was settled before it ran, so a chain is searched one step back, not to its head.
+bool waitsBehindUpstream(NodeKey node, const WaveState& state)
 {
-    for (const Member& member : members) {
-        if (member.address == node && !member.node.expired())
-            return true;
-    }
-    return false;
-}
-
-/// Whether a node upstream of `node` (through any kind of node) still waits in the wave.
-bool waitsBehindUpstream(const nodegraph::BaseNode* node, const QSet<const nodegraph::BaseNode*>& waiting)
-{
-    std::vector<const nodegraph::BaseNode*> pending{node};
-    QSet<const nodegraph::BaseNode*> seen{node};
+    std::vector<NodeKey> pending{node};
+    std::unordered_set<NodeKey> seen{node};
     while (!pending.empty()) {
-        const nodegraph::BaseNode* current = pending.back();
+        NodeKey current = pending.back();
         pending.pop_back();
         for (const auto& [name, port] : current->inputs()) {
             for (const nodegraph::Port* peer : port->connected_ports()) {
-                const nodegraph::BaseNode* upstream = peer->node();
-                if (!upstream || seen.contains(upstream))
+                NodeKey upstream = peer->node();
+                if (!upstream || !seen.insert(upstream).second)
                     continue;
-                if (waiting.contains(upstream))
+                if (state.waitingSet.contains(upstream))
                     return true;
-                seen.insert(upstream);
-                pending.push_back(upstream);
+                if (!state.ran.contains(upstream))
+                    pending.push_back(upstream);
             }
         }
     }
@@ -73,29 +100,47 @@ bool waitsBehindUpstream(const nodegraph::BaseNode* node, const QSet<const nodeg
 
 void queueNextTurn();
 
-/// One turn of the wave: runs the first waiting node that waits behind no other.
-void runNextWaiting()
+/// Takes the next node out of the wave and runs it: the first waiting node that waits behind no
+/// other (in a cycle of waiting nodes, the one taken up first). False when none waits.
+bool runOneWaiting()
 {
     WaveState& state = wave();
-    state.turnQueued = false;
-    std::erase_if(state.waiting, [](const Member& member) { return !member.alive(); });
-    if (state.waiting.empty()) {
-        queueNextTurn();
-        return;
-    }
-    QSet<const nodegraph::BaseNode*> waiting;
-    for (const Member& member : state.waiting)
-        waiting.insert(member.address);
-    std::size_t next = 0;  // in a cycle of waiting nodes, the one taken up first
+    std::erase_if(state.waiting, [&state](const Member& member) {
+        if (member.alive())
+            return false;
+        state.waitingSet.erase(member.address, member.node);
+        return true;
+    });
+    if (state.waiting.empty())
+        return false;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < state.waiting.size(); ++i) {
-        if (!waitsBehindUpstream(state.waiting[i].address, waiting)) {
+        if (!waitsBehindUpstream(state.waiting[i].address, state)) {
             next = i;
             break;
         }
     }
     CallableBlock* node = state.waiting[next].alive();
+    state.waitingSet.erase(state.waiting[next].address);
     state.waiting.erase(state.waiting.begin() + static_cast<std::ptrdiff_t>(next));
     runSlot("AutoRun", [node] { node->runIfStaleWithAutorun(); });
+    return true;
+}
+
+/// One turn of the wave: runs waiting nodes, one after the other, until none waits or the turn
+/// has used its time.
+void runWaveTurn()
+{
+    WaveState& state = wave();
+    state.turnQueued = false;
+    if (state.running > 0)
+        return;  // a run began meanwhile (its end moves the wave on)
+    QElapsedTimer clock;
+    clock.start();
+    state.inTurn = true;
+    while (state.running == 0 && runOneWaiting() && clock.nsecsElapsed() < kTurnBudgetNs) {
+    }
+    state.inTurn = false;
     queueNextTurn();
 }
 
@@ -103,14 +148,14 @@ void runNextWaiting()
 void queueNextTurn()
 {
     WaveState& state = wave();
-    if (state.running > 0 || state.turnQueued)
+    if (state.running > 0 || state.turnQueued || state.inTurn)
         return;
     if (state.waiting.empty()) {
         state.ran.clear();
         return;
     }
     state.turnQueued = true;
-    QTimer::singleShot(0, &runNextWaiting);
+    QTimer::singleShot(0, &runWaveTurn);
 }
 
 } // namespace
@@ -119,8 +164,7 @@ AutorunWave::RunScope::RunScope(CallableBlock& node)
 {
     WaveState& state = wave();
     ++state.running;
-    if (!holds(state.ran, &node))
-        state.ran.push_back({handleOf(node), &node});
+    state.ran.insert(&node, handleOf(node));
 }
 
 AutorunWave::RunScope::~RunScope()
@@ -143,19 +187,26 @@ AutorunWave::SendScope::~SendScope()
 void AutorunWave::runToEnd()
 {
     WaveState& state = wave();
-    while (state.running == 0 && !state.waiting.empty())
-        runNextWaiting();
-    if (state.running == 0 && state.waiting.empty())
+    if (state.running > 0)
+        return;
+    const bool nested = state.inTurn;
+    state.inTurn = true;
+    while (state.running == 0 && runOneWaiting()) {
+    }
+    state.inTurn = nested;
+    if (state.running == 0 && state.waiting.empty() && !nested)
         state.ran.clear();
 }
 
 bool AutorunWave::takesUp(CallableBlock& node)
 {
     WaveState& state = wave();
-    if (state.running == 0 || holds(state.ran, &node))
+    if (state.running == 0 || state.ran.contains(&node))
         return false;
-    if (!holds(state.waiting, &node))
+    if (!state.waitingSet.contains(&node)) {
         state.waiting.push_back({handleOf(node), &node});
+        state.waitingSet.insert(&node, handleOf(node));
+    }
     return true;
 }
 

@@ -4,9 +4,11 @@
 // A wave starts with a function node's run (after its debounce, or a Run click). Every downstream
 // AutoRun node that goes stale while a run is in progress is taken up by the wave instead of
 // starting its own 50 ms debounce. Once the run is over, the wave runs the nodes it took up one
-// at a time, each on its own turn of the event loop (the window stays responsive), always picking
-// a node none of whose upstream nodes still waits in the wave: a node runs after all of its changed
-// inputs have arrived, and once per wave. A node that goes stale again after its run in the same
+// at a time, always picking a node none of whose upstream nodes still waits in the wave: a node
+// runs after all of its changed inputs have arrived, and once per wave. The nodes run in turns of
+// the event loop: a turn runs one node after the other until about 10 ms have passed, then hands
+// the loop back (to paint and take input) and the wave goes on in the next turn. The wave's
+// bookkeeping per node does not grow with the length of a chain. A node that goes stale again after its run in the same
 // wave (a cycle in the graph) is not taken up; it debounces as a user's change does. The wave ends
 // when no node waits.
 //

@@ -232,6 +232,33 @@ TEST_F(AutoRunWave, ALongChainRunsInOrderOnceEach)
     EXPECT_EQ(chain.back()->outputValues()["result"].cast<int>(), 120);
 }
 
+TEST_F(AutoRunWave, OneTurnOfTheEventLoopRunsSeveralQuickNodes)
+{
+    std::vector<CallableBlock*> chain;
+    for (int i = 0; i < 6; ++i) {
+        chain.push_back(node("step", QStringLiteral("n%1").arg(i)));
+        if (i > 0)
+            connect(chain[i - 1], "result", chain[i], "v");
+    }
+    type(chain.front(), "v", "0");
+    for (CallableBlock* each : chain)
+        each->on_run_clicked();
+    autorunOn({chain.begin() + 1, chain.end()});
+    pause(120);
+    ns["order"].attr("clear")();
+
+    {
+        py::gil_scoped_release release;
+        chain.front()->controlPanel()->runButton()->click();
+        EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 1) << "n1 waits for the next turn";
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(order(), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4", "n5"}))
+        << "one turn ran the whole chain of quick nodes, in order";
+    EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 0);
+    EXPECT_EQ(chain.back()->outputValues()["result"].cast<int>(), 6);
+}
+
 TEST_F(AutoRunWave, ACycleFallsBackToTheDebounce)
 {
     CallableBlock* a = node("join", "a");
