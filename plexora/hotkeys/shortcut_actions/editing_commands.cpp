@@ -228,7 +228,7 @@ void expand_group_node(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Expanding group node..."));
     // The canvas knows no group nodes, so no selection holds one to expand.
-    graph.message_dialog(QStringLiteral("Please select a \"GroupNode\" to expand."));
+    graph.message_dialog(QStringLiteral("Please select a \"GroupNode\" to expand."), QStringLiteral("Expand Group Node"));
     showStatus(graph, QStringLiteral("No group node selected"));
 }
 

@@ -143,6 +143,7 @@ TEST_F(CommandsTest, ExpandingAGroupExplainsThatNoneIsSelected)
     hk::expand_group_node(*graph);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Please select a \"GroupNode\" to expand."));
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Expand Group Node"));
     EXPECT_EQ(status(), QStringLiteral("No group node selected"));
 }
 

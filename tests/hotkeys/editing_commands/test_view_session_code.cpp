@@ -1,13 +1,20 @@
 // View, session and code commands: zoom and direction, the session file commands through the
 // graph's dialogs, and exporting, previewing and importing scripts.
 
+#include <pybind11/pybind11.h>
+
 #include "commands_fixture.hpp"
 
 #include "hotkeys/shortcut_actions/code_commands.hpp"
 #include "hotkeys/shortcut_actions/session_commands.hpp"
 #include "hotkeys/shortcut_actions/view_commands.hpp"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -137,6 +144,7 @@ TEST_F(SessionCommandsTest, ExportWritesTheGeneratedScriptAndAsksBeforeReplacing
     hk::export_graph_to_code(*graph);
     EXPECT_EQ(status(), QStringLiteral("Export failed"));
     EXPECT_EQ(prompts.titles().last(), QStringLiteral("Export Failed"));
+    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Warning);
     EXPECT_EQ(prompts.titles().count(QStringLiteral("Export Successful")), 1);
 }
 
@@ -231,6 +239,55 @@ TEST_F(SessionCommandsTest, AFailedImportLeavesTheGraphAsItWas)
     EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Failed")});
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(graph->serialize_session(), before);
+}
+
+// The real box, closed with a click: a syntax error far into a 27,000-character line shows its
+// place and message in a warning box that fits on the screen, without the interpreter's traceback.
+TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsItsPlaceInAWarningBoxThatFitsTheScreen)
+{
+    QByteArray line = "    x = 1";
+    for (int i = 0; i < 6700; ++i)
+        line += " + 1";
+    writeText(path("long.py"), "def main():\n" + line + ")\n");
+    prompts.paths = {path("long.py")};
+    // The recorder answers the file dialog; the message goes on to Qt's own box.
+    std::unique_ptr<plexora::prompts::Handler> qtBoxes = plexora::prompts::setHandler(plexora::prompts::setHandler(nullptr));
+    prompts.whileShown = [&](const plexora::testing::PromptRecorder::Shown& box) {
+        qtBoxes->show(&window, {box.icon, box.title, box.text, box.format});
+    };
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    int height = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        closer.stop();
+        icon = box->icon();
+        title = box->windowTitle();
+        text = box->text();
+        height = box->frameGeometry().height();
+        QAbstractButton* ok = box->buttons().value(0);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    closer.start(10);
+    {
+        pybind11::gil_scoped_release release; // as a menu command runs
+        hk::import_code_to_graph(*graph);
+    }
+    EXPECT_EQ(title, QStringLiteral("Import Failed"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to import code to graph:\n") + path("long.py")
+                                + QStringLiteral(", line 2, column 26810: unmatched ')'\n    \u2026")))
+        << text.left(400).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("+ 1 + 1)"))) << text.right(200).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Traceback")));
+    EXPECT_LT(text.size(), 400);
+    EXPECT_GT(height, 0);
+    EXPECT_LE(height, window.screen()->availableGeometry().height());
+    EXPECT_EQ(status(), QStringLiteral("Import failed"));
 }
 
 } // namespace
