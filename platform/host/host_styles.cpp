@@ -32,6 +32,7 @@ QTabBar::tab:selected { color: @text; border-bottom: 2px solid @accent; }
 QPlainTextEdit, QTextEdit, QListWidget, QTreeWidget, QTreeView, QListView {
     background: @base; color: @text; border: none;
     selection-background-color: @selection; selection-color: @text; }
+QHeaderView { background: @panel; }
 QHeaderView::section { background: @panel; color: @muted; border: none;
     border-bottom: 1px solid @border; border-right: 1px solid @border; padding: 4px 8px; }
 QTreeWidget::item, QListWidget::item { padding: 3px 2px; }
@@ -46,6 +47,8 @@ QPushButton#primary:disabled { background: @hover; border-color: @border; color:
 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; padding: 3px 8px; }
 QToolButton:hover { background: @hover; border-color: @border; }
 QToolButton:disabled { color: @muted; }
+/* Qt's file dialog fixes its navigation buttons at 22 px square: keep the room for their icons. */
+QFileDialog QToolButton { padding: 2px; }
 QToolBar { background: @panel; border: none; border-bottom: 1px solid @border; spacing: 2px; padding: 2px 4px; }
 QProgressBar { background: @base; border: 1px solid @border; border-radius: 4px; height: 8px;
     text-align: center; color: transparent; }
@@ -81,6 +84,41 @@ HostPalette hostPalette(const QString& theme)
             QColor("#2c4a74"), QColor("#ff6b6b"), QColor("#7bd88f"), QColor("#c792ea"),
             QColor("#e6b673"), QColor("#6f7782"), QColor("#79c7e3"), QColor("#82aaff"),
             QColor("#ffcb6b")};
+}
+
+QPalette hostQtPalette(const QString& theme)
+{
+    const HostPalette colors = hostPalette(theme);
+    const bool light = theme == QLatin1String("light");
+    QPalette palette(colors.panel, colors.window);
+    const auto setAll = [&palette](QPalette::ColorRole role, const QColor& color) {
+        palette.setColor(QPalette::All, role, color);
+    };
+    setAll(QPalette::Window, colors.window);
+    setAll(QPalette::WindowText, colors.text);
+    setAll(QPalette::Base, colors.base);
+    setAll(QPalette::AlternateBase, colors.panel);
+    setAll(QPalette::Text, colors.text);
+    setAll(QPalette::Button, colors.panel);
+    setAll(QPalette::ButtonText, colors.text);
+    setAll(QPalette::BrightText, colors.error);
+    setAll(QPalette::Highlight, colors.selection);
+    setAll(QPalette::HighlightedText, colors.text);
+    setAll(QPalette::ToolTipBase, colors.panel);
+    setAll(QPalette::ToolTipText, colors.text);
+    setAll(QPalette::PlaceholderText, colors.mutedText);
+    setAll(QPalette::Link, colors.accent);
+    setAll(QPalette::LinkVisited, colors.accent);
+    // Bevel shades around the surfaces: lighter above, darker below, in either theme.
+    setAll(QPalette::Light, light ? QColor(Qt::white) : colors.hover.lighter(130));
+    setAll(QPalette::Midlight, light ? colors.panel : colors.hover);
+    setAll(QPalette::Mid, colors.border);
+    setAll(QPalette::Dark, light ? colors.border.darker(130) : colors.base);
+    setAll(QPalette::Shadow, light ? colors.border.darker(160) : QColor(Qt::black));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, colors.mutedText);
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, colors.mutedText);
+    return palette;
 }
 
 QString hostStyleSheet(const QString& theme)

@@ -1,9 +1,11 @@
 #pragma once
-// The host's two looks: a colour palette per theme and the application style sheet built from it.
-// Console and editor colours that are not style-sheet material (prompt, error text, syntax
-// colours) come from the same palette so everything in a theme agrees.
+// The host's two looks: a colour palette per theme, the application style sheet built from it and
+// the Qt palette that goes with the sheet. Console and editor colours that are not style-sheet
+// material (prompt, error text, syntax colours) come from the same palette so everything in a
+// theme agrees.
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 namespace orvane {
@@ -34,5 +36,11 @@ HostPalette hostPalette(const QString& theme);
 
 /// The application style sheet of a theme.
 QString hostStyleSheet(const QString& theme);
+
+/// The application palette of a theme, in the sheet's colours. The sheet styles only some widget
+/// classes; everything it leaves alone (combo boxes, scroll area viewports, floating docks, header
+/// backgrounds, message boxes, Qt's own dialogs) draws from this palette, so both must be applied
+/// together for a window to be in one theme. Disabled text takes the muted colour.
+QPalette hostQtPalette(const QString& theme);
 
 } // namespace orvane

@@ -22,8 +22,11 @@ void ThemeManager::setTheme(const QString& theme)
 {
     m_theme = theme.compare(QLatin1String("light"), Qt::CaseInsensitive) == 0 ? QStringLiteral("light")
                                                                                : QStringLiteral("dark");
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Palette first: the sheet's widgets take their unstyled parts from it.
+        QApplication::setPalette(hostQtPalette(m_theme));
         app->setStyleSheet(styleSheet());
+    }
     Q_EMIT themeChanged(m_theme);
     if (m_bus && Py_IsInitialized()) {
         py::gil_scoped_acquire gil;

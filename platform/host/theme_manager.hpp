@@ -1,7 +1,8 @@
 #pragma once
-// ThemeManager: the host's current look ("light" or "dark"). Switching applies the theme's style
-// sheet to the whole application, emits `themeChanged`, and sends the event "theme_changed" with
-// the payload {"theme": <name>} on the event bus, in that order.
+// ThemeManager: the host's current look ("light" or "dark"). Switching applies the theme's palette
+// and style sheet to the whole application (every window and dialog, top-level ones included),
+// emits `themeChanged`, and sends the event "theme_changed" with the payload {"theme": <name>} on
+// the event bus, in that order.
 //
 // Python face (component "theme_manager"): get_current_theme(), the attribute current_theme,
 // get_theme_stylesheet(), set_theme(name), available_themes().
