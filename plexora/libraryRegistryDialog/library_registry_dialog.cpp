@@ -142,6 +142,9 @@ int LibraryRegistryDialog::exec()
 
 void LibraryRegistryDialog::initUI()
 {
+    // Small print in the theme's secondary text colour, readable on the dialog's background.
+    const QString theme = theming::resolveThemeId(this);
+    const QString hintQss = QStringLiteral("color: %1; font-size: 9pt;").arg(theming::hintTextColor(theme).name());
     auto* layout = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral("<h2>Auto-Wrapper Package Configuration</h2><p>Enable/disable packages "
                                              "or edit the JSON configuration directly.</p>"));
@@ -186,7 +189,7 @@ void LibraryRegistryDialog::initUI()
 
     m_infoLabel = new QLabel();
     m_infoLabel->setWordWrap(true);
-    m_infoLabel->setStyleSheet(QStringLiteral("color: gray; font-size: 9pt;"));
+    m_infoLabel->setStyleSheet(hintQss);
     guiLayout->addWidget(m_infoLabel);
     m_tabWidget->addTab(guiTab, QStringLiteral("Package List"));
 
@@ -194,10 +197,9 @@ void LibraryRegistryDialog::initUI()
     auto* editorLayout = new QVBoxLayout(editorTab);
     auto* editorInfo = new QLabel(QStringLiteral("Edit the JSON configuration directly. Changes will be validated when saving."));
     editorInfo->setWordWrap(true);
-    editorInfo->setStyleSheet(QStringLiteral("color: gray; font-size: 9pt; padding: 5px;"));
+    editorInfo->setStyleSheet(hintQss + QStringLiteral(" padding: 5px;"));
     editorLayout->addWidget(editorInfo);
 
-    const QString theme = theming::resolveThemeId(this);
     m_textEditor = new QPlainTextEdit();
     m_textEditor->setFont(theming::monospaceFont());
     m_textEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -213,7 +215,7 @@ void LibraryRegistryDialog::initUI()
     m_validateBtn = new QPushButton(QStringLiteral("Validate JSON"));
     m_validateBtn->setToolTip(QStringLiteral("Check if JSON is valid"));
     m_editorStatusLabel = new QLabel();
-    m_editorStatusLabel->setStyleSheet(QStringLiteral("color: gray; font-size: 9pt;"));
+    m_editorStatusLabel->setStyleSheet(hintQss);
     editorToolbar->addWidget(m_formatBtn);
     editorToolbar->addWidget(m_validateBtn);
     editorToolbar->addStretch();
@@ -334,6 +336,8 @@ PackageRow LibraryRegistryDialog::createPackageWidget(const QString& key, bool e
             [this, key] { guarded("LibraryRegistryDialog.onPackageToggled", [&] { onPackageToggled(key); }); });
     row.infoButton = new QPushButton(QStringLiteral("\u2139"));
     row.infoButton->setMaximumWidth(30);
+    // The host's button padding would leave no room for the sign in 30 pixels.
+    row.infoButton->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; }"));
     row.infoButton->setToolTip(QStringLiteral("View package details"));
     connect(row.infoButton, &QPushButton::clicked, this,
             [this, key] { guarded("LibraryRegistryDialog.showPackageInfo", [&] { showPackageInfo(key); }); });
@@ -358,7 +362,7 @@ void LibraryRegistryDialog::showPackageInfo(const QString& key)
                                         [&](const auto& row) { return row.first == key; });
         if (found == m_state->rowEntries.end())
             return;
-        markup = QStringLiteral("<h3>") + key.toHtmlEscaped() + QStringLiteral("</h3><table>");
+        markup = QStringLiteral("<h3>") + key.toHtmlEscaped() + QStringLiteral("</h3><table cellpadding=\"4\">");
         for (const auto& [field, value] : py::reinterpret_borrow<py::dict>(found->second)) {
             const QString name = qtText(field);
             if (name == QStringLiteral("enabled"))

@@ -58,6 +58,11 @@ CanvasColors canvasColors(const QString& theme)
     return {{50, 50, 50}, {70, 70, 70}};
 }
 
+QColor hintTextColor(const QString& theme)
+{
+    return light(theme) ? QColor(89, 96, 106) : QColor(160, 166, 174);
+}
+
 ExplorerColors explorerColors(const QString& theme)
 {
     if (light(theme))

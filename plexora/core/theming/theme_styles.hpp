@@ -49,6 +49,9 @@ struct GutterColors {
 };
 
 CanvasColors canvasColors(const QString& theme);
+/// Secondary text (hints, summaries) that keeps at least 4.5:1 against the host's window and
+/// panel colours of the theme.
+QColor hintTextColor(const QString& theme);
 ExplorerColors explorerColors(const QString& theme);
 GutterColors gutterColors(const QString& theme);
 

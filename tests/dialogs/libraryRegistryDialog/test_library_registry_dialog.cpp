@@ -268,7 +268,7 @@ TEST_F(RegistryTest, TheDetailsBoxListsTheFieldsButEnabledWithPatternCounts)
     EXPECT_EQ(prompts.shown[0].icon, Icon::None);
     EXPECT_EQ(prompts.shown[0].format, Qt::RichText);
     EXPECT_EQ(prompts.shown[0].text,
-              "<h3>numpy</h3><table>"
+              "<h3>numpy</h3><table cellpadding=\"4\">"
               "<tr><td><b>package_name:</b></td><td>numpy</td></tr>"
               "<tr><td><b>identifier_base:</b></td><td>numpy.functions</td></tr>"
               "<tr><td><b>include_patterns:</b></td><td>.*</td></tr>"
