@@ -3,7 +3,12 @@
 #include "support/gil.hpp"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
+
+#include <algorithm>
 
 
 namespace plexora::prompts {
@@ -37,6 +42,27 @@ QSize fileDialogSize(const QWidget* parent)
     return (window->size() * 2 / 3).expandedTo(least).boundedTo(most);
 }
 
+/// The detail columns (size, type, date) as wide as their widest shown entry, the name column
+/// taking the rest of the list, each time a folder's entries are in.
+void fitFileColumns(QFileDialog& dialog)
+{
+    auto* list = dialog.findChild<QTreeView*>();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!list || !model)
+        return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, list, [list, header] {
+        constexpr int kBreathingRoom = 12;
+        for (int column = 1; column < header->count(); ++column) {
+            if (!header->isSectionHidden(column))
+                header->resizeSection(column, std::max(static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column), header->sectionSizeHint(column))
+                                                  + kBreathingRoom);
+        }
+    });
+}
+
 QString runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                       QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
 {
@@ -46,6 +72,7 @@ QString runFileDialog(QWidget* parent, const QString& caption, const QString& fo
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.resize(fileDialogSize(parent));
+    fitFileColumns(dialog);
     if (withGilReleased([&] { return dialog.exec(); }) != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
