@@ -162,6 +162,8 @@ void NodeSearchDialog::populateList(const QStringList& displays)
         if (shown > 0)
             m_list->setCurrentRow(0);
         m_line->setFocus();
+        // The popup is see-through: room left below fewer rows would show as an empty block.
+        adjustSize();
     }
     updateInfoPanel();
 }
