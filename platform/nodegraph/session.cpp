@@ -41,6 +41,15 @@ bool readRgb(const PropertyValue& value, int& r, int& g, int& b)
     return true;
 }
 
+/// A failure while loading `path` says which file it was.
+[[noreturn]] void failNamingFile(const SessionError& error, const QString& path)
+{
+    const std::string named = "session file '" + path.toStdString() + "'";
+    if (std::string(error.what()).find(named) != std::string::npos)
+        throw error;
+    throw SessionError(named + ": " + error.what());
+}
+
 } // namespace
 
 PropertyValue NodeGraph::graphSettings() const
@@ -95,27 +104,35 @@ void NodeGraph::save_session(const QString& path)
 
 void NodeGraph::load_session(const QString& path)
 {
-    const PropertyValue session = parseSessionText(readSessionFile(path), path);
-    DecodedSession decoded = decodeSession(session, m_factory);
-    clear_session();
-    applyGraphSettings(decoded.graph);
-    adoptSession(decoded, false, false, {});
+    try {
+        const PropertyValue session = parseSessionText(readSessionFile(path), path);
+        DecodedSession decoded = decodeSession(session, m_factory);
+        clear_session();
+        applyGraphSettings(decoded.graph);
+        adoptSession(decoded, false, false, {});
+    } catch (const SessionError& error) {
+        failNamingFile(error, path);
+    }
     m_currentSession = path;
     session_changed.send(path);
 }
 
 void NodeGraph::import_session(const QString& path)
 {
-    const PropertyValue session = parseSessionText(readSessionFile(path), path);
-    DecodedSession decoded = decodeSession(session, m_factory);
-    begin_undo(QStringLiteral("Import Session"));
     try {
-        adoptSession(decoded, false, true, {});
-    } catch (...) {
+        const PropertyValue session = parseSessionText(readSessionFile(path), path);
+        DecodedSession decoded = decodeSession(session, m_factory);
+        begin_undo(QStringLiteral("Import Session"));
+        try {
+            adoptSession(decoded, false, true, {});
+        } catch (...) {
+            end_undo();
+            throw;
+        }
         end_undo();
-        throw;
+    } catch (const SessionError& error) {
+        failNamingFile(error, path);
     }
-    end_undo();
     session_changed.send(path);
 }
 

@@ -247,6 +247,8 @@ DecodedConnection decodeConnection(const PropertyValue& record, std::size_t inde
         const PropertyValue& pair = record[key];
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
             fail(where + " has a malformed \"" + key + "\" end");
+        if (pair[1].get<std::string>().empty())
+            fail(where + " names no port in its \"" + key + "\" end");
         return {QString::fromStdString(pair[0].get<std::string>()), QString::fromStdString(pair[1].get<std::string>())};
     };
     const auto [outId, outPort] = end("out");

@@ -156,8 +156,15 @@ TEST_P(DamagedSession, RaisesAndKeepsTheGraphTheSessionAndTheUndoHistory)
     const std::string undoBefore = undoState(*graph->undo_stack());
     write(path("bad.json"), GetParam().make(read(path("good.json"))));
 
-    EXPECT_THROW(graph->load_session(path("bad.json")), SessionError);
-    EXPECT_THROW(graph->import_session(path("bad.json")), SessionError);
+    for (const auto& open : {&NodeGraph::load_session, &NodeGraph::import_session}) {
+        try {
+            (graph.get()->*open)(path("bad.json"));
+            ADD_FAILURE() << "no SessionError";
+        } catch (const SessionError& error) {
+            EXPECT_NE(std::string(error.what()).find("'" + path("bad.json").toStdString() + "'"), std::string::npos)
+                << "the message names the file: " << error.what();
+        }
+    }
     EXPECT_EQ(graph->serialize_session().dump(), before);
     EXPECT_EQ(graph->current_session(), path("good.json"));
     EXPECT_EQ(undoState(*graph->undo_stack()), undoBefore);
@@ -201,6 +208,10 @@ const Damage kDamages[] = {
     {"port_locked_not_a_boolean", [](const QByteArray&) {
          return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode",
              "output_ports": [{"name": "case_1", "locked": null}]}}})");
+     }},
+    {"empty_port_name_on_a_node_of_a_missing_type", [](const QByteArray&) {
+         return QByteArray(R"({"nodes": {"g": {"type_": "test.gone.GoneNode"}, "n1": {"type_": "test.nodes.SinkNode"}},
+             "connections": [{"out": ["g", ""], "in": ["n1", "in"]}]})");
      }},
     {"port_without_a_name", [](const QByteArray&) {
          return QByteArray(R"({"nodes": {"b": {"type_": "test.flow.BranchNode", "output_ports": [{"name": ""}]}}})");
