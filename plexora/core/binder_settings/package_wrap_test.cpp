@@ -45,15 +45,27 @@ void requirePatternList(py::handle value, const char* argName)
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
 }
 
-/// The limit as an integer (a fraction dropped). Python's integers are unbounded: a limit past
-/// the 64-bit range is held at its end, which no listing reaches.
-py::int_ requireLimit(py::handle value)
+/// Refuses a max_functions that is no number, before anything runs.
+void requireNumber(py::handle value)
 {
     const bool isNumber = py::isinstance(value, py::module_::import("numbers").attr("Real"));
     if (!isNumber)
         throw py::type_error("max_functions must be a number, not "
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
-    return py::int_(py::reinterpret_borrow<py::object>(value));
+}
+
+/// The limit as an integer (a fraction dropped); a number without one (inf, nan) fails the run
+/// like every other error after the import, in the report. Python's integers are unbounded: a
+/// limit past the 64-bit range is held at its end (clampedLimit), which no listing reaches.
+py::int_ integerLimit(py::handle value)
+{
+    try {
+        return py::int_(py::reinterpret_borrow<py::object>(value));
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_OverflowError) && !err.matches(PyExc_ValueError))
+            throw;
+        raise(PyExc_ValueError, "max_functions must be a finite number, not " + py::repr(value).cast<std::string>());
+    }
 }
 
 long long clampedLimit(const py::int_& limit)
@@ -143,7 +155,7 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     requireText(identifierBase, "identifier_base");
     requirePatternList(includePatterns, "include_patterns");
     requirePatternList(excludePatterns, "exclude_patterns");
-    const py::int_ limit = requireLimit(maxFunctions);
+    requireNumber(maxFunctions);
     requireText(cacheDir, "cache_dir", true);
     const bool makeNodes = pyTruthy(createNodes);
 
@@ -170,7 +182,8 @@ py::dict testPackageWrap(py::handle packageName, py::handle identifierBase, py::
     }
 
     try {
-        wrapAndCount(report, packageName, identifierBase, includePatterns, excludePatterns, limit, folder, makeNodes);
+        wrapAndCount(report, packageName, identifierBase, includePatterns, excludePatterns, integerLimit(maxFunctions),
+                     folder, makeNodes);
     } catch (py::error_already_set& err) {
         if (!err.matches(PyExc_Exception))
             throw;

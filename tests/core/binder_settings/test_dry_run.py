@@ -34,6 +34,16 @@ def test_limit_is_truncated(settings, fake_binder):
     assert report["message"].endswith("(max_functions=2).")
 
 
+@pytest.mark.parametrize("limit", [float("inf"), float("-inf"), float("nan")])
+def test_a_limit_without_an_integer_value_is_reported(settings, fake_binder, limit):
+    report = run(settings, max_functions=limit)
+    assert (report["ok"], report["import_ok"], report["discovered"], report["created"]) == (False, True, 0, 0)
+    assert report["message"] == f"Wrapper test failed: max_functions must be a finite number, not {limit!r}"
+    [failure] = report["failures"]
+    assert failure["name"] == "json" and "max_functions must be a finite number" in failure["error"]
+    assert fake_binder.instances == []
+
+
 def test_empty_pattern_lists_mean_defaults(settings, fake_binder):
     given = ["dump.*"]
     run(settings, include_patterns=[], exclude_patterns=[])
