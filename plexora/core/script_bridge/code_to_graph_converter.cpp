@@ -53,6 +53,23 @@ std::string shortSource(py::handle node)
     return text;
 }
 
+/// The value an auto_convert argument spells. Anything but a literal is a ValueError that names
+/// the line and says what is expected (the bare error of literal_eval shows an object address).
+py::object literalArgument(py::handle argument, const std::string& varName)
+{
+    try {
+        return ast().attr("literal_eval")(argument);
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_RecursionError))
+            throw;
+    }
+    const py::object line = py::getattr(argument, "lineno", py::none());
+    throw py::value_error((line.is_none() ? std::string() : "line " + py::str(line).cast<std::string>() + ": ")
+                          + "auto_convert for '" + varName
+                          + "' needs a literal value (a number, text, True, False, None, or a list, tuple, set or "
+                            "dict of them), not " + shortSource(argument));
+}
+
 } // namespace
 
 void CodeToGraphConverter::noteLeftOut(py::handle node, const std::string& what)
@@ -95,7 +112,11 @@ void CodeToGraphConverter::convert(const std::string& codePath, const std::strin
         throw;
     }
     source.attr("close")();
-    parseCode(code);
+    try {
+        parseCode(code);
+    } catch (const py::value_error& error) {
+        throw py::value_error(codePath + ": " + error.what()); // the message names the file
+    }
 
     py::object document = jsonToPython(sessionDocument(outputJsonPath));
     // Serialise first, so that a value json cannot write leaves the output untouched.
@@ -119,6 +140,10 @@ void CodeToGraphConverter::parseCode(const std::string& code)
     } catch (py::error_already_set& error) {
         if (error.matches(PyExc_SyntaxError))
             log::error("Failed to parse code: " + py::str(error.value()).cast<std::string>());
+        // The parser gives up on deep nesting with RecursionError (building the tree) or
+        // MemoryError (its own stack): the documented error for that is ValueError.
+        if (error.matches(PyExc_RecursionError) || error.matches(PyExc_MemoryError))
+            throw py::value_error("the script nests an expression too deeply to parse");
         throw;
     }
     py::object mainBody;
@@ -243,7 +268,7 @@ void CodeToGraphConverter::createVarNode(const std::string& varName, py::handle 
     if (isA(valueNode, "Call")) {
         // An auto_convert call without arguments has nothing to read: the variable holds None.
         py::list args = valueNode.attr("args");
-        value = args.empty() ? py::none() : ast().attr("literal_eval")(args[0]);
+        value = args.empty() ? py::none() : literalArgument(args[0], varName);
     } else {
         value = valueNode.attr("value");
     }

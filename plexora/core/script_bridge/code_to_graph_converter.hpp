@@ -28,8 +28,9 @@ public:
     /// Reads the UTF-8 script at codePath (a leading byte-order mark is skipped), converts it and
     /// writes the session document (JSON, indent 2, ASCII escapes) to outputJsonPath. Nothing is
     /// written when reading, parsing or converting fails; a syntax error is also logged as "Failed
-    /// to parse code: ...". An expression too deep even for a raised recursion limit is a
-    /// ValueError.
+    /// to parse code: ...". An expression nested too deeply to parse or convert, and an
+    /// auto_convert argument that is no literal, are a ValueError naming the file and (for the
+    /// argument) the line.
     void convert(const std::string& codePath, const std::string& outputJsonPath);
 
     void parseCode(const std::string& code);

@@ -86,7 +86,8 @@ void GraphToCodeConverter::convert(const std::string& jsonPath, const std::strin
 
 void GraphToCodeConverter::loadSession(const std::string& jsonPath)
 {
-    py::object file = py::module_::import("builtins").attr("open")(jsonPath, "r", py::arg("encoding") = "utf-8");
+    // A byte-order mark some editors write is not part of the session, as when the editor loads it.
+    py::object file = py::module_::import("builtins").attr("open")(jsonPath, "r", py::arg("encoding") = "utf-8-sig");
     py::object data;
     try {
         data = py::module_::import("json").attr("load")(file);

@@ -88,7 +88,8 @@ public:
     /// Converts the session file at jsonPath and writes the script to outputPath (UTF-8). The
     /// output file is opened only once the text is complete.
     void convert(const std::string& jsonPath, const std::string& outputPath);
-    /// Reads a session file (UTF-8 JSON through Python's json) into the state.
+    /// Reads a session file (UTF-8 JSON through Python's json, a leading byte-order mark skipped)
+    /// into the state.
     void loadSession(const std::string& jsonPath);
     void loadSessionData(const Json& sessionData);
     void resetState();

@@ -190,6 +190,42 @@ def test_a_session_nested_too_deeply_is_a_value_error_from_a_dict_and_from_a_fil
     assert not target.exists()
 
 
+@pytest.mark.parametrize("expression", [
+    "-" * 200000 + "1",                          # the parser's own stack: MemoryError
+    "a" + ".b" * 200000,                         # building the tree: RecursionError
+    " + ".join(["a"] * 200000),
+    "lambda: " * 50000 + "1",
+    "auto_convert(" + "-" * 200000 + "1)",
+])
+def test_an_expression_nested_too_deeply_to_parse_is_a_value_error_naming_the_file(bridge, tmp_path, expression):
+    source, target = tmp_path / "deep.py", tmp_path / "deep.json"
+    source.write_text(f"def main():\n    x = {expression}\n", encoding="utf-8")
+    with pytest.raises(ValueError, match="nests an expression too deeply") as raised:
+        bridge.code_to_graph(str(source), str(target))
+    assert str(raised.value).startswith(str(source) + ": ")
+    assert not target.exists()
+
+
+def test_a_non_literal_auto_convert_names_the_file_the_line_and_what_it_needs(bridge, tmp_path):
+    source, target = tmp_path / "s.py", tmp_path / "s.json"
+    source.write_text("def main():\n    x = auto_convert(y)\n", encoding="utf-8")
+    with pytest.raises(ValueError) as raised:
+        bridge.code_to_graph(str(source), str(target))
+    assert str(raised.value) == (f"{source}: line 2: auto_convert for 'x' needs a literal value (a number, text, "
+                                 "True, False, None, or a list, tuple, set or dict of them), not y")
+    assert not target.exists()
+
+
+def test_a_session_file_with_a_byte_order_mark_converts_as_without_it(bridge, tmp_path):
+    text = '{"nodes": {"n": {"type_": "basic.variable.VAR", "name": "x", "custom": {"var_value": "5"}}}}'
+    (tmp_path / "plain.json").write_text(text, encoding="utf-8")
+    (tmp_path / "marked.json").write_bytes(b"\xef\xbb\xbf" + text.encode("utf-8"))
+    for name in ("plain", "marked"):
+        bridge.graph_to_code(str(tmp_path / f"{name}.json"), str(tmp_path / f"{name}.py"))
+    script = (tmp_path / "marked.py").read_text(encoding="utf-8")
+    assert script == (tmp_path / "plain.py").read_text(encoding="utf-8") and " = 5\n" in script
+
+
 def test_deep_but_valid_expressions_in_a_script_convert(bridge, tmp_path):
     condition = "not " * 400 + "x"
     iterable = " + ".join(["a"] * 400)
