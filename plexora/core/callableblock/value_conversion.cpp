@@ -100,6 +100,92 @@ std::optional<Conversion> opencvConstant(py::handle function, const std::string&
     return Conversion{value, true};
 }
 
+/// An integer term of a flag union: decimal digits, or 0x and hex digits.
+std::optional<py::object> integerTerm(const std::string& term)
+{
+    const bool hex = term.size() > 2 && term[0] == '0' && (term[1] == 'x' || term[1] == 'X');
+    const std::string digits = hex ? term.substr(2) : term;
+    if (digits.empty())
+        return std::nullopt;
+    for (char c : digits)
+        if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
+            return std::nullopt;
+    if (!hex && digits.size() > 1 && digits[0] == '0')
+        return std::nullopt;
+    return py::module_::import("builtins").attr("int")(py::str(term), 0);
+}
+
+/// The integer a member name stands for: a member of the parameter's enumeration (what choosing it
+/// passes), else for an OpenCV function one of cv2's integer constants.
+std::optional<py::object> namedTerm(py::handle function, const AnnotationRule& rule, const std::string& name)
+{
+    if (rule.kind == AnnotationRule::Kind::Enum) {
+        const py::object members = rule.annotation.attr("__members__");
+        const py::str key(name);
+        if (members.contains(key)) {
+            py::object value = choicePassed(rule.annotation, members[key]);
+            if (PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr()))
+                return value;
+            return std::nullopt;
+        }
+    }
+    if (std::optional<Conversion> constant = opencvConstant(function, name))
+        return constant->value;
+    return std::nullopt;
+}
+
+/// Flags combined as OpenCV's examples combine them: a `|` of member names and integers
+/// ("INTER_LINEAR | WARP_INVERSE_MAP", "cv2.IMREAD_ANYDEPTH | cv2.IMREAD_ANYCOLOR", "INTER_AREA | 16")
+/// gives the OR of their values. A name may carry the function's module (or its package) as prefix
+/// ("cv2."), which a single name may too. At least one name, every term an integer; nothing is evaluated.
+std::optional<Conversion> flagUnion(py::handle function, const AnnotationRule& rule, const std::string& text)
+{
+    if (text.find('|') == std::string::npos && text.find('.') == std::string::npos)
+        return std::nullopt;
+    const py::object moduleName = py::getattr(function, "__module__", py::none());
+    const std::string module = PyUnicode_Check(moduleName.ptr()) ? moduleName.cast<std::string>() : std::string();
+    py::object combined;
+    bool named = false;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t bar = text.find('|', begin);
+        const QString piece = QString::fromStdString(text.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin));
+        const std::string term = piece.trimmed().toStdString();
+        if (term.empty())
+            return std::nullopt;
+        std::optional<py::object> value = integerTerm(term);
+        if (!value) {
+            std::string name = term;
+            if (const std::size_t dot = term.rfind('.'); dot != std::string::npos) {
+                const std::string prefix = term.substr(0, dot);
+                if (module.empty() || (prefix != module && prefix != module.substr(0, module.find('.'))))
+                    return std::nullopt;
+                name = term.substr(dot + 1);
+            }
+            if (!py::str(name).attr("isidentifier")().cast<bool>())
+                return std::nullopt;
+            value = namedTerm(function, rule, name);
+            named = true;
+        }
+        if (!value)
+            return std::nullopt;
+        if (!combined) {
+            combined = std::move(*value);
+        } else {
+            PyObject* both = PyNumber_Or(combined.ptr(), value->ptr());
+            if (!both)
+                throw py::error_already_set();
+            combined = py::reinterpret_steal<py::object>(both);
+        }
+        if (bar == std::string::npos)
+            break;
+        begin = bar + 1;
+    }
+    if (!named)
+        return std::nullopt;
+    return Conversion{combined, true};
+}
+
 /// The annotation step; an empty optional means "no rule applied, go on with the number rule".
 std::optional<Conversion> convertByRule(py::handle function, const AnnotationRule& rule, const std::string& text)
 {
@@ -173,6 +259,10 @@ Conversion convertWithRule(py::handle function, const AnnotationRule& rule, cons
     try {
         const AnnotationRule& used = rule.kind == AnnotationRule::Kind::Unreadable ? ruleFromSignature(function, paramName)
                                                                                    : rule;
+        if (used.kind == AnnotationRule::Kind::None || used.kind == AnnotationRule::Kind::Enum) {
+            if (std::optional<Conversion> flags = flagUnion(function, used, trimmed.toStdString()))
+                return *flags;
+        }
         if (std::optional<Conversion> byAnnotation = convertByRule(function, used, raw))
             return *byAnnotation;
         return convertAsNumber(raw);

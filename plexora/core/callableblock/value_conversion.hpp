@@ -1,6 +1,7 @@
 #pragma once
 // Turns the text of a parameter's input widget into the value handed to the callable: Python's
-// literal syntax first (`ast.literal_eval`, never `eval`), then the parameter's annotation
+// literal syntax first (`ast.literal_eval`, never `eval`), then flags combined with `|` (member
+// names and integers, parsed here: the OR of their values), then the parameter's annotation
 // (enumeration member, bool words, `int`/`float`/`str`), then a number, else the text itself.
 // Never raises. Needs the GIL.
 //

@@ -138,6 +138,11 @@ public:
     /// parameter `portName`: "'reflect'" for scipy.ndimage's REFLECT, "3" for its CUBIC.
     std::optional<std::string> choiceValueLiteral(const Json& node, const std::string& portName,
                                                   const std::string& text) const;
+    /// Flags combined with `|` in a field ("INTER_LINEAR | WARP_INVERSE_MAP", "cv2.A | 16"), as the
+    /// same expression the node computes ("cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"); nullopt for any
+    /// other text. OpenCV names must be cv2's integer constants, other names members of the
+    /// parameter's choice table that pass an integer; at least one name.
+    std::optional<std::string> flagUnionExpr(const Json& node, const std::string& portName, const std::string& text) const;
     /// True when the source texts `value` and `defaultText` denote the same literal value.
     static bool sameLiteral(const std::string& value, const std::string& defaultText);
     std::string extractSignatureText(const Json& node) const;

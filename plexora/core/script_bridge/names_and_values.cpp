@@ -56,7 +56,89 @@ std::optional<std::string> tupleElementIndex(const std::string& port)
     return significant == std::string::npos ? std::string("0") : digits.substr(significant);
 }
 
+// Whether cv2 has the integer constant `name`; taken on trust when OpenCV cannot be imported.
+bool opencvHasIntConstant(const std::string& name)
+{
+    try {
+        const py::object value = py::getattr(py::module_::import("cv2"), name.c_str(), py::none());
+        return PyLong_CheckExact(value.ptr());
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_ImportError))
+            throw;
+        return true;
+    }
+}
+
+// An integer term of a flag union as the node reads it: decimal digits, or 0x and hex digits.
+bool isIntegerTerm(const std::string& term)
+{
+    const bool hex = term.size() > 2 && term[0] == '0' && (term[1] == 'x' || term[1] == 'X');
+    const std::string digits = hex ? term.substr(2) : term;
+    if (digits.empty() || (!hex && digits.size() > 1 && digits[0] == '0'))
+        return false;
+    for (char c : digits)
+        if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
+            return false;
+    return true;
+}
+
 } // namespace
+
+std::optional<std::string> GraphToCodeConverter::flagUnionExpr(const Json& node, const std::string& portName,
+                                                               const std::string& text) const
+{
+    if (text.find('|') == std::string::npos && text.find('.') == std::string::npos)
+        return std::nullopt;
+    const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
+    const size_t lastDot = path.rfind('.');
+    if (lastDot == std::string::npos)
+        return std::nullopt;
+    const std::string module = path.substr(0, lastDot);
+    const bool opencv = path.starts_with("cv2.");
+    std::vector<std::string> terms;
+    bool named = false;
+    size_t begin = 0;
+    while (true) {
+        const size_t bar = text.find('|', begin);
+        const std::string term = pytext::strip(text.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin));
+        if (term.empty())
+            return std::nullopt;
+        if (isIntegerTerm(term)) {
+            terms.push_back(term);
+        } else {
+            std::string name = term;
+            if (const size_t dot = term.rfind('.'); dot != std::string::npos) {
+                const std::string prefix = term.substr(0, dot);
+                if (prefix != module && prefix != module.substr(0, module.find('.')))
+                    return std::nullopt;
+                name = term.substr(dot + 1);
+            }
+            if (!pytext::isIdentifier(name))
+                return std::nullopt;
+            if (opencv) {
+                if (!isEnumName(name) || !opencvHasIntConstant(name))
+                    return std::nullopt;
+                terms.push_back("cv2." + name);
+            } else {
+                // A member of the parameter's choice table that passes an integer.
+                std::optional<std::string> value = choiceValueLiteral(node, portName, name);
+                if (!value || !isIntegerTerm(*value))
+                    return std::nullopt;
+                terms.push_back(*value);
+            }
+            named = true;
+        }
+        if (bar == std::string::npos)
+            break;
+        begin = bar + 1;
+    }
+    if (!named)
+        return std::nullopt;
+    std::string expression;
+    for (const std::string& term : terms)
+        expression += (expression.empty() ? "" : " | ") + term;
+    return expression;
+}
 
 std::string GraphToCodeConverter::getVariableName(const std::string&, const std::string& nodeName)
 {
@@ -144,6 +226,8 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
     if (value->is_string()) {
         if (auto literal = choiceValueLiteral(node, portName, value->get_ref<const std::string&>()))
             return *literal;
+        if (auto flags = flagUnionExpr(node, portName, pytext::strip(value->get_ref<const std::string&>())))
+            return *flags;
     }
     return formatWidgetLiteral(*value, &node);
 }

@@ -61,6 +61,29 @@ def test_widget_literals(bridge, value, expected):
     assert bridge.GraphToCodeConverter()._format_widget_literal(value, CV2) == expected
 
 
+@pytest.mark.parametrize("node_type, text, expected", [
+    # Flags combined as OpenCV's examples combine them are the same expression in the script.
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "INTER_LINEAR | WARP_INVERSE_MAP",
+     "cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", " cv2.INTER_AREA|16 ", "cv2.INTER_AREA | 16"),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "cv2.INTER_AREA", "cv2.INTER_AREA"),
+    # A choice table's members pass their values.
+    ("scipy.ndimage.zoom.scipy_ndimage_zoomNode", "CUBIC | 0x4", "3 | 0x4"),
+    # Anything else stays text: no name, a name that is no constant, another prefix, a call.
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "1 | 2", "'1 | 2'"),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "INTER_LINEAR | NO_SUCH_FLAG", "'INTER_LINEAR | NO_SUCH_FLAG'"),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "np.INTER_LINEAR | 1", "'np.INTER_LINEAR | 1'"),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "INTER_LINEAR | os.system('x')",
+     "\"INTER_LINEAR | os.system('x')\""),
+    ("cv2.functions.warpAffine.cv2_functions_warpAffineNode", "INTER_LINEAR |", "'INTER_LINEAR |'"),
+    ("custom.nodes.m.CustomNode_m_None_f", "a|b", "'a|b'"),
+])
+def test_flags_combined_with_a_bar(bridge, node_type, text, expected):
+    converter = bridge.GraphToCodeConverter()
+    converter.nodes = {"n": {"type_": node_type, "custom": {"order" if "zoom" in node_type else "flags": text}}}
+    assert converter._get_input_value("n", "order" if "zoom" in node_type else "flags") == expected
+
+
 def test_widget_literal_of_true_without_a_node(bridge):
     assert bridge.GraphToCodeConverter()._format_widget_literal("TRUE") == "True"
 
