@@ -71,7 +71,14 @@ struct PLEXORA_API CallableRecord {
     pybind11::object function;    ///< `function_body`; its signature defines the ports
     QString info;                 ///< set with `set_info` after construction when not empty
     QString description = {};     ///< the class's own documentation (`__doc__`), empty when none
+    /// Parameters that `function` hands on as None while nothing is set, because the library
+    /// requires them; kept in the node's hidden property kFilledWithNoneProperty, so that the
+    /// generated script passes the same None.
+    QStringList filledWithNone = {};
 };
+
+/// The hidden custom property listing (comma-separated) a node's CallableRecord::filledWithNone.
+inline constexpr const char* kFilledWithNoneProperty = "_filled_with_none";
 
 /// Callback kinds of `_create_safe_callback`.
 enum class CallbackType { Regular, Args, Kwargs, Other };

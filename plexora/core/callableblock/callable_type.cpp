@@ -60,6 +60,9 @@ std::unique_ptr<CallableBlock> makeCallableBlock(const CallableRecord& record)
     auto node = std::make_unique<CallableBlock>(record);
     if (!record.info.isEmpty())
         node->set_info(record.info);
+    if (!record.filledWithNone.isEmpty())
+        node->create_property(QString::fromLatin1(kFilledWithNoneProperty),
+                              nodegraph::fromQString(record.filledWithNone.join(QStringLiteral(", "))));
     return node;
 }
 

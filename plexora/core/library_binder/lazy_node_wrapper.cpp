@@ -259,8 +259,14 @@ py::object LazyNodeWrapper::buildClass()
 
     py::object body = makeFunctionBody(m_metadata, signature, forwardsOf(list), std::string(), annotations);
     const py::str identifier = m_identifierBase + py::str(".") + py::str(name);
-    return makeNodeClass({underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("Node"), identifier,
-                          py::str(name), info, body, docOf(m_metadata)});
+    NodeClassSpec spec{underscored(m_identifierBase) + py::str("_") + underscored(name) + py::str("Node"), identifier,
+                       py::str(name), info, body, docOf(m_metadata)};
+    py::list filled;
+    for (const GeneratedParam& param : list.params)
+        if (param.filledWithNone)
+            filled.append(param.sourceName);
+    spec.filledWithNone = py::tuple(filled);
+    return makeNodeClass(spec);
 }
 
 py::object LazyNodeWrapper::buildFallback()

@@ -35,6 +35,7 @@ py::object makeNodeClass(const NodeClassSpec& spec)
     members["NODE_NAME"] = spec.nodeName;
     members["type_"] = spec.identifier + py::str(".") + spec.className;
     members["info_text"] = spec.info;
+    members["filled_with_none"] = spec.filledWithNone;
     members["function_body"] = builtins.attr("staticmethod")(spec.functionBody);
     members[kMarkAttribute] = generatedMark();
     return builtins.attr("type")(spec.className, py::tuple(), members);
@@ -53,6 +54,8 @@ std::optional<callable::CallableRecord> recordFromNodeClass(py::handle nodeClass
     record.className = qtText(nodeClass.attr("__name__"));
     record.function = nodeClass.attr("function_body");
     record.info = qtText(nodeClass.attr("info_text"));
+    for (py::handle name : py::tuple(nodeClass.attr("filled_with_none")))
+        record.filledWithNone << qtText(name);
     const py::object doc = nodeClass.attr("__dict__").attr("get")("__doc__");
     if (py::isinstance<py::str>(doc))
         record.description = qtText(doc);

@@ -24,11 +24,14 @@ struct PLEXORA_API NodeClassSpec {
     pybind11::object doc;            ///< `__doc__`, or None
     /// `__module__`: the module that makes the class (this module when not set).
     pybind11::str module = pybind11::str("orvane_ext_plexora.core.library_binder");
+    /// The parameters `functionBody` forwards as None while nothing is set, because the library
+    /// requires them (a tuple of parameter names).
+    pybind11::tuple filledWithNone = pybind11::tuple();
 };
 
 /// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
-/// "." + class name), `function_body` (a static member), `info_text`, `__doc__`, `__module__` and
-/// the mark `recordFromNodeClass` looks for. The other node sources (custom nodes, extension APIs)
+/// "." + class name), `function_body` (a static member), `info_text`, `filled_with_none`, `__doc__`,
+/// `__module__` and the mark `recordFromNodeClass` looks for. The other node sources (custom nodes, extension APIs)
 /// make their classes here too.
 PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
 

@@ -182,6 +182,7 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
             if (shouldDefaultToNoneForCv2(declared, modulePath) || seenDefault) {
                 param.hasDefault = true;
                 param.defaultText = py::str("None");
+                param.filledWithNone = true;
                 seenDefault = true;
             }
         } else {
@@ -197,6 +198,7 @@ ParameterList fromSignature(py::handle signature, py::handle modulePath)
         setCallPiece(param, kind.equal(kinds.attr("POSITIONAL_ONLY")), list.params.empty());
         // Leaving out a positional argument would move the ones after it.
         param.sentinel = param.sentinel || (standIn && param.mode == Passing::Keyword);
+        param.filledWithNone = param.filledWithNone || (standIn && !param.sentinel);
         list.params.push_back(std::move(param));
     }
     finish(list);
@@ -269,6 +271,7 @@ ParameterList fromDocumentation(py::handle metadata)
                 // Documented in square brackets: left out of the call while None, so the library's
                 // own default applies.
                 param.sentinel = bracketed;
+                param.filledWithNone = !bracketed;
                 setCallPiece(param, false, list.params.empty());
                 positionalOnly = false;
                 seenDefault = true;

@@ -23,6 +23,9 @@ struct PLEXORA_INTERNAL GeneratedParam {
     /// The live object `defaultText` was written from (signature path), else None.
     pybind11::object defaultSource = pybind11::none();
     bool sentinel = false;        ///< forwarded only when its value is not None
+    /// Required by the library, shown with the default None and forwarded as None while nothing
+    /// is set (OpenCV's output arrays, a required parameter after an optional one).
+    bool filledWithNone = false;
     pybind11::str callText;       ///< this parameter's piece of the forwarding call
 };
 

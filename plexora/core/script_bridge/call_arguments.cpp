@@ -33,6 +33,29 @@ std::string keywordArgument(const std::string& port, const std::string& value)
     return isKeywordName(port) ? port + "=" + value : std::string();
 }
 
+// The parameters the node fills with None while nothing is set, because the library requires
+// them (OpenCV's output arrays): the node's "_filled_with_none" list.
+std::set<std::string> filledWithNone(const Json& node)
+{
+    std::set<std::string> names;
+    const Json* stored = findKey(customOf(node), kFilledWithNoneKey);
+    if (!stored || !stored->is_string())
+        return names;
+    for (const std::string& piece : GraphToCodeConverter::splitSignatureArgs(stored->get<std::string>()))
+        names.insert(piece);
+    return names;
+}
+
+// Whether the field of `port` holds the text None: a value the user typed, which the node passes.
+bool fieldHoldsNone(const Json& node, const std::string& port)
+{
+    const Json& custom = customOf(node);
+    const Json* value = port == "info" || port == "control_panel" ? nullptr : findKey(custom, port);
+    if (!value)
+        value = findKey(custom, "input_" + port);
+    return value && value->is_string() && pytext::strip(value->get<std::string>()) == "None";
+}
+
 } // namespace
 
 std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
@@ -108,6 +131,16 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
 
     // Python takes no positional argument after a keyword one, so the two are gathered apart and
     // the positional ones written first (each group in port order).
+    // A None is written where the node passes it: a None the user typed into a required
+    // parameter's field, and a parameter the node fills with None for the library; any other None
+    // is a parameter nobody set, which the node leaves to the library too.
+    const std::set<std::string> filled = filledWithNone(node);
+    auto nonePassed = [&](const std::string& name, const ParamRecord* meta) {
+        if (filled.count(name))
+            return true;
+        return meta && !meta->hasDefault && meta->kind != "var_positional" && meta->kind != "var_keyword"
+            && fieldHoldsNone(node, name);
+    };
     std::vector<std::string> args;
     std::vector<std::string> keywords;
     bool keywordMode = false;
@@ -131,7 +164,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         // library, as the node does.
         const bool asDefault = meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()
             && sameLiteral(value, meta->defaultText);
-        if (value == "None" || asDefault) {
+        if ((value == "None" || asDefault) && !(value == "None" && nonePassed(name, meta))) {
             if (!(meta && shouldPassAsKeyword(meta)))
                 keywordMode = true;
             continue;

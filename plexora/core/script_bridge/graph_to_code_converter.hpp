@@ -50,6 +50,10 @@ namespace plexora::script_bridge {
 /// (first line, last line), 0-based and inclusive.
 using LineRange = std::pair<long, long>;
 
+/// The custom property of a function node that lists (comma-separated) the parameters it fills
+/// with None while nothing is set, because the library requires them.
+inline constexpr const char* kFilledWithNoneKey = "_filled_with_none";
+
 /// One parameter of a wrapped callable, read from a node's information text.
 struct ParamRecord {
     std::string name;

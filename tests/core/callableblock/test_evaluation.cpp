@@ -94,6 +94,23 @@ TEST_F(Evaluation, FalsyValuesAreNotMissing)
     EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(0, False, '')");
 }
 
+TEST_F(Evaluation, ANoneTypedIntoARequiredFieldIsAValue)
+{
+    // OpenCV's documented way to the default element: cv2.erode(src, None).
+    py::object f = define("def z(a, *, k, b=2):\n    return (a, k, b)\n", "z");
+    CallableBlock* node = addFunctionNode(f);
+    type(node, "a", "None");
+    type(node, "k", " None ");
+    node->on_run_clicked();
+    ASSERT_TRUE(node->isResultValid()) << node->lastErrorMessage().value_or("");
+    EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(None, None, 2)");
+    // A field left empty is still not set.
+    type(node, "k", "");
+    node->on_run_clicked();
+    ASSERT_TRUE(node->isResultError());
+    EXPECT_TRUE(node->lastErrorMessage()->starts_with("ValueError: Missing required input(s): k. ")) << *node->lastErrorMessage();
+}
+
 TEST_F(Evaluation, KeywordOnlyVariadicAndKeywordArguments)
 {
     define("def collect(a, *values, scale, **options):\n    return (a, values, scale, options)\n", "collect");

@@ -119,6 +119,20 @@ def test_documentation_path_bracketed_parameters_are_left_out_while_none(lb, doc
     assert cls.function_body(**given) == passed
 
 
+def test_parameters_the_library_needs_are_filled_with_none_and_named(lb):
+    # normalize(src, dst[, alpha...]): dst is required, shown as None and passed as None; the
+    # class names it, so that the generated script passes the same None.
+    def generic(*args, **kwargs):
+        return kwargs
+
+    doc = "normalize(src, dst[, alpha[, beta]]) -> dst"
+    cls = node_class(lb, record(lb, generic, name="normalize", module_path="cv2", docstring=doc), base="cv2.functions")
+    assert body_text(cls) == "(src, dst=None, alpha=None, beta=None)"
+    assert cls.function_body(src=1) == {"src": 1, "dst": None}
+    assert cls.filled_with_none == ("dst",)
+    assert node_class(lb, record(lb, generic, name="rng", docstring="rng(start, stop[, step])")).filled_with_none == ()
+
+
 def test_bracketed_parameters_keep_the_documented_tokens(lb):
     assert lb.parse_signature_from_docstring("f", "f(a, b[, c[, d=3]])") == ["a", "b", "c", "d=3"]
 

@@ -83,6 +83,13 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     ({"x": "1", "input_info": "'note'"}, "(x, info=None)", ["1", "info='note'"]),
     # A parameter literally named input_<name> keeps its name.
     ({"x": "1", "input_scale": "2"}, "(x, input_scale=1)", ["1", "input_scale=2"]),
+    # The node's call: a None typed into a required field is passed, as is the None the node fills
+    # in for the library (normalize's dst); a None nobody set is left out.
+    ({"src": "1", "kernel": " None "}, "(src, kernel, dst=None)", ["1", "None"]),
+    ({"src": "1", "dst": "None", "alpha": "None", "mask": "", "_filled_with_none": "dst, mask"},
+     "(src, dst=None, alpha=None, mask=None)", ["1", "dst=None", "mask=None"]),
+    ({"src": "1", "dst": "None"}, "(src, dst=None)", ["1"]),
+    ({"src": "1", "kernel": ""}, "(src, kernel, dst=None)", ["1"]),
 ])
 def test_argument_lists(bridge, custom, signature, expected):
     assert params(bridge, custom, signature) == expected
