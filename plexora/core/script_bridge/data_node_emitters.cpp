@@ -3,6 +3,9 @@
 
 #include "core/script_bridge/py_text.hpp"
 
+#include <functional>
+#include <optional>
+
 namespace py = pybind11;
 
 namespace plexora::script_bridge {
@@ -14,7 +17,81 @@ std::string commentLabel(const Json& node, const std::string& fallback)
     return pytext::oneLine(textOr(node, "name", fallback));
 }
 
+// `value` written as source when Python writes it back as itself (JSON's values, none of them a
+// float that is not finite); nullopt otherwise.
+std::optional<std::string> plainValueSource(const py::object& value)
+{
+    const py::object text = py::repr(value);
+    try {
+        const py::object again = py::module_::import("ast").attr("literal_eval")(text);
+        if (again.equal(value))
+            return text.cast<std::string>();
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_Exception))
+            throw;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string GraphToCodeConverter::variableValueSource(const std::string& text)
+{
+    // The variable node's own conversion, step by step, so that the script's value is the one the
+    // graph passes on: blank is None, a text that opens with a bracket or brace is JSON or a Python
+    // literal, true and false in any case are booleans, then an integer, a float, else the
+    // trimmed text.
+    try {
+        return convertedVariableSource(text);
+    } catch (const py::error_already_set& error) {
+        // The node logs a type or attribute error of its conversion ({[1]: 2}) and gives None.
+        if (!error.matches(PyExc_TypeError) && !error.matches(PyExc_AttributeError))
+            throw;
+        return "None";
+    }
+}
+
+std::string GraphToCodeConverter::convertedVariableSource(const std::string& text)
+{
+    const py::str trimmed = py::str(text).attr("strip")();
+    const std::string value = trimmed.cast<std::string>();
+    if (value.empty())
+        return "None";
+    const py::object literalEval = py::module_::import("ast").attr("literal_eval");
+    auto attempt = [](const std::function<py::object()>& step) -> std::optional<py::object> {
+        try {
+            return step();
+        } catch (const py::error_already_set& error) {
+            if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_SyntaxError))
+                throw;
+            return std::nullopt;
+        }
+    };
+    const char first = value.front();
+    if (first == '[' || first == '{') {
+        if (auto parsed = attempt([&] { return py::module_::import("json").attr("loads")(trimmed); })) {
+            if (auto source = plainValueSource(*parsed))
+                return *source;
+            m_imports.insert("import json");
+            return "json.loads(" + pytext::reprText(value) + ")";
+        }
+    }
+    if (first == '[' || first == '{' || first == '(') {
+        if (attempt([&] { return literalEval(trimmed); }))
+            return pytext::isPlainLiteral(value) ? value : pytext::reprText(value);
+    }
+    const std::string lower = pytext::lower(value);
+    if (lower == "true" || lower == "false")
+        return lower == "true" ? "True" : "False";
+    const py::object builtins = py::module_::import("builtins");
+    if (lower.find('.') == std::string::npos && lower.find('e') == std::string::npos) {
+        if (auto number = attempt([&] { return builtins.attr("int")(trimmed); }))
+            return py::repr(*number).cast<std::string>();
+    }
+    if (auto number = attempt([&] { return builtins.attr("float")(trimmed); }))
+        return pytext::floatSource(number->cast<double>());
+    return pytext::reprText(value);
+}
 
 std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)
 {
@@ -22,25 +99,7 @@ std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json
     if (stored && !stored->is_string())
         throw py::type_error("'var_value' must be a text");
     const std::string v = stored ? stored->get<std::string>() : std::string();
-    const std::string lowered = pytext::lower(v);
-    std::string code;
-    if (v.empty()) {
-        code = "''";
-    } else if (lowered == "true" || lowered == "false") {
-        code = lowered == "true" ? "True" : "False";
-    } else if (lowered == "none") {
-        code = "None";
-    } else if (pytext::floatAccepts(v)) {
-        code = pytext::isPlainLiteral(v) ? v : "float(" + pytext::reprText(pytext::strip(v)) + ")";
-    } else {
-        const std::string trimmed = pytext::strip(v);
-        const char first = trimmed.empty() ? '\0' : trimmed.front();
-        const char last = trimmed.empty() ? '\0' : trimmed.back();
-        const bool bracketed = (first == '[' && last == ']') || (first == '(' && last == ')')
-            || (first == '{' && last == '}');
-        code = bracketed && pytext::isPlainLiteral(v) ? v : pytext::reprText(v);
-    }
-    return "# Variable: " + commentLabel(node, "VAR") + "\n" + varName + " = " + code;
+    return "# Variable: " + commentLabel(node, "VAR") + "\n" + varName + " = " + variableValueSource(v);
 }
 
 std::string GraphToCodeConverter::generateSliderNode(const std::string&, const Json&, const std::string&)
@@ -70,6 +129,12 @@ std::string GraphToCodeConverter::generateUnpackNode(const std::string& nodeId, 
     }
     if (indices.empty())
         indices = {0, 1, 2};
+    if (source == "None") {
+        // Nothing reaches the node: in the graph its outputs stay empty, so readers downstream
+        // take None (a function node then reports its missing input), as they do here.
+        m_unsetVariables.insert(nodeId);
+        return "# Unpack: " + commentLabel(node, "Unpack") + " - skipped: its input is not connected or has no value";
+    }
     std::vector<std::string> lines = {"# Unpack: " + commentLabel(node, "Unpack")};
     for (long long index : indices) {
         const std::string i = std::to_string(index);

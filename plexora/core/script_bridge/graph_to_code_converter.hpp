@@ -155,6 +155,9 @@ public:
     static bool shouldPassAsKeyword(const ParamRecord* meta);
 
     // --- Emitters: data nodes -----------------------------------------------------------------
+    /// The source of the value a variable node gives for `text` (what it converts the text to).
+    std::string variableValueSource(const std::string& text);
+    std::string convertedVariableSource(const std::string& text);
     std::string generateVarNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateSliderNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateUnpackNode(const std::string& nodeId, const Json& node, const std::string& varName);

@@ -35,6 +35,14 @@ bool usesNamedBranches(const Json& node)
                        [](const std::string& name) { return pytext::lower(name).rfind("branch", 0) == 0; });
 }
 
+// The If-Else node decides nothing while its input x has no value (it tests no condition and
+// gives no branch a value); its statement would only fail on None.
+std::string skippedIfelseComment(const Json& node)
+{
+    return "# If-Else: " + pytext::oneLine(textOr(node, "name", "IfElse"))
+        + " - skipped: its input x is not connected or has no value, so no branch is chosen";
+}
+
 } // namespace
 
 bool GraphToCodeConverter::isFlagListIfelse(const std::string& nodeId) const
@@ -51,6 +59,10 @@ std::string GraphToCodeConverter::generateIfelseNode(const std::string& nodeId, 
     if (const IfElseGroup* group = groupOf(nodeId))
         return generateStructuredIfelse(nodeId, node, *group);
     const std::string xInput = getInputValue(nodeId, "x");
+    if (xInput == "None") {
+        m_unsetVariables.insert(nodeId);
+        return skippedIfelseComment(node);
+    }
     std::vector<std::string> lines = {"# If-Else: " + pytext::oneLine(textOr(node, "name", "IfElse"))};
     const std::vector<std::string> statements = ifelseStatements(node);
     if (statements.empty()) {
@@ -96,6 +108,16 @@ std::string GraphToCodeConverter::generateStructuredIfelse(const std::string& no
         if (auto it = m_variableMapping.find(*group.mergeId); it != m_variableMapping.end())
             mergeVar = it->second;
     const std::string xExpr = getInputValue(nodeId, "x");
+    if (xExpr == "None") {
+        // No branch is chosen, so none of their nodes runs here and the end node has no value.
+        for (const auto& branch : group.branches)
+            for (const std::string& id : branch)
+                m_unsetVariables.insert(id);
+        std::string code = skippedIfelseComment(node);
+        if (mergeVar && !mergeVar->empty())
+            code += "\n" + *mergeVar + " = None";
+        return code;
+    }
     std::vector<std::string> conditions;
     bool needsX = false;
     for (const std::string& statement : group.statements) {

@@ -46,7 +46,8 @@ def test_main_head_with_parameters_in_session_order(convert):
     ("basic.intslider.IntSlider", ""),
     ("dialog.SaveFolderDialog", ""),
     ("Dialog.Custom", "# Function: n (Dialog.Custom)\nn = Dialog.Custom()"),
-    ("numpy.functions.unpackbits.numpy_functions_unpackbitsNode", "# Unpack: n\nn_out_0 = None[0]\nn_out_1 = None[1]\nn_out_2 = None[2]"),
+    ("numpy.functions.unpackbits.numpy_functions_unpackbitsNode",
+     "# Unpack: n - skipped: its input is not connected or has no value"),
     ("basic.forloopcollector.ForLoopCollector", "# Collect item in loop\nn_collector.append(None)"),
     ("basic.ifelsemerge.IfElseMerge", "# If-Else-End: n\nn = None"),
 ])

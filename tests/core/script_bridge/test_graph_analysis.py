@@ -90,11 +90,23 @@ def test_flat_if_else_with_named_flags_and_binding(convert):
 
 def test_flat_if_else_as_a_flag_list(bridge):
     converter = bridge.GraphToCodeConverter()
-    converter.nodes = {"v": {"custom": {"statement_1": "x > 0"}, "output_ports": [{"name": "yes"}, "no"]}}
+    converter.nodes = {"v": {"custom": {"statement_1": "x > 0"}, "output_ports": [{"name": "yes"}, "no"]},
+                       "s": {"type_": VAR, "name": "size"}}
+    converter.connections = [{"out": ["s", "out"], "in": ["v", "x"]}]
+    converter.variable_mapping = {"s": "size"}
     block = converter._generate_ifelse_node("v", converter.nodes["v"], "v")
-    assert block.split("\n") == ["# If-Else: IfElse", "v = [False] * 2", "if None > 0:", "    v[0] = True",
+    assert block.split("\n") == ["# If-Else: IfElse", "v = [False] * 2", "if size > 0:", "    v[0] = True",
                                  "else:", "    v[1] = True"]
     assert converter._generate_ifelse_node("v", {"name": "N"}, "v") == "# If-Else: N\nv = [False, True]"
+
+
+def test_if_else_without_input_is_skipped_saying_why(bridge):
+    # The node tests no condition while x has no value, and gives no branch a value: the script
+    # writes no statement that would only fail on None, and readers of its flags take None.
+    converter = bridge.GraphToCodeConverter()
+    converter.nodes = {"v": {"name": "Pick", "custom": {"statement_1": "x > 1"}}}
+    assert converter._generate_ifelse_node("v", converter.nodes["v"], "v") == (
+        "# If-Else: Pick - skipped: its input x is not connected or has no value, so no branch is chosen")
 
 
 @pytest.mark.parametrize("statements, expected", [

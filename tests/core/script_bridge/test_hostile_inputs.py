@@ -164,7 +164,9 @@ def test_code_running_builtins_become_a_comment_naming_the_node(convert, case):
 
 
 def test_if_else_conditions_stay_user_expressions(convert):
-    code, _ = convert(session(("i", {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {"statement_1": "eval('1')"}})))
+    code, _ = convert(session(("v", var()), ("i", {"type_": "basic.ifelse.IfElse", "name": "I",
+                                                   "custom": {"statement_1": "eval('1')"}}),
+                              links=[(("v", "out"), ("i", "x"))]))
     assert "if eval('1'):" in code
 
 

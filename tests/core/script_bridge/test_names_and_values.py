@@ -88,9 +88,12 @@ def test_widget_literal_of_true_without_a_node(bridge):
     assert bridge.GraphToCodeConverter()._format_widget_literal("TRUE") == "True"
 
 
+# The value the variable node gives for its text (its own conversion), as source.
 @pytest.mark.parametrize("var_value, code", [
-    ("", "''"), ("TRUE", "True"), ("None", "None"), (" 42 ", " 42 "), ("[1, 2]", "[1, 2]"), ("hello", "'hello'"),
-    ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"), ("inf", "float('inf')"), ("[1]\n[2]", "'[1]\\n[2]'"),
+    ("", "None"), ("   ", "None"), ("TRUE", "True"), ("None", "'None'"), (" 42 ", "42"), ("1_000", "1000"),
+    ("[1, 2]", "[1, 2]"), ("[true, null]", "[True, None]"), ("{[1]: 2}", "None"), ("hello", "'hello'"),
+    ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"), ("inf", "float('inf')"), ("1e3", "1000.0"),
+    ("[1]\n[2]", "'[1]\\n[2]'"),
 ])
 def test_variable_values(bridge, var_value, code):
     block = bridge.GraphToCodeConverter()._generate_var_node(
@@ -154,7 +157,8 @@ def test_unreadable_outputs_never_become_undefined_names(convert, run_script):
     ]}
     code, _ = convert(session)
     printed, _ = run_script(code)
-    assert printed == "True\nTrue\nNone\n[1 0]\n"
+    # The If-Else without input gives no branch a value, as in the graph.
+    assert printed == "True\nNone\nNone\n[1 0]\n"
 
 
 ZOOM = {"type_": "scipy.ndimage.zoom.scipy_ndimage_zoomNode", "name": "zoom",

@@ -71,8 +71,8 @@ CASES = {
     "source port name": session(("f", fn()), ("p", {"type_": "basic.print.Print", "name": "P"}),
                                 links=[(("f", "x); " + PAYLOAD + " #"), ("p", "in"))]),
     "enum module from a type": session(("f", fn(type_="pil.a(" + PAYLOAD.replace("'", "") + ").b.fooNode", x="BORDER"))),
-    "condition with line breaks": session(("i", {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {
-        "statement_1": "x\n" + PAYLOAD}})),
+    "condition with line breaks": session(("v", var()), ("i", {"type_": "basic.ifelse.IfElse", "name": "I", "custom": {
+        "statement_1": "x\n" + PAYLOAD}}), links=[(("v", "out"), ("i", "x"))]),
 }
 
 
@@ -96,7 +96,7 @@ def test_script_still_compiles(convert, case):
 def test_condition_stays_on_its_if_line(convert):
     code, _ = convert(CASES["condition with line breaks"])
     lines = [line for line in code.split("\n") if PAYLOAD in line]
-    assert lines == [f"    if None {PAYLOAD}:"]  # the unconnected input reads None
+    assert lines == [f"    if v {PAYLOAD}:"]
 
 
 def test_loop_bounds_never_become_code(convert):
