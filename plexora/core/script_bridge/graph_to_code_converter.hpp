@@ -69,6 +69,14 @@ struct UiParam {
     std::string defaultRepr; ///< the default as Python source
 };
 
+/// What a script needs to define a custom node's function itself: the imports and the top-level
+/// statements (definitions, assignments) of its module that the function uses, in module order.
+struct CustomSource {
+    std::vector<std::string> imports;
+    std::vector<std::string> blocks;
+    std::vector<std::string> names; ///< the names the blocks bind
+};
+
 /// A structured if/else region: written as one if/elif/else statement.
 struct IfElseGroup {
     std::string ifelseId;
@@ -205,6 +213,10 @@ public:
     static std::tuple<std::string, std::string, std::string> parseCustomNodeType(const std::string& nodeType,
                                                                                  const std::string& displayName = {});
     std::pair<std::string, std::vector<std::string>> resolveCustomNodeCall(const std::string& nodeId, const Json& node) const;
+    /// The source of `topName` (a function or class) of the custom node module `module`, from its
+    /// file; nullopt when there is none, or when it needs the package itself (a relative import,
+    /// a compiled helper), so that the script must import it from the package.
+    static std::optional<CustomSource> customFunctionSource(const std::string& module, const std::string& topName);
     std::string extractFunctionName(const std::string& nodeId, const Json& node) const;
     std::vector<std::string> getFunctionParams(const std::string& nodeId, const Json& node) const;
     static std::pair<int, std::string> portCallOrder(const std::string& name);
@@ -293,6 +305,9 @@ private:
     void indexForloopContext() const;
     const std::vector<std::string>& collectorsOf(const std::string& loopId) const;
     mutable bool m_contextIndexed = false;
+    /// The custom node functions met so far, by "<module>.<name>": their own source, or nullopt
+    /// when the script imports them from the package.
+    mutable std::map<std::string, std::optional<CustomSource>> m_customSources;
     mutable std::unordered_map<std::string, std::string> m_loopOfCollector;
     mutable std::unordered_map<std::string, std::vector<std::string>> m_collectorsOfLoop;
 };

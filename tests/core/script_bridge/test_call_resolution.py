@@ -1,4 +1,7 @@
 """Call targets, import lines and argument lists of function nodes."""
+import sys
+import types
+
 import pytest
 
 
@@ -142,3 +145,41 @@ def test_a_typed_pillow_mode_runs_in_the_script(convert, run_script):
     code, _ = convert({"nodes": {"n": node}})
     assert "'RGB'" in code and "PIL.Image.RGB" not in code
     run_script(code)
+
+
+def custom_module(monkeypatch, tmp_path, name, source):
+    """A custom node module as the loader leaves it: in sys.modules under the package, with its file."""
+    path = tmp_path / (name + ".py")
+    path.write_text(source)
+    module = types.ModuleType("orvane_ext_plexora.customNodes." + name)
+    module.__file__ = str(path)
+    monkeypatch.setitem(sys.modules, module.__name__, module)
+
+
+def test_a_custom_function_travels_with_the_script(convert, run_script, monkeypatch, tmp_path):
+    custom_module(monkeypatch, tmp_path, "plx_scale", (
+        "import math\nfrom functools import reduce as fold\n\nFACTOR = 3\nUNUSED = open('never', 'w')\n\n\n"
+        "def _times(v):\n    return v * FACTOR\n\n\n@staticmethod\ndef _never():\n    pass\n\n\n"
+        "def scale(v, plus=0):\n    return _times(v) + plus + math.floor(0.5)\n\n\n"
+        "if __name__ == '__main__':\n    raise SystemExit('a node file')\n"))
+    node = {"type_": "custom.nodes.plx_scale.CustomNode_plx_scale_None_scale", "name": "scaled",
+            "custom": {"info": "Custom Function: scale\nSignature: scale(v, plus=0)", "v": "2", "plus": "1"}}
+    code, _ = convert({"nodes": {"s": node}})
+    assert "orvane_ext_plexora" not in code and "executed directly in a Python environment" in code
+    assert "import math" in code and "FACTOR = 3" in code and "def _times(v):" in code
+    # Only what the function uses: no unused assignment, no main guard, no unused import.
+    assert "UNUSED" not in code and "__main__'" not in code and "fold" not in code and "_never" not in code
+    _, namespace = run_script(code)
+    assert "scale" in namespace
+
+
+def test_a_custom_function_that_needs_the_package_is_imported_and_the_docstring_says_so(convert, monkeypatch,
+                                                                                         tmp_path):
+    custom_module(monkeypatch, tmp_path, "plx_native", (
+        "from orvane_ext_plexora.customNodes._plx_native import fast\n\n\ndef run(v):\n    return fast(v)\n"))
+    node = {"type_": "custom.nodes.plx_native.CustomNode_plx_native_None_run", "name": "ran",
+            "custom": {"info": "Custom Function: run\nSignature: run(v)", "v": "2"}}
+    code, _ = convert({"nodes": {"s": node}})
+    assert "from orvane_ext_plexora.customNodes.plx_native import run" in code
+    assert "can import the Plexora package orvane_ext_plexora,\nwhich holds the custom nodes plx_native.run" in code
+    assert "def run(" not in code
