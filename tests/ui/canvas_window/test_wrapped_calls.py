@@ -65,15 +65,26 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
         assert name in calls, f"no call assigned to {name} in the script:\n{code}"
         call = calls[name]
         keywords = {keyword.arg for keyword in call.keywords}
-        given = len(result["links"]) + len(result["properties"])
+        # What the user set, and what the node passes as None for the library (normalize's dst).
+        given = len(result["links"]) + len(result["properties"]) + len(result["filled"])
         # A field "input_<name>" holds the parameter <name>: the call names it as the library does.
-        parameters = {prop.removeprefix("input_") for prop in result["properties"]}
+        parameters = {prop.removeprefix("input_") for prop in result["properties"]} | set(result["filled"])
         if len(call.args) + len(call.keywords) != given or not keywords <= parameters | set(result["links"]):
             unset.append(f"{name}: {ast.unparse(call)} (set: {sorted(result['links']) + result['properties']})")
     assert unset == [], "arguments nobody set:\n" + "\n".join(unset)
     # A parameter named like a property of the node itself goes under the parameter's own name.
     assert "input_" not in code, code
     assert "color=200" in ast.unparse(calls["pil_new_colour"]), code
+    # Flags combined with "|" are the same expression in the script, never text.
+    assert "flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP" in ast.unparse(calls["warp_inverse"]), code
+    assert "cv2.IMREAD_ANYDEPTH | cv2.IMREAD_ANYCOLOR" in ast.unparse(calls["imread_any"]), code
+    # Built-in nodes without input are skipped, saying why, instead of failing on None; the
+    # custom node's function comes with the script.
+    assert "None[" not in code and "if None" not in code, code
+    assert "# Unpack: unpacked - skipped" in code and "# If-Else: chosen - skipped" in code, code
+    assert "orvane_ext_plexora" not in code and "def brighten(" in code, code
+    # A session of the old form, loaded, gives the same script.
+    assert report["reloaded_code"] == code
 
     script = tmp_path / "generated.py"
     script.write_text(code)
@@ -88,3 +99,8 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
         computed = pickle.load(f)
     differ = [name for name, result in report["results"].items() if not same(computed[name], result["reference"])]
     assert differ == [], f"the script computes otherwise for {differ}:\n{code}"
+    # Compared by their representations, so that 42 and 42.0 differ.
+    graph = {name: repr(value) for name, value in report["values"].items()}
+    assert graph == {"var_empty": "None", "var_blank": "None", "var_word": "'None'", "var_number": "42",
+                     "var_json": "[True, None]"}
+    assert {name: repr(computed[name]) for name in graph} == graph, code

@@ -2,7 +2,9 @@
 images, with only the parameters a user would set (texts typed into the fields, members picked from
 the choice lists). Each node's result is checked against the plain call with the library's own
 defaults; the results, the references and the generated script go to a pickle for the test, which
-runs the script on its own."""
+runs the script on its own. A custom node and built-in nodes without input join them, and the
+session, saved in the form older versions wrote, is loaded and computed again."""
+import json
 import os
 import pickle
 import sys
@@ -29,6 +31,7 @@ GRAY = cv2.cvtColor(IMG, cv2.COLOR_BGR2GRAY)
 KERNEL = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (5, 5))
 PIL_OPENED = Image.open(GREY_PNG)
 PIL_ARRAY = Image.fromarray(GRAY)
+ROTATION = cv2.getRotationMatrix2D((32, 24), 30, 1.0)
 
 
 def drawn_rectangle():
@@ -119,7 +122,26 @@ CASES = [
      {"center": "(20, 20)", "radius": "9", "input_color": "(255, 0, 0)", "thickness": "-1"}, drawn_circle),
     ("pil_new_colour", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)", "input_color": "200"},
      lambda: Image.new("L", (4, 3), 200)),
+    # Flags combined with "|", with or without the module's prefix, and integers among them.
+    ("rotation", "cv2", "getRotationMatrix2D", {}, {"center": "(32, 24)", "angle": "30", "scale": "1.0"},
+     lambda: ROTATION),
+    ("warp_inverse", "cv2", "warpAffine", {"src": "img", "M": "rotation"},
+     {"dsize": "(64, 48)", "flags": "INTER_LINEAR | WARP_INVERSE_MAP"},
+     lambda: cv2.warpAffine(IMG, ROTATION, (64, 48), flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP)),
+    ("warp_prefixed", "cv2", "warpAffine", {"src": "img", "M": "rotation"},
+     {"dsize": "(64, 48)", "flags": "cv2.INTER_NEAREST | cv2.WARP_INVERSE_MAP | 0"},
+     lambda: cv2.warpAffine(IMG, ROTATION, (64, 48), flags=cv2.INTER_NEAREST | cv2.WARP_INVERSE_MAP)),
+    ("imread_any", "cv2", "imread", {}, {"filename": GREY_PNG, "flags": "IMREAD_ANYDEPTH | IMREAD_ANYCOLOR"},
+     lambda: cv2.imread(GREY_PNG, cv2.IMREAD_ANYDEPTH | cv2.IMREAD_ANYCOLOR)),
+    # A None the user typed is a value (the default 3x3 element); one the library needs and nobody
+    # set (normalize's dst) is passed as the node passes it.
+    ("erode_none", "cv2", "erode", {"src": "gray"}, {"kernel": "None", "iterations": "2"},
+     lambda: cv2.erode(GRAY, None, iterations=2)),
+    ("normalized", "cv2", "normalize", {"src": "gray"}, {}, lambda: cv2.normalize(GRAY, None)),
 ]
+
+# Parameters a node passes as None although nobody set them, because the library needs a value.
+FILLED = {"normalized": ["dst"]}
 
 IDENTIFIER_BASES = {"cv2": "cv2.functions", "scipy.ndimage": "scipy.ndimage", "numpy": "numpy.functions",
                     "PIL.Image": "pil.image"}
@@ -170,7 +192,8 @@ for name, library, function, links, properties, reference in CASES:
         failures.append(f"{name}: node {plexora.node_status(node)}: {plexora.node_message(node)[:300]}")
     elif not same(value, expected):
         failures.append(f"{name}: node gives {value!r:.200} where the plain call gives {expected!r:.200}")
-    results[name] = {"reference": portable(expected), "links": links, "properties": sorted(properties)}
+    results[name] = {"reference": portable(expected), "links": links, "properties": sorted(properties),
+                     "filled": FILLED.get(name, [])}
 
 # What choice fields show before anyone touches them: the member the default is or whose value it
 # is, else nothing (the library's default).
@@ -188,5 +211,75 @@ if plexora.node_status(unpicked) != "error" or "Missing required input(s): code.
     failures.append(f"cvtColor without a code: {plexora.node_status(unpicked)} {plexora.node_message(unpicked)[:200]}")
 plexora.delete_node(unpicked)
 
+# A custom node: its own function travels with the script, which runs without the package.
+CUSTOM_DIR = os.path.join(HOME, "customNodes")
+os.makedirs(CUSTOM_DIR, exist_ok=True)
+with open(os.path.join(CUSTOM_DIR, "plx_brighten.py"), "w") as source:
+    source.write('''import numpy as np
+
+SHIFT = 10
+
+
+def _clip(values):
+    return np.clip(values, 0, 255)
+
+
+def brighten(image, amount=SHIFT):
+    """Adds amount to every pixel, clipped to 8 bits."""
+    return _clip(image.astype(np.int16) + amount).astype(np.uint8)
+
+
+if __name__ == "__main__":
+    raise SystemExit("a node file, not a script")
+''')
+from orvane_ext_plexora.core.user_block_loader import UserBlockLoader  # noqa: E402
+
+[brighten_type] = [t for t in plexora.register_node_classes(UserBlockLoader(CUSTOM_DIR).get_all_node_classes())
+                   if t.endswith("brighten")]
+brightened = plexora.add_node(brighten_type, 0, 3300)
+plexora.set_node_property(brightened, "name", "brightened")
+plexora.connect(ids["gray"], "result", brightened, "image")
+plexora.set_node_property(brightened, "amount", "30")
+plexora.run_node(brightened)
+custom_expected = np.clip(GRAY.astype(np.int16) + 30, 0, 255).astype(np.uint8)
+if plexora.node_status(brightened) != "valid" or not same(plexora.output_value(brightened, "result"), custom_expected):
+    failures.append(f"custom node: {plexora.node_status(brightened)} {plexora.node_message(brightened)[:300]}")
+results["brightened"] = {"reference": portable(custom_expected), "links": {"image": "gray"}, "properties": ["amount"],
+                         "filled": []}
+
+# Built-in nodes without a value to work on: the script gives what the graph gives, and writes no
+# statement that would only fail on None.
+VARIABLES = {"var_empty": "", "var_blank": "   ", "var_word": "None", "var_number": " 42 ", "var_json": "[true, null]"}
+values = {}
+for index, (name, text) in enumerate(VARIABLES.items()):
+    node = plexora.add_node("basic.variable.VAR", 400 * index, 3600)
+    plexora.set_node_property(node, "name", name)
+    plexora.set_node_property(node, "var_value", text)
+    values[name] = plexora.output_value(node, "out")
+unpack = plexora.add_node("basic.unpack.Unpack", 0, 3900)
+plexora.set_node_property(unpack, "name", "unpacked")
+ifelse = plexora.add_node("basic.ifelse.IfElse", 400, 3900)
+plexora.set_node_property(ifelse, "name", "chosen")
+
+# What a session of the old form (written before function nodes kept the parameters they fill
+# with None) computes once loaded.
+code = plexora.generated_code()
+session_path = os.path.join(HOME, "old_form.json")
+plexora.save_session(session_path)
+with open(session_path) as file:
+    session = json.load(file)
+for record in session["nodes"].values():
+    record.get("custom", {}).pop("_filled_with_none", None)
+with open(session_path, "w") as file:
+    json.dump(session, file)
+plexora.load_session(session_path)
+for name, *_ in CASES:
+    plexora.run_node(ids[name])
+for name, library, function, links, properties, reference in CASES:
+    if plexora.node_status(ids[name]) != "valid" or not same(plexora.output_value(ids[name], "result"), reference()):
+        failures.append(f"{name} from the old session form: {plexora.node_status(ids[name])} "
+                        f"{plexora.node_message(ids[name])[:300]}")
+
 with open(os.path.join(HOME, "wrapped_calls.pickle"), "wb") as out:
-    pickle.dump({"code": plexora.generated_code(), "results": results, "failures": failures}, out)
+    pickle.dump({"code": code, "reloaded_code": plexora.generated_code(), "results": results, "values": values,
+                 "failures": failures}, out)
