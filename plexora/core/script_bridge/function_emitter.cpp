@@ -34,8 +34,13 @@ std::string GraphToCodeConverter::generateFunctionNode(const std::string& nodeId
     }
     m_functionNames[nodeId] = callPath;
     const std::string call = callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
-    if (nodeHasSwitchParam(nodeId, node) && m_emitSwitchGuard)
-        return block + "\n" + varName + " = " + call + " if " + getInputValue(nodeId, "switch") + " else None";
+    if (nodeHasSwitchParam(nodeId, node) && m_emitSwitchGuard) {
+        // A switch that receives None stays on, as the node's does (an If-Else without input).
+        const std::string switchValue = getInputValue(nodeId, "switch");
+        if (switchValue == "None")
+            return block + "\n" + varName + " = " + call;
+        return block + "\n" + varName + " = " + call + " if " + switchValue + " else None";
+    }
     return block + "\n" + varName + " = " + call;
 }
 

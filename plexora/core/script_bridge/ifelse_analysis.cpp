@@ -67,7 +67,9 @@ std::optional<IfElseGroup> GraphToCodeConverter::tryBuildIfelseGroup(const std::
                                                                      const Json& node) const
 {
     std::vector<std::string> statements = ifelseStatements(node);
-    if (statements.empty())
+    // Without input the node tests nothing and its branches all run (their switches receive None):
+    // no if/elif/else statement stands for that, so the nodes are written one by one.
+    if (statements.empty() || m_connections.intoPort(ifelseId, "x").empty())
         return std::nullopt;
     const long long last = static_cast<long long>(statements.size());
     std::vector<std::vector<std::string>> roots(statements.size() + 1);

@@ -35,12 +35,13 @@ bool usesNamedBranches(const Json& node)
                        [](const std::string& name) { return pytext::lower(name).rfind("branch", 0) == 0; });
 }
 
-// The If-Else node decides nothing while its input x has no value (it tests no condition and
-// gives no branch a value); its statement would only fail on None.
+// The If-Else node decides nothing while its input x has no value: it tests no condition and its
+// branch outputs are None; its statement would only fail on None.
 std::string skippedIfelseComment(const Json& node)
 {
     return "# If-Else: " + pytext::oneLine(textOr(node, "name", "IfElse"))
-        + " - skipped: its input x is not connected or has no value, so no branch is chosen";
+        + " - skipped: its input x is not connected or has no value, so it tests no condition and its branch"
+          " outputs are None";
 }
 
 } // namespace

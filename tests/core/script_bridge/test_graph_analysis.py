@@ -101,12 +101,30 @@ def test_flat_if_else_as_a_flag_list(bridge):
 
 
 def test_if_else_without_input_is_skipped_saying_why(bridge):
-    # The node tests no condition while x has no value, and gives no branch a value: the script
-    # writes no statement that would only fail on None, and readers of its flags take None.
+    # The node tests no condition while x has no value, and its branch outputs are None: the
+    # script writes no statement that would only fail on None, and readers of its flags take None.
     converter = bridge.GraphToCodeConverter()
     converter.nodes = {"v": {"name": "Pick", "custom": {"statement_1": "x > 1"}}}
     assert converter._generate_ifelse_node("v", converter.nodes["v"], "v") == (
-        "# If-Else: Pick - skipped: its input x is not connected or has no value, so no branch is chosen")
+        "# If-Else: Pick - skipped: its input x is not connected or has no value, so it tests no condition and "
+        "its branch outputs are None")
+
+
+def test_branches_of_an_if_else_without_input_all_run_as_in_the_graph(convert, run_script):
+    # Their switches receive None, which keeps a node on; the end node takes the first value.
+    sqrt = {"type_": "numpy.functions.sqrt.numpy_functions_sqrtNode", "custom": {"info": "Function: sqrt(x, /)"}}
+    session = {"nodes": {"v": {"type_": VAR, "name": "v", "custom": {"var_value": "[4, 9]"}},
+                         "i": {"type_": IFELSE, "name": "I", "custom": {"statement_1": "x > 1"}},
+                         "a": {**sqrt, "name": "a"}, "b": {**sqrt, "name": "b"},
+                         "m": {"type_": MERGE, "name": "M"}, "p": {"type_": PRINT, "name": "P"}},
+               "connections": [link("v", "out", "a", "x"), link("v", "out", "b", "x"),
+                               link("i", "branch 0", "a", "switch"), link("i", "branch 1", "b", "switch"),
+                               link("a", "result", "m", "branch 0"), link("b", "result", "m", "branch 1"),
+                               link("m", "out", "p", "in")]}
+    code, _ = convert(session)
+    assert "if None" not in code and " else None" not in code.split("# If-Else: I")[1].split("# If-Else-End")[0]
+    printed, _ = run_script(code)
+    assert printed == "[2. 3.]\n"
 
 
 @pytest.mark.parametrize("statements, expected", [
