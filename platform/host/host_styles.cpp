@@ -1,5 +1,10 @@
 #include "host/host_styles.hpp"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+
 #include <utility>
 #include <vector>
 
@@ -8,8 +13,9 @@ namespace {
 
 // One sheet for both themes; @tokens are replaced by palette colours.
 const char* const kStyleTemplate = R"QSS(
-QMainWindow, QDialog { background: @window; color: @text; }
-QWidget { color: @text; }
+/* Text colours come from the application palette (hostQtPalette), which also gives placeholders
+   and disabled text their own readable colour; a colour set here would override those. */
+QMainWindow, QDialog { background: @window; }
 QMainWindow::separator { background: @border; width: 1px; height: 1px; }
 QMenuBar { background: @window; border-bottom: 1px solid @border; padding: 2px 4px; }
 QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 4px; }
@@ -69,7 +75,49 @@ QToolTip { background: @panel; color: @text; border: 1px solid @border; padding:
 
 QString hex(const QColor& color) { return color.name(QColor::HexRgb); }
 
+/// The clear button of a search field: a disc in the secondary text colour with a cross cut out
+/// in the field's background colour.
+QIcon clearIcon(const QPalette& palette)
+{
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(QPalette::PlaceholderText));
+        const qreal unit = side / 16.0;
+        painter.drawEllipse(QRectF(1.5 * unit, 1.5 * unit, 13 * unit, 13 * unit));
+        painter.setPen(QPen(palette.color(QPalette::Base), 1.6 * unit, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(5.5 * unit, 5.5 * unit), QPointF(10.5 * unit, 10.5 * unit));
+        painter.drawLine(QPointF(10.5 * unit, 5.5 * unit), QPointF(5.5 * unit, 10.5 * unit));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+class HostStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (pixmap == SP_LineEditClearButton)
+            return clearIcon(widget ? widget->palette() : QApplication::palette());
+        return QProxyStyle::standardIcon(pixmap, option, widget);
+    }
+};
+
 } // namespace
+
+void installHostStyle()
+{
+    static bool installed = false;
+    if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    installed = true;
+    QApplication::setStyle(new HostStyle);
+}
 
 HostPalette hostPalette(const QString& theme)
 {

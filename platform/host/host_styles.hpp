@@ -37,6 +37,12 @@ HostPalette hostPalette(const QString& theme);
 /// The application style sheet of a theme.
 QString hostStyleSheet(const QString& theme);
 
+/// Puts the host's style under the application once (later calls change nothing): the platform's
+/// default style, with the icons that must stay visible in either theme drawn by the host in the
+/// current palette's colours instead of taken from an icon theme the machine may lack (the clear
+/// button of search fields). Call before setting the palette: a new style resets it.
+void installHostStyle();
+
 /// The application palette of a theme, in the sheet's colours. The sheet styles only some widget
 /// classes; everything it leaves alone (combo boxes, scroll area viewports, floating docks, header
 /// backgrounds, message boxes, Qt's own dialogs) draws from this palette, so both must be applied

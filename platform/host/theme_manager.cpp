@@ -23,7 +23,9 @@ void ThemeManager::setTheme(const QString& theme)
     m_theme = theme.compare(QLatin1String("light"), Qt::CaseInsensitive) == 0 ? QStringLiteral("light")
                                                                                : QStringLiteral("dark");
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Palette first: the sheet's widgets take their unstyled parts from it.
+        // Style, palette, sheet: a new style resets the palette, and the sheet's widgets take
+        // their unstyled parts from the palette.
+        installHostStyle();
         QApplication::setPalette(hostQtPalette(m_theme));
         app->setStyleSheet(styleSheet());
     }
