@@ -150,8 +150,8 @@ QString formatHtml(const QString& display, bool light)
 {
     const QString open = light ? QStringLiteral("<span style=\"color: #1a1a1a;\">")
                                : QStringLiteral("<span style=\"color: #FFFFFF;\">");
-    const QString between = light ? QStringLiteral("</span> <span style=\"color: rgba(26, 26, 26, 0.55);\">")
-                                  : QStringLiteral("</span> <span style=\"color: rgba(255, 255, 255, 0.5);\">");
+    const QString between = light ? QStringLiteral("</span> <span style=\"color: rgba(26, 26, 26, 0.72);\">")
+                                  : QStringLiteral("</span> <span style=\"color: rgba(255, 255, 255, 0.72);\">");
     static const QRegularExpression namePackage(QStringLiteral("^([^(]+)(\\(.+\\))$"));
     const QRegularExpressionMatch match = namePackage.match(display);
     if (!match.hasMatch())

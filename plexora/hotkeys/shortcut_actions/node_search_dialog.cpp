@@ -163,7 +163,10 @@ void NodeSearchDialog::populateList(const QStringList& displays)
             m_list->setCurrentRow(0);
         m_line->setFocus();
         // The popup is see-through: room left below fewer rows would show as an empty block.
-        adjustSize();
+        // (adjustSize keeps a window at least 100 pixels tall, so the height is set here.)
+        if (QLayout* own = layout())
+            own->activate();
+        resize(width(), sizeHint().height());
     }
     updateInfoPanel();
 }

@@ -83,12 +83,12 @@ TEST(NodeSearchCatalogue, RowMarkupFollowsTheThemeAndEscapesNames)
 {
     EXPECT_EQ(ns::formatHtml(QStringLiteral("Variable (basic.variable)"), false),
               QStringLiteral("<span style=\"color: #FFFFFF;\">Variable</span> "
-                             "<span style=\"color: rgba(255, 255, 255, 0.5);\">(basic.variable)</span>"));
+                             "<span style=\"color: rgba(255, 255, 255, 0.72);\">(basic.variable)</span>"));
     EXPECT_EQ(ns::formatHtml(QStringLiteral("plain"), true), QStringLiteral("<span style=\"color: #1a1a1a;\">plain</span>"));
     EXPECT_EQ(ns::formatHtml(QStringLiteral("f()"), true), QStringLiteral("<span style=\"color: #1a1a1a;\">f()</span>"));
     EXPECT_EQ(ns::formatHtml(QStringLiteral("a<b & c(x(y))"), false),
               QStringLiteral("<span style=\"color: #FFFFFF;\">a&lt;b &amp; c</span> "
-                             "<span style=\"color: rgba(255, 255, 255, 0.5);\">(x(y))</span>"));
+                             "<span style=\"color: rgba(255, 255, 255, 0.72);\">(x(y))</span>"));
 }
 
 class NodeSearchDialogTest : public CommandsTest {
