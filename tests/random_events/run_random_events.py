@@ -62,6 +62,7 @@ _handler = logging.FileHandler({log!r})
 _handler.setLevel(logging.WARNING)
 _handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
 logging.getLogger().addHandler(_handler)
+logging.getLogger("random_events").warning("program log of the random run (start %d)", {start})
 _rng = random.Random({seed})
 try:
     plexora.wait_for_loading()
@@ -114,6 +115,8 @@ def parse_arguments():
                         help="pause between events, seconds")
     parser.add_argument("--replay", type=pathlib.Path, default=None, help="send the events of an events.jsonl")
     parser.add_argument("--keep-going", action="store_true", help="restart after a finding instead of stopping")
+    parser.add_argument("--restart-every", type=float, default=300.0,
+                        help="start the program afresh (a new graph) every so many seconds (default 300; 0: never)")
     return parser.parse_args()
 
 
@@ -136,7 +139,8 @@ class Program:
         ready = self.work / "ready"
         ready.unlink(missing_ok=True)
         startup = self.work / "startup.py"
-        startup.write_text(STARTUP.format(log=str(self.log_path), seed=self.seed, ready=str(ready)))
+        startup.write_text(STARTUP.format(log=str(self.log_path), seed=self.seed + self.starts, ready=str(ready),
+                                          start=self.starts))
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", "DISPLAY": self.display, "HOME": str(home),
             "TMPDIR": "/tmp", "XDG_RUNTIME_DIR": str(self.work / "runtime"), "XDG_CONFIG_HOME": str(home / ".config"),
@@ -321,6 +325,7 @@ def main():
         events = Events(random.Random(seed), display, xdisplay, open(out / "events.jsonl", "w"))
         START = time.monotonic()
         next_ping = START + arguments.ping_every
+        next_restart = START + arguments.restart_every
         while time.monotonic() - START < arguments.duration and (replay is None or sent < len(replay)):
             status = program.process.poll()
             if status is not None:
@@ -334,6 +339,15 @@ def main():
                 screenshot(display, out / f"finding-{len(findings)}.png")
                 if not arguments.keep_going:
                     break
+                program.stop()
+                program.start()
+                continue
+            if arguments.restart_every > 0 and time.monotonic() >= next_restart and replay is None:
+                # Random events empty the canvas sooner or later: a fresh start brings a graph back.
+                next_restart = time.monotonic() + arguments.restart_every
+                for item in tracebacks([program.log_path, out / "program-stderr.log"], seen_logs):
+                    findings.append(dict(item, kind="traceback", after_events=sent))
+                events.log.write(json.dumps({"restart": program.starts + 1, "t": round(time.monotonic() - START, 3)}) + "\n")
                 program.stop()
                 program.start()
                 continue
