@@ -193,7 +193,9 @@ py::object toCv2Layout(py::handle input, py::handle flags)
             arr = py::float_(kWeightBlue) * blue + py::float_(kWeightGreen) * green
                 + py::float_(kWeightRed) * red;
         }
-        return scaleToUint8(arr);
+        // The grey samples of a two-sample image are a strided view: OpenCV draws only into
+        // contiguous images.
+        return np.attr("ascontiguousarray")(scaleToUint8(arr));
     }
 
     if (ndim(arr) == 2)

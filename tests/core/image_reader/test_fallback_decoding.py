@@ -100,10 +100,10 @@ def test_one_or_two_samples_per_pixel_read_as_grey(reader, arr, flags, expected)
     np.testing.assert_array_equal(result, expected)
 
 
-def test_results_are_contiguous(reader):
-    arr = np.zeros((6, 8, 3), np.uint16)[::2, ::2]
-    for flags in (None, 0, -1):
-        assert reader._to_cv2_layout(arr, flags).flags["C_CONTIGUOUS"]
+@pytest.mark.parametrize("arr", [np.zeros((6, 8, 3), np.uint16)[::2, ::2], GREY_ALPHA, GREY_ALPHA.astype(np.uint16)])
+def test_results_are_contiguous(reader, arr):
+    for flags in (None, 0, 1, -1):
+        assert reader._to_cv2_layout(arr, flags).flags["C_CONTIGUOUS"], flags
 
 
 @pytest.mark.parametrize("decoded, colour_shape", [

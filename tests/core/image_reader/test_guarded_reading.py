@@ -2,6 +2,7 @@ import logging
 import pathlib
 import re
 
+import cv2
 import numpy as np
 import pytest
 import tifffile
@@ -14,8 +15,6 @@ WARNING = ("TIFF %s could not be read with a non-OpenCV decoder; skipping cv2.im
 
 
 def test_drop_in_carries_the_readers_metadata(reader):
-    import cv2
-
     drop_in = reader.wrap_cv2_imread(cv2.imread)
     assert drop_in.__name__ == "imread"
     assert drop_in.__doc__ == cv2.imread.__doc__
@@ -158,9 +157,13 @@ def test_cfa_file_with_two_samples_per_pixel_reads_its_grey_samples(reader, tmp_
     assert reader._tiff_photometric(str(path)) == 32803
     original = RecordingReader()
     safe = reader.wrap_cv2_imread(original)
-    np.testing.assert_array_equal(safe(str(path), 0), data[..., 0])
+    grey = safe(str(path), 0)
+    np.testing.assert_array_equal(grey, data[..., 0])
     np.testing.assert_array_equal(safe(str(path)), np.stack([data[..., 0]] * 3, axis=-1))
     assert original.calls == []
+    # The image is one OpenCV can draw into, as it can into any image it reads itself.
+    drawn = cv2.rectangle(grey, (1, 1), (3, 3), 255)
+    assert drawn is grey and grey[1, 1] == 255 and grey[0, 0] == data[0, 0, 0]
 
 
 def test_cfa_file_without_fallback_libraries_fails_naming_the_file(reader, tmp_path, caplog_root,
@@ -186,8 +189,6 @@ def test_rgb_tiff_goes_to_opencv(reader, tmp_path):
 
 
 def test_png_named_tif_is_kept_from_opencv_when_a_fallback_exists(reader, tmp_path, caplog_root):
-    import cv2
-
     path = str(tmp_path / "image.tif")
     cv2.imwrite(str(tmp_path / "image.png"), np.zeros((4, 4), np.uint8))
     (tmp_path / "image.png").rename(path)
