@@ -237,6 +237,27 @@ Port* BaseNode::get_output(const QString& name) const
     return nullptr;
 }
 
+void BaseNode::setFormerInputNames(std::map<QString, QString> names)
+{
+    m_formerInputNames = std::move(names);
+}
+
+Port* BaseNode::storedInput(const QString& name) const
+{
+    if (Port* port = get_input(name))
+        return port;
+    const auto former = m_formerInputNames.find(name);
+    return former == m_formerInputNames.end() ? nullptr : get_input(former->second);
+}
+
+QString BaseNode::storedPropertyName(const QString& name) const
+{
+    if (m_model.has_property(name))
+        return name;
+    const auto former = m_formerInputNames.find(name);
+    return former != m_formerInputNames.end() && m_model.has_property(former->second) ? former->second : name;
+}
+
 Port* BaseNode::get_input(int index) const
 {
     return index >= 0 && static_cast<std::size_t>(index) < m_inputs.size() ? m_inputs[index].get() : nullptr;

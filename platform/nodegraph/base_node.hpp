@@ -28,6 +28,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -122,6 +123,15 @@ public:
     Port* get_output(const QString& name) const;
     Port* get_input(int index) const;
     Port* get_output(int index) const;
+    /// Names under which earlier versions of a node type stored some of its inputs (stored name
+    /// -> the input's name now), so that sessions written then still connect and fill them.
+    void setFormerInputNames(std::map<QString, QString> names);
+    /// The input a session stored under `name`: the port of that name, else the one it was
+    /// renamed to; null when neither exists.
+    Port* storedInput(const QString& name) const;
+    /// The property a session stored under `name`: `name` itself unless the node lacks it and it
+    /// is the field of a renamed input.
+    QString storedPropertyName(const QString& name) const;
     /// Remove a port and its pipes; raise std::logic_error unless port deletion is allowed.
     void delete_input(const QString& name);
     void delete_output(const QString& name);
@@ -198,6 +208,7 @@ private:
     std::unique_ptr<NodeView> m_view;
     std::vector<std::unique_ptr<Port>> m_inputs;
     std::vector<std::unique_ptr<Port>> m_outputs;
+    std::map<QString, QString> m_formerInputNames;
 };
 
 } // namespace nodegraph

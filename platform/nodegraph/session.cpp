@@ -224,13 +224,13 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
             if (!real)
                 continue;
             for (auto& [otherRef, pipe] : pipes) {
-                Port* own = pipe.ownIsOutput ? real->get_output(pipe.ownPort) : real->get_input(pipe.ownPort);
+                Port* own = pipe.ownIsOutput ? real->get_output(pipe.ownPort) : real->storedInput(pipe.ownPort);
                 Port* other = otherRef.resolve(*this);
                 if (!other) {
                     // The other end was a placeholder restored in this call: find it by id.
                     for (BaseNode* done : adopted.nodes) {
                         if (done->id() == otherRef.node->id()) {
-                            other = otherRef.type == PortTypeEnum::IN ? done->get_input(otherRef.name)
+                            other = otherRef.type == PortTypeEnum::IN ? done->storedInput(otherRef.name)
                                                                      : done->get_output(otherRef.name);
                         }
                     }
@@ -282,7 +282,7 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
         auto out = byStoredId.find(c.outId);
         auto in = byStoredId.find(c.inId);
         Port* outPort = out == byStoredId.end() ? nullptr : out->second->get_output(c.outPort);
-        Port* inPort = in == byStoredId.end() ? nullptr : in->second->get_input(c.inPort);
+        Port* inPort = in == byStoredId.end() ? nullptr : in->second->storedInput(c.inPort);
         if (!outPort || !inPort || !contains(outPort->node()) || !contains(inPort->node())) {
             plexora::log::warning("Skipping connection " + c.outId.toStdString() + "." + c.outPort.toStdString()
                                   + " -> " + c.inId.toStdString() + "." + c.inPort.toStdString()

@@ -43,10 +43,19 @@ py::object forwardCall(const py::object& signature, const std::vector<ForwardedP
 
     py::list positional;
     py::dict keywords;
+    // Positional arguments left out while None are left out only from the end: one that is given
+    // after them keeps its place, and they go as None before it.
+    std::size_t pendingNone = 0;
     for (const ForwardedParameter& parameter : parameters) {
         const py::object value = arguments[parameter.name];
-        if (parameter.omitWhenNone && value.is_none())
+        if (parameter.omitWhenNone && value.is_none()) {
+            pendingNone += parameter.passing == Passing::Positional ? 1 : 0;
             continue;
+        }
+        if (parameter.passing == Passing::Positional
+            || (parameter.passing == Passing::VarPositional && py::len(value) > 0))
+            for (; pendingNone > 0; --pendingNone)
+                positional.append(py::none());
         switch (parameter.passing) {
         case Passing::Positional:
             positional.append(value);

@@ -55,7 +55,9 @@ struct PLEXORA_INTERNAL ForwardedParameter {
     pybind11::str name;         ///< the parameter's name in the signature
     pybind11::str targetName;   ///< the keyword the target receives it under (Keyword only)
     Passing passing = Passing::Keyword;
-    bool omitWhenNone = false;  ///< left out of the call while its value is None
+    /// Left out of the call while its value is None (a positional one only when no positional
+    /// argument after it is given: then it goes as None, so the later ones keep their places).
+    bool omitWhenNone = false;
 };
 
 /// Gives the callable a forwarding callable calls; asked once per call, after the arguments are

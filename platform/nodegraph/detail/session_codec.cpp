@@ -208,7 +208,7 @@ std::unique_ptr<BaseNode> decodeNodeRecord(const QString& id, const PropertyValu
         if (!custom->is_object())
             fail(where + " has custom properties that are not a mapping");
         for (auto it = custom->begin(); it != custom->end(); ++it) {
-            const QString name = QString::fromStdString(it.key());
+            const QString name = node->storedPropertyName(QString::fromStdString(it.key()));
             // Nodes with deletable ports store properties of the ports they grew (statements...).
             if (portDeletion && !node->model().has_property(name)) {
                 try {

@@ -59,6 +59,7 @@ CallableBlock::CallableBlock(const CallableRecord& record)
 void CallableBlock::construct()
 {
     try {
+        setFormerInputNames(m_record.formerInputNames);
         add_input(QStringLiteral("switch"), false, true, false, drawSquarePort);
         m_py->inputValues[kSwitchPort] = py::bool_(true);
         buildSwitch();
@@ -285,6 +286,12 @@ void CallableBlock::updateNodeStatusAppearance()
 void CallableBlock::set_property(const QString& name, const nodegraph::PropertyValue& value, bool push_undo)
 {
     auto delegate = [&] { BaseNode::set_property(name, value, push_undo); };
+    // The node shows its type's documentation, whose first line is the call the generated script
+    // makes: a text stored by an earlier version (a session) does not replace it.
+    if (name == QLatin1String("info") && !m_record.info.isEmpty()) {
+        BaseNode::set_property(name, nodegraph::fromQString(m_record.info), push_undo);
+        return;
+    }
     if (m_initializing || m_isDeleting) {
         delegate();
         return;

@@ -75,6 +75,8 @@ struct PLEXORA_API CallableRecord {
     /// requires them; kept in the node's hidden property kFilledWithNoneProperty, so that the
     /// generated script passes the same None.
     QStringList filledWithNone = {};
+    /// Input names that sessions of earlier versions stored -> the input's name now.
+    std::map<QString, QString> formerInputNames = {};
 };
 
 /// The hidden custom property listing (comma-separated) a node's CallableRecord::filledWithNone.

@@ -266,6 +266,14 @@ py::object LazyNodeWrapper::buildClass()
         if (param.filledWithNone)
             filled.append(param.sourceName);
     spec.filledWithNone = py::tuple(filled);
+    // Sessions of earlier versions name a renamed input by its former name, unless another
+    // parameter carries that name now.
+    py::set current;
+    for (const GeneratedParam& param : list.params)
+        current.add(param.sourceName);
+    for (const GeneratedParam& param : list.params)
+        if (!param.formerName.is_none() && !current.contains(param.formerName))
+            spec.formerPortNames[param.formerName] = param.sourceName;
     return makeNodeClass(spec);
 }
 

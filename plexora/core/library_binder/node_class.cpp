@@ -9,6 +9,7 @@ namespace {
 // The class member that marks a class made by makeNodeClass; its value is one object of this
 // process, so no other class (however like a node class it looks) passes for one.
 constexpr const char* kMarkAttribute = "_plexora_node_class_mark";
+constexpr const char* kFormerPortNames = "former_port_names";
 
 py::handle generatedMark()
 {
@@ -37,6 +38,8 @@ py::object makeNodeClass(const NodeClassSpec& spec)
     members["info_text"] = spec.info;
     members["filled_with_none"] = spec.filledWithNone;
     members["function_body"] = builtins.attr("staticmethod")(spec.functionBody);
+    if (!spec.formerPortNames.empty())
+        members[kFormerPortNames] = spec.formerPortNames;
     members[kMarkAttribute] = generatedMark();
     return builtins.attr("type")(spec.className, py::tuple(), members);
 }
@@ -59,6 +62,11 @@ std::optional<callable::CallableRecord> recordFromNodeClass(py::handle nodeClass
     const py::object doc = nodeClass.attr("__dict__").attr("get")("__doc__");
     if (py::isinstance<py::str>(doc))
         record.description = qtText(doc);
+    const py::object former = nodeClass.attr("__dict__").attr("get")(kFormerPortNames);
+    if (PyDict_Check(former.ptr()))
+        for (auto [stored, now] : py::reinterpret_borrow<py::dict>(former))
+            if (PyUnicode_Check(stored.ptr()) && PyUnicode_Check(now.ptr()))
+                record.formerInputNames[qtText(stored)] = qtText(now);
     return record;
 }
 

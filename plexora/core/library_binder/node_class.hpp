@@ -27,11 +27,14 @@ struct PLEXORA_API NodeClassSpec {
     /// The parameters `functionBody` forwards as None while nothing is set, because the library
     /// requires them (a tuple of parameter names).
     pybind11::tuple filledWithNone = pybind11::tuple();
+    /// `former_port_names`: input names that earlier versions gave (str -> str); left unset when
+    /// empty.
+    pybind11::dict formerPortNames = {};
 };
 
 /// A new class: `__name__` the class name, `__identifier__`, `NODE_NAME`, `type_` (identifier +
 /// "." + class name), `function_body` (a static member), `info_text`, `filled_with_none`, `__doc__`,
-/// `__module__` and the mark `recordFromNodeClass` looks for. The other node sources (custom nodes, extension APIs)
+/// `__module__`, `former_port_names` when there are any, and the mark `recordFromNodeClass` looks for. The other node sources (custom nodes, extension APIs)
 /// make their classes here too.
 PLEXORA_API pybind11::object makeNodeClass(const NodeClassSpec& spec);
 

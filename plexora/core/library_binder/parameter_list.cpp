@@ -133,14 +133,23 @@ GeneratedParam variadic(const py::str& name, const py::str& text, Passing mode)
     return param;
 }
 
+// The parameter list as text; a "/" follows the last parameter the node passes by position, so
+// that whoever reads the list (the generated script) passes the same ones the same way.
 void finish(ParameterList& list)
 {
+    std::size_t positionalEnd = 0;
+    for (std::size_t i = 0; i < list.params.size(); ++i)
+        if (list.params[i].mode == Passing::Positional)
+            positionalEnd = i + 1;
     std::vector<py::str> defs;
-    for (const GeneratedParam& param : list.params) {
+    for (std::size_t i = 0; i < list.params.size(); ++i) {
+        const GeneratedParam& param = list.params[i];
         if (param.mode == Passing::VarPositional || param.mode == Passing::VarKeyword)
             defs.push_back(param.callText);
         else
             defs.push_back(param.hasDefault ? py::str(param.sourceName + py::str("=") + param.defaultText) : param.sourceName);
+        if (i + 1 == positionalEnd)
+            defs.push_back(py::str("/"));
     }
     list.paramDef = joined(defs);
 }
@@ -225,23 +234,32 @@ ParameterList fromDocumentation(py::handle metadata)
     }
     const py::object identifier = py::module_::import("re").attr("compile")("([A-Za-z_][A-Za-z0-9_]*)");
     const py::frozenset internal = ufuncInternalParams();
-    const bool hasSlash = tokens.attr("__contains__")("/").cast<bool>();
+    // A "/" makes every parameter documented before it positional-only, those in square brackets
+    // and those with a default included ("where(condition, [x, y], /)").
+    std::size_t slashAt = 0;
+    for (py::handle item : tokens) {
+        if (py::str(item).equal(py::str("/")))
+            break;
+        ++slashAt;
+    }
+    if (slashAt == static_cast<std::size_t>(py::len(tokens)))
+        slashAt = 0;
     ParameterList list;
-    bool positionalOnly = true;
     bool seenDefault = false;
     std::size_t index = 0;
     for (py::handle item : tokens) {
         const py::str token = py::reinterpret_borrow<py::str>(item);
-        const bool bracketed = documented.optional[index++];
-        if (token.equal(py::str("/"))) {
-            positionalOnly = false;
+        const bool beforeSlash = index < slashAt;
+        const bool bracketed = documented.optional[index];
+        const bool sequence = documented.sequence[index];
+        const py::object formerName = documented.formerNames[index];
+        ++index;
+        if (token.equal(py::str("/")))
             continue;
-        }
         if (startsWith(token, "*")) {
             const bool keywords = startsWith(token, "**");
             list.params.push_back(variadic(token.attr("lstrip")("*"), token,
                                            keywords ? Passing::VarKeyword : Passing::VarPositional));
-            positionalOnly = false;
             continue;
         }
         const py::list halves = token.attr("split")("=", 1);
@@ -249,15 +267,18 @@ ParameterList fromDocumentation(py::handle metadata)
         if (internal.contains(base))
             continue;
         GeneratedParam param;
+        // A parenthesised group is one sequence, which the library takes by position.
+        const bool byPosition = beforeSlash || sequence;
         if (py::len(halves) == 2) {
             const py::str rawDefault = halves[1].attr("strip")();
             param.declaredName = base;
             param.sourceName = sourceNameOf(base);
-            param.sentinel = py::len(rawDefault) == 0 || rawDefault.equal(py::str("<no value>"));
+            // In square brackets ("*[, axes, axis]"), or without a documented value: left out of
+            // the call while None.
+            param.sentinel = bracketed || py::len(rawDefault) == 0 || rawDefault.equal(py::str("<no value>"));
             param.hasDefault = true;
             param.defaultText = sanitizeDocstringDefault(rawDefault);
-            setCallPiece(param, false, list.params.empty());
-            positionalOnly = false;
+            setCallPiece(param, byPosition, list.params.empty());
             seenDefault = true;
         } else {
             const py::object match = identifier.attr("match")(token);
@@ -272,13 +293,11 @@ ParameterList fromDocumentation(py::handle metadata)
                 // own default applies.
                 param.sentinel = bracketed;
                 param.filledWithNone = !bracketed;
-                setCallPiece(param, false, list.params.empty());
-                positionalOnly = false;
                 seenDefault = true;
-            } else {
-                setCallPiece(param, positionalOnly && hasSlash, list.params.empty());
             }
+            setCallPiece(param, byPosition, list.params.empty());
         }
+        param.formerName = formerName;
         list.params.push_back(std::move(param));
     }
     if (list.params.empty())

@@ -27,6 +27,8 @@ struct PLEXORA_INTERNAL GeneratedParam {
     /// is set (OpenCV's output arrays, a required parameter after an optional one).
     bool filledWithNone = false;
     pybind11::str callText;       ///< this parameter's piece of the forwarding call
+    /// The name earlier versions gave this parameter (a str), else None.
+    pybind11::object formerName = pybind11::none();
 };
 
 struct PLEXORA_INTERNAL ParameterList {

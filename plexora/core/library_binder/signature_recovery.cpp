@@ -13,6 +13,8 @@ namespace plexora::binder {
 namespace {
 
 constexpr const char* kIdentifier = "[A-Za-z_][A-Za-z0-9_]*";
+// The name of a parameter documented as a parenthesised group (numpy's own name for it).
+constexpr const char* kSequenceName = "seq";
 
 void requireText(py::handle value, const char* argName)
 {
@@ -35,7 +37,8 @@ struct DocumentedPiece {
 };
 
 // Splits a call line's parameter text at commas outside () and {}. A "[" opens an optional group
-// unless the piece it stands in already has its "=" (then it belongs to a default value); "]"
+// unless the piece it stands in already has its "=" and no comma follows it (then it belongs to a
+// default value, "holidays=[]"); "]"
 // closes the innermost open bracket of either kind. A piece is optional when it begins inside an
 // optional group: "a[, b[, c]]" gives a, then b and c optional.
 std::vector<DocumentedPiece> splitDocumentedParams(const std::u32string& chars)
@@ -57,7 +60,8 @@ std::vector<DocumentedPiece> splitDocumentedParams(const std::u32string& chars)
         inDefault = false;
         currentOptional = false;
     };
-    for (char32_t ch : chars) {
+    for (std::size_t at = 0; at < chars.size(); ++at) {
+        const char32_t ch = chars[at];
         switch (ch) {
         case U'(': ++paren; break;
         case U')': if (paren > 0) --paren; break;
@@ -66,7 +70,12 @@ std::vector<DocumentedPiece> splitDocumentedParams(const std::u32string& chars)
         default: break;
         }
         if (ch == U'[') {
-            const bool optional = !inDefault && paren == 0 && brace == 0;
+            // "[, name" opens an optional group even right after a default ("subok=True[, axes]").
+            std::size_t next = at + 1;
+            while (next < chars.size() && (chars[next] == U' ' || chars[next] == U'\t' || chars[next] == U'\n'))
+                ++next;
+            const bool listsMore = next < chars.size() && chars[next] == U',';
+            const bool optional = (!inDefault || listsMore) && paren == 0 && brace == 0;
             openBrackets.push_back(optional);
             optionalDepth += optional ? 1 : 0;
             continue;
@@ -211,7 +220,9 @@ DocumentedParameters parseDocumentedParameters(py::handle funcName, py::handle d
             keywordOnly = true;
             continue;
         }
-        py::object token = normalizeTypedParamToken(piece.text);
+        // "(a1, a2, ...)": the elements of one sequence argument, not parameters of their own.
+        const bool sequence = startsWith(piece.text, "(");
+        py::object token = sequence ? py::str(kSequenceName) : normalizeTypedParamToken(piece.text);
         if (token.is_none() || py::len(token) == 0)
             continue;
         if (!isVariadicOrMarker(token)) {
@@ -231,6 +242,8 @@ DocumentedParameters parseDocumentedParameters(py::handle funcName, py::handle d
             token = token + py::str("=None");
         tokens.append(token);
         result.optional.push_back(piece.optional && !isVariadicOrMarker(token));
+        result.sequence.push_back(sequence);
+        result.formerNames.push_back(sequence ? normalizeTypedParamToken(piece.text) : py::object(py::none()));
     }
     return result;
 }

@@ -29,10 +29,14 @@ PLEXORA_INTERNAL pybind11::object parseSignatureFromDocstring(pybind11::handle f
 
 /// The tokens of `parseSignatureFromDocstring` and, per token, whether the call line documents it
 /// inside square brackets ("Canny(image, threshold1, threshold2[, edges[, apertureSize]])"): such a
-/// parameter may be left out of the call.
+/// parameter may be left out of the call; and whether it stands for a parenthesised group
+/// ("concatenate((a1, a2, ...), axis=0)"): one sequence parameter, named `seq`, passed by position.
 struct PLEXORA_INTERNAL DocumentedParameters {
     pybind11::object tokens = pybind11::none();
     std::vector<bool> optional;
+    std::vector<bool> sequence;
+    /// Per token: for a group, the name earlier versions read from it (its last member), else None.
+    std::vector<pybind11::object> formerNames;
 };
 PLEXORA_INTERNAL DocumentedParameters parseDocumentedParameters(pybind11::handle funcName,
                                                                 pybind11::handle docstring);

@@ -436,9 +436,8 @@ std::vector<ParamRecord> GraphToCodeConverter::parseFunctionSignature(const Json
                 valid = valid && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
             if (!valid)
                 continue;
+            // Everything before a "/" is positional-only, parameters with a default included.
             const char* kind = keywordOnly ? "keyword_only" : positionalOnly ? "positional_only" : "positional";
-            if (hasDefault && !keywordOnly)
-                positionalOnly = false;
             records.push_back({name, kind, hasDefault, hasDefault ? pytext::strip(piece.substr(piece.find('=') + 1)) : ""});
         }
     }

@@ -78,7 +78,8 @@ cases = {
     "f(x, *args, **kwargs)": ["x", "*args", "**kwargs"], "f(x, x=1)": ["x", "x_2=1"],
     "f(x, x, x_2)": ["x", "x_2", "x_2_2"], "f(a, ...)": ["a"], "f(int x, double y=0.5)": ["x", "y=0.5"],
     "f(mode=MODE_A)": ["mode='MODE_A'"], "f(s='a(b')": None, "f(a,\n   b=1)": ["a", "b=1"],
-    "f(x=)": ["x=<no value>"],
+    "f(x=)": ["x=<no value>"], "f((a1, a2, ...), axis=0)": ["seq", "axis=0"],
+    "f(c, [x, y], /)": ["c", "x", "y", "/"], "f(a=1[, b])": ["a=1", "b"],
 }
 for doc, expected in cases.items():
     assert parse(doc) == expected, (doc, parse(doc), expected)

@@ -100,7 +100,7 @@ def test_documentation_path_with_sentinel(lb):
     cls.function_body(1, 2)
     cls.function_body(1, 2, dst=3, extra=4)
     assert calls == [((1,), {"ksize": 2}), ((1,), {"ksize": 2, "dst": 3, "extra": 4})]
-    assert cls.info_text.startswith("Function: generic(src, ksize, dst=None, **kwargs)\n\n")
+    assert cls.info_text.startswith("Function: generic(src, /, ksize, dst=None, **kwargs)\n\n")
 
 
 @pytest.mark.parametrize("doc, params, given, passed", [
@@ -131,6 +131,32 @@ def test_parameters_the_library_needs_are_filled_with_none_and_named(lb):
     assert cls.function_body(src=1) == {"src": 1, "dst": None}
     assert cls.filled_with_none == ("dst",)
     assert node_class(lb, record(lb, generic, name="rng", docstring="rng(start, stop[, step])")).filled_with_none == ()
+
+
+@pytest.mark.parametrize("doc, info, given, passed", [
+    # A "/" makes everything before it positional, bracketed parameters included; those left out
+    # while None are left out only from the end, so a later one keeps its place.
+    ("where(condition, [x, y], /)", "where(condition, x=None, y=None, /)",
+     dict(condition=1, x=2, y=3), ((1, 2, 3), {})),
+    ("where(condition, [x, y], /)", "where(condition, x=None, y=None, /)", dict(condition=1), ((1,), {})),
+    ("where(condition, [x, y], /)", "where(condition, x=None, y=None, /)",
+     dict(condition=1, y=3), ((1, None, 3), {})),
+    # A parenthesised group is one sequence, passed by position.
+    ('concatenate((a1, a2, ...), axis=0, out=None, dtype=None, casting="same_kind")',
+     'concatenate(seq, /, axis=0, out=None, dtype=None, casting="same_kind")',
+     dict(seq=[1, 2], axis=1), (([1, 2],), {"axis": 1, "out": None, "dtype": None, "casting": "same_kind"})),
+    # Square brackets right after a default still mark optional parameters.
+    ("mm(x1, x2, /, out=None, *, subok=True[, signature, extobj, axes, axis])",
+     "mm(x1, x2, /, out=None, subok=True, axes=None, axis=None)",
+     dict(x1=1, x2=2), ((1, 2), {"out": None, "subok": True})),
+])
+def test_documentation_path_passes_as_the_call_line_says(lb, doc, info, given, passed):
+    def generic(*args, **kwargs):
+        return args, kwargs
+
+    cls = node_class(lb, record(lb, generic, name=doc.split("(")[0], docstring=doc))
+    assert cls.info_text.startswith("Function: " + info + "\n\n")
+    assert cls.function_body(**given) == passed
 
 
 def test_bracketed_parameters_keep_the_documented_tokens(lb):

@@ -121,3 +121,58 @@ def test_pil_image_new(lb, cache_dir):
     assert cls.__identifier__ == "pil.image.new"
     assert str(inspect.signature(cls.function_body)) == "(mode, size, color=0)"
     assert cls.function_body("L", (4, 3)).size == (4, 3)
+
+
+# A value for each required parameter of the numpy functions the shipped settings wrap (and for
+# where's x and y), so that each call is one the library can compute.
+NUMPY_SAMPLES = {
+    "x": np.array([1.0, 4.0]), "x1": np.array([1.0, 4.0]), "x2": np.array([2.0, 0.5]),
+    "a": np.array([[1.0, 2.0], [3.0, 4.0]]), "b": np.array([[1.0, 0.0], [0.0, 2.0]]),
+    "a1": np.array([1, 2]), "a2": np.array([1, 2]), "seq": [np.zeros(2), np.ones(2)],
+    "arrays": [np.zeros(2), np.ones(2)], "condition": np.array([True, False]), "shape": (2, 3),
+    "object": [[1, 2], [3, 4]], "prototype": np.zeros(3), "fill_value": 5, "N": 3, "n": 3,
+    "ary": np.arange(6), "indices_or_sections": 3, "newshape": (4,), "arr": np.arange(3), "axis": 0,
+    "start": 0, "stop": 2, "t": float, "typechars": "fd",
+}
+NUMPY_EXTRA = {"where": {"x": np.array([1, 2]), "y": np.array([7, 8])}}
+# Functions that write documentation into the library: their calls are only bound, never made.
+NUMPY_DOC_WRITERS = {"add_docstring", "add_newdoc", "add_newdoc_ufunc"}
+
+
+def test_each_shipped_numpy_node_passes_its_arguments_as_the_library_accepts_them(lb, cache_dir):
+    import json
+    import pathlib
+
+    import orvane_ext_plexora
+    settings = json.loads((pathlib.Path(orvane_ext_plexora.__file__).parent / "config" / "binder_settings.json")
+                          .read_text())["numpy"]
+    binder = lb.LibraryBinder("numpy", settings["identifier_base"], settings["include_patterns"] + ["where$"],
+                              settings["exclude_patterns"], settings["max_functions"], cache_dir)
+    classes = classes_by_name(binder)
+    assert {"concatenate", "where", "add", "sqrt", "matmul", "dot", "zeros", "mean"} <= set(classes)
+    refused = []
+    for name, cls in sorted(classes.items()):
+        if cls.info_text.startswith("\u26a0") or name in NUMPY_DOC_WRITERS:
+            continue
+        meta = binder.get_function_metadata(name)
+        real = meta.func_obj
+        calls = []
+        meta.func_obj = lambda *args, **kwargs: calls.append((args, kwargs))
+        try:
+            params = inspect.signature(cls.function_body).parameters
+            given = {p: NUMPY_SAMPLES[p] for p, parameter in params.items() if parameter.default is parameter.empty}
+            cls.function_body(**given, **NUMPY_EXTRA.get(name, {}))
+        finally:
+            meta.func_obj = real
+        [(args, kwargs)] = calls
+        try:
+            real(*args, **kwargs)
+        except Exception as error:  # noqa: BLE001 - each refusal is reported with the call
+            refused.append(f"{name}({len(args)} positional, {sorted(kwargs)}): {type(error).__name__}: {error}")
+    assert refused == []
+    # The two documented forms the node once misread compute what the plain calls compute.
+    parts = [np.zeros((1, 2)), np.ones((1, 2))]
+    assert np.array_equal(classes["concatenate"].function_body(parts, axis=1), np.concatenate(parts, axis=1))
+    condition = np.array([True, False])
+    assert np.array_equal(classes["where"].function_body(condition, np.array([1, 2]), np.array([7, 8])), [1, 8])
+    assert np.array_equal(classes["where"].function_body(condition)[0], np.where(condition)[0])

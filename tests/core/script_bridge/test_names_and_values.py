@@ -115,7 +115,11 @@ def test_source_port_expressions(bridge, port, expected):
     ("f(a, b=1, /, c=2, *, d, e=3, **kw)", [("a", "positional_only", False), ("b", "positional_only", True),
                                            ("c", "positional", True), ("d", "keyword_only", False),
                                            ("e", "keyword_only", True), ("kw", "var_keyword", False)]),
-    ("f(a, b=1, c, /)", [("a", "positional_only", False), ("b", "positional_only", True), ("c", "positional", False)]),
+    # A "/" makes every parameter before it positional-only, those after a default too.
+    ("f(a, b=1, c, /)", [("a", "positional_only", False), ("b", "positional_only", True),
+                         ("c", "positional_only", False)]),
+    ("where(condition, x=None, y=None, /)", [("condition", "positional_only", False),
+                                            ("x", "positional_only", True), ("y", "positional_only", True)]),
     ("f(x: int = 5, *args, **)", [("x", "positional", True), ("args", "var_positional", False),
                                   ("**kwargs", "var_keyword", False)]),
     ("f(a, b) -> int", []),

@@ -180,3 +180,54 @@ assert np.asarray(plexora.output_value(image, "result"))[0, 0].tolist() == [0, 2
 def test_parameters_named_like_the_nodes_own_properties_keep_their_values_through_a_session(run_host):
     result = run_host(OWN_NAMES_SCRIPT)
     assert result.returncode == 0, result.stderr[-3000:]
+
+
+# numpy's concatenate once had its sequence input named "a2" (read from "(a1, a2, ...)" in its
+# call line); sessions of that time store the pipe into "a2", the field "a2" and the old call line.
+FORMER_PORT_SCRIPT = '''
+import json, os
+import numpy as np
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+home = os.environ["HOME"]
+types = {t.split(".")[-2]: t for t in plexora.register_node_classes(
+    LibraryBinder("numpy", "numpy.functions", ["^(array|concatenate)$"], [], 10, None).get_node_classes())}
+rows = plexora.add_node(types["array"], 0, 0)
+plexora.set_node_property(rows, "object", "[[[1, 2]], [[3, 4]]]")
+joined = plexora.add_node(types["concatenate"], 400, 0)
+plexora.connect(rows, "result", joined, "seq")
+plexora.set_node_property(joined, "axis", "1")
+path = os.path.join(home, "former.json")
+plexora.save_session(path)
+with open(path) as file:
+    stored = json.load(file)
+custom = stored["nodes"][joined]["custom"]
+assert "seq" in custom and custom["info"].startswith("Function: concatenate(seq, /, axis=0")
+custom["a2"] = custom.pop("seq")
+custom["info"] = 'Function: concatenate(a2, axis=0, out=None, dtype=None, casting="same_kind")\\n\\nOld text.'
+for connection in stored["connections"]:
+    if connection["in"] == [joined, "seq"]:
+        connection["in"] = [joined, "a2"]
+with open(path, "w") as file:
+    json.dump(stored, file)
+
+plexora.load_session(path)
+plexora.run_node(rows)
+plexora.run_node(joined)
+assert plexora.node_status(joined) == "valid", plexora.node_message(joined)
+expected = np.concatenate(np.array([[[1, 2]], [[3, 4]]]), axis=1)
+assert np.array_equal(plexora.output_value(joined, "result"), expected)
+assert plexora.node_property(joined, "info").startswith("Function: concatenate(seq, /, axis=0")
+code = plexora.generated_code()
+assert "numpy.concatenate(array, axis=1)" in code, code
+plexora.save_session(path)
+with open(path) as file:
+    again = json.load(file)
+assert {"out": [rows, "result"], "in": [joined, "seq"]} in again["connections"]
+assert "a2" not in again["nodes"][joined]["custom"]
+'''
+
+
+def test_a_session_that_stored_a_former_input_name_loads_and_computes(run_host):
+    result = run_host(FORMER_PORT_SCRIPT)
+    assert result.returncode == 0, result.stderr[-3000:]

@@ -109,6 +109,16 @@ CASES = [
     ("np_transpose", "numpy", "transpose", {"a": "img"}, {}, lambda: np.transpose(IMG)),
     ("np_max", "numpy", "max", {"a": "img"}, {"axis": "0"}, lambda: np.max(IMG, axis=0)),
     ("np_std", "numpy", "std", {"a": "gray"}, {}, lambda: np.std(GRAY)),
+    # numpy's documented call lines: a parenthesised group is one sequence and "/" makes what
+    # precedes it positional, bracketed parameters included.
+    ("np_concatenate", "numpy", "concatenate", {}, {"seq": "[[1, 2], [3, 4, 5]]"},
+     lambda: np.concatenate([[1, 2], [3, 4, 5]])),
+    ("np_concatenate_axis", "numpy", "concatenate", {}, {"seq": "[[[1, 2]], [[3, 4]]]", "axis": "1"},
+     lambda: np.concatenate([[[1, 2]], [[3, 4]]], axis=1)),
+    ("np_where", "numpy", "where", {}, {"condition": "[True, False, True]", "x": "[1, 2, 3]", "y": "[7, 8, 9]"},
+     lambda: np.where([True, False, True], [1, 2, 3], [7, 8, 9])),
+    ("np_where_alone", "numpy", "where", {}, {"condition": "[True, False, True]"},
+     lambda: np.where([True, False, True])),
     ("pil_open", "PIL.Image", "open", {}, {"fp": GREY_PNG}, lambda: Image.open(GREY_PNG)),
     ("pil_array", "PIL.Image", "fromarray", {"obj": "gray"}, {}, lambda: Image.fromarray(GRAY)),
     ("pil_new", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)"}, lambda: Image.new("L", (4, 3))),
