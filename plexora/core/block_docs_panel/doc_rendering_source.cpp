@@ -297,10 +297,140 @@ def resolve_node_class(graph, node_type):
     return None
 
 
+# OpenCV's generated documentation: every line after the call line begins with "." and the text
+# is written for its C++ documentation tool (@brief, @param, #references, \f$formulas\f$).
+_DOT_PREFIX_RE = _re.compile(r"^\.(?: {1,3}|$)")
+_DIRECTIVE_RE = _re.compile(r"^@(\w+)\s*(.*)$")
+_SECTION_OF = {"param": "Parameters", "return": "Returns", "returns": "Returns", "result": "Returns",
+               "sa": "See Also", "see": "See Also", "throws": "Raises", "exception": "Raises"}
+_TEX_SYMBOLS = {
+    "rightarrow": "\u2192", "leftarrow": "\u2190", "Rightarrow": "\u21d2", "leftrightarrow": "\u2194",
+    "to": "\u2192", "cdot": "\u00b7", "times": "\u00d7", "div": "\u00f7", "pm": "\u00b1", "le": "\u2264",
+    "leq": "\u2264", "ge": "\u2265", "geq": "\u2265", "ne": "\u2260", "neq": "\u2260", "approx": "\u2248",
+    "sum": "\u03a3", "prod": "\u03a0", "int": "\u222b", "infty": "\u221e", "sqrt": "\u221a",
+    "partial": "\u2202", "nabla": "\u2207", "in": "\u2208", "forall": "\u2200", "exists": "\u2203",
+    "alpha": "\u03b1", "beta": "\u03b2", "gamma": "\u03b3", "delta": "\u03b4", "Delta": "\u0394",
+    "epsilon": "\u03b5", "theta": "\u03b8", "lambda": "\u03bb", "mu": "\u03bc", "pi": "\u03c0",
+    "rho": "\u03c1", "sigma": "\u03c3", "Sigma": "\u03a3", "tau": "\u03c4", "phi": "\u03c6",
+    "omega": "\u03c9", "ldots": "...", "cdots": "...", "dots": "...", "quad": "  ", "qquad": "    ",
+    "left": "", "right": "", "big": "", "Big": "", "bigg": "", "Bigg": "", "lbrace": "{", "rbrace": "}",
+    "vert": "|", "lvert": "|", "rvert": "|", "max": "max", "min": "min", "log": "log", "exp": "exp",
+    "arctan": "arctan", "sin": "sin", "cos": "cos", "tan": "tan", "det": "det",
+}
+_FORMULA_RE = _re.compile(r"\\f\$(.*?)\\f\$|\\f\[(.*?)\\f\]|\\f\{[^}]*\}\{?(.*?)\\f\}", _re.S)
+_FRAC_RE = _re.compile(r"\\[dt]?frac\s*\{([^{}]*)\}\s*\{([^{}]*)\}")
+_TEX_TEXT_RE = _re.compile(r"\\(?:texttt|text|mathrm|mathbf|mathit|operatorname|f)\s*\{([^{}]*)\}")
+_TEX_COMMAND_RE = _re.compile(r"\\([A-Za-z]+)\s?")
+_REFERENCE_RE = _re.compile(r"(^|[\s(,;])#(?=[A-Za-z_])")
+
+
+def _formula_text(tex):
+    """A TeX formula as plain text: fractions, text commands and common symbols written out."""
+    text = " ".join(tex.split())
+    for _ in range(3):
+        text = _FRAC_RE.sub(r"(\1)/(\2)", text)
+        text = _TEX_TEXT_RE.sub(r"\1", text)
+    text = _TEX_COMMAND_RE.sub(lambda m: _TEX_SYMBOLS.get(m.group(1), m.group(1)) +
+                               (" " if m.group(0).endswith(" ") else ""), text)
+    text = text.replace("\\,", " ").replace("\\;", " ").replace("\\!", "").replace("\\\\", "; ")
+    text = _re.sub(r"\\([{}_%&#|])", r"\1", text)
+    text = text.replace("{", "").replace("}", "").replace("&", "")
+    return " ".join(text.split())
+
+
+def _plain_markup(text):
+    """One line of OpenCV's documentation markup as readable text."""
+    text = _FORMULA_RE.sub(lambda m: _formula_text(next(g for g in m.groups() if g is not None)), text)
+    text = text.replace("@ref ", "").replace("@p ", "").replace("@c ", "").replace("@a ", "").replace("@b ", "")
+    text = _REFERENCE_RE.sub(r"\1", text)
+    text = _re.sub(r"\bcv::(?=\w)", "", text)
+    text = _re.sub(r"\\([*_#<>])", r"\1", text)
+    return text.replace("**", "")
+
+
+def _readable_doc(text):
+    """OpenCV's documentation as readable text: the ". " prefixes stripped, @brief as the opening
+    text, @param, @return and @sa gathered under headed sections ("Parameters:" with one indented
+    "name: text" line each), @note as a heading, formulas as plain text, references by name. Any
+    other text comes back unchanged."""
+    lines = text.split("\n")
+    rest = lines[1:]
+    dotted = [line for line in rest if line.strip()]
+    if not dotted or sum(1 for line in dotted if line.startswith(".")) * 2 < len(dotted):
+        return text
+    body = [_DOT_PREFIX_RE.sub("", line) if line.startswith(".") else line for line in rest]
+    joined = "\n".join(body)
+    # A formula may run over lines: made plain before the text is cut into lines again.
+    joined = _FORMULA_RE.sub(lambda m: _formula_text(next(g for g in m.groups() if g is not None)), joined)
+    out = [lines[0]]
+    sections = {}
+    order = []
+    current = None  # (section, entries list) a continuation line extends
+    in_code = False
+    for line in joined.split("\n"):
+        stripped = line.strip()
+        if stripped in ("@code", "@endcode") or stripped.startswith("@code{"):
+            in_code = stripped != "@endcode"
+            current = None
+            continue
+        if in_code:
+            out.append("    " + line)
+            continue
+        match = _DIRECTIVE_RE.match(stripped)
+        if match:
+            kind, value = match.group(1), _plain_markup(match.group(2).strip())
+            current = None
+            if kind == "brief":
+                out.append(value)
+            elif kind in _SECTION_OF:
+                section = _SECTION_OF[kind]
+                if section not in sections:
+                    sections[section] = []
+                    order.append(section)
+                if kind == "param":
+                    name, _, desc = value.partition(" ")
+                    sections[section].append([name.strip("[]"), desc.strip()])
+                else:
+                    sections[section].append(["", value])
+                current = sections[section][-1]
+            elif kind in ("note", "warning", "remark", "remarks"):
+                out.append("")
+                out.append(("Warning" if kind == "warning" else "Note") + ":")
+                if value:
+                    out.append("    " + value)
+            elif kind in ("anchor", "overload", "ingroup", "addtogroup", "defgroup", "deprecated", "snippet",
+                          "include", "internal", "endinternal"):
+                if kind == "deprecated":
+                    out.append("Deprecated. " + value)
+            else:
+                out.append(value)
+            continue
+        if current is not None and stripped:
+            current[1] = (current[1] + " " + _plain_markup(stripped)).strip()
+            continue
+        current = None
+        out.append(_plain_markup(line.rstrip()))
+    kept = []
+    for line in out:
+        if line.strip() or (kept and kept[-1].strip()):
+            kept.append(line)
+    out = kept
+    while len(out) > 1 and not out[-1].strip():
+        out.pop()
+    for section in order:
+        out.append("")
+        out.append(section + ":")
+        for name, desc in sections[section]:
+            out.append("    " + (name + ": " + desc if name else desc))
+    return "\n".join(out)
+
+
 def _clean_doc(text):
     # White space alone is no documentation (cleandoc keeps a last line of blanks).
     cleaned = inspect.cleandoc(text)
-    return cleaned if cleaned.strip() else None
+    if not cleaned.strip():
+        return None
+    return _readable_doc(cleaned)
 
 
 def _get_own_docstring(node_class):
@@ -314,6 +444,24 @@ def _get_own_docstring(node_class):
     return None if doc in base_docs else doc
 
 
+class _ShortName:
+    """An annotation shown by its bare name."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __repr__(self):
+        return self.name
+
+
+def _short_annotation(annotation):
+    # A choice (an enumeration class) is named as a user knows it: "ImreadModes", not its module path.
+    if (isinstance(annotation, type) and annotation is not inspect.Parameter.empty
+            and annotation.__module__ not in ("builtins", "typing")):
+        return _ShortName(annotation.__qualname__)
+    return annotation
+
+
 def _callable_signature(function, node_name, class_name):
     if not callable(function):
         return None
@@ -321,7 +469,8 @@ def _callable_signature(function, node_name, class_name):
         signature = inspect.signature(function)
     except (ValueError, TypeError):
         return None
-    kept = [p for p in signature.parameters.values() if p.name not in ("self", "cls")]
+    kept = [p.replace(annotation=_short_annotation(p.annotation)) for p in signature.parameters.values()
+            if p.name not in ("self", "cls")]
     signature = signature.replace(parameters=kept)
     name = node_name or class_name or function.__name__
     return "{}{}".format(name, signature)

@@ -189,3 +189,57 @@ def test_signatures():
                                             ("plain", "plain"), ("", ""), (None, "")])
 def test_texts_without_the_signature_shape_stay_plain(text, expected):
     assert bdp._signature_to_html(text) == expected
+
+
+OPENCV_DOC = (
+    "blur(src, ksize[, dst[, borderType]]) -> dst\n"
+    ".   @brief Blurs an image.\n"
+    ".   \n"
+    ".   @anchor blur\n"
+    ".   The ratio is \\f$\\frac{1}{k \\cdot k}\\f$ and \\f$a \\rightarrow b\\f$; see #boxFilter and\n"
+    ".   @ref BORDER_WRAP, cv::BorderTypes.\n"
+    ".   @code\n"
+    ".       dst = blur(src, (3, 3));\n"
+    ".   @endcode\n"
+    ".   @param src input image; the image can have any number of channels, which are processed\n"
+    ".   independently.\n"
+    ".   @param ksize blurring kernel size.\n"
+    ".   @return the blurred image\n"
+    ".   @sa  boxFilter, GaussianBlur")
+
+
+def test_opencv_documentation_reads_as_text_with_headed_sections():
+    node_class = type("BlurNode", (), {"__doc__": OPENCV_DOC})
+    assert bdp._get_own_docstring(node_class) == "\n".join([
+        "blur(src, ksize[, dst[, borderType]]) -> dst",
+        "Blurs an image.",
+        "",
+        "The ratio is (1)/(k \u00b7 k) and a \u2192 b; see boxFilter and",
+        "BORDER_WRAP, BorderTypes.",
+        "        dst = blur(src, (3, 3));",
+        "",
+        "Parameters:",
+        "    src: input image; the image can have any number of channels, which are processed independently.",
+        "    ksize: blurring kernel size.",
+        "",
+        "Returns:",
+        "    the blurred image",
+        "",
+        "See Also:",
+        "    boxFilter, GaussianBlur"])
+    page = bdp._docstring_to_html(bdp._get_own_docstring(node_class))
+    assert "@" not in page and "\\f" not in page and "\n." not in page
+    assert '<span style="color:{}; font-weight:600;">Parameters:</span>'.format(D["heading"]) in page
+    # Documentation of any other form is left as written.
+    plain = type("PlainNode", (), {"__doc__": "Adds.\n\nArgs:\n    a: first. @param stays\n    b: second"})
+    assert bdp._get_own_docstring(plain) == "Adds.\n\nArgs:\n    a: first. @param stays\n    b: second"
+
+
+def test_a_choice_in_a_signature_is_named_by_its_enumeration():
+    from orvane_ext_plexora.core.opencv_choices import ImreadModes
+
+    def function_body(filename, flags: ImreadModes = None):
+        return filename
+
+    node_class = type("ImreadNode", (), {"NODE_NAME": "imread", "function_body": staticmethod(function_body)})
+    assert bdp.get_node_signature(node_class) == "imread(filename, flags: ImreadModes = None)"
