@@ -42,6 +42,18 @@ CanvasHover::CanvasHover(nodegraph::NodeGraph& graph, docs::BlockDocsPanel* pane
     connect(m_errorTimer, &QTimer::timeout, this, [this] {
         guarded("Plexora._show_canvas_node_error", [&] { onErrorDwellExpired(); });
     });
+    m_graph.nodes_deleted.connect(this, [this](const QStringList& ids) {
+        guarded("Plexora._close_popup_of_deleted_node", [&] {
+            if (m_shownNodeId.isEmpty() || !ids.contains(m_shownNodeId))
+                return;
+            m_shownNodeId.clear();
+            resetAll();
+            if (m_panel)
+                m_panel->hide();
+        });
+    });
+    if (m_panel)
+        m_panel->installEventFilter(this);
     if (nodegraph::NodeViewer* viewer = m_graph.viewer()) {
         viewer->setMouseTracking(true);
         viewer->viewport()->setMouseTracking(true);
@@ -51,6 +63,11 @@ CanvasHover::CanvasHover(nodegraph::NodeGraph& graph, docs::BlockDocsPanel* pane
 
 bool CanvasHover::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_panel) {
+        if (event->type() == QEvent::Hide)
+            m_shownNodeId.clear();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         guarded("Plexora._on_canvas_mouse_move", [&] { onMouseMove(pos); });
@@ -76,6 +93,7 @@ void CanvasHover::onLeftClick(QPoint viewportPos)
     }
     m_infoView.set(view);
     popups::showNodeInfoForView(m_graph, m_panel, view, true);
+    noteShownFor(view);
 }
 
 void CanvasHover::onMouseMove(QPoint viewportPos)
@@ -122,6 +140,7 @@ void CanvasHover::classify(QPointF scenePos)
         } else {
             m_infoView.set(view);
             popups::showNodeInfoForView(m_graph, m_panel, view, true);
+            noteShownFor(view);
         }
         return;
     }
@@ -176,8 +195,10 @@ void CanvasHover::onTitleDwellExpired()
         return;
     }
     nodegraph::AbstractNodeItem* view = m_titleView.view;
-    if (view && view->isVisible())
+    if (view && view->isVisible()) {
         popups::showNodeInfoAfterDwell(m_graph, m_panel, view);
+        noteShownFor(view);
+    }
 }
 
 void CanvasHover::onErrorDwellExpired()
@@ -187,8 +208,16 @@ void CanvasHover::onErrorDwellExpired()
         return;
     }
     nodegraph::AbstractNodeItem* view = m_errorView.view;
-    if (view && view->isVisible())
+    if (view && view->isVisible()) {
         popups::showNodeError(m_graph, m_panel, view);
+        noteShownFor(view);
+    }
+}
+
+void CanvasHover::noteShownFor(const nodegraph::AbstractNodeItem* view)
+{
+    if (m_panel && m_panel->isVisible() && view)
+        m_shownNodeId = view->id();
 }
 
 } // namespace plexora::ui

@@ -18,6 +18,9 @@
 // has been deleted, the next mouse move resets all three and stops both timers, and an expiring
 // dwell forgets its view and shows nothing.
 //
+// A popup opened for a node closes when that node leaves the graph (deleted, cut, or taken away by
+// undo), wherever the pointer is.
+//
 // The tracker never consumes an event. Without an information panel, mouse moves change
 // nothing. GUI thread only; every handler runs guarded.
 
@@ -91,6 +94,8 @@ private:
     void resetAll();
     void prepareNodeUnderPointer(QPointF scenePos);
     void reanchor(const std::function<QRect()>& rect);
+    /// Remembers the node a popup was just opened for (when the panel shows).
+    void noteShownFor(const nodegraph::AbstractNodeItem* view);
 
     nodegraph::NodeGraph& m_graph;
     QPointer<docs::BlockDocsPanel> m_panel;
@@ -99,6 +104,8 @@ private:
     HeldView m_infoView;
     QTimer* m_titleTimer;
     QTimer* m_errorTimer;
+    /// The id of the node whose popup the panel shows; empty when it shows none of ours.
+    QString m_shownNodeId;
 };
 
 } // namespace plexora::ui

@@ -372,6 +372,30 @@ TEST_F(CanvasTest, DeletedHoverViewResetsEveryStateAndStopsBothTimers)
     EXPECT_FALSE(hover->errorTimer()->isActive());
 }
 
+TEST_F(CanvasTest, APopupClosesWhenItsNodeIsDeletedWhereverThePointerIs)
+{
+    StatusNode* a = addStatusNode("A", {0, 0});
+    StatusNode* b = addStatusNode("B", {400, 0});
+    moveTo(centre(infoBadge(a)));
+    ASSERT_TRUE(panel->isVisible());
+    // Another node going leaves the popup up; its own node going closes it, the pointer unmoved.
+    graph->delete_node(b);
+    EXPECT_TRUE(panel->isVisible());
+    graph->delete_node(a);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(hover->infoView(), nullptr);
+
+    // The same for the popup a title dwell opened, and for a node taken away again by redo.
+    graph->undo_stack()->undo();
+    ASSERT_TRUE(graph->contains(a));
+    moveTo(titlePoint(a));
+    hover->onTitleDwellExpired();
+    ASSERT_TRUE(panel->isVisible());
+    graph->undo_stack()->redo();
+    ASSERT_FALSE(graph->contains(a));
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(CanvasTest, WithoutAnInformationPanelMovesChangeNothing)
 {
     StatusNode* a = addStatusNode("A", {0, 0});
