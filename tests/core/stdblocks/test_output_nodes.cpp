@@ -252,10 +252,45 @@ TEST_F(Output, PixelsFollowTheDisplayRangeAndChannelOrder)
     EXPECT_EQ(alpha.pixelColor(0, 0).red(), 1);
     const QImage odd = node->numpyToQImage(pyEval("np.arange(9, dtype=np.uint8).reshape(3, 3)"), 350);
     EXPECT_EQ(qGray(odd.pixel(0, 2)), 6); // rows padded by Qt, copied without shear
-    EXPECT_EQ(node->numpyToQImage(pyEval("np.zeros((3000, 4000), np.uint8)"), 350).size(), QSize(334, 250));
+    EXPECT_EQ(node->numpyToQImage(pyEval("np.zeros((3000, 4000), np.uint8)"), 350).size(), QSize(350, 263));
     EXPECT_EQ(node->displayMaxSide(true), 2048);
     node->setDisplayRange(std::nan(""), 1.0);
     EXPECT_EQ(qGray(node->numpyToQImage(pyEval("np.ones((2, 2))"), 350).pixel(1, 1)), 128);
+}
+
+TEST_F(Output, AnEdgeMapStaysWholeInThePreview)
+{
+    // Canny edges are one pixel wide: a preview that picks pixels shows them as scattered dots.
+    py::exec(R"(
+import numpy as np, cv2
+picture = np.zeros((1100, 1500), np.uint8)
+cv2.circle(picture, (760, 560), 400, 255, -1)
+cv2.rectangle(picture, (120, 140), (640, 470), 150, -1)
+cv2.line(picture, (80, 1040), (1420, 90), 90, 11)
+edges = cv2.Canny(picture, 50, 150)
+)", ns());
+    ImageDisplay* node = display();
+    node->imageWidget()->resize(300, 300);
+    node->updateInputWidget("in", pyEval("edges"));
+    const QRect target = node->imageWidget()->targetRect();
+    ASSERT_FALSE(target.isEmpty());
+    const QImage shown =
+        node->imageWidget()->grab().toImage().copy(target).convertToFormat(QImage::Format_Grayscale8);
+    QByteArray rows;
+    for (int y = 0; y < shown.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(shown.constScanLine(y)), shown.width());
+    ns()["shown"] = py::bytes(rows.constData(), static_cast<std::size_t>(rows.size()));
+    ns()["size"] = py::make_tuple(shown.width(), shown.height());
+    py::exec(R"(
+shown = np.frombuffer(shown, np.uint8).reshape(size[1], size[0]).astype(int)
+reference = cv2.resize(edges, size, interpolation=cv2.INTER_AREA).astype(int)
+lines = reference >= 32
+lost = int(np.count_nonzero(lines & (shown < 16)))
+difference = float(np.abs(shown - reference).mean())
+)", ns());
+    EXPECT_GT(pyEval("int(np.count_nonzero(lines))").cast<int>(), 1000) << "the reference has lines to lose";
+    EXPECT_EQ(pyEval("lost").cast<int>(), 0) << "line pixels missing from the preview";
+    EXPECT_LT(pyEval("difference").cast<double>(), 2.0);
 }
 
 TEST_F(Output, NanAndInfinityKeepAFiniteRange)
