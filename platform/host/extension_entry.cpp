@@ -2,6 +2,8 @@
 
 #include "host/app_context.hpp"
 #include "host/host_window.hpp"
+#include "host/kernelboard.hpp"
+#include "host/python_kernel.hpp"
 #include "host/loading_dialog.hpp"
 #include "common/log.hpp"
 #include "common/py_errors.hpp"
@@ -84,6 +86,9 @@ ExtensionEntry::State ExtensionEntry::load()
             dialog->show();
         }
         callIfPresent(window, "show");
+        // The console reaches the editor by this name, as scripts run with --run do.
+        if (Kernelboard* console = m_host->console())
+            console->kernel()->userNamespace()[kConsoleName] = window;
     } catch (const std::exception& error) {
         plexora::log::warning("Plexora window set-up: " + plexora::errorText(error));
     } catch (...) {
@@ -122,6 +127,12 @@ void ExtensionEntry::unload()
             callIfPresent(m_window.get(), "close");
         } catch (py::error_already_set& error) {
             plexora::log::warning(std::string("Closing the Plexora window: ") + error.what());
+        }
+        // The console's name must not keep the window past its host.
+        if (Kernelboard* console = m_host->console()) {
+            py::dict names = console->kernel()->userNamespace();
+            if (names.contains(kConsoleName) && py::object(names[kConsoleName]).is(m_window.get()))
+                names.attr("pop")(kConsoleName);
         }
     }
     m_window.reset();

@@ -7,7 +7,8 @@
 //      switches keep their defaults);
 //   3. when the window reports `_is_async_loading` true, give it a LoadingDialog as its attribute
 //      `loading_dialog` (the window reports progress through it and closes it);
-//   4. call the window's `show()`.
+//   4. call the window's `show()`, and put the window in the console's namespace as `plexora`
+//      (taken out again when the host unloads it).
 // The host keeps the returned object alive until it shuts down, and brings it forward again with
 // show(), raise_() and activateWindow() (each only when the window offers it).
 // When the module is not installed the host runs without the editor and says so; any other error
@@ -31,6 +32,8 @@ public:
     enum class State { NotLoaded, NotInstalled, Failed, Running };
 
     static constexpr const char* kModule = "orvane_ext_plexora.ui.canvas_window";
+    /// The name of the editor window in the console's namespace while it runs.
+    static constexpr const char* kConsoleName = "plexora";
 
     explicit ExtensionEntry(HostWindow* host);
     ~ExtensionEntry() override;

@@ -5,7 +5,10 @@
 #include "host/extension_entry.hpp"
 #include "host/extension_panel.hpp"
 #include "host/host_python.hpp"
+#include "host/console_input.hpp"
 #include "host/host_window.hpp"
+#include "host/kernelboard.hpp"
+#include "host/python_kernel.hpp"
 #include "host/loading_dialog.hpp"
 #include "host_test_support.hpp"
 
@@ -13,6 +16,7 @@
 
 #include <QAction>
 #include <QStatusBar>
+#include <QTest>
 
 namespace py = pybind11;
 using orvane::ExtensionEntry;
@@ -87,6 +91,23 @@ TEST_F(ExtensionEntryTest, CreatesTheWindowWithTheContextAndShowsIt)
 
     entry->showWindow();
     EXPECT_EQ(py::repr(created.attr("calls")).cast<std::string>(), "['show', 'show', 'raise_']");
+}
+
+TEST_F(ExtensionEntryTest, TheConsoleKnowsTheRunningEditorAsPlexora)
+{
+    py::dict scope;
+    host_test::exec(kFakeWindowModule, scope);
+    orvane::Kernelboard* console = window->console();
+    ASSERT_EQ(entry->load(), ExtensionEntry::State::Running);
+    // Typed by the user, as in the console of the running host.
+    QTest::keyClicks(console->input(), QStringLiteral("plexora.calls"));
+    QTest::keyClick(console->input(), Qt::Key_Return);
+    EXPECT_TRUE(console->transcript().contains(QStringLiteral("Out[1]: ['show']"))) << console->transcript().toStdString();
+    EXPECT_FALSE(console->transcript().contains(QStringLiteral("NameError")));
+
+    // Gone with the editor: the console holds no window past its host.
+    entry->unload();
+    EXPECT_FALSE(console->kernel()->userNamespace().contains(ExtensionEntry::kConsoleName));
 }
 
 TEST_F(ExtensionEntryTest, RunsWithoutTheEditorWhenItIsNotInstalled)
