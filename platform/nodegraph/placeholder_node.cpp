@@ -43,6 +43,20 @@ PlaceholderNode::PlaceholderNode(const QString& storedType, PropertyValue record
     markLoaded();
 }
 
+QString PlaceholderNode::reason() const
+{
+    if (m_why.isEmpty())
+        return m_reason;
+    return label() + QStringLiteral(": ") + m_why + (m_remedy.isEmpty() ? QString() : QStringLiteral("; ") + m_remedy);
+}
+
+void PlaceholderNode::explain(const QString& label, const QString& why, const QString& remedy)
+{
+    m_label = label;
+    m_why = why;
+    m_remedy = remedy;
+}
+
 void PlaceholderNode::markLoaded()
 {
     m_loadedStandard = model().properties();
@@ -89,23 +103,29 @@ void PlaceholderNode::ensureOutput(const QString& name)
 QString describeMissingTypes(const std::vector<BaseNode*>& nodes)
 {
     int count = 0;
-    QStringList types;
+    QStringList labels;
+    QStringList causes;
     for (BaseNode* node : nodes) {
         const auto* placeholder = dynamic_cast<const PlaceholderNode*>(node);
         if (!placeholder)
             continue;
         ++count;
-        if (!types.contains(placeholder->missingType()))
-            types.append(placeholder->missingType());
+        if (!labels.contains(placeholder->label()))
+            labels.append(placeholder->label());
+        if (!placeholder->why().isEmpty() && !causes.contains(placeholder->why()))
+            causes.append(placeholder->why());
     }
     if (count == 0)
         return {};
-    return QStringLiteral("%1 %2 of %3 %4 not available: %5")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("node") : QStringLiteral("nodes"))
-        .arg(types.size())
-        .arg(types.size() == 1 ? QStringLiteral("type") : QStringLiteral("types"))
-        .arg(types.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("%1 %2 of %3 %4 not available: %5")
+                       .arg(count)
+                       .arg(count == 1 ? QStringLiteral("node") : QStringLiteral("nodes"))
+                       .arg(labels.size())
+                       .arg(labels.size() == 1 ? QStringLiteral("type") : QStringLiteral("types"))
+                       .arg(labels.join(QStringLiteral(", ")));
+    if (!causes.isEmpty())
+        text += QStringLiteral(" (") + causes.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return text;
 }
 
 } // namespace nodegraph

@@ -25,8 +25,15 @@ public:
 
     /// The type string the session names.
     const QString& missingType() const { return m_storedType; }
-    /// Why the real node is not there, for the user.
-    const QString& reason() const { return m_reason; }
+    /// Why the real node is not there, for the user: "<label>: <why>; <remedy>" once explained,
+    /// else the reason it was made with.
+    QString reason() const;
+    /// What the node is, in the user's words ("cv2.imread"); the stored type until explained.
+    QString label() const { return m_label.isEmpty() ? m_storedType : m_label; }
+    /// The cause alone ("package cv2 is not enabled"); empty until explained.
+    const QString& why() const { return m_why; }
+    /// Puts the reason in the user's words; an empty `why` keeps the reason it was made with.
+    void explain(const QString& label, const QString& why, const QString& remedy);
 
     /// The record to store: the stored one, with the standard values changed on the canvas since
     /// loading (position, name, ...) and the current custom values in place of the stored ones.
@@ -46,10 +53,14 @@ private:
     PropertyValue m_record;
     PropertyValue m_loadedStandard;
     QString m_reason;
+    QString m_label;
+    QString m_why;
+    QString m_remedy;
 };
 
-/// What `nodes` lack, for a report: "2 nodes of 1 type not available: cv2.functions.imread"
-/// (types in order of first appearance, comma-separated); empty when no node is a placeholder.
+/// What `nodes` lack, for a report: "2 nodes of 1 type not available: cv2.imread (package cv2 is
+/// not enabled)" (labels in order of first appearance, comma-separated, then the distinct causes,
+/// separated by "; ", in parentheses when any is known); empty when no node is a placeholder.
 QString describeMissingTypes(const std::vector<BaseNode*>& nodes);
 
 } // namespace nodegraph

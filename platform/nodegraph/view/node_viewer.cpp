@@ -497,6 +497,18 @@ void NodeViewer::keyPressEvent(QKeyEvent* event)
 void NodeViewer::keyReleaseEvent(QKeyEvent* event)
 {
     syncModifiers(event->modifiers());
+    // The modifier hint describes keys held down: letting one go takes it away.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        if (!event->isAutoRepeat())
+            m_cursorText->setVisible(false);
+        break;
+    default:
+        break;
+    }
     QGraphicsView::keyReleaseEvent(event);
 }
 

@@ -167,6 +167,8 @@ public:
     ViewerRubberBand* rubberBand() const { return m_rubberBand; }
     SlicerPipeItem* slicerPipe() const { return m_slicer; }
     LivePipeItem* livePipe() const { return m_livePipe; }
+    /// The modifier hint drawn by the cursor; hidden again when a modifier key is released and
+    /// on focus loss.
     QGraphicsTextItem* cursorText() const { return m_cursorText; }
 
     /// Sets the modifier states from `modifiers`.

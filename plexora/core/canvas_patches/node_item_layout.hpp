@@ -25,13 +25,16 @@ struct PortMeasure {
 
 /// What the horizontal size depends on; `widgets` holds the sizes of the visible widgets only.
 struct HorizontalMeasures {
-    double textWidth = 0.0;
+    double textWidth = 0.0; ///< the title's width with the badge room on both sides
     double textHeight = 0.0;
     std::vector<PortMeasure> inputs;
     std::vector<PortMeasure> outputs;
     std::vector<QSizeF> widgets;
 };
 
+/// Room a centred title leaves on each side for the badge drawn beside it in the title band
+/// (status at the left, information at the right): the badge and its margins.
+inline constexpr double kTitleBadgeRoom = 24.0;
 /// Scene units between consecutive visible embedded widgets.
 inline constexpr double kWidgetSpacing = 1.0;
 /// Scene units between a port's dot centre edge and its label (the framework's label placement).

@@ -146,7 +146,7 @@ HorizontalMeasures measureHorizontal(const nodegraph::NodeItem& item)
 {
     HorizontalMeasures m;
     const QRectF title = item.textItem()->boundingRect();
-    m.textWidth = title.width();
+    m.textWidth = title.width() + 2.0 * kTitleBadgeRoom;
     m.textHeight = title.height();
     measurePorts(item.inputItems(), m.inputs);
     measurePorts(item.outputItems(), m.outputs);

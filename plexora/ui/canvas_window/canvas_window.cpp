@@ -22,6 +22,7 @@
 
 #include "code_editor/paste_guard.hpp"
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ void Plexora::registerBuiltinNodes()
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
         updateNodeExplorer();
         processPendingEvents();
-        statusBar()->showMessage(QStringLiteral("Ready - %1 basic nodes loaded").arg(m_nodeList.size()));
+        statusBar()->showMessage(QStringLiteral("Ready - %1 basic nodes loaded").arg(listedNodeCount()));
     } catch (...) {
         log::warning("Warning: Failed to initialize node explorer: " + currentErrorText());
         printCurrentTraceback();
@@ -157,6 +158,11 @@ void Plexora::initUI()
 {
     statusBar()->setStyleSheet(QStringLiteral("background-color: #16825d; color: #ffffff;"));
     statusBar()->showMessage(QStringLiteral("Ready"));
+    // A message shown for a while gives way to what holds now, not to a blank bar.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            guarded("Plexora steady status", [this] { statusBar()->showMessage(steadyStatus()); });
+    });
 
     m_graph = new nodegraph::NodeGraph(this);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
@@ -183,6 +189,10 @@ void Plexora::initUI()
     m_graphWidget = m_graph->widget();
     // Before the code panel connects: a deletion's pair clean-up runs before the script refresh.
     m_ifElsePairing = std::make_unique<IfElsePairing>(*m_graph);
+    m_graph->node_created.connect(this, [this](nodegraph::BaseNode* node) {
+        if (dynamic_cast<nodegraph::PlaceholderNode*>(node))
+            guarded("Plexora placeholder notes", [this] { explainPlaceholderNodes(); });
+    });
     m_graph->session_changed.connect(this, [this](const QString&) {
         guarded("Plexora._on_session_changed", [this] { onSessionChanged(); });
     });

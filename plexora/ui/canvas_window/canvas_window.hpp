@@ -114,6 +114,13 @@ public:
     bool enableAsyncLoading() const { return m_enableAsyncLoading; }
     /// True while a background run lasts (never set before the first run counts as false).
     bool isAsyncLoading() const { return m_isAsyncLoading.value_or(false); }
+    /// The node classes the explorer lists (the node list without the classes it keeps hidden).
+    int listedNodeCount() const;
+    /// What the status bar says when no message of the moment is pending (and when a timed one
+    /// runs out): "\u2713 Ready - N nodes available" with N as the explorer lists them, or the
+    /// loading progress while node sources load, followed by the nodes on the canvas whose type
+    /// is not available, by function and package.
+    QString steadyStatus() const;
     /// The theme of the latest theme application ("light" or "dark"; empty before it).
     QString theming() const { return m_theming; }
     loading::BackgroundLoader* asyncLoader() const { return m_asyncLoader; }
@@ -259,6 +266,9 @@ public:
     /// available now become the real nodes with their stored values, resynchronised as after a
     /// load (NodeGraph::restore_placeholders). Does nothing when no placeholder can be restored.
     void restorePlaceholderNodes();
+    /// Puts every placeholder's reason in the user's words (package settings and loading state
+    /// as they are now) and on its error badge.
+    void explainPlaceholderNodes();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

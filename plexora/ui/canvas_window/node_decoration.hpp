@@ -9,7 +9,8 @@
 //
 // Decoration: the information badge at the top right of the node's view, no tooltip on the view,
 // and input ports lined up with their embedded widgets. A node kept in place of a type that is not
-// available (nodegraph::PlaceholderNode) shows the error badge, whose tooltip names the type. Repeating it is harmless: the badge is
+// available (nodegraph::PlaceholderNode) shows the error badge, whose tooltip gives its reason (the window puts
+// it in the user's words, see placeholder_notes.hpp). Repeating it is harmless: the badge is
 // re-placed, not duplicated, and the alignment is installed once per view.
 //
 // Housekeeping never lets one node stop the others: each step for each node swallows its own

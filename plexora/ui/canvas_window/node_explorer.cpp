@@ -11,6 +11,9 @@
 #include "core/theming/theming.hpp"
 #include "support/log.hpp"
 
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/placeholder_node.hpp"
+
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
@@ -113,6 +116,24 @@ QString Plexora::nodeCategory(const NodeClass& nodeClass) const
         rules = categoryRules(m_autoWrapperManager->configs());
     }
     return ui::nodeCategory(nodeClass.identifier(), rules);
+}
+
+int Plexora::listedNodeCount() const
+{
+    return static_cast<int>(std::count_if(m_nodeList.begin(), m_nodeList.end(), [](const NodeClassPtr& nodeClass) {
+        return nodeClass->className() != kHiddenClass;
+    }));
+}
+
+QString Plexora::steadyStatus() const
+{
+    QString text = isAsyncLoading()
+        ? QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount())
+        : QStringLiteral("\u2713 Ready - %1 nodes available").arg(listedNodeCount());
+    const QString missing = m_graph ? nodegraph::describeMissingTypes(m_graph->placeholder_nodes()) : QString();
+    if (!missing.isEmpty())
+        text += QStringLiteral(" | ") + missing;
+    return text;
 }
 
 void Plexora::updateNodeExplorer()

@@ -38,11 +38,6 @@ constexpr int kLoadingDialogCloseDelayMs = 1500;
 
 bool isImportError(py::error_already_set& error) { return error.matches(PyExc_ImportError); }
 
-QString readyMessage(std::size_t nodeCount)
-{
-    return QStringLiteral("\u2713 Ready - %1 nodes available").arg(nodeCount);
-}
-
 py::list asList(const py::object& result)
 {
     if (result.is_none())
@@ -214,9 +209,9 @@ NodeClassList Plexora::addNodeClasses(py::handle nodeClasses)
     // The count the status bar gives is the count now, after this registration too.
     if (isAsyncLoading())
         statusBar()->showMessage(
-            QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(m_nodeList.size()));
+            QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount()));
     else
-        statusBar()->showMessage(readyMessage(m_nodeList.size()));
+        statusBar()->showMessage(steadyStatus());
     return added;
 }
 
@@ -326,7 +321,7 @@ void Plexora::onAsyncLoadingStarted()
     m_isAsyncLoading = true;
     setProperty("_is_async_loading", true);
     statusBar()->showMessage(
-        QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(m_nodeList.size()));
+        QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount()));
 }
 
 void Plexora::onAsyncLoadingProgress(int current, int total, const QString& message)
@@ -355,7 +350,7 @@ void Plexora::onPackageLoaded(const QString& packageName, const PyRef& nodeClass
                                  .arg(packageName)
                                  .arg(count)
                                  .arg(QString::number(elapsed, 'f', 2))
-                                 .arg(m_nodeList.size()));
+                                 .arg(listedNodeCount()));
     processPendingEvents();
 }
 
@@ -365,14 +360,15 @@ void Plexora::onAsyncLoadingFinished(int totalNodesLoaded)
     m_isAsyncLoading = false;
     setProperty("_is_async_loading", false);
     updateNodeExplorer();
-    log::info("Plexora: Setting status bar message: " + readyMessage(m_nodeList.size()).toStdString());
+    explainPlaceholderNodes();
+    log::info("Plexora: Setting status bar message: " + steadyStatus().toStdString());
     QTimer::singleShot(kReadyMessageDelayMs, this, [this] {
         guarded("Plexora ready message", [&] {
             // Counted when shown: nodes registered in the meantime count too; a load that
             // started again in the meantime reports its own progress.
             if (isAsyncLoading())
                 return;
-            statusBar()->showMessage(readyMessage(m_nodeList.size()));
+            statusBar()->showMessage(steadyStatus());
             log::info("Plexora: Final status bar message set (delayed)");
         });
     });
@@ -380,7 +376,7 @@ void Plexora::onAsyncLoadingFinished(int totalNodesLoaded)
     py::object dialog = m_py->loadingDialog;
     if (!pyTruthy(dialog))
         return;
-    dialog.attr("set_completed")(m_nodeList.size());
+    dialog.attr("set_completed")(listedNodeCount());
     PyRef held(dialog);
     QTimer::singleShot(kLoadingDialogCloseDelayMs, this, [held] {
         guarded("Plexora loading dialog close", [&] {
@@ -396,7 +392,7 @@ void Plexora::onAsyncLoadingError(const QString& errorMessage)
     m_isAsyncLoading = false;
     setProperty("_is_async_loading", false);
     statusBar()->showMessage(
-        QStringLiteral("\u26A0 Error: %1 | %2 nodes loaded so far").arg(errorMessage).arg(m_nodeList.size()));
+        QStringLiteral("\u26A0 Error: %1 | %2 nodes loaded so far").arg(errorMessage).arg(listedNodeCount()));
     {
         py::gil_scoped_acquire gil;
         py::object dialog = m_py->loadingDialog;

@@ -4,8 +4,10 @@
 
 #include "ui/canvas_window/influence.hpp"
 #include "ui/canvas_window/node_decoration.hpp"
+#include "ui/canvas_window/placeholder_notes.hpp"
 
 #include "core/badge_icons/badge_icons.hpp"
+#include "core/binder_settings/auto_wrapper_manager.hpp"
 #include "core/callableblock/callable_block.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 #include "support/guard.hpp"
@@ -18,6 +20,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace py = pybind11;
 
 namespace plexora::ui {
 
@@ -141,6 +145,7 @@ void Plexora::onSessionChanged()
 {
     m_influence->clear();
     decorateAllCanvasNodes(*m_graph);
+    explainPlaceholderNodes();
     resyncNodesAfterSessionLoad(*m_graph);
     onGraphChanged(nullptr);
     const auto fit = [this] { guarded("Plexora._fit_all_nodes_in_view", [this] { fitAllNodesInView(); }); };
@@ -157,6 +162,8 @@ void Plexora::restorePlaceholderNodes()
     if (m_graph->placeholder_nodes().empty())
         return;
     const std::vector<BaseNode*> restored = m_graph->restore_placeholders();
+    // What is still missing may be missing for another reason now.
+    explainPlaceholderNodes();
     if (restored.empty())
         return;
     for (BaseNode* node : restored)
@@ -164,6 +171,19 @@ void Plexora::restorePlaceholderNodes()
     resyncNodesAfterSessionLoad(restored);
     onGraphChanged(nullptr);
     log::info("Restored " + std::to_string(restored.size()) + " node(s) whose type is available now");
+}
+
+void Plexora::explainPlaceholderNodes()
+{
+    if (!m_graph || m_graph->placeholder_nodes().empty())
+        return;
+    std::vector<PackageEntry> entries;
+    {
+        py::gil_scoped_acquire gil;
+        if (m_autoWrapperManager)
+            entries = packageEntries(m_autoWrapperManager->configs());
+    }
+    explainPlaceholders(*m_graph, entries, isAsyncLoading());
 }
 
 } // namespace plexora::ui
