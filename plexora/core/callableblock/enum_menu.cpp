@@ -4,11 +4,14 @@
 #include "support/gil.hpp"
 #include "support/guard.hpp"
 
-#include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -100,93 +103,125 @@ py::object memberNameFor(py::handle enumClass, py::handle value)
     return py::none();
 }
 
-const QString& enumMenuStyleSheet()
-{
-    static const QString sheet = QStringLiteral(
-        "QMenu { background-color: rgb(45, 45, 45); border: 1px solid rgb(80, 80, 80); padding: 4px; }\n"
-        "QMenu::item { background-color: transparent; color: rgb(200, 200, 200); padding: 6px 20px; }\n"
-        "QMenu::item:selected { background-color: rgb(70, 130, 180); color: rgb(255, 255, 255); }");
-    return sheet;
-}
-
 namespace {
 
 /// Per-field hook state; owned by the line edit (its Qt child), so it lives as long as the field.
-class EnumMenuFilter : public QObject {
+/// The field stays a text field: typing filters the list of members (any part of a name, in any
+/// case), a left click shows the whole list, Down the members matching the text, and the list
+/// scrolls. While the list is open it has the keyboard: it moves through the entries itself
+/// (Down, Up, Page Down, Page Up), takes one with Return, closes on Escape, and hands every other
+/// key to the field.
+class EnumChoiceHook : public QObject {
 public:
-    EnumMenuFilter(QLineEdit* lineEdit, py::list choices)
+    EnumChoiceHook(QLineEdit* lineEdit, const QStringList& entries)
         : QObject(lineEdit)
         , m_lineEdit(lineEdit)
-        , m_choices(std::make_unique<py::list>(std::move(choices)))
+        , m_completer(new QCompleter(entries, this))
     {
+        m_completer->setWidget(lineEdit);
+        m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+        m_completer->setFilterMode(Qt::MatchContains);
+        m_completer->setCompletionMode(QCompleter::PopupCompletion);
+        m_completer->setMaxVisibleItems(kChoiceListRows);
+        QAbstractItemView* list = m_completer->popup();
+        list->setStyleSheet(enumListStyleSheet());
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->installEventFilter(this);
+        connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& text) {
+            plexora::guarded("enum choice", [&] { choose(text); });
+        });
+        connect(lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            // After the list has handed the key on: a field inside the canvas has no focus of its
+            // own, and the list closes after each key it hands to a field without one.
+            QTimer::singleShot(0, this, [this, text] {
+                plexora::guarded("enum choice filter", [&] { showList(text); });
+            });
+        });
+        lineEdit->installEventFilter(this);
     }
 
-    ~EnumMenuFilter() override
-    {
-        if (Py_IsInitialized()) {
-            py::gil_scoped_acquire gil;
-            m_choices.reset();
-        } else {
-            (void)m_choices.release();
-        }
-    }
+    QCompleter* completer() const { return m_completer; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_lineEdit || event->type() != QEvent::MouseButtonPress)
+        if (watched == m_completer->popup()) {
+            // A key that takes an entry reaches the field too, which then finishes the edit.
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                m_pickedByKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+            } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+                m_pickedByKey = false;
+            }
             return false;
-        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        }
+        if (watched != m_lineEdit)
             return false;
-        plexora::guarded("enum choice menu", [this] { openMenu(); });
-        return true;
+        bool consumed = false;
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            plexora::guarded("enum choice list", [this] { showList(QString()); });
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down
+                   && !m_completer->popup()->isVisible()) {
+            plexora::guarded("enum choice list", [this] { showList(m_lineEdit->text()); });
+            consumed = true;
+        }
+        return consumed;
     }
 
 private:
-    void openMenu()
+    void showList(const QString& filter)
     {
-        QPointer<QLineEdit> field = m_lineEdit;
-        QMenu* menu = nullptr;
-        {
-            py::gil_scoped_acquire gil;
-            menu = buildEnumMenu(field, *m_choices);
+        if (!m_lineEdit || !m_lineEdit->isVisible())
+            return;
+        m_completer->setCompletionPrefix(filter);
+        if (m_completer->completionCount() == 0) {
+            m_completer->popup()->hide();
+            return;
         }
-        std::unique_ptr<QMenu> owner(menu);
-        const QPoint at = field->mapToGlobal(QPoint(field->width(), 0));
-        menu->raise();
-        menu->activateWindow();
-        // The nested loop may outlive the field: the entries hold it through a QPointer.
-        withGilReleased([&] { return menu->exec(at); });
+        m_completer->complete();
+    }
+
+    void choose(const QString& text)
+    {
+        if (!m_lineEdit)
+            return;
+        m_lineEdit->setText(text == QLatin1String(kLibraryDefaultChoice) ? QString() : text);
+        if (!m_pickedByKey)
+            Q_EMIT m_lineEdit->editingFinished();
+        m_pickedByKey = false;
     }
 
     QPointer<QLineEdit> m_lineEdit;
-    std::unique_ptr<py::list> m_choices;
+    QCompleter* m_completer;
+    bool m_pickedByKey = false;
 };
 
 } // namespace
 
-QMenu* buildEnumMenu(QLineEdit* lineEdit, py::list choices)
+const QString& enumListStyleSheet()
 {
-    auto* menu = new QMenu();
-    menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    menu->setStyleSheet(enumMenuStyleSheet());
-    QPointer<QLineEdit> field = lineEdit;
-    for (py::handle element : choices) {
-        const QString text = QString::fromStdString(py::str(element).cast<std::string>());
-        QAction* action = menu->addAction(text.isEmpty() ? QString::fromLatin1(kLibraryDefaultChoice) : text);
-        QObject::connect(action, &QAction::triggered, menu, [field, text](bool) {
-            if (!field)
-                return;
-            field->setText(text);
-            Q_EMIT field->editingFinished();
-        });
-    }
-    return menu;
+    static const QString sheet = QStringLiteral(
+        "QListView { background-color: rgb(45, 45, 45); color: rgb(200, 200, 200); border: 1px solid rgb(80, 80, 80); "
+        "padding: 2px; outline: 0; }\n"
+        "QListView::item { padding: 3px 12px; }\n"
+        "QListView::item:selected { background-color: rgb(70, 130, 180); color: rgb(255, 255, 255); }");
+    return sheet;
 }
 
-void hookEnumMenu(QLineEdit* lineEdit, py::list choices)
+QStringList enumChoiceEntries(py::list choices)
 {
-    lineEdit->installEventFilter(new EnumMenuFilter(lineEdit, std::move(choices)));
+    QStringList entries;
+    for (py::handle element : choices) {
+        const QString text = QString::fromStdString(py::str(element).cast<std::string>());
+        entries << (text.isEmpty() ? QString::fromLatin1(kLibraryDefaultChoice) : text);
+    }
+    return entries;
+}
+
+QCompleter* hookEnumMenu(QLineEdit* lineEdit, py::list choices)
+{
+    return (new EnumChoiceHook(lineEdit, enumChoiceEntries(std::move(choices))))->completer();
 }
 
 } // namespace plexora::callable

@@ -1,7 +1,8 @@
 #pragma once
 // Enumeration parameters: recognising an enumeration annotation, listing its member names, and the
-// choice menu that a left press into the parameter's line edit opens. Choosing an entry writes the
-// member name into the field and commits it like a finished edit.
+// choice list of the parameter's line edit, which completes what is typed from the whole
+// enumeration. Choosing an entry writes the member name into the field and commits it like a
+// finished edit.
 
 #include "support/export.hpp"
 
@@ -10,9 +11,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+class QCompleter;
 class QLineEdit;
-class QMenu;
 
 namespace plexora::callable {
 
@@ -34,21 +36,26 @@ PLEXORA_API pybind11::object choicePassed(pybind11::handle enumClass, pybind11::
 /// when there is none (booleans never match a number).
 PLEXORA_API pybind11::object memberNameFor(pybind11::handle enumClass, pybind11::handle value);
 
-/// The text a choice menu shows for the empty choice, which leaves the parameter out of the call.
+/// The text the choice list shows for the empty choice, which leaves the parameter out of the call.
 inline constexpr const char* kLibraryDefaultChoice = "(library default)";
 
-/// The fixed style sheet of every choice menu.
-const QString& enumMenuStyleSheet();
+/// Rows the choice list shows at a time; it scrolls through the rest.
+inline constexpr int kChoiceListRows = 12;
 
-/// Hooks `lineEdit`: a left press opens a menu of `choices` (read when the menu opens, so later
-/// changes of the same list show) at the field's top-right corner instead of placing the cursor;
-/// other buttons reach the field as usual. Hooking a field again stacks: the newest hook consumes
-/// the left press. The hook lives as long as the line edit.
-PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
+/// The fixed style sheet of every choice list.
+const QString& enumListStyleSheet();
 
-/// Builds the menu a left press on a hooked field shows (exposed for tests, which cannot run a
-/// modal menu): entries in list order, each writing its element's text and emitting
-/// `editingFinished` once.
-PLEXORA_API QMenu* buildEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
+/// The entries a choice list offers for `choices`, in order: each element's text, the empty one
+/// as kLibraryDefaultChoice.
+PLEXORA_API QStringList enumChoiceEntries(pybind11::list choices);
+
+/// Hooks `lineEdit` as a choice field that stays a text field: typing shows the members that
+/// contain the typed text (in any case) in a scrolling list under the field, a left click shows
+/// the whole enumeration (Down: the members matching the text); while open, the list has the
+/// keyboard (Down, Up, Page Down and Page Up move, Escape closes, other keys go on to the field);
+/// picking an entry (a click, or Return on it) writes its text (the library-default entry empties
+/// the field) and finishes the edit once. Any text may still be typed and committed as usual. Returns the completer that drives the list (owned by the hook,
+/// which the line edit owns).
+PLEXORA_API QCompleter* hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
 
 } // namespace plexora::callable

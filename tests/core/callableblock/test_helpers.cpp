@@ -17,12 +17,16 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 #include <thread>
@@ -234,24 +238,64 @@ TEST_F(Helpers, EnumMenuWritesTheChosenName)
     EXPECT_EQ(py::len(getEnumValues(py::int_(3))), 0u);
     EXPECT_TRUE(loggedContaining("WARNING", "Could not extract enum values from 3: "));
 
+    // A choice field is a text field whose list completes what is typed from the whole
+    // enumeration (a long one scrolls); driven with real keys and clicks, without the GIL.
+    define("import enum\nLong = enum.Enum('Long', ['COLOR_BGR2GRAY', 'COLOR_BGR2HSV', 'COLOR_HSV2BGR']"
+           " + ['EXTRA_%d' % i for i in range(30)])\n", "Long");
+    py::list members = getEnumValues(ns["Long"]);
+    members.insert(0, py::str(""));
     QLineEdit edit;
+    edit.resize(200, 24);
+    edit.show();
     QSignalSpy finished(&edit, &QLineEdit::editingFinished);
-    std::unique_ptr<QMenu> menu(buildEnumMenu(&edit, names));
-    ASSERT_EQ(menu->actions().size(), 3);
-    EXPECT_EQ(menu->styleSheet(), enumMenuStyleSheet());
-    menu->actions().at(1)->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("B"));
-    EXPECT_EQ(finished.count(), 1);
+    QCompleter* completer = hookEnumMenu(&edit, members);
+    QAbstractItemView* list = completer->popup();
+    EXPECT_EQ(list->styleSheet(), enumListStyleSheet());
+    EXPECT_EQ(enumChoiceEntries(members).first(), QStringLiteral("(library default)"));
+    {
+        py::gil_scoped_release release;
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(list->isVisible()) << "a click shows the whole enumeration";
+        EXPECT_EQ(completer->completionCount(), 34);
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls to its last member";
+        // The open list has the keyboard: Down, then Page Down walk to the last member, which
+        // it scrolls to.
+        QTest::keyClick(list, Qt::Key_Down);
+        for (int press = 0; press < 4; ++press)
+            QTest::keyClick(list, Qt::Key_PageDown);
+        EXPECT_EQ(list->currentIndex().row(), 33);
+        EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+        QTest::keyClick(list, Qt::Key_Escape);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(finished.count(), 0);
 
-    // The empty choice reads as the library's default and empties the field.
-    py::list withEmpty = names;
-    withEmpty.insert(0, py::str(""));
-    std::unique_ptr<QMenu> optional(buildEnumMenu(&edit, withEmpty));
-    ASSERT_EQ(optional->actions().size(), 4);
-    EXPECT_EQ(optional->actions().at(0)->text(), QStringLiteral("(library default)"));
-    optional->actions().at(0)->trigger();
+        // Typing filters by any part of a name, in any case (the keys reach the field through
+        // the open list); Return on an entry takes it and finishes the edit once.
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        for (const char key : std::string("2hsv")) {
+            QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : &edit, key);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(edit.text(), QStringLiteral("2hsv"));
+        EXPECT_EQ(completer->completionCount(), 1);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    EXPECT_EQ(edit.text(), QStringLiteral("COLOR_BGR2HSV"));
+    EXPECT_EQ(finished.count(), 1);
+    {
+        // A click on the library-default entry empties the field and finishes the edit.
+        py::gil_scoped_release release;
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(list->isVisible());
+        const QModelIndex first = list->model()->index(0, 0);
+        EXPECT_EQ(first.data().toString(), QStringLiteral("(library default)"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+    }
     EXPECT_EQ(edit.text(), QString());
     EXPECT_EQ(finished.count(), 2);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(Helpers, ChoiceTableMembersPassTheirValues)
