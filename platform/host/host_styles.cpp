@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleOptionButton>
 
 #include <utility>
 #include <vector>
@@ -100,6 +101,21 @@ QIcon clearIcon(const QPalette& palette)
 
 class HostStyle : public QProxyStyle {
 public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)) {
+            // The base style outlines check boxes in a shade of the window colour, which vanishes
+            // on a dark window: outline them in a shade of the secondary text colour instead.
+            QStyleOptionButton outlined(*button);
+            outlined.palette.setColor(QPalette::Window, button->palette.color(QPalette::PlaceholderText));
+            QProxyStyle::drawPrimitive(element, &outlined, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override
     {
         if (pixmap == SP_LineEditClearButton)
