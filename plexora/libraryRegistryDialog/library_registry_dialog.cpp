@@ -56,9 +56,19 @@ bool codePointLess(const QString& a, const QString& b)
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
-QString span(const QString& color, const QString& text)
+enum class Status { Pending, Success, Failure };
+
+/// The status colour of the theme `widget` shows.
+QString statusColor(QWidget* widget, Status status)
 {
-    return QStringLiteral("<span style=\"color: %1;\">%2</span>").arg(color, text);
+    const theming::StatusColors colors = theming::statusColors(theming::resolveThemeId(widget));
+    const QColor& color = status == Status::Pending ? colors.pending : status == Status::Success ? colors.success : colors.failure;
+    return color.name();
+}
+
+QString span(QWidget* widget, Status status, const QString& text)
+{
+    return QStringLiteral("<span style=\"color: %1;\">%2</span>").arg(statusColor(widget, status), text);
 }
 
 /// The settings document parsed from JSON text; the error text when it is not JSON or its top
@@ -410,14 +420,14 @@ void LibraryRegistryDialog::updateInfoLabel()
         std::count_if(m_rows.begin(), m_rows.end(), [](const auto& row) { return row.second.checkbox->isChecked(); }));
     QString text = QStringLiteral("Total packages: %1 | Enabled: %2 | Disabled: %3").arg(total).arg(enabled).arg(total - enabled);
     if (m_configModified || m_textEditorModified)
-        text += QStringLiteral(" | <b style='color: orange;'>Unsaved changes</b>");
+        text += QStringLiteral(" | <b style='color: %1;'>Unsaved changes</b>").arg(statusColor(this, Status::Pending));
     m_infoLabel->setText(text);
 }
 
 void LibraryRegistryDialog::onTextEditorChanged()
 {
     m_textEditorModified = true;
-    m_editorStatusLabel->setText(span(QStringLiteral("orange"), QStringLiteral("Modified")));
+    m_editorStatusLabel->setText(span(this, Status::Pending, QStringLiteral("Modified")));
     updateInfoLabel();
 }
 
@@ -496,11 +506,11 @@ void LibraryRegistryDialog::formatJSON()
     }
     if (!error.isNull()) {
         prompts::warning(this, QStringLiteral("Invalid JSON"), QStringLiteral("Cannot format JSON:\n") + error);
-        m_editorStatusLabel->setText(span(QStringLiteral("red"), QStringLiteral("Invalid JSON")));
+        m_editorStatusLabel->setText(span(this, Status::Failure, QStringLiteral("Invalid JSON")));
         return;
     }
     setEditorText(formatted);
-    m_editorStatusLabel->setText(span(QStringLiteral("green"), QStringLiteral("Formatted successfully")));
+    m_editorStatusLabel->setText(span(this, Status::Success, QStringLiteral("Formatted successfully")));
 }
 
 void LibraryRegistryDialog::validateJSON()
@@ -517,10 +527,10 @@ void LibraryRegistryDialog::validateJSON()
         }
     }
     if (error.isNull()) {
-        m_editorStatusLabel->setText(span(QStringLiteral("green"), QStringLiteral("\u2713 Valid JSON")));
+        m_editorStatusLabel->setText(span(this, Status::Success, QStringLiteral("\u2713 Valid JSON")));
         prompts::information(this, QStringLiteral("Valid JSON"), QStringLiteral("The JSON syntax is valid!"));
     } else {
-        m_editorStatusLabel->setText(span(QStringLiteral("red"), QStringLiteral("\u2717 Invalid JSON")));
+        m_editorStatusLabel->setText(span(this, Status::Failure, QStringLiteral("\u2717 Invalid JSON")));
         prompts::warning(this, QStringLiteral("Invalid JSON"), QStringLiteral("JSON syntax error:\n") + error);
     }
 }

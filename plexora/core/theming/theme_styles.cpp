@@ -63,6 +63,13 @@ QColor hintTextColor(const QString& theme)
     return light(theme) ? QColor(89, 96, 106) : QColor(160, 166, 174);
 }
 
+StatusColors statusColors(const QString& theme)
+{
+    if (light(theme))
+        return {QColor(154, 79, 0), QColor(30, 107, 46), QColor(179, 38, 30)};
+    return {QColor(240, 160, 64), QColor(123, 216, 143), QColor(255, 123, 123)};
+}
+
 ExplorerColors explorerColors(const QString& theme)
 {
     if (light(theme))

@@ -49,6 +49,15 @@ struct GutterColors {
 };
 
 CanvasColors canvasColors(const QString& theme);
+/// Colours of short status texts (a pending change, a success, a failure) that keep at least
+/// 4.5:1 against the host's window and panel colours of the theme.
+struct StatusColors {
+    QColor pending; ///< unsaved or modified
+    QColor success;
+    QColor failure;
+};
+StatusColors statusColors(const QString& theme);
+
 /// Secondary text (hints, summaries) that keeps at least 4.5:1 against the host's window and
 /// panel colours of the theme.
 QColor hintTextColor(const QString& theme);

@@ -231,7 +231,7 @@ TEST_F(RegistryTest, ToggleFilterAndEnableAllWorkOnTheShownRows)
     row(dialog, "cv2").checkbox->click();
     EXPECT_TRUE(dialog.configModified()) << "toggling back still counts as a change";
     EXPECT_EQ(dialog.infoLabel()->text(),
-              "Total packages: 3 | Enabled: 2 | Disabled: 1 | <b style='color: orange;'>Unsaved changes</b>");
+              "Total packages: 3 | Enabled: 2 | Disabled: 1 | <b style='color: #9a4f00;'>Unsaved changes</b>");
     EXPECT_EQ(dialog.textEditor()->toPlainText(), pythonForm(kSettings)) << "the list does not touch the document";
 
     const auto shown = [&] {
@@ -297,7 +297,7 @@ TEST_F(RegistryTest, SwitchingTabsTakesTheLeftViewOver)
     // An ill-formed edit keeps the editor tab, once, with the text as typed.
     dialog.textEditor()->setPlainText("{\"a\": ");
     EXPECT_TRUE(dialog.textEditorModified());
-    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: orange;\">Modified</span>");
+    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: #9a4f00;\">Modified</span>");
     dialog.tabWidget()->setCurrentIndex(0);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].title, "Invalid JSON");
@@ -323,7 +323,7 @@ TEST_F(RegistryTest, SwitchingTabsTakesTheLeftViewOver)
     EXPECT_TRUE(dialog.configModified());
     EXPECT_FALSE(dialog.textEditorModified());
     EXPECT_EQ(dialog.infoLabel()->text(),
-              "Total packages: 1 | Enabled: 1 | Disabled: 0 | <b style='color: orange;'>Unsaved changes</b>");
+              "Total packages: 1 | Enabled: 1 | Disabled: 0 | <b style='color: #9a4f00;'>Unsaved changes</b>");
 }
 
 TEST_F(RegistryTest, FormatAndValidateCheckSyntaxOnly)
@@ -336,24 +336,24 @@ TEST_F(RegistryTest, FormatAndValidateCheckSyntaxOnly)
         dialog.validateButton()->click();
         EXPECT_EQ(prompts.titles(), QStringList({"Valid JSON"})) << value.toStdString();
         EXPECT_EQ(prompts.shown[0].text, "The JSON syntax is valid!");
-        EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: green;\">\u2713 Valid JSON</span>");
+        EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: #1e6b2e;\">\u2713 Valid JSON</span>");
     }
     prompts.shown.clear();
     dialog.textEditor()->setPlainText("{oops}");
     dialog.validateButton()->click();
-    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: red;\">\u2717 Invalid JSON</span>");
+    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: #b3261e;\">\u2717 Invalid JSON</span>");
     EXPECT_TRUE(prompts.shown.at(0).text.startsWith("JSON syntax error:\nExpecting property name enclosed in double quotes: line 1 column 2 (char 1)"));
 
     prompts.shown.clear();
     dialog.formatButton()->click();
     EXPECT_EQ(prompts.shown.at(0).text.left(20), "Cannot format JSON:\n");
     EXPECT_EQ(dialog.textEditor()->toPlainText(), "{oops}");
-    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: red;\">Invalid JSON</span>");
+    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: #b3261e;\">Invalid JSON</span>");
 
     dialog.textEditor()->setPlainText("{\"k\": [1, {}], \"\u00fc\": []}");
     dialog.formatButton()->click();
     EXPECT_EQ(dialog.textEditor()->toPlainText(), "{\n  \"k\": [\n    1,\n    {}\n  ],\n  \"\\u00fc\": []\n}");
-    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: green;\">Formatted successfully</span>");
+    EXPECT_EQ(dialog.editorStatusLabel()->text(), "<span style=\"color: #1e6b2e;\">Formatted successfully</span>");
     EXPECT_TRUE(dialog.textEditorModified()) << "formatting an edited text keeps it edited";
 }
 
