@@ -228,6 +228,12 @@ private:
             option.initFrom(button);
             option.text = button->text();
             contents = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+            // The box itself stands out from the background around it (3:1 for a control).
+            const QRect box = button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button);
+            const QRect boxShown(button->mapTo(m_top, box.topLeft()), box.size());
+            const QRect around(button->mapTo(m_top, box.topLeft() - QPoint(3, 3)), box.size() + QSize(6, 6));
+            if (inkPixels(m_shot, boxShown & m_shot.rect(), localBackground(m_shot, around & m_shot.rect()), 3.0) < 8)
+                m_problems << QStringLiteral("%1: the box of '%2' does not stand out").arg(m_name, button->text());
         }
         const QRect shown = QRect(button->mapTo(m_top, contents.topLeft()), contents.size()) & visibleRect(button);
         if (shown.isEmpty())
@@ -409,6 +415,16 @@ TEST_F(DialogLookTest, EveryDialogAndSmallWindowIsReadableInBothThemes)
         whenShown<QDialog>([&](QDialog* dialog) {
             settle();
             ASSERT_EQ(dialog->windowTitle(), QStringLiteral("Manage Auto-Wrapper Packages"));
+            // One package switched on: the summary marks the change.
+            const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+            ASSERT_FALSE(boxes.isEmpty());
+            boxes.front()->click();
+            settle();
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+                return label->isVisible() && label->text().startsWith(QStringLiteral("Total packages"))
+                       && label->text().contains(QStringLiteral("Unsaved changes"));
+            }));
             expectReadable(dialog, QStringLiteral("manage_packages"));
             QPushButton* details = nullptr;
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
