@@ -287,7 +287,8 @@ def tracebacks(paths, seen):
             seen[path] = f.tell()
         start = text.find("Traceback (most recent call last)")
         while start >= 0:
-            line_start = text.rfind("\n", 0, start) + 1
+            # From the log line before it, which says what failed.
+            line_start = text.rfind("\n", 0, max(text.rfind("\n", 0, start), 0)) + 1
             end = text.find("Traceback (most recent call last)", start + 1)
             found.append({"file": path.name, "text": text[line_start:end if end >= 0 else None][:6000]})
             start = end
