@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,6 +18,9 @@ namespace orvane {
 namespace {
 
 constexpr int kWarningLevel = 30;
+constexpr int kMaxLines = 5000;
+/// Records arriving within one frame go into the page together.
+constexpr int kFrameMs = 16;
 
 const char* const kHandlerSource = R"PY(
 import logging
@@ -35,13 +40,17 @@ class HostLogHandler(logging.Handler):
 
 } // namespace
 
-LogView::LogView(QWidget* parent) : QWidget(parent), m_view(new QPlainTextEdit), m_theme(QStringLiteral("dark"))
+LogView::LogView(QWidget* parent)
+    : QWidget(parent), m_view(new QPlainTextEdit), m_frame(new QTimer(this)), m_theme(QStringLiteral("dark"))
 {
+    m_frame->setSingleShot(true);
+    m_frame->setInterval(kFrameMs);
+    connect(m_frame, &QTimer::timeout, this, &LogView::showQueued);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(9);
     m_view->setFont(mono);
     m_view->setReadOnly(true);
-    m_view->setMaximumBlockCount(5000);
+    m_view->setMaximumBlockCount(kMaxLines);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setPlaceholderText(tr("Messages of the host and its extensions appear here."));
     auto* layout = new QVBoxLayout(this);
@@ -54,9 +63,13 @@ LogView::LogView(QWidget* parent) : QWidget(parent), m_view(new QPlainTextEdit),
     py::dict scope;
     py::exec(kHandlerSource, scope);
     QPointer<LogView> self(this);
-    // Called on whatever thread logs; the signal hops to the GUI thread.
+    // Called on whatever thread logs; from other threads the signal hops to the GUI thread.
     py::cpp_function sink([self](const std::string& line, int level) {
-        if (self)
+        if (!self)
+            return;
+        if (QThread::currentThread() == self->thread())
+            self->queueRecord(QString::fromStdString(line), level);
+        else
             Q_EMIT self->recordArrived(QString::fromStdString(line), level);
     });
     m_handler = plexora::PyRef(scope["HostLogHandler"](sink));
@@ -83,15 +96,27 @@ QString LogView::text() const
 
 void LogView::queueRecord(const QString& line, int level)
 {
-    if (m_queued.empty())
-        QTimer::singleShot(0, this, &LogView::showQueued);
     m_queued.push_back({line, level});
+    // Lines the page would drop at once are not kept waiting.
+    if (m_queued.size() > static_cast<std::size_t>(kMaxLines))
+        m_queued.pop_front();
+    if (!m_frame->isActive() && isVisible())
+        m_frame->start();
+}
+
+void LogView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showQueued();
 }
 
 void LogView::showQueued()
 {
+    m_frame->stop();
     if (m_queued.empty())
         return;
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const bool followEnd = bar->value() >= bar->maximum();
     const HostPalette palette = hostPalette(m_theme);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
@@ -107,7 +132,8 @@ void LogView::showQueued()
     }
     cursor.endEditBlock();
     m_queued.clear();
-    m_view->ensureCursorVisible();
+    if (followEnd)
+        bar->setValue(bar->maximum());
 }
 
 } // namespace orvane

@@ -1,17 +1,20 @@
 #pragma once
 // LogView: the host's log page. A handler on Python's root logger (level INFO) shows every record
 // as "HH:MM:SS  LEVEL  logger: message", warnings and errors in their colours. Records from other
-// threads are queued to the GUI thread. Records that arrive together (a node logging as it is built,
-// a thousand of them while a session loads) are shown in one edit of the page on the next turn of
-// the event loop. The handler is removed when the view goes.
+// threads are queued to the GUI thread. Every record is kept (the page holds the latest 5000
+// lines), but the page is edited at most once per frame: records arriving meanwhile (nodes logging
+// as they run, a thousand of them while a session loads) are appended together, and the page then
+// follows its end once if it was showing its end. While the page is not shown, records wait until
+// it is. The handler is removed when the view goes.
 
 #include "common/py_ref.hpp"
 
 #include <QWidget>
 
-#include <vector>
+#include <deque>
 
 class QPlainTextEdit;
+class QTimer;
 
 namespace orvane {
 
@@ -24,6 +27,8 @@ public:
     void setTheme(const QString& theme) { m_theme = theme; }
     /// The page's text, records not yet shown included.
     QString text() const;
+    /// The text area (for tests: its document and scroll bar).
+    QPlainTextEdit* textArea() const { return m_view; }
 
 Q_SIGNALS:
     /// Carries one formatted record to the GUI thread.
@@ -37,9 +42,11 @@ private:
 
     void queueRecord(const QString& line, int level);
     void showQueued();
+    void showEvent(QShowEvent* event) override;
 
     QPlainTextEdit* m_view;
-    std::vector<Record> m_queued;
+    QTimer* m_frame;
+    std::deque<Record> m_queued;
     QString m_theme;
     plexora::PyRef m_handler;
 };

@@ -1,0 +1,143 @@
+// The host's log page: every record logged through Python's logging reaches it, in order,
+// whichever thread logs and whether or not the page is shown; a hidden page is not edited until it
+// is shown; the page follows its end unless the user scrolled away from it.
+
+#include "host/log_view.hpp"
+
+#include "tests/platform/host/host_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace {
+
+namespace py = pybind11;
+
+/// Lets the event loop run for `ms` milliseconds without the Python lock, as the host's loop does.
+void spinWithoutGil(int ms)
+{
+    py::gil_scoped_release release;
+    host_test::spin(ms);
+}
+
+/// Logs `count` records "<tag> <n>" on the GUI thread, each in a turn of the event loop of its own
+/// when `turns` is set, and `count` more "<tag> thread <n>" from a Python thread.
+void logRecords(const std::string& tag, int count, bool turns)
+{
+    py::dict scope;
+    scope["tag"] = tag;
+    scope["count"] = count;
+    for (int n = 0; n < count; ++n) {
+        scope["n"] = n;
+        host_test::exec("import logging\nlogging.getLogger('nodes').info('%s %d', tag, n)", scope);
+        if (turns) {
+            py::gil_scoped_release release;
+            QCoreApplication::processEvents();
+        }
+    }
+    host_test::exec(R"(
+import logging, threading
+def write():
+    for n in range(count):
+        logging.getLogger('nodes').warning('%s thread %d', tag, n)
+worker = threading.Thread(target=write)
+worker.start()
+worker.join()
+)", scope);
+}
+
+/// The numbers of the lines carrying "<marker> <n>" (exactly), in page order.
+std::vector<int> numbersOf(const QString& text, const QString& marker)
+{
+    std::vector<int> numbers;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QStringLiteral("nodes: ") + marker + QLatin1Char(' '));
+        if (at < 0)
+            continue;
+        bool ok = false;
+        const int number = line.mid(at + 7 + marker.size() + 1).toInt(&ok);
+        if (ok)
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::vector<int> upTo(int count)
+{
+    std::vector<int> numbers(static_cast<std::size_t>(count));
+    for (int n = 0; n < count; ++n)
+        numbers[static_cast<std::size_t>(n)] = n;
+    return numbers;
+}
+
+TEST(LogView, KeepsEveryRecordInOrderShownOrHidden)
+{
+    orvane::LogView page;
+    page.resize(600, 200);
+    page.show();
+    logRecords("shown", 40, true);
+    logRecords("burst", 300, false);
+    spinWithoutGil(100);
+    const QString text = page.textArea()->toPlainText();
+    EXPECT_EQ(numbersOf(text, QStringLiteral("shown")), upTo(40));
+    EXPECT_EQ(numbersOf(text, QStringLiteral("shown thread")), upTo(40));
+    EXPECT_EQ(numbersOf(text, QStringLiteral("burst")), upTo(300));
+    EXPECT_EQ(numbersOf(text, QStringLiteral("burst thread")), upTo(300));
+
+    // Hidden: nothing is edited until the page is shown again, then everything is there.
+    page.hide();
+    const int blocks = page.textArea()->document()->blockCount();
+    logRecords("hidden", 30, true);
+    spinWithoutGil(100);
+    EXPECT_EQ(page.textArea()->document()->blockCount(), blocks) << "a hidden page is not edited";
+    EXPECT_EQ(numbersOf(page.text(), QStringLiteral("hidden")), upTo(30)) << "its text includes what waits";
+    page.show();
+    spinWithoutGil(50);
+    EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("hidden")), upTo(30));
+    EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("hidden thread")), upTo(30));
+}
+
+TEST(LogView, HoldsTheLatestLinesWhenMoreArriveWhileHidden)
+{
+    orvane::LogView page;
+    logRecords("many", 5200, false);
+    spinWithoutGil(50);
+    page.resize(600, 200);
+    page.show();
+    spinWithoutGil(50);
+    const QString text = page.textArea()->toPlainText();
+    EXPECT_EQ(page.textArea()->document()->blockCount(), 5000);
+    // The 5200 records of the GUI thread came first, then the thread's 5200: the latest 5000 remain.
+    std::vector<int> latest = upTo(5200);
+    latest.erase(latest.begin(), latest.begin() + 200);
+    EXPECT_EQ(numbersOf(text, QStringLiteral("many thread")), latest);
+    EXPECT_TRUE(numbersOf(text, QStringLiteral("many")).empty());
+}
+
+TEST(LogView, FollowsItsEndUnlessScrolledAway)
+{
+    orvane::LogView page;
+    page.resize(600, 200);
+    page.show();
+    logRecords("first", 100, false);
+    spinWithoutGil(50);
+    QScrollBar* bar = page.textArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest line is in view";
+
+    bar->setValue(10);
+    logRecords("second", 20, false);
+    spinWithoutGil(50);
+    EXPECT_EQ(bar->value(), 10) << "a user reading older lines keeps their place";
+
+    bar->setValue(bar->maximum());
+    logRecords("third", 20, false);
+    spinWithoutGil(50);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(numbersOf(page.text(), QStringLiteral("third thread")), upTo(20));
+}
+
+} // namespace
