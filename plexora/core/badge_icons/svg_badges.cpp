@@ -143,13 +143,16 @@ void configureSvgItem(QGraphicsSvgItem* item, const QString& svgPath, double log
     if (!renderer)
         return;
     // Switching drawings is a pointer swap; the item's own renderer (from its construction) is
-    // dropped by Qt here, shared ones stay.
+    // dropped by Qt here, shared ones stay. The same drawing again changes nothing and repaints
+    // nothing.
     if (item->renderer() != renderer)
         item->setSharedRenderer(renderer);
     const double width = item->boundingRect().width();
     if (width <= 0.0)
         return;
-    item->setScale(logicalSize / width);
+    // Qt repaints an item whenever its scale is set, even to the scale it has.
+    if (const double scale = logicalSize / width; item->scale() != scale)
+        item->setScale(scale);
     finishBadge(item);
 }
 
