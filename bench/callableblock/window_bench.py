@@ -3,7 +3,9 @@
     orvane --run bench/callableblock/window_bench.py --quit
 
 with AUTORUN_BENCH_OUT (the JSON file to write), AUTORUN_BENCH_PROBE (the folder holding the
-autorun_probe module) and AUTORUN_BENCH_ROUNDS (iterations per case) in the environment.
+autorun_probe module), AUTORUN_BENCH_ROUNDS (iterations per case) and optionally
+AUTORUN_BENCH_CASES (the keys of the cases to run, space-separated) and AUTORUN_BENCH_TAB (the
+host's panel page in front, "Log" when not given) in the environment.
 
 Two graphs, each timed against the same calls in a plain Python loop in the same run, the two sides
 taking turns going first:
@@ -32,6 +34,8 @@ import autorun_probe as probe  # noqa: E402
 
 OUT = os.environ["AUTORUN_BENCH_OUT"]
 ROUNDS = int(os.environ.get("AUTORUN_BENCH_ROUNDS", "15"))
+TAB = os.environ.get("AUTORUN_BENCH_TAB", "Log")
+CASES = os.environ.get("AUTORUN_BENCH_CASES", "").split() or None  # all when not named
 BLURS = 20
 CHAIN = 1000
 clock = time.perf_counter
@@ -166,16 +170,18 @@ def chain_case(types):
 
 
 def main():
-    # The host's log page in front, where the nodes' records arrive.
-    assert probe.show_tab("Log")
+    # The host's log page in front, where the nodes' records arrive (or another page).
+    assert probe.show_tab(TAB)
     types = register("cv2", "cv2.functions", ["imread", "GaussianBlur"])
     types.update(register("numpy", "numpy.functions", ["transpose"]))
     results = {"rounds": ROUNDS}
     for colour in (False, True):
         for code_open in (False, True):
             key = "opencv_%s_code_%s" % ("colour" if colour else "grey", "open" if code_open else "closed")
-            results[key] = opencv_case(types, colour, code_open)
-    results["chain"] = chain_case(types)
+            if CASES is None or key in CASES:
+                results[key] = opencv_case(types, colour, code_open)
+    if CASES is None or "chain" in CASES:
+        results["chain"] = chain_case(types)
     with open(OUT, "w") as handle:
         json.dump(results, handle, indent=1)
 
