@@ -73,6 +73,22 @@ void hidePixmapStatusIcon(nodegraph::NodeItem* nodeView);
 /// Null when no badge can be made; nothing changes then.
 QGraphicsSvgItem* ensureStatusVectorIcon(nodegraph::NodeItem* nodeView, const QString& svgPath = {});
 QGraphicsSvgItem* setStatusVectorIcon(nodegraph::NodeItem* nodeView, const QString& svgPath);
+/// The same for status changes that may follow each other quickly (a node turning stale, then
+/// valid, within one run of the graph): a view without a badge gets it at once; an existing badge
+/// takes the drawing last asked for when the event loop next turns, before anything is painted,
+/// so a badge that ends where it started is not repainted at all.
+void requestStatusVectorIcon(nodegraph::NodeItem* nodeView, const QString& svgPath);
+/// While one of these lives, requested drawings wait (a run of several nodes turns their badges
+/// back and forth); when the last one goes, they show at the next turn of the event loop.
+class StatusDrawingHold {
+public:
+    StatusDrawingHold();
+    ~StatusDrawingHold();
+    StatusDrawingHold(const StatusDrawingHold&) = delete;
+    StatusDrawingHold& operator=(const StatusDrawingHold&) = delete;
+};
+/// Shows the requested drawings now, held or not (for long work that shows its progress).
+void showRequestedStatusVectorIcons();
 /// Hides the status badge and keeps it hidden through later layouts until it is set again.
 void hideStatusVectorIcon(nodegraph::NodeItem* nodeView);
 QGraphicsSvgItem* getStatusVectorIcon(const nodegraph::NodeItem* nodeView);

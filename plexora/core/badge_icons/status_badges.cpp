@@ -8,6 +8,10 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSvgItem>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace plexora::badges {
 
@@ -19,6 +23,7 @@ public:
     using QObject::QObject;
 
     QPointer<QGraphicsSvgItem> status;  ///< made once, never replaced
+    QString requestedStatus;            ///< drawing to show at the next turn (empty: none asked)
     bool statusVisible = true;          ///< whether the status badge is to be shown
     QGraphicsItem* info = nullptr;      ///< vector or raster; valid while it is a child of the view
     bool layoutHooked = false;          ///< the layout hook that re-places both badges is installed
@@ -41,6 +46,59 @@ NodeBadges& badgesOf(nodegraph::NodeItem* nodeView)
         return *badges;
     return *new NodeBadges(nodeView);
 }
+
+/// Views whose status badge waits for the drawing last asked for.
+std::vector<QPointer<nodegraph::NodeItem>>& requestedStatusViews()
+{
+    static std::vector<QPointer<nodegraph::NodeItem>> views;
+    return views;
+}
+
+int g_statusHolds = 0;
+bool g_statusShowQueued = false;
+
+void showRequestedStatus()
+{
+    g_statusShowQueued = false;
+    if (g_statusHolds == 0)
+        showRequestedStatusVectorIcons();
+}
+
+void queueRequestedStatus()
+{
+    if (g_statusShowQueued || requestedStatusViews().empty())
+        return;
+    g_statusShowQueued = true;
+    QTimer::singleShot(0, &showRequestedStatus);
+}
+
+} // namespace
+
+void showRequestedStatusVectorIcons()
+{
+    std::vector<QPointer<nodegraph::NodeItem>> views;
+    views.swap(requestedStatusViews());
+    for (const QPointer<nodegraph::NodeItem>& view : views) {
+        NodeBadges* badges = view ? findBadges(view) : nullptr;
+        if (!badges || badges->requestedStatus.isEmpty())
+            continue;
+        const QString path = std::exchange(badges->requestedStatus, QString());
+        ensureStatusVectorIcon(view, path);
+    }
+}
+
+StatusDrawingHold::StatusDrawingHold()
+{
+    ++g_statusHolds;
+}
+
+StatusDrawingHold::~StatusDrawingHold()
+{
+    if (--g_statusHolds == 0)
+        queueRequestedStatus();
+}
+
+namespace {
 
 QGraphicsItem* makeRasterInfoBadge(nodegraph::NodeItem* nodeView)
 {
@@ -103,6 +161,8 @@ QGraphicsSvgItem* ensureStatusVectorIcon(nodegraph::NodeItem* nodeView, const QS
     } else if (!svgPath.isEmpty()) {
         configureSvgItem(item, svgPath);
     }
+    if (!svgPath.isEmpty())
+        badgesOf(nodeView).requestedStatus.clear();  // what is asked now replaces what waits
     badgesOf(nodeView).statusVisible = true;
     hidePixmapStatusIcon(nodeView);
     positionTopLeftIcon(nodeView, item);
@@ -114,11 +174,28 @@ QGraphicsSvgItem* setStatusVectorIcon(nodegraph::NodeItem* nodeView, const QStri
     return ensureStatusVectorIcon(nodeView, svgPath);
 }
 
+void requestStatusVectorIcon(nodegraph::NodeItem* nodeView, const QString& svgPath)
+{
+    if (!nodeView || !svgSupported())
+        return;
+    if (!getStatusVectorIcon(nodeView) || svgPath.isEmpty()) {
+        ensureStatusVectorIcon(nodeView, svgPath);
+        return;
+    }
+    NodeBadges& badges = badgesOf(nodeView);
+    if (badges.requestedStatus.isEmpty())
+        requestedStatusViews().emplace_back(nodeView);
+    badges.requestedStatus = svgPath;
+    if (g_statusHolds == 0)
+        queueRequestedStatus();
+}
+
 void hideStatusVectorIcon(nodegraph::NodeItem* nodeView)
 {
     if (!nodeView)
         return;
     badgesOf(nodeView).statusVisible = false;
+    badgesOf(nodeView).requestedStatus.clear();
     if (QGraphicsSvgItem* item = getStatusVectorIcon(nodeView))
         item->setVisible(false);
 }

@@ -1,5 +1,7 @@
 #include "core/callableblock/autorun_wave.hpp"
 
+#include "core/badge_icons/badge_icons.hpp"
+
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/slot_guard.hpp"
 
@@ -9,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +23,9 @@ namespace {
 /// How long one turn of the wave may go on running nodes before it hands the event loop back
 /// (to paint, and to take the user's input). A node is never cut short: the turn ends after it.
 constexpr qint64 kTurnBudgetNs = 10'000'000;
+/// While a wave runs, its nodes' status badges show where they stand at most this often (a node
+/// turned stale and valid again in between is not redrawn at all).
+constexpr qint64 kShowStatusEveryMs = 200;
 
 using NodeKey = const nodegraph::BaseNode*;
 
@@ -65,7 +71,34 @@ struct WaveState {
     NodeSet ran;                   ///< ran in this wave
     bool turnQueued = false;
     bool inTurn = false;           ///< a turn is running nodes; it moves the wave on itself
+    std::optional<badges::StatusDrawingHold> badgeHold;  ///< while the wave runs
+    QElapsedTimer sinceBadgesShown;
 };
+
+/// A run or a send begins: the badges its nodes ask for wait for the wave's end.
+void holdBadges(WaveState& state)
+{
+    if (state.badgeHold)
+        return;
+    state.badgeHold.emplace();
+    state.sinceBadgesShown.start();
+}
+
+/// Shows the badges asked for so far when the wave has run for a while without showing them.
+void showBadgesNowAndThen(WaveState& state)
+{
+    if (state.badgeHold && state.sinceBadgesShown.elapsed() >= kShowStatusEveryMs) {
+        badges::showRequestedStatusVectorIcons();
+        state.sinceBadgesShown.restart();
+    }
+}
+
+/// The wave is over: its record of who ran goes, and its badges show.
+void endWave(WaveState& state)
+{
+    state.ran.clear();
+    state.badgeHold.reset();
+}
 
 WaveState& wave()
 {
@@ -141,6 +174,7 @@ void runWaveTurn()
     while (state.running == 0 && runOneWaiting() && clock.nsecsElapsed() < kTurnBudgetNs) {
     }
     state.inTurn = false;
+    showBadgesNowAndThen(state);
     queueNextTurn();
 }
 
@@ -151,7 +185,7 @@ void queueNextTurn()
     if (state.running > 0 || state.turnQueued || state.inTurn)
         return;
     if (state.waiting.empty()) {
-        state.ran.clear();
+        endWave(state);
         return;
     }
     state.turnQueued = true;
@@ -163,6 +197,7 @@ void queueNextTurn()
 AutorunWave::RunScope::RunScope(CallableBlock& node)
 {
     WaveState& state = wave();
+    holdBadges(state);
     ++state.running;
     state.ran.insert(&node, handleOf(node));
 }
@@ -175,6 +210,7 @@ AutorunWave::RunScope::~RunScope()
 
 AutorunWave::SendScope::SendScope()
 {
+    holdBadges(wave());
     ++wave().running;
 }
 
@@ -191,11 +227,11 @@ void AutorunWave::runToEnd()
         return;
     const bool nested = state.inTurn;
     state.inTurn = true;
-    while (state.running == 0 && runOneWaiting()) {
-    }
+    while (state.running == 0 && runOneWaiting())
+        showBadgesNowAndThen(state);
     state.inTurn = nested;
     if (state.running == 0 && state.waiting.empty() && !nested)
-        state.ran.clear();
+        endWave(state);
 }
 
 bool AutorunWave::takesUp(CallableBlock& node)

@@ -8,7 +8,9 @@
 // runs after all of its changed inputs have arrived, and once per wave. The nodes run in turns of
 // the event loop: a turn runs one node after the other until about 10 ms have passed, then hands
 // the loop back (to paint and take input) and the wave goes on in the next turn. The wave's
-// bookkeeping per node does not grow with the length of a chain. A node that goes stale again after its run in the same
+// bookkeeping per node does not grow with the length of a chain. The status badges of the wave's
+// nodes show where they stand when the wave ends, and every 200 ms while it runs: a node turned
+// stale and valid again in between is not redrawn. A node that goes stale again after its run in the same
 // wave (a cycle in the graph) is not taken up; it debounces as a user's change does. The wave ends
 // when no node waits.
 //

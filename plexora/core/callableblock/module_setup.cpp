@@ -41,8 +41,10 @@ void bindStatusBadges()
         badges.staleIcon = plexora::badges::iconStale();
         if (!plexora::badges::svgSupported())
             throw std::runtime_error("no vector graphics");
+        // A run turns its node and the next ones stale and valid again in quick succession:
+        // their badges show where they end up when the event loop turns.
         badges.setStatusVectorIcon = [](nodegraph::NodeItem* view, const QString& path) {
-            plexora::badges::setStatusVectorIcon(view, path);
+            plexora::badges::requestStatusVectorIcon(view, path);
         };
     } catch (const std::exception&) {
         // Without vector badges: the same file names beside this library, on the framework icon.

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheStatusChanges)
+TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheShownStatusChanges)
 {
     CallableBlock* node = addFunctionNode(define("def double(x):\n    return 2 * x\n", "double"));
     type(node, "x", "4");
@@ -61,6 +61,7 @@ TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheStatusChanges)
     // after that repaints the node's new area once.
     settle(20);
     node->markAsStale();
+    settle();
     node->on_run_clicked();
     settle();
     ASSERT_TRUE(node->isResultValid());
@@ -82,6 +83,10 @@ TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheStatusChanges)
         {"stale -> stale", [&] { node->markAsStale(); }, false},
         {"stale -> valid", [&] { node->on_run_clicked(); }, true},
         {"valid -> valid", [&] { node->on_run_clicked(); }, false},
+        // As a node in a running chain: pushed to, then run, before the event loop turns.
+        {"valid -> stale -> valid in one turn", [&] { node->markAsStale(); node->on_run_clicked(); }, false},
+        {"valid -> stale -> valid -> stale in one turn",
+         [&] { node->markAsStale(); node->on_run_clicked(); node->markAsStale(); }, true},
     };
     for (const Step& step : steps) {
         log.painted = QRegion();
@@ -100,7 +105,7 @@ TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheStatusChanges)
             << log.painted.boundingRect().height() << " of a " << nodeOnScreen.width() << "x" << nodeOnScreen.height()
             << " node, its badge being " << badgeOnScreen.width() << "x" << badgeOnScreen.height();
     }
-    EXPECT_TRUE(node->isResultValid());
+    EXPECT_FALSE(node->isResultValid());
 }
 
 } // namespace
