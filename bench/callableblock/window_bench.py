@@ -53,18 +53,29 @@ def clear():
     probe.settle(300)
 
 
+# The turns of the event loop that did work (longer than 0.2 ms) during the last editor run.
+BUSY_TURNS = []
+# The canvas's paints during the last editor run: (count, pixels, union width, union height).
+PAINTS = [(0, 0, 0, 0)]
+
+
 def wait_for_new(node, before, limit=120.0):
     """Turns the event loop without sleeping until the node's result is a new value."""
     start = clock()
+    del BUSY_TURNS[:]
+    probe.count_canvas_paints()
     while plexora.output_value(node, "result") is before:
-        probe.turn()
+        took = probe.turn()
+        if took > 0.0002:
+            BUSY_TURNS.append(took)
         if clock() - start > limit:
             raise RuntimeError("no new value from %s: %s" % (node, plexora.node_message(node)))
+    PAINTS[:] = [probe.canvas_paints()]
 
 
 def paired(editor, plain):
     """Editor and plain times over ROUNDS iterations, the two sides taking turns going first."""
-    editors, plains = [], []
+    editors, plains, turns, paints = [], [], [], []
     for i in range(ROUNDS):
         if i % 2 == 0:
             plains.append(plain())
@@ -72,10 +83,16 @@ def paired(editor, plain):
         else:
             editors.append(editor())
             plains.append(plain())
+        turns.append(list(BUSY_TURNS))
+        paints.append(PAINTS[0])
         probe.settle(100)
     added = [e - p for e, p in zip(editors, plains)]
     return {"editor": statistics.median(editors), "plain": statistics.median(plains),
-            "added": statistics.median(added), "added_all": added}
+            "added": statistics.median(added), "added_all": added,
+            "busy_turns": statistics.median(len(t) for t in turns),
+            "busy_turn_seconds": statistics.median(sum(t) for t in turns), "turns_of_each_run": turns,
+            "canvas_paints": statistics.median(p[0] for p in paints),
+            "canvas_pixels_painted": statistics.median(p[1] for p in paints), "paints_of_each_run": paints}
 
 
 def opencv_case(types, colour, code_open):
