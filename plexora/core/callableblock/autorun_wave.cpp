@@ -20,9 +20,9 @@ namespace plexora::callable {
 
 namespace {
 
-/// How long one turn of the wave may go on running nodes before it hands the event loop back
-/// (to paint, and to take the user's input). A node is never cut short: the turn ends after it.
-constexpr qint64 kTurnBudgetNs = 10'000'000;
+/// How long one turn of the wave may go on running nodes (about a frame) before it hands the event
+/// loop back (to paint, and to take the user's input). A node is never cut short: the turn ends after it.
+constexpr qint64 kTurnBudgetNs = 16'000'000;
 /// While a wave runs, its nodes' status badges show where they stand at most this often (a node
 /// turned stale and valid again in between is not redrawn at all).
 constexpr qint64 kShowStatusEveryMs = 200;

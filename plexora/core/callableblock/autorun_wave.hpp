@@ -6,7 +6,7 @@
 // starting its own 50 ms debounce. Once the run is over, the wave runs the nodes it took up one
 // at a time, always picking a node none of whose upstream nodes still waits in the wave: a node
 // runs after all of its changed inputs have arrived, and once per wave. The nodes run in turns of
-// the event loop: a turn runs one node after the other until about 10 ms have passed, then hands
+// the event loop: a turn runs one node after the other until about 16 ms have passed, then hands
 // the loop back (to paint and take input) and the wave goes on in the next turn. The wave's
 // bookkeeping per node does not grow with the length of a chain. The status badges of the wave's
 // nodes show where they stand when the wave ends, and every 200 ms while it runs: a node turned
