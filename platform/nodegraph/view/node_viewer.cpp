@@ -22,6 +22,9 @@ namespace {
 
 // Far larger than any graph: panning never runs into the edge of the scene rectangle.
 constexpr double kSceneExtent = 100000.0;
+// The modifier hint's text on a dark and on a light canvas.
+const QColor kHintOnDark(235, 235, 235, 200);
+const QColor kHintOnLight(30, 30, 30, 210);
 
 // The scene's item index. A BSP tree finds the items of a small area quickly, but a frame that
 // shows most of a large graph pays for walking the tree over every item in view (each port,
@@ -97,7 +100,7 @@ NodeViewer::NodeViewer(QWidget* parent)
     markViewportOpaque(viewport());
     m_rubberBand->hide();
 
-    m_cursorText->setDefaultTextColor(QColor(235, 235, 235, 200));
+    m_cursorText->setDefaultTextColor(kHintOnDark);
     m_cursorText->setZValue(10);
     m_cursorText->setVisible(false);
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_slicer, m_livePipe, m_cursorText}) {
@@ -420,6 +423,8 @@ void NodeViewer::set_grid_mode(int mode)
 void NodeViewer::set_background_color(int r, int g, int b)
 {
     m_scene->set_background_color(QColor(r, g, b));
+    // The modifier hint stays readable on a light canvas as on a dark one.
+    m_cursorText->setDefaultTextColor(qGray(r, g, b) > 128 ? kHintOnLight : kHintOnDark);
 }
 
 void NodeViewer::set_grid_color(int r, int g, int b)

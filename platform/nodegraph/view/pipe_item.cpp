@@ -1,13 +1,21 @@
 #include "nodegraph/view/pipe_item.hpp"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QtMath>
-#include <cmath>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
 
 namespace nodegraph {
@@ -68,6 +76,113 @@ QPainterPath curvedPath(QPointF start, QPointF end, double sign, bool vertical)
     return path;
 }
 
+// The arrow keeps this far (along the pipe) from either end; the spots tried lie this far apart;
+// node bodies count this much larger, so that the arrow stays clear of their ports too.
+constexpr double kArrowEndClearance = 2.0 * kArrowSize;
+constexpr double kArrowStep = kArrowSize;
+constexpr double kArrowNodeClearance = 12.0;
+constexpr double kMaxArrowSpots = 64.0;
+
+/// The pipes whose arrow waits for its place (see draw_direction_pointer).
+std::vector<PipeItem*>& pendingArrows()
+{
+    static std::vector<PipeItem*> pipes;
+    return pipes;
+}
+
+/// The bodies of the nodes (not backdrops) shown in `scene`, grown by the clearance the arrow
+/// keeps, in scene coordinates. Read from the viewer's node list: searching the scene would walk
+/// every port, label and widget as well.
+QList<QRectF> nodeBodies(const QGraphicsScene& scene)
+{
+    QList<QRectF> bodies;
+    const QList<QGraphicsView*> views = scene.views();
+    const auto* viewer = views.isEmpty() ? nullptr : qobject_cast<const NodeViewer*>(views.first());
+    if (!viewer)
+        return bodies;
+    const double grow = kArrowNodeClearance;
+    for (const AbstractNodeItem* node : viewer->all_nodes()) {
+        if (node->isVisible() && node->type() != BackdropNodeItem::Type)
+            bodies.append(node->sceneBoundingRect().adjusted(-grow, -grow, grow, grow));
+    }
+    return bodies;
+}
+
+/// Where along `path` (a length from its start) the direction arrow goes: the middle when no
+/// node body is near it, else the middle of the longest stretch clear of nodes (of two as long,
+/// the one nearer the middle); none when nodes cover the whole pipe. An arrow on or beside
+/// another node would read as that node's input or output.
+std::optional<double> arrowPlace(const QPainterPath& path, const QList<QRectF>& allBodies)
+{
+    const double length = path.length();
+    const double middle = length / 2.0;
+    const QRectF area = path.boundingRect().adjusted(-kArrowSize, -kArrowSize, kArrowSize, kArrowSize);
+    QList<QRectF> bodies;
+    for (const QRectF& body : allBodies)
+        if (body.intersects(area))
+            bodies.append(body);
+    if (bodies.isEmpty())
+        return middle;
+    // The spots are looked up on the path flattened once (a lookup on the curve itself costs a
+    // subdivision each), and there are at most kMaxArrowSpots of them however long the pipe.
+    QPolygonF line;
+    for (const QPolygonF& part : path.toSubpathPolygons())
+        line += part;
+    if (line.size() < 2)
+        return middle;
+    std::vector<double> run(static_cast<std::size_t>(line.size()), 0.0);
+    for (qsizetype i = 1; i < line.size(); ++i)
+        run[static_cast<std::size_t>(i)] = run[static_cast<std::size_t>(i - 1)] + QLineF(line[i - 1], line[i]).length();
+    const double scale = length > 0.0 ? run.back() / length : 0.0;
+    const auto pointAt = [&](double at) {
+        const double along = at * scale;
+        const auto next = std::upper_bound(run.begin(), run.end(), along);
+        if (next == run.begin())
+            return line.first();
+        if (next == run.end())
+            return line.last();
+        const std::size_t i = static_cast<std::size_t>(next - run.begin());
+        const double span = run[i] - run[i - 1];
+        const double f = span > 0.0 ? (along - run[i - 1]) / span : 0.0;
+        return line[static_cast<qsizetype>(i - 1)] + (line[static_cast<qsizetype>(i)] - line[static_cast<qsizetype>(i - 1)]) * f;
+    };
+    const auto clear = [&](double at) {
+        const QPointF centre = pointAt(at);
+        const QRectF arrow(centre - QPointF(kArrowSize, kArrowSize), QSizeF(2.0 * kArrowSize, 2.0 * kArrowSize));
+        return std::none_of(bodies.begin(), bodies.end(), [&](const QRectF& body) { return body.intersects(arrow); });
+    };
+    if (clear(middle))
+        return middle;
+    const double step = std::max(kArrowStep, (length - 2.0 * kArrowEndClearance) / kMaxArrowSpots);
+    std::optional<double> best;
+    double bestLength = -1.0;
+    const auto consider = [&](double runStart, double runEnd) {
+        const double runLength = runEnd - runStart;
+        const double centre = (runStart + runEnd) / 2.0;
+        if (!best || runLength > bestLength
+            || (runLength == bestLength && std::abs(centre - middle) < std::abs(*best - middle))) {
+            bestLength = runLength;
+            best = centre;
+        }
+    };
+    constexpr double kNoRun = -1.0;
+    double runStart = kNoRun;
+    double previous = kNoRun;
+    for (double at = kArrowEndClearance; at <= length - kArrowEndClearance; at += step) {
+        if (clear(at)) {
+            if (runStart == kNoRun)
+                runStart = at;
+        } else if (runStart != kNoRun) {
+            consider(runStart, previous);
+            runStart = kNoRun;
+        }
+        previous = at;
+    }
+    if (runStart != kNoRun)
+        consider(runStart, previous);
+    return best;
+}
+
 QPainterPath anglePath(QPointF start, QPointF end, bool vertical)
 {
     QPainterPath path(start);
@@ -105,6 +220,10 @@ PipeItem::PipeItem(PortItem* input, PortItem* output)
 
 PipeItem::~PipeItem()
 {
+    if (m_arrowPending) {
+        std::vector<PipeItem*>& pending = pendingArrows();
+        pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    }
     if (m_input) {
         m_input->detachPipe(this);
     }
@@ -188,19 +307,56 @@ void PipeItem::defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* en
 
 void PipeItem::draw_direction_pointer()
 {
+    const QPainterPath current = path();
+    setArrowAt(current.length() / 2.0);
+    // Whether nodes cover the middle is asked once per turn of the event loop, however often the
+    // path changed meanwhile: a load or a drag redraws a pipe many times, and each question
+    // searches the scene.
+    if (m_arrow.isEmpty() || !scene() || !QCoreApplication::instance() || m_arrowPending)
+        return;
+    m_arrowPending = true;
+    if (pendingArrows().empty())
+        QTimer::singleShot(0, &PipeItem::placePendingArrows);
+    pendingArrows().push_back(this);
+}
+
+void PipeItem::placePendingArrows()
+{
+    std::vector<PipeItem*> pipes;
+    pipes.swap(pendingArrows());
+    // The node bodies are read once per scene for the whole batch.
+    const QGraphicsScene* bodiesOf = nullptr;
+    QList<QRectF> bodies;
+    for (PipeItem* pipe : pipes) {
+        pipe->m_arrowPending = false;
+        const QGraphicsScene* owner = pipe->scene();
+        if (pipe->m_arrow.isEmpty() || !owner)
+            continue;
+        if (owner != bodiesOf) {
+            bodies = nodeBodies(*owner);
+            bodiesOf = owner;
+        }
+        pipe->setArrowAt(arrowPlace(pipe->path(), bodies));
+    }
+}
+
+void PipeItem::setArrowAt(std::optional<double> place)
+{
     // The arrow is part of the bounds.
     prepareGeometryChange();
     m_arrow.clear();
     m_arrowBounds = QRectF();
     const QPainterPath current = path();
-    if (!m_input || !m_output || current.length() < kArrowSize * 6) {
+    if (!m_input || !m_output || current.length() < kArrowSize * 6 || !place) {
+        update();
         return;
     }
-    const QPointF centre = current.pointAtPercent(0.5);
+    const double at = current.percentAtLength(*place);
+    const QPointF centre = current.pointAtPercent(at);
     // The path runs from output to input unless a custom painter drew it the other way.
     const bool forward = QLineF(current.pointAtPercent(0.0), m_output->sceneCenter()).length()
         <= QLineF(current.pointAtPercent(0.0), m_input->sceneCenter()).length();
-    double angle = qDegreesToRadians(-current.angleAtPercent(0.5));
+    double angle = qDegreesToRadians(-current.angleAtPercent(at));
     if (!forward) {
         angle += M_PI;
     }

@@ -7,8 +7,10 @@
 // a pipe being dragged calls it with (start port, none, cursor position).
 //
 // Styles: curved (default), straight and angled, following the layout direction (horizontal:
-// ports face left/right; vertical: up/down). A small arrow at the middle shows the direction of
-// the data flow.
+// ports face left/right; vertical: up/down). A small arrow shows the direction of the data flow:
+// at the middle, or, where a node's body covers the middle, at the free spot along the pipe
+// nearest to it (none when nodes cover the whole pipe), so that it never reads as an input of an
+// unrelated node. Pipes lie below every node (z -1 against the nodes' 1; backdrops -2).
 
 #include <QGraphicsPathItem>
 #include <QPen>
@@ -60,8 +62,15 @@ public:
     static void defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* endPort,
                                 std::optional<QPointF> cursorPos);
 
-    /// Recomputes the direction arrow from the current path.
+    /// Recomputes the direction arrow from the current path: at the middle at once; moved off
+    /// the nodes that cover it when the event loop next turns (see placePendingArrows).
     void draw_direction_pointer();
+    /// Moves the arrows of the pipes redrawn since the last call off the nodes covering them.
+    /// Runs by itself once the event loop turns after a redraw.
+    static void placePendingArrows();
+    /// The direction arrow (a triangle pointing downstream, scene coordinates); empty when none
+    /// is drawn.
+    const QPolygonF& direction_pointer() const { return m_arrow; }
 
     /// PipeLayoutEnum value.
     int pipe_layout() const { return m_layout; }
@@ -98,6 +107,8 @@ protected:
 
 private:
     const QPen& activePen() const;
+    /// Puts the arrow at that length along the path (none: no arrow).
+    void setArrowAt(std::optional<double> place);
 
     PortItem* m_input = nullptr;
     PortItem* m_output = nullptr;
@@ -111,6 +122,7 @@ private:
     bool m_highlighted = false;
     bool m_hovered = false;
     bool m_influenceHighlight = false;
+    bool m_arrowPending = false;
 };
 
 /// The pipe shown while the user drags a new connection from a port.

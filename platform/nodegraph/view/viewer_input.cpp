@@ -189,6 +189,14 @@ void NodeViewer::defaultMouseReleaseEvent(NodeViewer& viewer, QMouseEvent* event
     }
     viewer.nodePositions.clear();
     if (!moved.isEmpty()) {
+        // A node dropped onto another pipe's direction arrow moves the arrow off it (its own pipes
+        // were redrawn on the way).
+        for (const NodePosition& entry : moved) {
+            for (QGraphicsItem* item : viewer.scene()->items(entry.first->sceneBoundingRect(), Qt::IntersectsItemBoundingRect)) {
+                if (item->type() == PipeItem::Type && item->isVisible())
+                    static_cast<PipeItem*>(item)->draw_direction_pointer();
+            }
+        }
         Q_EMIT viewer.moved_nodes(moved);
     }
     if (rightClick) {

@@ -1,6 +1,9 @@
-// Pipes follow the chosen style, point the way data flows and know their ends.
+// Pipes follow the chosen style, point the way data flows (off other nodes' bodies), lie below the
+// nodes and know their ends.
 
 #include <QPainterPath>
+
+#include <cmath>
 
 #include "nodegraph/view/pipe_item.hpp"
 #include "view_fixture.hpp"
@@ -28,6 +31,81 @@ protected:
     Port* in = nullptr;
     PipeItem* pipe = nullptr;
 };
+
+// How far `point` is from the drawn path (sampled finely enough for a few scene units).
+double distanceToPath(const QPainterPath& path, const QPointF& point)
+{
+    double best = 1e9;
+    for (int i = 0; i <= 2000; ++i)
+        best = std::min(best, QLineF(path.pointAtPercent(i / 2000.0), point).length());
+    return best;
+}
+
+QPointF centreOf(const QPolygonF& arrow)
+{
+    return (arrow[0] + arrow[1] + arrow[2]) / 3.0;
+}
+
+// On a node's body or so close beside it (its ports) that it reads as the node's own.
+bool onAnyNode(const NodeGraph& graph, const QPolygonF& arrow)
+{
+    for (BaseNode* node : graph.all_nodes())
+        if (node->view()->sceneBoundingRect().adjusted(-10, -10, 10, 10).intersects(arrow.boundingRect()))
+            return true;
+    return false;
+}
+
+TEST_F(PipeTest, TheArrowMovesAlongThePipeOffNodesItRunsUnderAndPointsDownstream)
+{
+    viewer->set_pipe_style(PipeLayoutEnum::STRAIGHT);
+    BaseNode* left = make(SourceNode::nodeType(), QStringLiteral("left"), {0, 600});
+    BaseNode* right = make(SinkNode::nodeType(), QStringLiteral("right"), {1400, 600});
+    Port* from = left->get_output(QStringLiteral("out"));
+    Port* to = right->get_input(QStringLiteral("in"));
+    const QPointF a = from->view()->sceneCenter();
+    const QPointF b = to->view()->sceneCenter();
+    // An unrelated node right over the middle of where the pipe will run.
+    BaseNode* across = make(SinkNode::nodeType(), QStringLiteral("across"), {0, 0});
+    const QRectF size = across->view()->sceneBoundingRect();
+    across->set_pos((a.x() + b.x()) / 2.0 - size.width() / 2.0, a.y() - size.height() / 2.0);
+    from->connect_to(to);
+    PipeItem* long_ = to->view()->connected_pipes().first();
+    QApplication::processEvents(); // the arrow is placed once the event loop turns
+
+    const QPolygonF arrow = long_->direction_pointer();
+    ASSERT_EQ(arrow.size(), 3);
+    EXPECT_FALSE(onAnyNode(*graph, arrow)) << "the arrow sits on or beside a node";
+    EXPECT_LT(distanceToPath(long_->path(), centreOf(arrow)), 1.0) << "the arrow left its pipe";
+    EXPECT_GT(arrow[0].x(), centreOf(arrow).x()) << "the tip points downstream";
+    EXPECT_LT(long_->zValue(), across->view()->zValue()) << "pipes lie below the nodes";
+
+    // A node dragged onto the arrow pushes it off.
+    BaseNode* dropped = make(SinkNode::nodeType(), QStringLiteral("dropped"), {600, 1000});
+    viewer->fitInView(QRectF(-100, -100, 1800, 1400), Qt::KeepAspectRatio);
+    const QPointF oldArrow = centreOf(long_->direction_pointer());
+    const QPointF grip = dropped->view()->sceneBoundingRect().center();
+    drag(viewPos(grip), viewPos(oldArrow));
+    QApplication::processEvents();
+    ASSERT_TRUE(dropped->view()->sceneBoundingRect().contains(oldArrow)) << "the drop covers the old arrow";
+    ASSERT_EQ(long_->direction_pointer().size(), 3);
+    EXPECT_FALSE(onAnyNode(*graph, long_->direction_pointer()));
+    EXPECT_LT(distanceToPath(long_->path(), centreOf(long_->direction_pointer())), 1.0);
+
+    // A pipe that runs under a node all along has no arrow.
+    BaseNode* near = make(SinkNode::nodeType(), QStringLiteral("near"), {420, 600});
+    from->connect_to(near->get_input(QStringLiteral("many")));
+    PipeItem* short_ = near->get_input(QStringLiteral("many"))->view()->connected_pipes().first();
+    QApplication::processEvents();
+    ASSERT_EQ(short_->direction_pointer().size(), 3) << "uncovered, the short pipe has its arrow";
+    BaseNode* cover = make(SinkNode::nodeType(), QStringLiteral("a node wide enough to cover the whole short pipe"), {0, 0});
+    const QRectF coverRect = cover->view()->sceneBoundingRect();
+    const QRectF pipeRect = short_->path().boundingRect();
+    ASSERT_GT(coverRect.width(), pipeRect.width() + 20.0);
+    cover->set_pos(pipeRect.center().x() - coverRect.width() / 2.0, pipeRect.center().y() - coverRect.height() / 2.0);
+    short_->redraw();
+    QApplication::processEvents();
+    EXPECT_TRUE(short_->direction_pointer().isEmpty());
+}
 
 TEST_F(PipeTest, EachStyleRunsFromTheOutputCentreToTheInputCentre)
 {

@@ -1,6 +1,9 @@
 // Mouse gestures on the viewer end up as model edits: connections, moves and selection.
 
+#include <QGraphicsTextItem>
 #include <QUndoStack>
+
+#include <cmath>
 
 #include "nodegraph/view/pipe_item.hpp"
 #include "view_fixture.hpp"
@@ -157,6 +160,16 @@ TEST_F(ViewTest, MiddleDragPansWithoutZooming)
     EXPECT_NEAR(after.x() - before.x(), 100.0, 1.0);
     EXPECT_NEAR(after.y() - before.y(), 50.0, 1.0);
     EXPECT_DOUBLE_EQ(viewer->get_zoom(), 0.0);
+}
+
+TEST_F(ViewTest, TheModifierHintIsReadableOnTheCanvasBackground)
+{
+    const std::vector<QColor> backgrounds = {QColor(35, 35, 35), QColor(236, 236, 236), QColor(120, 140, 160)};
+    for (const QColor& background : backgrounds) {
+        viewer->set_background_color(background.red(), background.green(), background.blue());
+        const QColor text = viewer->cursorText()->defaultTextColor();
+        EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(background.rgb())), 100) << background.name().toStdString();
+    }
 }
 
 } // namespace
