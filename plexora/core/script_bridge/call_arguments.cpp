@@ -144,6 +144,14 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     std::vector<std::string> args;
     std::vector<std::string> keywords;
     bool keywordMode = false;
+    // A positional-only parameter left out stays out only at the end: one given after it keeps its
+    // place, and the ones left out before it go as None (as the node passes them).
+    std::size_t pendingNone = 0;
+    auto pushPositional = [&](std::string value) {
+        args.insert(args.end(), pendingNone, "None");
+        pendingNone = 0;
+        args.push_back(std::move(value));
+    };
     for (const std::string& name : ordered) {
         if (name == "**kwargs") {
             for (std::string& expr : kwargsPortCallExprs(nodeId, "**kwargs"))
@@ -152,8 +160,12 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
             continue;
         }
         if (name == "*args") {
-            for (std::string& expr : starArgsCallExprs(nodeId))
-                (expr.starts_with("**") ? keywords : args).push_back(std::move(expr));
+            for (std::string& expr : starArgsCallExprs(nodeId)) {
+                if (expr.starts_with("**"))
+                    keywords.push_back(std::move(expr));
+                else
+                    pushPositional(std::move(expr));
+            }
             keywordMode = true;
             continue;
         }
@@ -165,6 +177,8 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         const bool asDefault = meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()
             && sameLiteral(value, meta->defaultText);
         if ((value == "None" || asDefault) && !(value == "None" && nonePassed(name, meta))) {
+            if (meta && meta->kind == "positional_only" && meta->hasDefault)
+                ++pendingNone;
             if (!(meta && shouldPassAsKeyword(meta)))
                 keywordMode = true;
             continue;
@@ -178,7 +192,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
             continue;
         }
         if (name.starts_with("arg_")) {
-            args.push_back(value);
+            pushPositional(value);
             keywordMode = true;
             continue;
         }
@@ -190,7 +204,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
                 keywords.push_back(std::move(argument));
             keywordMode = true;
         } else {
-            args.push_back(value);
+            pushPositional(value);
         }
     }
     args.insert(args.end(), std::make_move_iterator(keywords.begin()), std::make_move_iterator(keywords.end()));

@@ -76,6 +76,10 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     ({"a": "1"}, "(a, b=0)", ["1"]),
     ({"a": "1", "b": "", "c": "3"}, "(a, b, c)", ["1", "c=3"]),
     ({"z": "", "a": "1"}, "(z, a, /)", ["1"]),
+    # An optional positional parameter left out before one that is given goes as None (where's x
+    # when only y is set), as the node passes it; at the end it stays out.
+    ({"condition": "0", "x": "", "y": "2"}, "(condition, x=None, y=None, /)", ["0", "None", "2"]),
+    ({"condition": "0", "x": "1", "y": ""}, "(condition, x=None, y=None, /)", ["0", "1"]),
     ({"kwarg_z": "1", "arg_1": "2", "x": "3", "**kwargs": "4"}, None, ["2", "x=3", "kwarg_z=1"]),
     ({"sigma": "1", "input_sigma": "2", "_hidden": "3", "label": "4", "input_switch": "True"}, None, ["sigma=1"]),
     ({"x=1,y": "2", "ok": "3"}, None, ["ok=3"]),
