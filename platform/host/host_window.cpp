@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -136,7 +137,8 @@ void HostWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q as such: the platform's standard Quit key is empty on some platforms (offscreen).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QMenu* themeMenu = view->addMenu(tr("&Theme"));
@@ -186,9 +188,19 @@ void HostWindow::applyTheme(const QString& theme)
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
+    // The other windows close first (an extension's editor may ask about unsaved work): one that
+    // stays open keeps the workbench open too, rather than running on behind a closed host.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && window->windowType() != Qt::Desktop)
+            others << window;
+    for (const QPointer<QWidget>& other : others) {
+        if (other && other->isVisible() && !other->close()) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        QApplication::closeAllWindows();
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "support/gil.hpp"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -100,6 +101,21 @@ public:
         return answer == QMessageBox::Yes ? Reply::Yes : Reply::No;
     }
 
+    SaveChoice askSave(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        parent);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        withGilReleased([&] { return box.exec(); });
+        const QAbstractButton* clicked = box.clickedButton();
+        if (clicked == box.button(QMessageBox::Save))
+            return SaveChoice::Save;
+        if (clicked == box.button(QMessageBox::Discard))
+            return SaveChoice::Discard;
+        return SaveChoice::Cancel;
+    }
+
     QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
         return runFileDialog(parent, caption, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
@@ -130,6 +146,10 @@ public:
     Reply ask(QWidget* parent, const QString& title, const QString& text, Reply defaultReply) override
     {
         return m_target.ask(parent, title, text, defaultReply);
+    }
+    SaveChoice askSave(QWidget* parent, const QString& title, const QString& text) override
+    {
+        return m_target.askSave(parent, title, text);
     }
     QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
     {
@@ -195,6 +215,11 @@ void critical(QWidget* parent, const QString& title, const QString& text)
 bool askYesNo(QWidget* parent, const QString& title, const QString& text, Reply defaultReply)
 {
     return handler().ask(parent, title, text, defaultReply) == Reply::Yes;
+}
+
+SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text)
+{
+    return handler().askSave(parent, title, text);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)

@@ -40,6 +40,13 @@ struct Message {
 /// The answer to a yes/no question.
 enum class Reply { Yes, No };
 
+/// The answer to the question about unsaved changes before they would be lost.
+enum class SaveChoice {
+    Save,    ///< save them, then go on
+    Discard, ///< go on without saving
+    Cancel,  ///< do nothing
+};
+
 /// What asks the user. Replace it with setHandler (tests do); the default shows Qt's dialogs.
 class Handler {
 public:
@@ -49,6 +56,9 @@ public:
     /// Asks with Yes and No buttons; `defaultReply` is the preselected button (Enter presses it).
     /// Closing the box without choosing counts as No.
     virtual Reply ask(QWidget* parent, const QString& title, const QString& text, Reply defaultReply) = 0;
+    /// Asks with Save, Discard and Cancel buttons; Save is preselected, and closing the box or
+    /// Escape counts as Cancel.
+    virtual SaveChoice askSave(QWidget* parent, const QString& title, const QString& text) = 0;
     /// Path of an existing file chosen by the user, or empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) = 0;
     /// Path to save to chosen by the user, or empty when cancelled.
@@ -85,6 +95,7 @@ void show(QWidget* parent, const Message& message);
 
 /// True when the user answered Yes.
 bool askYesNo(QWidget* parent, const QString& title, const QString& text, Reply defaultReply = Reply::No);
+SaveChoice askSaveChanges(QWidget* parent, const QString& title, const QString& text);
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& folder = {}, const QString& filter = {});
 QString saveFileName(QWidget* parent, const QString& caption, const QString& folder = {}, const QString& filter = {});

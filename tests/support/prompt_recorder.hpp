@@ -32,8 +32,17 @@ public:
         QString filter;
     };
 
+    struct SaveAsked {
+        QString title;
+        QString text;
+    };
+
     std::vector<Shown> shown;
     std::vector<Asked> asked;
+    /// Questions about unsaved changes, in order.
+    std::vector<SaveAsked> saveAsked;
+    /// Answers to those, used in order; Cancel (closing the box) when none is left.
+    std::deque<plexora::prompts::SaveChoice> saveChoices;
     std::vector<FileRequest> fileRequests;
     /// Answers to questions, used in order; the question's default when none is left.
     std::deque<plexora::prompts::Reply> replies;
@@ -58,6 +67,16 @@ public:
         const auto reply = replies.front();
         replies.pop_front();
         return reply;
+    }
+
+    plexora::prompts::SaveChoice askSave(QWidget*, const QString& title, const QString& text) override
+    {
+        saveAsked.push_back({title, text});
+        if (saveChoices.empty())
+            return plexora::prompts::SaveChoice::Cancel;
+        const auto choice = saveChoices.front();
+        saveChoices.pop_front();
+        return choice;
     }
 
     QString openFile(QWidget*, const QString& caption, const QString& folder, const QString& filter) override

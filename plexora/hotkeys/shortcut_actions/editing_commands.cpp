@@ -7,7 +7,6 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view_interface.hpp"
-#include "support/prompts.hpp"
 
 #include <QCoreApplication>
 #include <QUndoStack>
@@ -102,9 +101,10 @@ void redo(NodeGraph& graph)
 
 void quit_qt(NodeGraph& graph)
 {
-    if (!graph.undo_stack()->isClean()
-        && !prompts::askYesNo(viewerWindow(graph), QStringLiteral("Quit"),
-                              QStringLiteral("The graph has changes that are not saved. Quit anyway?"))) {
+    // The editor window goes first: closing it settles unsaved changes, and a window kept open
+    // keeps the program running. Quitting then closes the other windows, the host's too.
+    QWidget* window = viewerWindow(graph);
+    if (window && !window->close()) {
         showStatus(graph, QStringLiteral("Quit cancelled"));
         return;
     }

@@ -22,7 +22,8 @@ void undo(nodegraph::NodeGraph& graph);
 void redo(nodegraph::NodeGraph& graph);
 
 // Clipboard, deletion and connections.
-/// Leaves the application; asks first while the graph has changes not saved to its session.
+/// Closes the graph's window, which settles unsaved changes first (the editor window asks Save /
+/// Discard / Cancel), then leaves the application; nothing happens when the window stays open.
 void quit_qt(nodegraph::NodeGraph& graph);
 void clear_undo(nodegraph::NodeGraph& graph);
 void copy_nodes(nodegraph::NodeGraph& graph);

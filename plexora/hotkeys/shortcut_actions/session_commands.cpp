@@ -3,6 +3,11 @@
 #include "hotkeys/shortcut_actions/shortcut_actions.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "support/prompts.hpp"
+#include "support/unsaved_changes.hpp"
+
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -10,9 +15,24 @@ namespace plexora::hotkeys {
 
 using nodegraph::NodeGraph;
 
+namespace {
+
+QWidget* sessionWindow(NodeGraph& graph)
+{
+    nodegraph::NodeViewer* viewer = graph.viewer();
+    return viewer ? viewer->window() : nullptr;
+}
+
+} // namespace
+
 void open_session(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Opening session..."));
+    if (!prompts::settleUnsavedChanges(graph, sessionWindow(graph), QStringLiteral("Open Session"),
+                                       QStringLiteral("opening another session"))) {
+        showStatus(graph, QStringLiteral("Open session cancelled"));
+        return;
+    }
     const QString path = graph.load_dialog(graph.current_session());
     if (path.isEmpty()) {
         showStatus(graph, QStringLiteral("Open session cancelled"));
@@ -83,7 +103,12 @@ void save_session_as(NodeGraph& graph)
 void clear_session(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Clearing session..."));
-    if (!graph.question_dialog(QStringLiteral("Clear Current Session?"), QStringLiteral("Clear Session"))) {
+    // Unsaved changes get the one question about them; a saved graph the plain confirmation.
+    const bool goOn = graph.undo_stack()->isClean()
+                          ? graph.question_dialog(QStringLiteral("Clear Current Session?"), QStringLiteral("Clear Session"))
+                          : prompts::settleUnsavedChanges(graph, sessionWindow(graph), QStringLiteral("Clear Session"),
+                                                          QStringLiteral("clearing the graph"));
+    if (!goOn) {
         showStatus(graph, QStringLiteral("Clear session cancelled"));
         return;
     }

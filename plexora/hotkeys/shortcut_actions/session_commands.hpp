@@ -1,7 +1,9 @@
 #pragma once
 // Session file commands: open, import, save (to the current file, else as a new one), save as and
-// clear after a question. File choices go through the graph's own dialogs; a cancelled dialog or a
-// declined question is reported and changes nothing. Errors of the framework reach the caller.
+// clear after a question. Open and clear first settle unsaved changes (Save / Discard / Cancel,
+// support/unsaved_changes.hpp); clearing a saved graph asks a plain confirmation instead. File
+// choices go through the graph's own dialogs; a cancelled dialog or a declined question is
+// reported and changes nothing. Errors of the framework reach the caller.
 
 namespace nodegraph {
 class NodeGraph;

@@ -16,6 +16,7 @@
 #include "core/theming/theme_styles.hpp"
 #include "core/theming/theming.hpp"
 #include "support/graph_prompts.hpp"
+#include "support/unsaved_changes.hpp"
 #include "support/guard.hpp"
 #include "support/log.hpp"
 #include "support/py_convert.hpp"
@@ -26,6 +27,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
@@ -120,6 +122,22 @@ Plexora::~Plexora()
         m_autoWrapperManager.reset();
         m_py.reset();
     }
+}
+
+void Plexora::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = true;
+    guarded("Plexora.closeEvent", [&] {
+        mayClose = !m_graph
+                   || prompts::settleUnsavedChanges(*m_graph, this, QStringLiteral("Close Plexora"),
+                                                    QStringLiteral("closing the editor"));
+    });
+    if (!mayClose) {
+        statusBar()->showMessage(QStringLiteral("Close cancelled"));
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 py::handle Plexora::appContext() const

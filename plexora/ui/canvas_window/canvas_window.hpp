@@ -273,6 +273,10 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    /// Closing the window (its close button, the canvas's Quit, the host's Quit) settles unsaved
+    /// changes first (Save / Discard / Cancel); Cancel, a cancelled save dialog or a failed save
+    /// keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // construction and layout

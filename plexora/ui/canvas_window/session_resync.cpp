@@ -18,6 +18,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -143,10 +144,16 @@ void Plexora::fitAllNodesInView()
 
 void Plexora::onSessionChanged()
 {
+    // A load starts from an empty undo history (an import adds its one step): what the passes
+    // below write into nodes (a slider re-showing its value, say) belongs to the load, not to an
+    // edit, so a just-opened session has nothing to undo and no unsaved changes.
+    const bool opened = m_graph->undo_stack()->count() == 0;
     m_influence->clear();
     decorateAllCanvasNodes(*m_graph);
     explainPlaceholderNodes();
     resyncNodesAfterSessionLoad(*m_graph);
+    if (opened)
+        m_graph->clear_undo_stack();
     onGraphChanged(nullptr);
     const auto fit = [this] { guarded("Plexora._fit_all_nodes_in_view", [this] { fitAllNodesInView(); }); };
     QTimer::singleShot(kFirstFitDelayMs, this, fit);

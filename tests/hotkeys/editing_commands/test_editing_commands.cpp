@@ -162,24 +162,28 @@ TEST_F(CommandsTest, ClearUndoAsksWithTitleAndQuestionTheRightWayRound)
     EXPECT_EQ(graph->undo_stack()->count(), 0);
 }
 
-TEST_F(CommandsTest, QuitAsksWhileTheGraphHasUnsavedChanges)
+// Quit closes the graph's window first; a window that stays open (its owner settles unsaved
+// changes there and was answered Cancel) keeps the program running.
+TEST_F(CommandsTest, QuitClosesTheGraphsWindowFirstAndStopsWhenItStaysOpen)
 {
-    // Saving and loading leave the graph without unsaved changes; an edit makes some.
-    QTemporaryDir folder;
-    add();
-    EXPECT_FALSE(graph->undo_stack()->isClean());
-    graph->save_session(folder.filePath(QStringLiteral("a.json")));
-    EXPECT_TRUE(graph->undo_stack()->isClean());
-    add();
-    graph->load_session(folder.filePath(QStringLiteral("a.json")));
-    EXPECT_TRUE(graph->undo_stack()->isClean());
-
-    add();
-    prompts.replies = {Reply::No};
+    struct KeepOpen : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Close)
+                return false;
+            event->ignore();
+            return true;
+        }
+    } keepOpen;
+    window.installEventFilter(&keepOpen);
     hk::quit_qt(*graph);
-    ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0].defaultReply, Reply::No);
     EXPECT_EQ(status(), QStringLiteral("Quit cancelled"));
+    EXPECT_TRUE(window.isVisible());
+
+    window.removeEventFilter(&keepOpen);
+    hk::quit_qt(*graph);
+    EXPECT_EQ(status(), QStringLiteral("Quitting application..."));
+    EXPECT_FALSE(window.isVisible());
 }
 
 struct LookCase {

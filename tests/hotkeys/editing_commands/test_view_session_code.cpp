@@ -24,6 +24,7 @@
 namespace hk = plexora::hotkeys;
 using commands_test::CommandsTest;
 using plexora::prompts::Reply;
+using plexora::prompts::SaveChoice;
 
 namespace {
 
@@ -99,6 +100,65 @@ TEST_F(SessionCommandsTest, SaveOpenImportAndClearRoundTrip)
     hk::import_session(*graph);
     EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
     EXPECT_EQ(graph->all_nodes().size(), 6u);
+}
+
+// Open and Clear on a graph with unsaved changes ask Save / Discard / Cancel first. Save asks for a
+// file (the graph has none yet) and writes it; a cancelled file dialog or a failed write is a Cancel.
+struct SettleCase {
+    const char* name;
+    SaveChoice choice;
+    const char* saveTo;  ///< the save dialog's answer ("" cancels it); unused unless Save
+    bool goesOn;         ///< the open or clear happens
+    bool failureShown;   ///< an error box says the save failed
+};
+
+TEST_F(SessionCommandsTest, OpenAndClearSettleUnsavedChangesFirst)
+{
+    const SettleCase cases[] = {
+        {"cancel", SaveChoice::Cancel, "", false, false},
+        {"discard", SaveChoice::Discard, "", true, false},
+        {"save", SaveChoice::Save, "mine.json", true, false},
+        {"save dialog cancelled", SaveChoice::Save, "", false, false},
+        {"save fails", SaveChoice::Save, "no/such/folder/mine.json", false, true},
+    };
+    add();
+    graph->save_session(path("other.json")); // one node: what Open loads
+    const std::pair<void (*)(nodegraph::NodeGraph&), QString> commands[] = {
+        {hk::open_session, QStringLiteral("Open Session")},
+        {hk::clear_session, QStringLiteral("Clear Session")},
+    };
+    for (const auto& [command, title] : commands) {
+        for (const SettleCase& row : cases) {
+            SCOPED_TRACE(title.toStdString() + ": " + row.name);
+            graph->clear_session();
+            chain(2);
+            ASSERT_FALSE(graph->undo_stack()->isClean());
+            QFile::remove(path("mine.json"));
+            prompts = {};
+            prompts.saveChoices = {row.choice};
+            if (row.choice == SaveChoice::Save)
+                prompts.paths.push_back(QString::fromLatin1(row.saveTo).isEmpty() ? QString() : path(row.saveTo));
+            prompts.paths.push_back(path("other.json"));
+
+            command(*graph);
+
+            ASSERT_EQ(prompts.saveAsked.size(), 1u);
+            EXPECT_EQ(prompts.saveAsked[0].title, title);
+            EXPECT_TRUE(prompts.saveAsked[0].text.startsWith(QStringLiteral("The graph has changes that are not saved.")));
+            EXPECT_TRUE(prompts.asked.empty()) << "no second question";
+            const std::size_t expectedNodes = !row.goesOn ? 2u : command == hk::open_session ? 1u : 0u;
+            EXPECT_EQ(graph->all_nodes().size(), expectedNodes);
+            const bool saved = row.choice == SaveChoice::Save && row.goesOn;
+            EXPECT_EQ(QFile::exists(path("mine.json")), saved);
+            if (saved) {
+                EXPECT_EQ(readText(path("mine.json")).count(QStringLiteral("\"type_\"")), 2);
+            }
+            EXPECT_EQ(prompts.titles(), row.failureShown ? QStringList{QStringLiteral("Save Failed")} : QStringList());
+            if (!row.goesOn) {
+                EXPECT_TRUE(status().endsWith(QStringLiteral("cancelled"))) << status().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(SessionCommandsTest, AFailedLoadSaysSoInTheStatusBar)

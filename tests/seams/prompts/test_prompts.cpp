@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 using namespace plexora::prompts;
 using plexora::testing::PromptRecorder;
@@ -98,4 +105,36 @@ TEST(Prompts, TheNodeGraphAsksThroughTheSameHandler)
     EXPECT_EQ(recorder.titles(), QStringList({"Info"}));
     EXPECT_EQ(recorder.fileRequests.size(), 2u);
     nodegraph::setDialogProvider(nullptr);
+}
+
+// The real box of the default handler: Save, Discard and Cancel clicked, Escape and the box closed.
+TEST(Prompts, TheUnsavedChangesBoxAnswersWithTheButtonTheUserPressed)
+{
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        SaveChoice expected;
+    } rows[] = {
+        {"Save", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Save), Qt::LeftButton); }, SaveChoice::Save},
+        {"Discard", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Discard), Qt::LeftButton); },
+         SaveChoice::Discard},
+        {"Cancel", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Cancel), Qt::LeftButton); },
+         SaveChoice::Cancel},
+        {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, SaveChoice::Save},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, SaveChoice::Cancel},
+        {"closed", [](QMessageBox& box) { box.close(); }, SaveChoice::Cancel},
+    };
+    QWidget parent;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->windowTitle() + "|" + box->text();
+            row.answer(*box);
+        });
+        EXPECT_EQ(askSaveChanges(&parent, QStringLiteral("Quit"), QStringLiteral("Save first?")), row.expected);
+        EXPECT_EQ(seen, QStringLiteral("Quit|Save first?"));
+    }
 }

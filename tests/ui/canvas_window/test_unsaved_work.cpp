@@ -1,0 +1,195 @@
+// Nothing replaces, clears or closes a graph with unsaved changes without asking Save / Discard /
+// Cancel: Ctrl+O and Graph > Open..., Graph > Clear Session..., the window's close, and the host's
+// Ctrl+Q, each driven as a user does. A session just opened has nothing unsaved and nothing to
+// undo.
+
+#include "window_fixture.hpp"
+
+#include "tests/support/prompt_recorder.hpp"
+
+#include "host/host_python.hpp"
+#include "host/host_window.hpp"
+
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QUndoStack>
+
+namespace window_test {
+namespace {
+
+using plexora::prompts::SaveChoice;
+using plexora::testing::PromptRecorder;
+
+class UnsavedWorkTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        folder = std::make_unique<QTemporaryDir>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        host.reset();
+        WindowTest::TearDown();
+    }
+
+    void openWindow(py::object context = py::none())
+    {
+        window = makeWindow(context);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->graph()->viewer()->setFocus();
+    }
+
+    QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
+    nodegraph::NodeGraph& graph() const { return *window->graph(); }
+    QUndoStack& undo() const { return *window->graph()->undo_stack(); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    void key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(target, key, modifiers);
+        pump(150); // a load's deferred steps come within 120 ms
+    }
+    /// A user's edit: a node added as the canvas adds it, with its undo step.
+    void edit() { graph().create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(300, 0)); }
+    QAction* graphMenuAction(const QString& text) const
+    {
+        for (QAction* action : window->graphMenu()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    std::unique_ptr<QTemporaryDir> folder;
+    PromptRecorder prompts;
+    plexora::prompts::ScopedHandler promptScope{prompts};
+    std::unique_ptr<orvane::HostWindow> host;
+    std::unique_ptr<Plexora> window;
+};
+
+TEST_F(UnsavedWorkTest, OpenAsksFirstAndAnOpenedSessionHasNothingUnsavedOrToUndo)
+{
+    openWindow();
+    // A slider re-shows its value when loaded: the step that used to count as an edit.
+    graph().create_node(QStringLiteral("basic.floatslider.FloatSlider"), {}, false, QPointF(0, 0));
+    graph().save_session(path("slider.json"));
+    graph().clear_session();
+    edit();
+    ASSERT_FALSE(undo().isClean());
+
+    prompts.saveChoices = {SaveChoice::Cancel};
+    prompts.paths = {path("slider.json")};
+    key(graph().viewer(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(prompts.saveAsked.size(), 1u);
+    EXPECT_EQ(prompts.saveAsked[0].title, QStringLiteral("Open Session"));
+    EXPECT_TRUE(prompts.fileRequests.empty()) << "Cancel opens no file dialog";
+    EXPECT_EQ(graph().all_nodes().size(), 1u);
+    EXPECT_EQ(graph().all_nodes()[0]->type_(), QStringLiteral("basic.print.Print"));
+    EXPECT_EQ(status(), QStringLiteral("Open session cancelled"));
+
+    prompts.saveChoices = {SaveChoice::Discard};
+    key(graph().viewer(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(prompts.saveAsked.size(), 2u);
+    ASSERT_EQ(graph().all_nodes().size(), 1u);
+    EXPECT_EQ(graph().all_nodes()[0]->type_(), QStringLiteral("basic.floatslider.FloatSlider"));
+    EXPECT_TRUE(undo().isClean());
+    EXPECT_EQ(undo().count(), 0) << undo().text(0).toStdString();
+    key(graph().viewer(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(status(), QStringLiteral("Nothing to undo"));
+
+    // Opened and unchanged: Graph > Open... asks nothing before its file dialog.
+    prompts.paths = {path("slider.json")};
+    QAction* open = graphMenuAction(QStringLiteral("Open..."));
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    pump(150);
+    EXPECT_EQ(prompts.saveAsked.size(), 2u);
+    EXPECT_EQ(prompts.fileRequests.size(), 2u);
+    EXPECT_EQ(status(), QStringLiteral("Session loaded successfully"));
+}
+
+TEST_F(UnsavedWorkTest, ClearSavesToTheSessionFileWhenAskedAndThenClears)
+{
+    openWindow();
+    edit();
+    graph().save_session(path("mine.json"));
+    edit();
+    QAction* clear = graphMenuAction(QStringLiteral("Clear Session..."));
+    ASSERT_NE(clear, nullptr);
+
+    prompts.saveChoices = {SaveChoice::Save};
+    clear->trigger();
+    pump();
+    ASSERT_EQ(prompts.saveAsked.size(), 1u);
+    EXPECT_EQ(prompts.saveAsked[0].title, QStringLiteral("Clear Session"));
+    EXPECT_TRUE(prompts.asked.empty()) << "no second question after the first";
+    EXPECT_TRUE(graph().all_nodes().empty());
+    EXPECT_EQ(status(), QStringLiteral("Session cleared"));
+    QFile saved(path("mine.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\"type_\""), 2) << "both nodes were saved before the clear";
+}
+
+TEST_F(UnsavedWorkTest, TheCloseButtonAsksAndCancelOrAFailedSaveKeepsTheWindow)
+{
+    openWindow();
+    edit();
+    const struct {
+        SaveChoice choice;
+        QString saveTo;
+        bool closes;
+    } rows[] = {
+        {SaveChoice::Cancel, {}, false},
+        {SaveChoice::Save, {}, false},                          // the save dialog cancelled
+        {SaveChoice::Save, path("none/such/dir/x.json"), false}, // the save fails
+        {SaveChoice::Discard, {}, true},
+    };
+    for (const auto& row : rows) {
+        prompts.saveChoices = {row.choice};
+        prompts.paths = {row.saveTo};
+        EXPECT_EQ(window->close(), row.closes);
+        EXPECT_EQ(window->isVisible(), !row.closes);
+    }
+    EXPECT_EQ(prompts.saveAsked.size(), 4u);
+    EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Save Failed")});
+    EXPECT_EQ(graph().all_nodes().size(), 1u);
+}
+
+TEST_F(UnsavedWorkTest, TheHostsQuitKeyAsksAndCancelKeepsEverythingOpen)
+{
+    orvane::installHostPython();
+    orvane::installQtShim();
+    host = std::make_unique<orvane::HostWindow>(folder->path());
+    host->show();
+    openWindow(py::cast(host->context(), py::return_value_policy::reference));
+    edit();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+
+    prompts.saveChoices = {SaveChoice::Cancel};
+    key(host.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(prompts.saveAsked.size(), 1u);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    prompts.saveChoices = {SaveChoice::Save};
+    prompts.paths = {path("kept.json")};
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    key(host.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(prompts.saveAsked.size(), 2u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_TRUE(QFile::exists(path("kept.json")));
+}
+
+} // namespace
+} // namespace window_test
