@@ -123,10 +123,13 @@ void ExtensionEntry::unload()
         return;
     {
         py::gil_scoped_acquire gil;
+        // The program is ending: a user's Quit has settled the editor's unsaved work by closing
+        // it already, and a script's run (--run --quit) ends without a question, so the window
+        // is only hidden here; closing it would ask again.
         try {
-            callIfPresent(m_window.get(), "close");
+            callIfPresent(m_window.get(), "hide");
         } catch (py::error_already_set& error) {
-            plexora::log::warning(std::string("Closing the Plexora window: ") + error.what());
+            plexora::log::warning(std::string("Hiding the Plexora window: ") + error.what());
         }
         // The console's name must not keep the window past its host.
         if (Kernelboard* console = m_host->console()) {

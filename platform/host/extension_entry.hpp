@@ -45,7 +45,8 @@ public:
     QString stateText() const { return m_stateText; }
     /// Brings the editor window forward (loads it first when it is not running yet).
     void showWindow();
-    /// Drops the editor window (closing it first); called before the interpreter goes.
+    /// Drops the editor window (hiding it first: the program is ending, and unsaved work was
+    /// settled by the Quit that ended it); called before the interpreter goes.
     void unload();
     /// The editor window's Python object; None when it is not running. Needs the GIL.
     pybind11::object window() const { return m_window.get(); }
