@@ -32,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
+#include <QUndoStack>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -458,6 +459,8 @@ TEST_F(DialogLookTest, EveryDialogAndSmallWindowIsReadableInBothThemes)
         window->onManagePackages();
         EXPECT_TRUE(detailsShown);
 
+        // With nothing unsaved, Open goes straight to its file dialog (else it asks about the changes first).
+        window->graph()->undo_stack()->setClean();
         checkFileDialog(QStringLiteral("open_session"), QStringLiteral("open_session"));
         checkFileDialog(QStringLiteral("save_session_as"), QStringLiteral("save_session"));
         checkFileDialog(QStringLiteral("export_graph_to_code"), QStringLiteral("export_code"));
