@@ -215,6 +215,9 @@ public:
     PropertyValue serialize_session();
     void save_session(const QString& path);
     /// Replaces the graph; on any error raises SessionError and leaves the graph as it was.
+    /// Returns with the graph complete. A long load shows its progress over the view and keeps
+    /// the window painted, running no events meanwhile; a load asked for while other work with
+    /// progress runs (WorkProgress) is refused with SessionError.
     void load_session(const QString& path);
     /// Adds the file's nodes (ids kept unless taken); raises SessionError, graph unchanged.
     void import_session(const QString& path);
@@ -273,7 +276,9 @@ public:
 
 private:
     /// Adds decoded nodes (fresh ids, or stored ones where free) and their pipes; returns them.
-    std::vector<BaseNode*> adoptSession(struct DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset);
+    /// `progress`, when given, counts each node added.
+    std::vector<BaseNode*> adoptSession(struct DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset,
+                                        class WorkProgress* progress = nullptr);
     void applyGraphSettings(const PropertyValue& settings);
     PropertyValue graphSettings() const;
 

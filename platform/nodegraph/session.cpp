@@ -4,6 +4,7 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/detail/session_codec.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/progress/work_progress.hpp"
 
 #include "common/log.hpp"
 
@@ -104,12 +105,19 @@ void NodeGraph::save_session(const QString& path)
 
 void NodeGraph::load_session(const QString& path)
 {
+    if (WorkProgress::running())
+        throw SessionError("cannot load '" + path.toStdString() + "' while other work is under way; try again when it has ended");
     try {
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
-        DecodedSession decoded = decodeSession(session, m_factory);
+        const auto nodes = session.is_object() ? session.find("nodes") : session.end();
+        const int count = nodes != session.end() && nodes->is_structured() ? static_cast<int>(nodes->size()) : 0;
+        // Each node is counted twice, when it is made and when it is added: half a step each.
+        WorkProgress progress(widget(), QStringLiteral("Loading session"), count);
+        int halfSteps = 0;
+        DecodedSession decoded = decodeSession(session, m_factory, [&] { progress.setDone(++halfSteps / 2); });
         clear_session();
         applyGraphSettings(decoded.graph);
-        adoptSession(decoded, false, false, {});
+        adoptSession(decoded, false, false, {}, &progress);
     } catch (const SessionError& error) {
         failNamingFile(error, path);
     }
@@ -206,11 +214,13 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     if (pending.empty())
         return {};
 
+    WorkProgress progress(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
     AdoptedNodes adopted;
     adopted.recorded = true;
     begin_undo(QStringLiteral("Restore Nodes"));
     try {
         for (Restorable& entry : pending) {
+            progress.advance();
             const QString id = entry.placeholder->id();
             const QPointF pos = entry.placeholder->pos();
             const bool wasSelected = entry.placeholder->selected();
@@ -258,8 +268,11 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     return adopted.nodes;
 }
 
-std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset)
+std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset,
+                                               WorkProgress* progress)
 {
+    const int decodedDone = progress ? progress->done() : 0;
+    int added = 0;
     std::map<QString, BaseNode*> byStoredId;
     AdoptedNodes adopted;
     adopted.recorded = push_undo;
@@ -272,6 +285,8 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
         }
         const QPointF pos = node->pos() + offset;
         BaseNode* raw = add_node(std::move(node), AddNodeOptions{pos, false, push_undo, true});
+        if (progress)
+            progress->setDone(decodedDone + (++added + 1) / 2);
         if (!raw)
             continue;
         byStoredId[storedId] = raw;
@@ -290,6 +305,8 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
             continue;
         }
         outPort->connect_to(inPort, push_undo);
+        if (progress)
+            progress->advance(0);
     }
     if (!adopted.nodes.empty())
         nodes_adopted.send(adopted);

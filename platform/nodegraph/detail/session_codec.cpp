@@ -352,7 +352,8 @@ PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes)
     return connections;
 }
 
-DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory)
+DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory,
+                             const std::function<void()>& nodeDecoded)
 {
     if (!session.is_object())
         fail("a session must be a mapping");
@@ -369,6 +370,8 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
         for (auto it = nodes->begin(); it != nodes->end(); ++it) {
             if (auto node = decodeNodeRecord(QString::fromStdString(it.key()), it.value(), factory))
                 decoded.nodes.push_back(std::move(node));
+            if (nodeDecoded)
+                nodeDecoded();
         }
     } else if (nodes != session.end() && nodes->is_array()) {
         for (std::size_t i = 0; i < nodes->size(); ++i) {
@@ -377,6 +380,8 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
                 fail("node record " + std::to_string(i) + " has no id");
             if (auto node = decodeNodeRecord(QString::fromStdString(record["id"].get<std::string>()), record, factory))
                 decoded.nodes.push_back(std::move(node));
+            if (nodeDecoded)
+                nodeDecoded();
         }
     } else if (nodes != session.end() && !nodes->is_null()) {
         fail("the session's \"nodes\" are neither a mapping nor a list");

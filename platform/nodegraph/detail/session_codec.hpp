@@ -16,6 +16,7 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/property_value.hpp"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,9 @@ bool nestingExceeds(const PropertyValue& value, std::size_t limit);
 /// fail halfway. A node whose type is not registered, or whose class fails to make it, becomes
 /// a PlaceholderNode that keeps its record and has the ports its stored pipes name (with a
 /// warning); pipes to node ids the session does not hold are skipped when adopting.
-DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory);
+/// `nodeDecoded`, when given, is called after each node record is read (progress).
+DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory,
+                             const std::function<void()>& nodeDecoded = {});
 
 /// One node record as decodeSession reads it (a placeholder for a type that cannot be made);
 /// raises SessionError for a damaged record.
