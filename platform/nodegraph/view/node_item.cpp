@@ -1,5 +1,12 @@
 #include "nodegraph/view/node_item.hpp"
 
+#include <QLayout>
+#include <algorithm>
+
+#include <QSignalBlocker>
+
+#include <QLineEdit>
+
 #include <QFont>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -10,6 +17,8 @@
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 
 namespace nodegraph {
 
@@ -307,6 +316,9 @@ bool NodeItem::endBuild()
             deferred.append(widget);
     }
     for (NodeBaseWidget* widget : deferred) {
+        // Sized already, by whoever fitted it while the node was built.
+        if (widget->hasMeasuredSize())
+            continue;
         const QString key = get_widget(widget->get_name()) == widget ? measureKey(*widget) : QString();
         const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
         if (measured != measuredSizes().constEnd())
@@ -328,6 +340,44 @@ bool NodeItem::endBuild()
         measuredSizes().insert(key, widget->size());
     }
     return laidOut;
+}
+
+void NodeItem::refitWidget(NodeLineEdit& widget)
+{
+    QLineEdit* edit = widget.lineEdit();
+    if (m_building || !edit || edit->text() == widget.fittedText())
+        return;
+    const QString text = edit->text();
+    const QSizeF before = widget.size();
+    const QString key = measureKey(widget);
+    const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
+    if (!widget.isEmbedded() && measured != measuredSizes().constEnd()) {
+        widget.takeMeasuredSize(*measured);
+    } else {
+        widget.embed();
+        // The width the frame asks for with the fitted text and with the new one, in the same
+        // style; the input's hint follows its text, which Qt's cached layout does not know.
+        QWidget* frame = widget.groupBox();
+        auto widthHint = [edit, frame] {
+            edit->updateGeometry();
+            frame->layout()->invalidate();
+            // As adjustSize sizes it: never below the frame's minimum.
+            return std::max(frame->sizeHint().width(), frame->minimumWidth());
+        };
+        int fittedWidth = 0;
+        {
+            const QSignalBlocker blocker(edit);
+            edit->setText(widget.fittedText());
+            fittedWidth = widthHint();
+            edit->setText(text);
+        }
+        const int grow = widthHint() - fittedWidth;
+        if (grow != 0)
+            widget.resize(before.width() + grow, before.height());
+    }
+    widget.setFittedText(text);
+    if (widget.size() != before)
+        draw_node();
 }
 
 QString NodeItem::measureKey(const NodeBaseWidget& widget) const

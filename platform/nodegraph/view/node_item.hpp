@@ -27,6 +27,7 @@ class QGraphicsSimpleTextItem;
 namespace nodegraph {
 
 class NodeBaseWidget;
+class NodeLineEdit;
 class PortItem;
 
 class NodeItem : public AbstractNodeItem {
@@ -110,6 +111,15 @@ public:
     /// laid the item out); then the sizes of its embedded widgets are noted for the next ones.
     bool endBuild();
     bool building() const { return m_building; }
+    /// Fits a single-line input again after its text changed (it is as wide as its text): it
+    /// takes the size an identical input was measured at, or it is embedded and its width
+    /// changes by as much as its frame's width hint does between the text it was fitted to and
+    /// the new one, so it ends as wide as a node built with the new text; the node is laid out
+    /// again when the size changed. Nothing happens while the node is built.
+    void refitWidget(NodeLineEdit& widget);
+    /// The key under which a widget's measured size is kept: the node's type, the widget's name
+    /// and what else decides its size (NodeBaseWidget::sizeKey); empty when its kind has none.
+    QString measureKey(const NodeBaseWidget& widget) const;
     /// The per-item draw_node slot; its default calls `hooks().drawNode`.
     HookSlot<void(NodeItem&)>& drawNodeHook() { return m_drawNodeHook; }
     /// LayoutDirectionEnum value.
@@ -163,8 +173,6 @@ private:
                       bool locked);
     void deletePort(PortItem* port);
     QList<QSizeF> widgetSizes() const;
-    /// The key under which a widget's measured size is kept; empty when its kind has none.
-    QString measureKey(const NodeBaseWidget& widget) const;
 
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;

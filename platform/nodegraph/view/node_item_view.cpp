@@ -10,6 +10,7 @@
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 #include "nodegraph/widgets/node_button.hpp"
 #include "nodegraph/widgets/node_check_box.hpp"
 #include "nodegraph/widgets/node_combo_box.hpp"
@@ -113,8 +114,13 @@ void NodeItemView::propertyChanged(const QString& name, const PropertyValue& val
     } else if (NodeBaseWidget* widget = item.get_widget(name)) {
         // The value came from the model: show it without announcing it back.
         const QSignalBlocker blocker(widget);
-        plexora::guarded("NodeItemView::propertyChanged",
-                         [widget, &value] { widget->set_value(toVariant(value)); });
+        plexora::guarded("NodeItemView::propertyChanged", [widget, &value, &item] {
+            widget->set_value(toVariant(value));
+            // A single-line input is as wide as its text, after an edit too (typed, from the
+            // Properties panel, a script or undo).
+            if (auto* line = qobject_cast<NodeLineEdit*>(widget))
+                item.refitWidget(*line);
+        });
     }
 }
 

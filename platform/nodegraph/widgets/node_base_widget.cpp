@@ -64,6 +64,8 @@ void NodeBaseWidget::takeMeasuredSize(const QSizeF& size)
         return;
     m_measuredSize = true;
     m_sizingDeferred = true;
+    // Hints cached while the widget held its earlier size would bound the new one.
+    QGraphicsLayoutItem::updateGeometry();
     resize(size);
     m_sizingDeferred = false;
     // Forget the hints the resize read: from now on they are the size just taken (the base's

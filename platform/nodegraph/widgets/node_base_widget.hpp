@@ -64,6 +64,8 @@ public:
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
     /// embedded widget was measured at.
     void takeMeasuredSize(const QSizeF& size);
+    /// Whether the widget, deferred, was given a measured size (takeMeasuredSize).
+    bool hasMeasuredSize() const { return m_measuredSize; }
 
     /// What, besides its node's type and its name, decides this widget's size: its kind, label
     /// and shown texts. Empty (the default) for kinds that cannot tell, which are always embedded.

@@ -17,6 +17,8 @@ NodeLineEdit::NodeLineEdit(QGraphicsItem* parent, const QString& name, const QSt
     : NodeBaseWidget(parent, name, label)
 {
     hooks().build(*this, Args{text, placeholder_text});
+    if (const QLineEdit* edit = lineEdit())
+        m_fittedText = edit->text();
 }
 
 QLineEdit* NodeLineEdit::lineEdit() const

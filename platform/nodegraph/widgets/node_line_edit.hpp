@@ -27,7 +27,15 @@ public:
 
     QLineEdit* lineEdit() const;
 
+    /// The text the widget's size was last fitted to (its text when built, then after each
+    /// refit: NodeItem::refitWidget).
+    QString fittedText() const { return m_fittedText; }
+    void setFittedText(const QString& text) { m_fittedText = text; }
+
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
+
+private:
+    QString m_fittedText;
 };
 
 } // namespace nodegraph

@@ -15,6 +15,7 @@
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_button.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QGraphicsPixmapItem>
 #include <QLineEdit>
@@ -92,9 +93,10 @@ void CallableBlock::buildSwitch()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    auto* widget = new nodegraph::NodeBaseWidget(item, QStringLiteral("input_switch"), QString());
+    auto* widget = new ButtonsNodeWidget(item, QStringLiteral("input_switch"), QString());
     m_switchWidget = widget;
-    auto* button = new QPushButton(QStringLiteral("Switch (on)"));
+    // Made inside its frame: styled once, not again when the frame takes it.
+    auto* button = new QPushButton(QStringLiteral("Switch (on)"), widget->groupBox());
     button->setCheckable(true);
     button->setChecked(true);
     button->setMinimumWidth(90);
@@ -112,9 +114,9 @@ void CallableBlock::buildToggle()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    auto* widget = new nodegraph::NodeBaseWidget(item, QStringLiteral("toggle_params_btn"), QString());
+    auto* widget = new ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
     m_toggleParamsButton = widget;
-    auto* button = new QPushButton(QStringLiteral("Show Optional Parameters"));
+    auto* button = new QPushButton(QStringLiteral("Show Optional Parameters"), widget->groupBox());
     button->setStyleSheet(kToggleStyle);
     QObject::connect(button, &QPushButton::clicked, &m_context, [this] {
         runSlot("optional parameters toggle", [this] { toggleOptionalParameters(); });

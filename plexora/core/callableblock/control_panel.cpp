@@ -1,7 +1,9 @@
 #include "core/callableblock/control_panel.hpp"
 
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -85,9 +87,23 @@ bool BaseFuncControlPanel::get_autorun() const
     return m_autorunBtn->isChecked();
 }
 
+QString ButtonsNodeWidget::sizeKey() const
+{
+    QWidget* inner = get_custom_widget();
+    if (!inner)
+        return {};
+    QStringList parts{QStringLiteral("buttons"), get_label()};
+    if (const auto* button = qobject_cast<const QAbstractButton*>(inner))
+        parts << button->text();
+    for (const QAbstractButton* button : inner->findChildren<QAbstractButton*>())
+        parts << button->text();
+    return sizeKeyOf(parts);
+}
+
 ControlPanelNodeWidget::ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label)
-    : m_widget(new nodegraph::NodeBaseWidget(parent, name, label))
-    , m_controlPanel(new BaseFuncControlPanel())
+    : m_widget(new ButtonsNodeWidget(parent, name, label))
+    // Made inside its frame: styled once, not again when the frame takes it.
+    , m_controlPanel(new BaseFuncControlPanel(m_widget->groupBox()))
 {
     m_widget->set_custom_widget(m_controlPanel);
 }

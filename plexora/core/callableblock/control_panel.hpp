@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "nodegraph/widgets/node_base_widget.hpp"
+
 class QPushButton;
 class QGraphicsItem;
 
@@ -44,6 +46,15 @@ private:
 
     QPushButton* m_autorunBtn = nullptr;
     QPushButton* m_runBtn = nullptr;
+};
+
+/// A node widget whose inner widget is a button, or holds buttons (the switch, the optional
+/// parameters toggle, the control panel): its size follows from its label and the buttons' texts,
+/// so identical ones on nodes of one type are measured once and embedded when first drawn.
+class ButtonsNodeWidget : public nodegraph::NodeBaseWidget {
+public:
+    using NodeBaseWidget::NodeBaseWidget;
+    QString sizeKey() const override;
 };
 
 /// `_ControlPanelNodeWidget`: puts the panel on a node as a plain framework widget named

@@ -12,6 +12,7 @@
 #include "support/log.hpp"
 
 #include <QGraphicsSimpleTextItem>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -35,6 +36,24 @@ void appendStyleOnce(QWidget* widget, const QString& fragment)
     const QString current = widget->styleSheet();
     if (!current.contains(fragment))
         widget->setStyleSheet(current + fragment);
+}
+
+/// Sizes single-line widgets settle at once fitted to a port row, by the measure key they had
+/// before (plus the row height): a widget identical to one fitted already takes that size
+/// without being embedded. Bounded like the node's own measured sizes.
+constexpr qsizetype kFittedSizesKept = 4096;
+
+QHash<QString, QSizeF>& fittedSizes()
+{
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+
+QString fittedKey(const nodegraph::NodeBaseWidget& widget, int row)
+{
+    const auto* node = qgraphicsitem_cast<const nodegraph::NodeItem*>(widget.parentItem());
+    const QString key = node ? node->measureKey(widget) : QString();
+    return key.isEmpty() ? key : key + QStringLiteral("\x1frow %1").arg(row);
 }
 
 void normalizeNodeWidgets(nodegraph::NodeItem* view)
@@ -110,12 +129,23 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
     const int row = rowHeight ? static_cast<int>(*rowHeight) : portRowHeight();
     const int editor = std::max(12, row - 2);
     try {
-        // The frame is resized below and the node measures the proxy after it.
-        nodeWidget->embed();
         QWidget* inner = nodeWidget->get_custom_widget();
         // Multi-line editors (text browsers included) and the framework's text box keep their size.
         if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))
             return;
+        // A widget whose embedding is deferred is fitted without it when an identical one was
+        // fitted before: its frame and input take the heights and margins now (and keep them
+        // when the frame is embedded) and the widget takes the size the other settled at. The
+        // first of its kind is embedded and measured.
+        const QString key = fittedKey(*nodeWidget, row);
+        std::optional<QSizeF> fitted;
+        if (!nodeWidget->isEmbedded()) {
+            const auto found = key.isEmpty() ? fittedSizes().constEnd() : fittedSizes().constFind(key);
+            if (found != fittedSizes().constEnd())
+                fitted = *found;
+            else
+                nodeWidget->embed();
+        }
         if (inner) {
             const QList<QLineEdit*> edits = inner->findChildren<QLineEdit*>();
             if (QLayout* layout = inner->layout()) {
@@ -161,7 +191,16 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
             box->setFixedHeight(row);
             box->setMaximumHeight(row);
         }
-        nodeWidget->adjustSize();
+        if (fitted) {
+            nodeWidget->takeMeasuredSize(*fitted);
+        } else if (nodeWidget->isEmbedded()) {
+            nodeWidget->adjustSize();
+            if (!key.isEmpty()) {
+                if (fittedSizes().size() >= kFittedSizesKept)
+                    fittedSizes().clear();
+                fittedSizes().insert(key, nodeWidget->size());
+            }
+        }
     } catch (const std::exception& error) {
         plexora::log::debug(std::string("Could not normalize embedded widget height: ") + error.what());
     }

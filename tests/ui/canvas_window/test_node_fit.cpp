@@ -13,6 +13,9 @@
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
+#include "core/callableblock/callable_block.hpp"
+#include "core/callableblock/value_protocol.hpp"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +28,8 @@
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
 
@@ -283,15 +288,16 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
         for (int i = 0; i < a->widgets().size(); ++i) {
             nodegraph::NodeBaseWidget* shown = a->widgets()[i].second;
             nodegraph::NodeBaseWidget* twin = b->widgets()[i].second;
-            EXPECT_TRUE(shown->isEmbedded()) << shown->get_name().toStdString();
+            // What the drawn node shows is embedded; a hidden field (an optional parameter) needs not be.
+            if (shown->isVisible()) {
+                EXPECT_TRUE(shown->isEmbedded()) << shown->get_name().toStdString();
+            }
             EXPECT_EQ(shown->pos(), twin->pos()) << twin->get_name().toStdString();
             EXPECT_EQ(shown->size(), twin->size()) << twin->get_name().toStdString();
             deferred += twin->isEmbedded() ? 0 : 1;
         }
-        // A function node's parameter fields are fitted to their port rows, which embeds them.
-        if (type.startsWith(QLatin1String("basic."))) {
-            EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
-        }
+        // Function nodes too: fitting their parameter fields to the port rows needs no embedding.
+        EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
         // Drawn at last, the twin embeds everything without moving or resizing a thing.
         const QRectF before = b->boundingRect();
         viewer->centerOn(b);
@@ -330,6 +336,127 @@ TEST_F(NodeFitTest, AnUnseenNodesWidgetKeepsItsValueBothWays)
     pump();
     EXPECT_EQ(unseen->get_property(QStringLiteral("indices")), nodegraph::PropertyValue("5"));
     EXPECT_EQ(unseen->output_ports().size(), 1u);
+}
+
+QLineEdit* lineEditOf(BaseNode* node, const QString& widget)
+{
+    nodegraph::NodeBaseWidget* found = node->view()->get_widget(widget);
+    return found ? qobject_cast<QLineEdit*>(found->get_custom_widget()) : nullptr;
+}
+
+TEST_F(NodeFitTest, AnInputRefitsItsTextAfterEachEditAndShowsItWholeAfterASaveAndLoad)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    const QString threshold = kinds().filter(QStringLiteral("threshold")).value(0);
+    BaseNode* var = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(0, 0));
+    BaseNode* function = graph->create_node(threshold, {}, false, QPointF(0, 300));
+    pump();
+    const double varWidth = var->view()->width();
+
+    // Through the face (as a script or the Properties panel sets it).
+    var->set_property(QStringLiteral("var_value"), std::string("a value much longer than the field had room for"));
+    function->set_property(QStringLiteral("thresh"), std::string("127.00000000000001 + 0.5 * 3"));
+    pump();
+    EXPECT_GT(var->view()->width(), varWidth) << "the node grows with its input";
+    for (BaseNode* node : {var, function}) {
+        const QStringList faults = layoutFaults(*node->view());
+        EXPECT_TRUE(faults.isEmpty()) << node->type_().toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // Through the widget: typed, shorter.
+    const double grown = var->view()->width();
+    QLineEdit* edit = lineEditOf(var, QStringLiteral("var_value"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("a typed value, shorter than that"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(var->get_property(QStringLiteral("var_value")), nodegraph::PropertyValue("a typed value, shorter than that"));
+    EXPECT_LT(var->view()->width(), grown);
+    EXPECT_TRUE(layoutFaults(*var->view()).isEmpty()) << layoutFaults(*var->view()).join(QStringLiteral("\n")).toStdString();
+    var->set_property(QStringLiteral("var_value"), std::string("1"));
+    pump();
+    EXPECT_EQ(var->view()->width(), varWidth) << "and shrinks back to the size it was built at";
+
+    var->set_property(QStringLiteral("var_value"), std::string("(10, 20, 30, 40, 50, 60, 70, 80, 90)"));
+    pump();
+    const QString varId = var->id();
+    const QString functionId = function->id();
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.json"));
+    graph->save_session(first);
+    graph->load_session(first);
+    pump();
+    graph->viewer()->resetTransform();
+    graph->viewer()->centerOn(0, 0);
+    pump();
+    for (BaseNode* node : graph->all_nodes()) {
+        const QStringList faults = layoutFaults(*node->view());
+        EXPECT_TRUE(faults.isEmpty()) << "loaded " << node->type_().toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+    EXPECT_EQ(lineEditOf(graph->get_node_by_id(varId), QStringLiteral("var_value"))->text(),
+              QStringLiteral("(10, 20, 30, 40, 50, 60, 70, 80, 90)"));
+    EXPECT_EQ(lineEditOf(graph->get_node_by_id(functionId), QStringLiteral("thresh"))->text(),
+              QStringLiteral("127.00000000000001 + 0.5 * 3"));
+}
+
+TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    const QString linspace = kinds().filter(QStringLiteral("linspace")).value(0);
+    ASSERT_FALSE(linspace.isEmpty());
+    BaseNode* drawn = graph->create_node(linspace, {}, false, QPointF(0, 0));
+    pump();
+    // Built far outside the view: nothing draws it.
+    auto* unseen = dynamic_cast<plexora::callable::CallableBlock*>(
+        graph->create_node(linspace, {}, false, QPointF(50000, 50000)));
+    ASSERT_NE(unseen, nullptr);
+    pump();
+    EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("start"))->isEmbedded());
+    EXPECT_EQ(unseen->view()->boundingRect(), drawn->view()->boundingRect());
+
+    unseen->set_property(QStringLiteral("start"), std::string("0"));
+    unseen->set_property(QStringLiteral("stop"), std::string("2.5"));
+    pump();
+    EXPECT_EQ(lineEditOf(unseen, QStringLiteral("stop"))->text(), QStringLiteral("2.5"));
+    unseen->on_run_clicked();
+    pump();
+    ASSERT_TRUE(unseen->isResultValid()) << unseen->lastErrorMessage().value_or("");
+    {
+        py::gil_scoped_acquire gil;
+        const py::object result = plexora::callable::recordedValue(unseen, QStringLiteral("result"));
+        EXPECT_EQ(py::len(result), 50u);
+        EXPECT_EQ(result[py::int_(49)].cast<double>(), 2.5);
+    }
+    const QRectF size = unseen->view()->boundingRect();
+    const QString id = unseen->id();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unseen.json"));
+    graph->save_session(path);
+    graph->load_session(path);
+    pump();
+    auto* loaded = dynamic_cast<plexora::callable::CallableBlock*>(graph->get_node_by_id(id));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->get_property(QStringLiteral("stop")), nodegraph::PropertyValue("2.5"));
+    EXPECT_EQ(lineEditOf(loaded, QStringLiteral("stop"))->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(loaded->view()->boundingRect(), size);
+    loaded->on_run_clicked();
+    pump();
+    EXPECT_TRUE(loaded->isResultValid()) << loaded->lastErrorMessage().value_or("");
+
+    // Drawn at last (the load fitted both nodes into the view: back to 1:1), it shows what it
+    // holds, in place.
+    graph->viewer()->resetTransform();
+    graph->viewer()->centerOn(loaded->view());
+    for (int i = 0; i < 3; ++i)
+        pump();
+    EXPECT_TRUE(loaded->view()->get_widget(QStringLiteral("stop"))->isEmbedded());
+    EXPECT_EQ(loaded->view()->boundingRect(), size);
+    const QStringList faults = layoutFaults(*loaded->view());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(NodeFitTest, NodesSeenWholeAtASmallScaleLeaveTheirMeasuredWidgetsUnembedded)
