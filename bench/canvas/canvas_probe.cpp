@@ -1,8 +1,9 @@
 // canvas_probe: what the canvas benchmark script needs beyond the window's Python face. It finds
 // the editor's canvas view in the running program and times one step the way a user makes it: a
 // wheel notch (a zoom step at the view's centre) or a drag move (a pan step), each followed by the
-// repaint of the canvas that the step causes, painted at once. Everything Qt does here runs
-// without the Python lock, as Qt callbacks do in the program.
+// repaint of the canvas that the step causes, painted at once. It also watches the window's
+// repaints while a script call runs (the longest time the window went without one). Everything Qt
+// does here runs without the Python lock, as Qt callbacks do in the program.
 
 #include <pybind11/pybind11.h>
 
@@ -11,7 +12,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 #include <stdexcept>
 
@@ -53,6 +58,32 @@ void settle(int rounds)
         QApplication::processEvents();
 }
 
+// Notes the time of every paint event any widget gets, keeping the longest time between two.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { m_clock.start(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            note();
+        return false;
+    }
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    double longestSeconds() const { return static_cast<double>(m_longest) * 1e-9; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+std::unique_ptr<PaintWatch> g_watch;
+
 } // namespace
 
 PYBIND11_MODULE(canvas_probe, m)
@@ -72,6 +103,19 @@ PYBIND11_MODULE(canvas_probe, m)
         viewer->clear_selection();
         viewer->fit_to_selection();
     }, "Fits every node into the view.");
+    m.def("watch_paints", [] {
+        g_watch = std::make_unique<PaintWatch>();
+        QApplication::instance()->installEventFilter(g_watch.get());
+    }, "Starts watching the window's repaints.");
+    m.def("longest_without_paint", [] {
+        if (!g_watch)
+            throw std::runtime_error("watch_paints was not called");
+        g_watch->note();
+        QApplication::instance()->removeEventFilter(g_watch.get());
+        const double longest = g_watch->longestSeconds();
+        g_watch.reset();
+        return longest;
+    }, "Stops watching; the longest time in seconds between two repaints (or the start or the end).");
     m.def("zoom", [] { return canvasView()->transform().m11(); }, "The view's scale.");
     m.def("view_size", [] {
         const QSize size = canvasView()->viewport()->size();

@@ -1,17 +1,19 @@
 #!/usr/bin/python3.11
 """The canvas benchmark: large graphs in the real window.
 
-    bench/canvas/run_bench.py measure LABEL [--build build] [--rounds 3] [--nodes 1000]
+    bench/canvas/run_bench.py measure LABEL [--build build] [--rounds 3] [--loads 5] [--graphs ...]
         runs canvas_bench.py in the host program (under xvfb-run, a 1920x1080 screen) ROUNDS
-        times and writes bench/canvas/results_LABEL.json: the median of every figure over all
-        rounds (steps and adds pooled), with the machine's load while it ran.
+        times for each graph and writes bench/canvas/results_LABEL.json: per graph, the median of
+        every figure over all rounds (steps and adds pooled), with the machine's load while it ran.
     bench/canvas/run_bench.py report
-        writes results.md (the table) and results.png (the plot) from results_before.json and
+        writes results.md (the tables) and results.png (the plot) from results_before.json and
         results_after.json.
 
-A round builds a chain of Unpack nodes (each one's out_0 feeds the next one's input), saves and
-loads it five times, zooms and pans forty steps with every node in view and at 1:1, and runs Auto
-Layout three times; see canvas_bench.py.
+The graphs, side by side: chains of 1,000 Unpack nodes, 1,000 numpy.transpose nodes, 1,000
+cv2.GaussianBlur nodes, 1,000 mixed built-in and function nodes, and 5,000 Unpack nodes. A round
+builds the chain, saves and loads it LOADS times, zooms and pans forty steps with every node in
+view and at 1:1, runs Auto Layout three times and runs the chain with AutoRun from its head; see
+canvas_bench.py.
 """
 
 import argparse
@@ -25,22 +27,34 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-# (key, label, unit scale, unit, goal) in table order; the goal in the shown unit, or None.
+# The graphs in table order: (key, canvas_bench graph, nodes, column title).
+GRAPHS = [
+    ("unpack", "unpack", 1000, "1,000 Unpack"),
+    ("transpose", "transpose", 1000, "1,000 numpy.transpose"),
+    ("gaussian", "gaussian", 1000, "1,000 cv2.GaussianBlur"),
+    ("mixed", "mixed", 1000, "1,000 mixed"),
+    ("unpack5000", "unpack", 5000, "5,000 Unpack"),
+]
+
+# (key, label, unit scale, unit, goal) in table order; the goal in the shown unit, or None. A goal
+# is (goal for 1,000 nodes, goal for 5,000 nodes); None where there is none. The 5,000-node load
+# and save goals are 6x the 1,000-node Unpack figure measured in the same run (see goal_for).
 ROWS = [
-    ("add_node", "Add a node (add_node, median)", 1e3, "ms", 1.0),
+    ("add_node", "Add a node (add_node, median)", 1e3, "ms", (1.5, None)),
     ("build_per_node", "Build the chain, per node (add + connect + settle)", 1e3, "ms", None),
     ("connect", "Connect two nodes (median)", 1e3, "ms", None),
-    ("save", "Save the session", 1.0, "s", None),
-    ("load", "Load the session (load_session returns)", 1.0, "s", 1.0),
+    ("save", "Save the session", 1.0, "s", (None, "6x")),
+    ("load", "Load the session (load_session returns)", 1.0, "s", (1.5, "6x")),
+    ("load_freeze", "Longest time without a repaint during a load", 1.0, "s", (0.2, 0.2)),
     ("load_shown", "Load the session and show it (events settled, first frame)", 1.0, "s", None),
-    ("all.zoom_step", "Zoom step, every node in view (step + repaint)", 1e3, "ms", 16.0),
-    ("all.pan_step", "Pan step, every node in view (step + repaint)", 1e3, "ms", 16.0),
+    ("all.zoom_step", "Zoom step, every node in view (step + repaint)", 1e3, "ms", (10.0, 16.0)),
+    ("all.pan_step", "Pan step, every node in view (step + repaint)", 1e3, "ms", (10.0, None)),
     ("all.repaint", "Repaint, every node in view", 1e3, "ms", None),
     ("normal.zoom_step", "Zoom step at 1:1 (step + repaint)", 1e3, "ms", None),
     ("normal.pan_step", "Pan step at 1:1 (step + repaint)", 1e3, "ms", None),
-    ("normal.repaint", "Repaint at 1:1", 1e3, "ms", None),
     ("auto_layout", "Auto Layout (and fit the view)", 1.0, "s", None),
-    ("rss_per_node_kb", "Memory per node (resident, kB)", 1.0, "kB", None),
+    ("chain_run", "Run the whole chain (AutoRun from its head)", 1.0, "s", None),
+    ("rss_per_node_kb", "Memory per node (resident, kB)", 1.0, "kB", (150.0, None)),
 ]
 
 
@@ -49,10 +63,11 @@ def load_average():
         return float(f.read().split()[0])
 
 
-def one_round(build, nodes):
+def one_round(build, graph, nodes, loads):
     out = tempfile.NamedTemporaryFile(suffix=".json", delete=False).name
     home = tempfile.mkdtemp(prefix="canvas_bench_home_")
     env = dict(os.environ, HOME=home, CANVAS_BENCH_OUT=out, CANVAS_BENCH_NODES=str(nodes),
+               CANVAS_BENCH_GRAPH=graph, CANVAS_BENCH_LOADS=str(loads),
                CANVAS_BENCH_PROBE=os.path.join(build, "bench", "canvas_probe"))
     env.pop("QT_QPA_PLATFORM", None)
     command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", os.path.join(build, "bin", "orvane"),
@@ -73,7 +88,8 @@ def summarise(rounds):
         pooled.setdefault(key, []).extend(values if isinstance(values, list) else [values])
 
     for r in rounds:
-        for key in ("add_node", "connect", "save", "load", "load_shown", "auto_layout", "rss_per_node_kb"):
+        for key in ("add_node", "connect", "save", "load", "load_freeze", "load_shown", "auto_layout",
+                    "chain_run", "rss_per_node_kb"):
             add(key, r[key])
         add("build_per_node", r["build_total"] / r["nodes"])
         for view, frames in (("all", r["frames_all"]), ("normal", r["frames_normal"])):
@@ -93,17 +109,41 @@ def summarise(rounds):
 
 def measure(args):
     build = os.path.abspath(args.build)
-    rounds = []
+    rounds = {key: [] for key, *_ in GRAPHS if key in args.graphs}
+    # Rounds interleave the graphs, so a busy spell of the shared machine spreads over all of them.
     for i in range(args.rounds):
-        rounds.append(one_round(build, args.nodes))
-        print(f"round {i + 1}/{args.rounds} done (load average {rounds[-1]['load_average']:.1f})", file=sys.stderr)
-    summary = summarise(rounds)
+        for key, graph, nodes, _ in GRAPHS:
+            if key not in rounds:
+                continue
+            rounds[key].append(one_round(build, graph, nodes, args.loads))
+            print(f"{key}: round {i + 1}/{args.rounds} done (load average {rounds[key][-1]['load_average']:.1f})",
+                  file=sys.stderr)
+    summary = {key: summarise(graph_rounds) for key, graph_rounds in rounds.items()}
     with open(os.path.join(HERE, f"results_{args.label}.json"), "w") as f:
         json.dump(summary, f, indent=1, sort_keys=True)
 
 
 def shown(summary, key, scale):
-    return summary[key] * scale
+    return summary[key] * scale if key in summary else None
+
+
+def goal_for(key, goal, graph_key, after):
+    """The goal of one cell in the shown unit, or None: the 1,000-node goal, the 5,000-node one,
+    or for "6x" six times the same figure of the 1,000-node Unpack chain of the same run."""
+    if not goal:
+        return None
+    wanted = goal[1] if graph_key == "unpack5000" else goal[0]
+    if wanted == "6x":
+        return 6.0 * after["unpack"][key] if key in after.get("unpack", {}) else None
+    return wanted
+
+
+def cell(value, unit):
+    if value is None:
+        return "n/a"
+    if unit == "s":
+        return f"{value:.3g} s"
+    return f"{value:.2f} {unit}" if value < 10 else f"{value:.1f} {unit}"
 
 
 def report(_args):
@@ -111,90 +151,77 @@ def report(_args):
         before = json.load(f)
     with open(os.path.join(HERE, "results_after.json")) as f:
         after = json.load(f)
-    meta_b, meta_a = before["meta"], after["meta"]
+    graphs = [g for g in GRAPHS if g[0] in after]
+    meta = after[graphs[0][0]]["meta"]
     lines = [
-        "# Canvas benchmark: 1,000 nodes",
+        "# Canvas benchmark: large graphs",
         "",
-        "Run: `bench/canvas/run_bench.py measure after` (then `report`); see run_bench.py.",
+        "Run: `bench/canvas/run_bench.py measure after --rounds 2 --loads 3` (then `report`); see run_bench.py.",
         "",
-        f"A chain of {meta_a['nodes']:,} Unpack nodes ({meta_a['nodes'] - 1:,} pipes, a "
-        f"{meta_a['session_bytes'] / 1e6:.1f} MB session) in the editor window of `orvane --run`, "
-        f"under xvfb-run on a 1920x1080 screen (canvas {meta_a['view_size'][0]}x{meta_a['view_size'][1]} "
-        f"pixels); every node in view is scale {meta_a['zoom_all']:.3f}. Medians over "
-        f"{meta_a['rounds']} rounds (single steps pooled: 1,000 adds, 40 zoom and 40 pan steps, "
-        "15 repaints, 5 saves and loads, 3 layouts per round). A step is the viewer's own zoom or pan "
-        "call followed by an immediate repaint of the canvas.",
+        "Chains of nodes (each one's output feeds the next one's input; the GaussianBlur nodes have ksize "
+        "(3, 3) and sigmaX 0 typed in) in the editor window of `orvane --run`, under xvfb-run on a 1920x1080 "
+        f"screen (canvas {meta['view_size'][0]}x{meta['view_size'][1]} pixels), on a grid of 40 columns. "
+        "Medians over the rounds (single steps pooled: every add, 40 zoom and 40 pan steps, 15 repaints, "
+        "5 saves, the loads, 3 layouts and 3 chain runs per round). A step is the viewer's own zoom or pan "
+        "call followed by an immediate repaint of the canvas. \"Longest time without a repaint\" is the "
+        "longest gap between two paint events of any widget while load_session runs. The chain run sets "
+        "the text of a variable node at the head (and, for GaussianBlur, a numpy.transpose node turns it "
+        "into an array) with every function node on AutoRun, and polls without sleeping until the last "
+        "node has a new value; the mixed graph's chains (variable, transpose, GaussianBlur, Unpack, two "
+        "sliders; Kwargs, Print) are all started at once.",
         "",
-        f"Machine: {meta_a['cpus']} shared cores (load average before: {meta_b['load_average']}, "
-        f"after: {meta_a['load_average']}); RelWithDebInfo build, December 2026.",
+        f"Machine: {meta['cpus']} shared cores, heavily loaded by other builds while this ran (load "
+        f"average before: {before[graphs[0][0]]['meta']['load_average']}, after: {meta['load_average']}); "
+        "RelWithDebInfo build, December 2026. Each cell: before → after (goal).",
         "",
-        "| | before | after | goal |",
-        "|---|---:|---:|---:|",
+        "| | " + " | ".join(title for *_, title in graphs) + " |",
+        "|---|" + "---:|" * len(graphs),
     ]
     for key, label, scale, unit, goal in ROWS:
-        b, a = shown(before, key, scale), shown(after, key, scale)
-        fmt = "{:.3g}" if unit in ("s",) else "{:.2f}" if a < 10 else "{:.1f}"
-        goal_text = f"≤ {goal:g} {unit}" if goal else ""
-        met = ""
-        if goal:
-            met = " (met)" if a <= goal else " (missed)"
-        lines.append(f"| {label} | {fmt.format(b)} {unit} | {fmt.format(a)} {unit}{met} | {goal_text} |")
+        cells = []
+        for graph_key, *_ in graphs:
+            b = shown(before.get(graph_key, {}), key, scale)
+            a = shown(after[graph_key], key, scale)
+            g = goal_for(key, goal, graph_key, after)
+            text = f"{cell(b, unit)} → {cell(a, unit)}"
+            if g is not None and a is not None:
+                text += f" (≤ {cell(g, unit)}: {'met' if a <= g else 'missed'})"
+            cells.append(text)
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
     lines += [
         "",
         "![before and after](results.png)",
         "",
-        "Before: main at 3b410d4 (frame style sheets set only when they change, ports and badges not",
-        "drawn in proxy mode), measured in the same hour on the same machine with `measure before`; when",
-        "the work began, under a load average of 12, a node took 8.4 ms to add, a load 9.8 s and a zoom",
-        "step 155 ms.",
-        "",
-        "What changed, for adding and loading (profiled with perf): a node being built is laid out once,",
-        "when it enters the canvas, instead of after each of its ports and widgets. Its embedded widgets",
-        "(frame and input) exist from the start, so values, texts and signals work as before, but are",
-        "handed to the canvas (a native window under X, the first styling and layout) only when first",
-        "drawn in full or resized by code; a widget identical to one already measured on a node of the",
-        "same type (same texts) takes that size. A node seen only at low zoom, as every node here is after",
-        "a load, never pays for its widgets; one that comes into view at normal zoom pays at its first",
-        "paint. New names are found in one pass over the others' names, the selection is cleared without",
-        "reading every node's properties, the host's log page shows records that arrive together in one",
-        "edit, and a new pipe is drawn once. The frame's style sheet is set only when it changes.",
-        "",
-        "For drawing: in proxy mode (nodes under about 60 pixels wide on screen) a node is two filled",
-        "rectangles and its ports, badges and labels are not drawn; pipes share their pens and cache",
-        "their hit area; the view picks a plain item list while most nodes are in view and the BSP tree",
-        "otherwise; a node's title outline is computed once per size.",
-        "",
-        "Where the time still goes: a load is mostly building the nodes (ports and their labels, the",
-        "widget objects, the Unpack node's information log line per node), clearing the previous graph",
-        "(freeing memory) and parsing the session; a frame with every node in view is mostly Qt's own",
-        "walk over the 2,000 items. Single figures vary by up to a third between runs on this shared",
-        "machine.",
+        "Before: main at 049ab6c, measured with the same script and the same settings.",
         "",
     ]
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
-    plot(before, after)
+    plot(before, after, graphs)
 
 
-def plot(before, after):
+def plot(before, after, graphs):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    picked = [row for row in ROWS if row[0] not in ("rss_per_node_kb", "connect")]
-    columns = (len(picked) + 1) // 2
-    fig, axes = plt.subplots(2, columns, figsize=(2.1 * columns, 6.4))
-    for ax in axes.flat[len(picked):]:
-        ax.axis("off")
+    picked = [row for row in ROWS if row[0] in ("add_node", "load", "load_freeze", "all.zoom_step", "rss_per_node_kb", "save")]
+    fig, axes = plt.subplots(2, 3, figsize=(12, 6.4))
+    width = 0.38
     for ax, (key, label, scale, unit, goal) in zip(axes.flat, picked):
-        values = [shown(before, key, scale), shown(after, key, scale)]
-        ax.bar(["before", "after"], values, color=["#b0b0b0", "#2f7fbf"])
-        if goal:
-            ax.axhline(goal, color="#d04040", linestyle="--", linewidth=1)
-        ax.set_title(label.split(" (")[0], fontsize=8, wrap=True)
+        xs = range(len(graphs))
+        ax.bar([x - width / 2 for x in xs], [shown(before.get(g[0], {}), key, scale) or 0 for g in graphs], width,
+               color="#b0b0b0", label="before")
+        ax.bar([x + width / 2 for x in xs], [shown(after[g[0]], key, scale) or 0 for g in graphs], width,
+               color="#2f7fbf", label="after")
+        ax.set_xticks(list(xs))
+        ax.set_xticklabels([g[3].replace(" ", "\n", 1) for g in graphs], fontsize=6)
+        ax.set_title(label.split(" (")[0], fontsize=8)
         ax.set_ylabel(unit, fontsize=8)
+        ax.set_yscale("log")
         ax.tick_params(labelsize=7)
-    fig.suptitle("1,000-node chain: before and after (dashed: goal)", fontsize=10)
+    axes.flat[0].legend(fontsize=7)
+    fig.suptitle("Large graphs: before and after (log scale)", fontsize=10)
     fig.tight_layout()
     fig.savefig(os.path.join(HERE, "results.png"), dpi=110)
 
@@ -206,7 +233,8 @@ def main():
     m.add_argument("label")
     m.add_argument("--build", default=os.path.join(ROOT, "build"))
     m.add_argument("--rounds", type=int, default=3)
-    m.add_argument("--nodes", type=int, default=1000)
+    m.add_argument("--loads", type=int, default=5)
+    m.add_argument("--graphs", nargs="+", default=[key for key, *_ in GRAPHS], choices=[key for key, *_ in GRAPHS])
     m.set_defaults(run=measure)
     r = sub.add_parser("report")
     r.set_defaults(run=report)
