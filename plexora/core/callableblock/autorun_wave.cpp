@@ -6,6 +6,7 @@
 #include "core/callableblock/slot_guard.hpp"
 
 #include "nodegraph/port.hpp"
+#include "nodegraph/progress/work_progress.hpp"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -227,8 +228,10 @@ void AutorunWave::runToEnd()
         return;
     const bool nested = state.inTurn;
     state.inTurn = true;
-    while (state.running == 0 && runOneWaiting())
+    while (state.running == 0 && runOneWaiting()) {
         showBadgesNowAndThen(state);
+        nodegraph::WorkProgress::keepAlive();  // long work sending values (Run All) shows its progress
+    }
     state.inTurn = nested;
     if (state.running == 0 && state.waiting.empty() && !nested)
         endWave(state);

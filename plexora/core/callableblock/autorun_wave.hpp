@@ -53,7 +53,8 @@ public:
 
     /// Runs the nodes waiting in the wave now, one after the other and in wave order, until none
     /// waits, then ends the wave, so that the next values sent start a wave of their own. Does
-    /// nothing while a run is in progress (that wave moves on by itself).
+    /// nothing while a run is in progress (that wave moves on by itself). Long work under way with
+    /// its progress shown (Run All) is repainted between the nodes when it is time.
     static void runToEnd();
 
     /// True when `node` will run in the running wave: a run is in progress and `node` has not run

@@ -7,11 +7,15 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
+#include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QThread>
+
+#include <algorithm>
+#include <limits>
 
 namespace py = pybind11;
 
@@ -178,6 +182,21 @@ void ForLoop::initializeIterator()
     refreshIterableWarning();
 }
 
+namespace {
+
+/// How many items the iterator will give, when it can tell (Python's length hint), else 0.
+int runAllItemsAhead(const py::object& iterator)
+{
+    const Py_ssize_t hint = PyObject_LengthHint(iterator.ptr(), 0);
+    if (hint < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return static_cast<int>(std::min<Py_ssize_t>(hint, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 std::optional<py::object> ForLoop::nextItem()
 {
     PyObject* item = PyIter_Next(m_iterator->ptr());
@@ -244,6 +263,10 @@ void ForLoop::onRunAllClicked()
     try {
         onResetClicked();
         initializeIterator();
+        // A run that takes long shows how many items it has sent, over the canvas.
+        const int expected = runAllItemsAhead(*m_iterator);
+        nodegraph::WorkProgress progress(home ? home->widget() : nullptr, QStringLiteral("Run All"), expected,
+                                         QStringLiteral("items"));
         while (!m_complete && !m_stopRequested) {
             std::optional<py::object> item = nextItem();
             if (!item) {
@@ -259,6 +282,9 @@ void ForLoop::onRunAllClicked()
             if (alive.expired())
                 return;
             ++count;
+            if (count > progress.total())
+                progress.setTotal(static_cast<int>(count));  // a sequence that could not tell its length
+            progress.setDone(static_cast<int>(count));
             {
                 py::gil_scoped_release release;
                 QThread::msleep(2);

@@ -6,7 +6,9 @@
 // "input_end" and "input_step"). Run One sends the next item on "current" with its position on
 // "index", and True on "done" once the sequence is exhausted; Run All rewinds and sends every
 // item, processing pending events between items so that a second click (the button then reads
-// "Stop"), Run One or Reset can act meanwhile; Reset rewinds. A connected "iterable" that yields
+// "Stop"), Run One or Reset can act meanwhile; a Run All that takes longer than half a second
+// shows a bar with the count of items sent over the canvas, and the window is repainted while the
+// nodes downstream work through a long item; Reset rewinds. A connected "iterable" that yields
 // nothing puts the node into its warning state (stale badge, message).
 //
 // The Run All button starts its run from the event queue, never inside the click's own event

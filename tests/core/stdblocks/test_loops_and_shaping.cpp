@@ -13,7 +13,9 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -209,6 +211,71 @@ TEST_F(Shaping, RunAllDeliversEveryItemOnceAndInOrderThroughAutoRunFunctionNodes
     ASSERT_EQ(receiver->count(), 1u) << values(receiver, "in");
     EXPECT_TRUE(receiver->last().equal(pyEval("[2 * __import__('numpy').sqrt(i) for i in range(10)]")))
         << values(receiver, "in");
+}
+
+/// Watches the paints of a widget for the progress bar of long work over the window.
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(QWidget* painted) : m_window(painted->window()) { painted->installEventFilter(this); }
+    int paintsWithBar = 0;
+    QString barText;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* bar = m_window->findChild<QFrame*>(QStringLiteral("workProgress"));
+            if (bar && bar->isVisible()) {
+                ++paintsWithBar;
+                if (auto* label = bar->findChild<QLabel*>())
+                    barText = label->text();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+};
+
+TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
+{
+    // One item through eight AutoRun nodes of a tenth of a second each: the item alone takes 0.8 s.
+    ForLoop* node = loop();
+    type(node, "input_end", "1");
+    nodegraph::BaseNode* upstream = node;
+    QString output = QStringLiteral("current");
+    std::vector<plexora::callable::CallableBlock*> steps;
+    for (int i = 0; i < 8; ++i) {
+        auto* step = addFunction("import time\ndef slow(x):\n    time.sleep(0.1)\n    return x + 1\n", "slow");
+        connect(upstream, output, step, "x");
+        upstream = step;
+        output = QStringLiteral("result");
+        steps.push_back(step);
+    }
+    for (auto* step : steps)
+        step->controlPanel()->set_autorun(true);
+    QTest::qWait(120); // the debounced runs of switching AutoRun on are over
+    QWidget* canvas = graph->widget();
+    canvas->resize(900, 600);
+    canvas->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas));
+    ProgressWatch watch(graph->viewer()->viewport());
+
+    clickRunAll(node->runAllButton());
+    EXPECT_EQ(py::repr(recorded(steps.back(), "result")).cast<std::string>(), "8");
+    EXPECT_GE(watch.paintsWithBar, 2) << "shown after half a second, and painted again while the item goes on";
+    EXPECT_EQ(watch.barText, QStringLiteral("Run All: 0 of 1 items"));
+    auto* bar = canvas->window()->findChild<QFrame*>(QStringLiteral("workProgress"));
+    EXPECT_TRUE(!bar || !bar->isVisible()) << "the bar goes with the run";
+
+    // A short run shows nothing.
+    for (auto* step : steps)
+        step->controlPanel()->set_autorun(false);
+    watch.paintsWithBar = 0;
+    clickRunAll(node->runAllButton());
+    QTest::qWait(50);
+    EXPECT_EQ(watch.paintsWithBar, 0);
 }
 
 TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
