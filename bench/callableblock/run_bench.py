@@ -1,10 +1,15 @@
 #!/usr/bin/python3.11
 """Runs the function node benchmark with repetitions and writes results.json and results.md.
 
-Usage: bench/callableblock/run_bench.py [BUILD_DIR] [REPETITIONS]
+Usage: bench/callableblock/run_bench.py [BUILD_DIR] [REPETITIONS] [BEFORE_BUILD_DIR]
 The table holds medians over the repetitions; the editor and the plain Python loop are timed
 in the same run, iteration by iteration. The OpenCV chains run once more in a second process with
 the heap left to glibc's adaptive thresholds (results_adaptive_heap.json), for comparison.
+
+Then AutoRun in the editor window: window_bench.py runs in the host program under xvfb-run
+(results_window.json). BEFORE_BUILD_DIR, when given, is a build of the code before a change
+(its bin, lib, python and bench folders): both benchmarks run on it too, in the same session,
+and the tables show it beside the build measured (results_before.json, results_window_before.json).
 """
 
 import json
@@ -12,6 +17,7 @@ import os
 import platform
 import subprocess
 import sys
+import tempfile
 from datetime import date
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,6 +43,69 @@ def run(build_dir, repetitions, out_name, extra_env=None, benchmark_filter=None)
         return json.load(handle)
 
 
+def run_window(build_dir, repetitions, out_name):
+    """AutoRun in the editor window of the host program (window_bench.py), on a virtual screen."""
+    out = os.path.join(HERE, out_name)
+    home = tempfile.mkdtemp(prefix="autorun_bench_home_")
+    env = dict(os.environ, HOME=home, AUTORUN_BENCH_OUT=out, AUTORUN_BENCH_ROUNDS=str(repetitions),
+               AUTORUN_BENCH_PROBE=os.path.join(build_dir, "bench", "autorun_probe"))
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("AUTORUN_BENCH_CASES", None)
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", os.path.join(build_dir, "bin", "orvane"),
+               "--run", os.path.join(HERE, "window_bench.py"), "--quit"]
+    subprocess.run(command, env=env, check=True, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out, encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+WINDOW_CASES = [
+    ("opencv_grey_code_closed", "20 cv2.GaussianBlur nodes, grey 1024², code panel closed"),
+    ("opencv_grey_code_open", "20 cv2.GaussianBlur nodes, grey 1024², code panel open"),
+    ("opencv_colour_code_closed", "20 cv2.GaussianBlur nodes, colour 1024², code panel closed"),
+    ("opencv_colour_code_open", "20 cv2.GaussianBlur nodes, colour 1024², code panel open"),
+]
+
+
+def window_rows(window, label):
+    rows = []
+    for key, case in WINDOW_CASES:
+        row = window[key]
+        added = row["added"] * 1e3
+        rows.append(f"| {case} | {label} | {row['editor'] * 1e3:.1f} ms | {row['plain'] * 1e3:.1f} ms | {added:+.1f} ms "
+                    f"| ≤ plain + 15 ms | {'yes' if added <= 15 else 'no'} | {row['busy_turns']:g} "
+                    f"| {row['canvas_paints']:g} / {row['canvas_pixels_painted'] / 1e3:.0f} k |")
+    chain = window["chain"]
+    per_node = chain["per_node_beyond_calls"] * 1e3
+    rows.append(f"| numpy.transpose chain, 1,000 nodes (per node) | {label} | {chain['editor'] * 1e3 / 1000:.2f} ms "
+                f"| {chain['plain'] * 1e3 / 1000:.4f} ms | {per_node:.2f} ms per node | ≤ 1 ms per node "
+                f"| {'yes' if per_node <= 1 else 'no'} | {chain['busy_turns']:g} "
+                f"| {chain['canvas_paints']:g} / {chain['canvas_pixels_painted'] / 1e3:.0f} k |")
+    return rows
+
+
+def window_table(window, before):
+    lines = [
+        "## AutoRun in the editor window",
+        "",
+        f"`orvane --run bench/callableblock/window_bench.py` under xvfb-run (1600x1000 screen), medians of "
+        f"{window['rounds']} runs; the plain loop doing the same calls is timed in the same process, the two "
+        "sides taking turns going first. An image reader (cv2.imread of a PNG) feeds 20 cv2.GaussianBlur nodes "
+        "(5x5) with AutoRun on, all of them and their widgets in view, the host's log page in front; the editor's "
+        "time runs from a click on the reader's Run to the last node's new value, which the script polls for, "
+        "turning the event loop without sleeping. The chain: 1,000 numpy.transpose nodes on a 2x2 array, run from "
+        "its head, the whole chain in view (drawn small). Busy turns: turns of the event loop longer than 0.2 ms "
+        "during a run. Canvas paints: paints of the canvas during a run and the pixels they covered.",
+        "",
+        "| Case | Code | Editor | Plain Python | Editor adds | Goal | Met | Busy turns | Canvas paints / pixels |",
+        "|---|---|---|---|---|---|---|---|---|",
+    ]
+    if before:
+        lines += window_rows(before, "before")
+    lines += window_rows(window, "after" if before else "now")
+    lines.append("")
+    return lines
+
+
 def medians(results):
     found = {}
     for entry in results["benchmarks"]:
@@ -53,7 +122,7 @@ def opencv_row(row, label):
             f"| {row['editor_page_faults']:.0f} / {row['plain_page_faults']:.0f} |")
 
 
-def table(results, adaptive):
+def table(results, adaptive, window=None, before=None, window_before=None):
     rows = medians(results)
     adaptive_rows = medians(adaptive)
     grey = rows["BM_OpenCvChain/colour:0/manual_time"]
@@ -87,7 +156,8 @@ def table(results, adaptive):
         "Editor adds: the median over iterations of the editor's time over the plain loop's (numpy: their "
         "difference per node). Outside the calls: each side's time outside the OpenCV calls; both free the "
         "previous results there. The AutoRun latency includes the 50 ms debounce of the edit; the "
-        "downstream nodes run in the same wave, one per turn of the event loop. Page faults: the process's "
+        "downstream nodes run in the same wave, several per turn of the event loop (about 16 ms of them; before the "
+        "change one per turn). Page faults: the process's "
         "minor faults during one side's run (OpenCV's worker threads included), median over iterations.",
         "",
         "## Where the editor's time went on the grey chain",
@@ -130,9 +200,35 @@ def table(results, adaptive):
     ]
     for number, label in ((0, "grey"), (1, "colour")):
         lines.append(opencv_row(adaptive_rows[f"BM_OpenCvChain/colour:{number}/manual_time"], label))
+    if before:
+        before_rows = medians(before)
+        numpy_before = before_rows["BM_NumpyAddChain/manual_time"]
+        autorun_before = before_rows["BM_AutoRunLatency/min_time:2.000/manual_time"]
+        lines += [
+            "",
+            "The same benchmark on the build before the change (the wave ran one node per turn of the event loop), "
+            "in the same session:",
+            "",
+            "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain "
+            "| Page faults per run: editor / plain |",
+            "|---|---|---|---|---|---|---|---|",
+            f"| numpy.add chain, 100 nodes (per node) | "
+            f"{numpy_before['plain_us_per_call'] + numpy_before['overhead_us_per_node']:.1f} µs "
+            f"| {numpy_before['plain_us_per_call']:.1f} µs | {numpy_before['overhead_us_per_node']:.1f} µs per node "
+            f"| ≤ 20 µs per node | {'yes' if numpy_before['overhead_us_per_node'] <= 20 else 'no'} | | |",
+            opencv_row(before_rows["BM_OpenCvChain/colour:0/manual_time"], "grey"),
+            opencv_row(before_rows["BM_OpenCvChain/colour:1/manual_time"], "colour"),
+            f"| AutoRun, edit to last value, 20 OpenCV nodes (grey) | {autorun_before['editor_ms']:.1f} ms "
+            f"| {autorun_before['plain_ms']:.1f} ms | {autorun_before['added_ms']:+.1f} ms | ≤ plain + 60 ms "
+            f"| {'yes' if autorun_before['added_ms'] <= 60 else 'no'} | | |",
+        ]
+    if window:
+        lines += [""] + window_table(window, window_before)
     lines += [
         "",
-        "Reproduce: `scripts/build`, then `bench/callableblock/run_bench.py build 9` (Debian's python3.11, like the build).",
+        "Reproduce: `scripts/build`, then `bench/callableblock/run_bench.py build 9` (Debian's python3.11, like the "
+        "build; xvfb-run for the window part); a third argument names a build from before a change to measure "
+        "beside it.",
         "",
     ]
     return "\n".join(lines)
@@ -141,9 +237,13 @@ def table(results, adaptive):
 def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    before_dir = sys.argv[3] if len(sys.argv) > 3 else None
     results = run(build_dir, repetitions, "results.json")
     adaptive = run(build_dir, repetitions, "results_adaptive_heap.json", ADAPTIVE_HEAP, "BM_OpenCvChain")
-    text = table(results, adaptive)
+    before = run(before_dir, repetitions, "results_before.json") if before_dir else None
+    window = run_window(build_dir, repetitions, "results_window.json")
+    window_before = run_window(before_dir, repetitions, "results_window_before.json") if before_dir else None
+    text = table(results, adaptive, window, before, window_before)
     with open(os.path.join(HERE, "results.md"), "w", encoding="utf-8") as handle:
         handle.write(text)
     print(text)
