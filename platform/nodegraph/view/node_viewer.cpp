@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "nodegraph/constants.hpp"
 #include "nodegraph/dialogs.hpp"
@@ -480,8 +481,11 @@ void NodeViewer::mouseMoveEvent(QMouseEvent* event)
 
 void NodeViewer::mouseReleaseEvent(QMouseEvent* event)
 {
-    plexora::guarded("NodeViewer::mouseReleaseEvent",
-                     [this, event] { hooks().mouseReleaseEvent(*this, event); });
+    plexora::guarded("NodeViewer::mouseReleaseEvent", [this, event] {
+        hooks().mouseReleaseEvent(*this, event);
+        if (event->button() == Qt::LeftButton && !m_doubleClickedNode.isEmpty())
+            Q_EMIT node_double_clicked(std::exchange(m_doubleClickedNode, QString()));
+    });
 }
 
 void NodeViewer::sceneMousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -589,9 +593,12 @@ void NodeViewer::mouseDoubleClickEvent(QMouseEvent* event)
         if (event->button() != Qt::LeftButton) {
             return;
         }
+        // Told when the button comes up: what answers it may resize or scroll the view (a dock
+        // opening), and while the button is held the view replays the pointer as a move, which
+        // would drag the node the double-click grabbed by the distance the view moved.
         const auto near = itemsNear(mapToScene(event->position().toPoint()), NodeKind, 2, 2);
         if (!near.isEmpty()) {
-            Q_EMIT node_double_clicked(dynamic_cast<AbstractNodeItem*>(near.first())->id());
+            m_doubleClickedNode = dynamic_cast<AbstractNodeItem*>(near.first())->id();
         }
     });
 }

@@ -275,6 +275,8 @@ private:
     int m_pipeStyle;
     int m_layoutDirection;
     bool m_panning = false;
+    /// The node a left double-click landed on, announced (node_double_clicked) at the release.
+    QString m_doubleClickedNode;
 };
 
 } // namespace nodegraph

@@ -1,5 +1,6 @@
 // The window's canvas interaction: the context menu's Align rule, upstream influence on
-// double-click with the properties dock, and the hover popups.
+// double-click with the properties dock, the hover popups, and an open menu's keys before the
+// canvas's.
 
 #include "ui/canvas_window/canvas_window.hpp"
 
@@ -12,14 +13,42 @@
 
 #include "nodegraph/node_graph.hpp"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QKeyEvent>
+#include <QMenu>
 
 namespace plexora::ui {
+
+namespace {
+
+// While a popup menu is open, a key without Ctrl, Alt or Meta is the menu's: a mnemonic (F for
+// "&File"), a move through its entries, or nothing. The canvas's single-key shortcuts (F, L, H,
+// D, ...) would otherwise match first and run behind the open menu. Taking the shortcut override
+// hands the key to the menu as an ordinary key press.
+class MenuKeysFirst : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        event->accept();
+        return true;
+    }
+};
+
+} // namespace
 
 // Runs before the code panel connects to the graph, so that a deletion reaches the influence
 // bookkeeping before the code panel's refresh.
 void Plexora::connectCanvasInteraction()
 {
+    QCoreApplication::instance()->installEventFilter(new MenuKeysFirst(this));
     m_graph->context_menu_prompt.connect(this, [this](nodegraph::NodeGraphMenu*, nodegraph::BaseNode*) {
         guarded("Plexora._on_graph_context_menu_prompt", [&] { updateAlignMenuForSelection(*m_graph); });
     });
