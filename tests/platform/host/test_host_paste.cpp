@@ -6,6 +6,8 @@
 #include "host/host_python.hpp"
 #include "host/host_window.hpp"
 
+#include "tests/support/text_fields.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,25 +18,8 @@
 
 namespace {
 
-QString fieldText(QWidget* field)
-{
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
-        return plain->toPlainText();
-    return static_cast<QTextEdit*>(field)->toPlainText();
-}
-
-// The editable plain and rich text fields of `window`, shown or not.
-QList<QAbstractScrollArea*> editableFields(QWidget& window)
-{
-    QList<QAbstractScrollArea*> fields;
-    for (auto* plain : window.findChildren<QPlainTextEdit*>())
-        if (!plain->isReadOnly())
-            fields << plain;
-    for (auto* rich : window.findChildren<QTextEdit*>())
-        if (!rich->isReadOnly())
-            fields << rich;
-    return fields;
-}
+using plexora::testing::editableFields;
+using plexora::testing::fieldText;
 
 } // namespace
 

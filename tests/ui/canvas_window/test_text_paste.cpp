@@ -5,6 +5,8 @@
 
 #include "window_fixture.hpp"
 
+#include "tests/support/text_fields.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -17,24 +19,8 @@ namespace window_test {
 
 namespace {
 
-QString fieldText(QAbstractScrollArea* field)
-{
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
-        return plain->toPlainText();
-    return static_cast<QTextEdit*>(field)->toPlainText();
-}
-
-QList<QAbstractScrollArea*> editableFields(QWidget& top)
-{
-    QList<QAbstractScrollArea*> fields;
-    for (auto* plain : top.findChildren<QPlainTextEdit*>())
-        if (!plain->isReadOnly())
-            fields << plain;
-    for (auto* rich : top.findChildren<QTextEdit*>())
-        if (!rich->isReadOnly())
-            fields << rich;
-    return fields;
-}
+using plexora::testing::editableFields;
+using plexora::testing::fieldText;
 
 TEST_F(WindowTest, CreateNodeDialogTakesAnEmptyPaste)
 {
