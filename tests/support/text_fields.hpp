@@ -1,10 +1,13 @@
 #pragma once
 // The editable plain and rich text fields of a window, for tests that type or paste into each.
 
+#include <gtest/gtest.h>
+
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -28,6 +31,23 @@ inline QList<QAbstractScrollArea*> editableFields(QWidget& window)
         if (!rich->isReadOnly())
             fields << rich;
     return fields;
+}
+
+// Pastes the empty clipboard and primary selection into each field of `window` as a user does
+// (Ctrl+V, Shift+Insert, a middle-click on a shown field) and expects each field unchanged.
+inline void expectEmptyPastesChangeNothing(QWidget& window, const QList<QAbstractScrollArea*>& fields)
+{
+    for (QAbstractScrollArea* field : fields) {
+        SCOPED_TRACE(field->metaObject()->className());
+        window.activateWindow();
+        field->setFocus();
+        const QString before = fieldText(field);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        if (field->isVisible())
+            QTest::mouseClick(field->viewport(), Qt::MiddleButton, {}, QPoint(10, 8));
+        EXPECT_EQ(fieldText(field), before);
+    }
 }
 
 } // namespace plexora::testing

@@ -19,7 +19,6 @@
 namespace {
 
 using plexora::testing::editableFields;
-using plexora::testing::fieldText;
 
 } // namespace
 
@@ -36,15 +35,5 @@ TEST(HostPaste, EveryTextFieldTakesAnEmptyPaste)
 
     const QList<QAbstractScrollArea*> fields = editableFields(window);
     ASSERT_GE(fields.size(), 2); // the console's input and the script editor at least
-    for (QAbstractScrollArea* field : fields) {
-        SCOPED_TRACE(field->metaObject()->className());
-        window.activateWindow();
-        field->setFocus();
-        const QString before = fieldText(field);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
-        if (field->isVisible())
-            QTest::mouseClick(field->viewport(), Qt::MiddleButton, {}, QPoint(10, 8));
-        EXPECT_EQ(fieldText(field), before);
-    }
+    plexora::testing::expectEmptyPastesChangeNothing(window, fields);
 }

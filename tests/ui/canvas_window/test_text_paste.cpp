@@ -20,7 +20,6 @@ namespace window_test {
 namespace {
 
 using plexora::testing::editableFields;
-using plexora::testing::fieldText;
 
 TEST_F(WindowTest, CreateNodeDialogTakesAnEmptyPaste)
 {
@@ -44,17 +43,7 @@ TEST_F(WindowTest, CreateNodeDialogTakesAnEmptyPaste)
         clipboard->clear(QClipboard::Selection);
     const QList<QAbstractScrollArea*> fields = editableFields(*dialog);
     ASSERT_FALSE(fields.isEmpty()); // the dialog's code editor
-    for (QAbstractScrollArea* field : fields) {
-        SCOPED_TRACE(field->metaObject()->className());
-        dialog->activateWindow();
-        field->setFocus();
-        const QString before = fieldText(field);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
-        if (field->isVisible())
-            QTest::mouseClick(field->viewport(), Qt::MiddleButton, {}, QPoint(10, 8));
-        EXPECT_EQ(fieldText(field), before);
-    }
+    plexora::testing::expectEmptyPastesChangeNothing(*dialog, fields);
     dialog->close();
     pump(10);
 }
