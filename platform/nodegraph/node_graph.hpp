@@ -15,7 +15,7 @@
 //   port_connected(in, out), port_disconnected(in, out)   also on undo/redo
 //   property_changed(node, name, value)                   also on undo/redo
 //   context_menu_prompt(menu, node)   before a canvas menu shows (node may be null)
-//   session_changed(path)             after load_session / import_session
+//   session_changed(path)             after load_session; inside import_session's undo step
 //   nodes_adopted(adopted)            nodes rebuilt from stored data joined (see AdoptedNodes)
 //
 // Undo: every edit is a QUndoCommand on `undo_stack()`; `begin_undo`/`end_undo` group edits into

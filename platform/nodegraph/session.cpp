@@ -133,6 +133,9 @@ void NodeGraph::import_session(const QString& path)
         begin_undo(QStringLiteral("Import Session"));
         try {
             adoptSession(decoded, false, true, {});
+            // What the listeners write into the imported nodes as they settle them (a widget
+            // re-showing its value) is part of the import: one step, undone as a whole.
+            session_changed.send(path);
         } catch (...) {
             end_undo();
             throw;
@@ -141,7 +144,6 @@ void NodeGraph::import_session(const QString& path)
     } catch (const SessionError& error) {
         failNamingFile(error, path);
     }
-    session_changed.send(path);
 }
 
 void NodeGraph::deserialize_session(const PropertyValue& session, bool clear_first)

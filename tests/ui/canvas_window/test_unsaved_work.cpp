@@ -14,11 +14,13 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 #include <QUndoStack>
+#include <QUndoView>
 
 namespace window_test {
 namespace {
@@ -60,6 +62,27 @@ protected:
     }
     /// A user's edit: a node added as the canvas adds it, with its undo step.
     void edit() { graph().create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(300, 0)); }
+    /// Opens the canvas menu with a right click and clicks `entry` of its submenu `submenu`.
+    void chooseFromCanvasMenu(const QString& submenu, const QString& entry)
+    {
+        QWidget* canvas = graph().viewer()->viewport();
+        QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, canvas->rect().center());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QMenu* sub = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->text().remove(QLatin1Char('&')) == submenu)
+                sub = action->menu();
+        ASSERT_NE(sub, nullptr) << submenu.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(sub->menuAction()).center());
+        QTRY_VERIFY(sub->isVisible());
+        QAction* chosen = nullptr;
+        for (QAction* action : sub->actions())
+            if (action->text() == entry)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << entry.toStdString();
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->actionGeometry(chosen).center());
+    }
     QAction* graphMenuAction(const QString& text) const
     {
         for (QAction* action : window->graphMenu()->actions())
@@ -114,6 +137,55 @@ TEST_F(UnsavedWorkTest, OpenAsksFirstAndAnOpenedSessionHasNothingUnsavedOrToUndo
     EXPECT_EQ(prompts.saveAsked.size(), 2u);
     EXPECT_EQ(prompts.fileRequests.size(), 2u);
     EXPECT_EQ(status(), QStringLiteral("Session loaded successfully"));
+}
+
+TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
+{
+    openWindow();
+    // Sliders re-show their values when imported: each once recorded a step of its own.
+    graph().create_node(QStringLiteral("basic.floatslider.FloatSlider"), {}, false, QPointF(0, 0));
+    graph().create_node(QStringLiteral("basic.intslider.IntSlider"), {}, false, QPointF(0, 200));
+    graph().save_session(path("sliders.json"));
+    graph().clear_session();
+    edit();
+    ASSERT_EQ(undo().count(), 1);
+    const QString earlier = undo().text(0);
+
+    prompts.paths = {path("sliders.json")};
+    chooseFromCanvasMenu(QStringLiteral("File"), QStringLiteral("Import Session..."));
+    pump(400); // past the import's deferred steps
+    ASSERT_EQ(prompts.fileRequests.size(), 1u);
+    ASSERT_EQ(graph().all_nodes().size(), 3u);
+    EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
+
+    // The Undo History lists the empty state, the earlier edit and the import, nothing more.
+    QAction* showHistory = nullptr;
+    for (QAction* action : window->editMenu()->actions())
+        if (action->text() == QLatin1String("Show Undo History"))
+            showHistory = action;
+    ASSERT_NE(showHistory, nullptr);
+    showHistory->trigger();
+    QUndoView* history = graph().undo_view();
+    ASSERT_TRUE(history->isVisible());
+    pump(50);
+    QStringList rows;
+    for (int row = 0; row < history->model()->rowCount(); ++row)
+        rows << history->model()->index(row, 0).data().toString();
+    EXPECT_EQ(rows, (QStringList{history->emptyLabel(), earlier, QStringLiteral("Import Session")}));
+    EXPECT_FALSE(undo().isClean());
+
+    // One undo takes the whole import back, and leaves the earlier edit.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    key(graph().viewer(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(status(), QStringLiteral("Undone: Import Session"));
+    ASSERT_EQ(graph().all_nodes().size(), 1u);
+    EXPECT_EQ(graph().all_nodes()[0]->type_(), QStringLiteral("basic.print.Print"));
+    EXPECT_EQ(undo().index(), 1);
+    key(graph().viewer(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(graph().all_nodes().size(), 3u) << "redo brings the whole import back";
+    EXPECT_EQ(undo().index(), 2);
+    history->close();
 }
 
 TEST_F(UnsavedWorkTest, ClearSavesToTheSessionFileWhenAskedAndThenClears)
