@@ -308,7 +308,8 @@ void SliderNode<Number>::onValueChanged()
         if (m_end >= m_start && past)
             snapped -= stride;
         m_current = onGrid(snapped);
-        setInputText(kValueText, textOf(m_current));
+        if (!(m_restoring && !valueText.isEmpty() && parse(valueText) == m_current))
+            setInputText(kValueText, textOf(m_current));
         if (m_slider) {
             const long long steps = numSteps();
             long long index = stepIndex(m_current);
@@ -353,6 +354,7 @@ void SliderNode<Number>::storeAndPush()
 template <class Number>
 void SliderNode<Number>::restoreFromSession()
 {
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
     onRangeChanged();
     onValueChanged();
 }

@@ -44,7 +44,9 @@ public:
     pybind11::object getValue() override;
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
     /// A loaded slider holds its saved texts but not what they mean: the range update, then the
-    /// typed-value update, so that the value recorded and pushed is the one the texts show.
+    /// typed-value update, so that the value recorded and pushed is the one the texts show. A
+    /// saved value text that already reads as the value it stands for stays as saved ("0.0" for
+    /// 0.0), so that a session loaded and saved again is unchanged.
     void restoreFromSession() override;
 
     /// `_start`, `_step`, `_end`, `_current_value`.
@@ -93,6 +95,7 @@ private:
     Held<PyKind::Dict> m_outputValues;
     QPointer<SliderWidget> m_slider;
     bool m_updating = false;
+    bool m_restoring = false;
 };
 
 class PLEXORA_API IntSlider : public SliderNode<long long> {

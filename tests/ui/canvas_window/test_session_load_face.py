@@ -231,3 +231,47 @@ assert "a2" not in again["nodes"][joined]["custom"]
 def test_a_session_that_stored_a_former_input_name_loads_and_computes(run_host):
     result = run_host(FORMER_PORT_SCRIPT)
     assert result.returncode == 0, result.stderr[-3000:]
+
+
+# Every built-in kind as it is added, and sliders as a user leaves them, saved, loaded and saved
+# again: the second file is the first, and each slider gives the value it gave before.
+RESAVE_SCRIPT = '''
+import json, os
+
+home = os.environ["HOME"]
+kinds = sorted(t for t in plexora.node_types() if t.startswith("basic.") and t != "basic.ifelsemerge.IfElseMerge")
+for index, kind in enumerate(kinds):
+    plexora.add_node(kind, (index % 8) * 400.0, (index // 8) * 400.0)
+edited = [("basic.floatslider.FloatSlider", {"start": "0.0", "step": "0.05", "end": "2.50", "current_value": "1.25"}),
+          ("basic.floatslider.FloatSlider", {"start": "-1", "step": "0.2", "end": "1", "current_value": "0.35"}),
+          ("basic.floatslider.FloatSlider", {"start": "0", "step": "1e-05", "end": "0.001", "current_value": "3e-05"}),
+          ("basic.floatslider.FloatSlider", {"start": "0.5", "step": "0.25", "end": "10.0", "current_value": "10"}),
+          ("basic.intslider.IntSlider", {"start": "0", "step": "5", "end": "200", "current_value": "150"}),
+          ("basic.intslider.IntSlider", {"start": "-10", "step": "3", "end": "10", "current_value": "4"})]
+sliders = [n for n in plexora.node_ids() if plexora.node_type(n).endswith("Slider")]
+for index, (kind, texts) in enumerate(edited):
+    node = plexora.add_node(kind, index * 400.0, 4000.0)
+    for prop in ("start", "step", "end", "current_value"):
+        plexora.set_node_property(node, prop, texts[prop])
+    sliders.append(node)
+values = {n: plexora.output_value(n, "value") for n in sliders}
+
+first, second = os.path.join(home, "first.json"), os.path.join(home, "second.json")
+plexora.save_session(first)
+plexora.load_session(first)
+plexora.save_session(second)
+with open(first) as a, open(second) as b:
+    saved, resaved = json.load(a), json.load(b)
+changed = [(saved["nodes"][n]["type_"], key, saved["nodes"][n]["custom"].get(key), resaved["nodes"][n]["custom"].get(key))
+           for n in saved["nodes"] for key in saved["nodes"][n]["custom"]
+           if saved["nodes"][n]["custom"].get(key) != resaved["nodes"][n]["custom"].get(key)]
+assert changed == [], changed
+assert saved == resaved
+again = {n: plexora.output_value(n, "value") for n in sliders}
+assert {n: repr(v) for n, v in again.items()} == {n: repr(v) for n, v in values.items()}, (again, values)
+'''
+
+
+def test_a_session_saved_loaded_and_saved_again_is_unchanged(run_host):
+    result = run_host(RESAVE_SCRIPT)
+    assert result.returncode == 0, result.stderr[-3000:]
