@@ -136,6 +136,7 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
     m_customWidget = widget;
     if (widget) {
         m_groupBox->layout()->addWidget(widget);
+        m_groupBox->holdPolishOf(widget);
         // An embedded frame counts as shown: a child added now stays hidden unless shown
         // explicitly. A deferred frame shows its children when it is embedded.
         if (isEmbedded())

@@ -1,5 +1,6 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 
+#include <QChildEvent>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -40,12 +41,57 @@ void NodeGroupBox::setTitleAlign(const QString& align)
 
 void NodeGroupBox::deferLook(bool defer)
 {
+    if (m_lookDeferred == defer)
+        return;
     m_lookDeferred = defer;
-    if (defer || !m_deferredAlign)
+    if (defer) {
+        holdPolishOf(this);
+        return;
+    }
+    // Polishing is Qt's again: the proxy polishes the frame and all in it when it takes it.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->removeEventFilter(this);
+    if (!m_deferredAlign)
         return;
     const QString align = *m_deferredAlign;
     m_deferredAlign.reset();
     hooks().setTitleAlign(*this, align);
+}
+
+void NodeGroupBox::holdPolishOf(QWidget* widget)
+{
+    if (!m_lookDeferred || !widget)
+        return;
+    if (widget != this)
+        widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool NodeGroupBox::event(QEvent* event)
+{
+    if (m_lookDeferred) {
+        if (event->type() == QEvent::PolishRequest) {
+            // The frame's request comes before those of the widgets made in it: from here on
+            // they leave theirs too, however deep they sit.
+            holdPolishOf(this);
+            return true;
+        }
+        // A child made inside the frame (its own request is on its way).
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    }
+    return QGroupBox::event(event);
+}
+
+bool NodeGroupBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_lookDeferred && event->type() == QEvent::PolishRequest)
+        return true;
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void NodeGroupBox::paintEvent(QPaintEvent* event)

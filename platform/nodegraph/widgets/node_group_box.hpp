@@ -35,9 +35,16 @@ public:
     /// Places the title through the hook; while the look is deferred, only notes the alignment.
     void setTitleAlign(const QString& align = QStringLiteral("center"));
 
-    /// Defers (true) the look that setTitleAlign gives, for a frame nobody sees yet: styling is
-    /// the dearest part of making a frame. Ending the deferral applies the last alignment noted.
+    /// Defers (true) the look of a frame nobody sees yet: styling is the dearest part of making
+    /// a frame. Meanwhile setTitleAlign only notes the alignment, and the frame and every widget
+    /// in it leave the polish that Qt asks for on each new widget (against the application's
+    /// style sheet, which keeps rule caches per widget) to whoever polishes them first, such as
+    /// the embedding proxy. Ending the deferral applies the last alignment noted.
     void deferLook(bool defer);
+    bool lookDeferred() const { return m_lookDeferred; }
+    /// Lets `widget` and the widgets in it leave their pending polish while the look is
+    /// deferred (the frame's own children are let so as they are added).
+    void holdPolishOf(QWidget* widget);
 
     /// Qt's own title setter, for hooks that replace the framework's.
     void setQtTitle(const QString& text) { QGroupBox::setTitle(text); }
@@ -49,6 +56,8 @@ public:
 protected:
     /// Without a style sheet only the title is drawn: the node body is the frame.
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_lookDeferred = false;

@@ -12,6 +12,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/value_protocol.hpp"
@@ -295,6 +296,14 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
             EXPECT_EQ(shown->pos(), twin->pos()) << twin->get_name().toStdString();
             EXPECT_EQ(shown->size(), twin->size()) << twin->get_name().toStdString();
             deferred += twin->isEmbedded() ? 0 : 1;
+            // Nor polished against the window's style sheet, frame and inputs alike, although
+            // the event loop ran: Qt's polish request of each new widget waits for the embedding.
+            if (!twin->isEmbedded()) {
+                EXPECT_FALSE(twin->groupBox()->testAttribute(Qt::WA_WState_Polished)) << twin->get_name().toStdString();
+                for (const QWidget* inner : twin->groupBox()->findChildren<QWidget*>())
+                    EXPECT_FALSE(inner->testAttribute(Qt::WA_WState_Polished))
+                        << twin->get_name().toStdString() << " " << inner->metaObject()->className();
+            }
         }
         // Function nodes too: fitting their parameter fields to the port rows needs no embedding.
         EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
@@ -308,6 +317,12 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
                 continue;
             EXPECT_TRUE(twin->isEmbedded()) << twin->get_name().toStdString();
             EXPECT_EQ(twin->size(), a->widgets()[i].second->size()) << twin->get_name().toStdString();
+            // Polished when embedded, and drawn as the widget embedded at once is.
+            for (const QWidget* inner : twin->groupBox()->findChildren<QWidget*>())
+                EXPECT_TRUE(inner->testAttribute(Qt::WA_WState_Polished))
+                    << twin->get_name().toStdString() << " " << inner->metaObject()->className();
+            EXPECT_EQ(twin->groupBox()->grab().toImage(), a->widgets()[i].second->groupBox()->grab().toImage())
+                << twin->get_name().toStdString();
         }
         EXPECT_EQ(b->boundingRect(), before);
         const QStringList faults = layoutFaults(*b);
