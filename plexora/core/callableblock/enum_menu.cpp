@@ -105,6 +105,8 @@ py::object memberNameFor(py::handle enumClass, py::handle value)
 
 namespace {
 
+const char* const kHookName = "plexora_enum_choice_hook";
+
 /// Per-field hook state; owned by the line edit (its Qt child), so it lives as long as the field.
 /// The field stays a text field: typing filters the list of members (any part of a name, in any
 /// case), a left click shows the whole list, Down the members matching the text, and the list
@@ -116,9 +118,27 @@ public:
     EnumChoiceHook(QLineEdit* lineEdit, const QStringList& entries)
         : QObject(lineEdit)
         , m_lineEdit(lineEdit)
-        , m_completer(new QCompleter(entries, this))
+        , m_entries(entries)
     {
-        m_completer->setWidget(lineEdit);
+        setObjectName(QLatin1String(kHookName));
+        connect(lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            // After the list has handed the key on: a field inside the canvas has no focus of its
+            // own, and the list closes after each key it hands to a field without one.
+            QTimer::singleShot(0, this, [this, text] {
+                plexora::guarded("enum choice filter", [&] { showList(text); });
+            });
+        });
+        lineEdit->installEventFilter(this);
+    }
+
+    /// The completer and its list are made when first needed: a field nobody opens (most of
+    /// them, on a large graph) never pays for a list window and its style.
+    QCompleter* completer()
+    {
+        if (m_completer)
+            return m_completer;
+        m_completer = new QCompleter(m_entries, this);
+        m_completer->setWidget(m_lineEdit);
         m_completer->setCaseSensitivity(Qt::CaseInsensitive);
         m_completer->setFilterMode(Qt::MatchContains);
         m_completer->setCompletionMode(QCompleter::PopupCompletion);
@@ -130,22 +150,13 @@ public:
         connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& text) {
             plexora::guarded("enum choice", [&] { choose(text); });
         });
-        connect(lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-            // After the list has handed the key on: a field inside the canvas has no focus of its
-            // own, and the list closes after each key it hands to a field without one.
-            QTimer::singleShot(0, this, [this, text] {
-                plexora::guarded("enum choice filter", [&] { showList(text); });
-            });
-        });
-        lineEdit->installEventFilter(this);
+        return m_completer;
     }
-
-    QCompleter* completer() const { return m_completer; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_completer->popup()) {
+        if (m_completer && watched == m_completer->popup()) {
             // A key that takes an entry reaches the field too, which then finishes the edit.
             if (event->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
@@ -162,7 +173,7 @@ protected:
             && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             plexora::guarded("enum choice list", [this] { showList(QString()); });
         } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down
-                   && !m_completer->popup()->isVisible()) {
+                   && !(m_completer && m_completer->popup()->isVisible())) {
             plexora::guarded("enum choice list", [this] { showList(m_lineEdit->text()); });
             consumed = true;
         }
@@ -174,7 +185,7 @@ private:
     {
         if (!m_lineEdit || !m_lineEdit->isVisible())
             return;
-        m_completer->setCompletionPrefix(filter);
+        completer()->setCompletionPrefix(filter);
         if (m_completer->completionCount() == 0) {
             m_completer->popup()->hide();
             return;
@@ -193,7 +204,8 @@ private:
     }
 
     QPointer<QLineEdit> m_lineEdit;
-    QCompleter* m_completer;
+    QStringList m_entries;
+    QCompleter* m_completer = nullptr;
     bool m_pickedByKey = false;
 };
 
@@ -219,9 +231,16 @@ QStringList enumChoiceEntries(py::list choices)
     return entries;
 }
 
-QCompleter* hookEnumMenu(QLineEdit* lineEdit, py::list choices)
+void hookEnumMenu(QLineEdit* lineEdit, py::list choices)
 {
-    return (new EnumChoiceHook(lineEdit, enumChoiceEntries(std::move(choices))))->completer();
+    new EnumChoiceHook(lineEdit, enumChoiceEntries(std::move(choices)));
+}
+
+QCompleter* enumMenuCompleter(QLineEdit* lineEdit)
+{
+    auto* hook = lineEdit ? lineEdit->findChild<QObject*>(QLatin1String(kHookName), Qt::FindDirectChildrenOnly)
+                          : nullptr;
+    return hook ? static_cast<EnumChoiceHook*>(hook)->completer() : nullptr;
 }
 
 } // namespace plexora::callable

@@ -54,8 +54,12 @@ PLEXORA_API QStringList enumChoiceEntries(pybind11::list choices);
 /// the whole enumeration (Down: the members matching the text); while open, the list has the
 /// keyboard (Down, Up, Page Down and Page Up move, Escape closes, other keys go on to the field);
 /// picking an entry (a click, or Return on it) writes its text (the library-default entry empties
-/// the field) and finishes the edit once. Any text may still be typed and committed as usual. Returns the completer that drives the list (owned by the hook,
-/// which the line edit owns).
-PLEXORA_API QCompleter* hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
+/// the field) and finishes the edit once. Any text may still be typed and committed as usual.
+/// The list (and the completer that drives it) is made when the field first opens it.
+PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
+
+/// The completer that drives the choice list of a field hooked by hookEnumMenu (owned by the
+/// hook, which the line edit owns), made now if it was not yet; null for a field not hooked.
+PLEXORA_API QCompleter* enumMenuCompleter(QLineEdit* lineEdit);
 
 } // namespace plexora::callable

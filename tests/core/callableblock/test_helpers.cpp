@@ -18,6 +18,7 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QAction>
 #include <QCompleter>
 #include <QImage>
@@ -248,8 +249,24 @@ TEST_F(Helpers, EnumMenuWritesTheChosenName)
     edit.resize(200, 24);
     edit.show();
     QSignalSpy finished(&edit, &QLineEdit::editingFinished);
-    QCompleter* completer = hookEnumMenu(&edit, members);
+    hookEnumMenu(&edit, members);
+    // Nothing is made for the list until the field opens it: a field never opened pays for no
+    // list window.
+    EXPECT_TRUE(edit.findChildren<QCompleter*>().isEmpty());
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    {
+        py::gil_scoped_release release;
+        QTest::mouseClick(&edit, Qt::LeftButton);
+    }
+    EXPECT_EQ(edit.findChildren<QCompleter*>().size(), 1);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows + 1) << "the click made the list";
+    QCompleter* completer = enumMenuCompleter(&edit);
+    ASSERT_NE(completer, nullptr);
     QAbstractItemView* list = completer->popup();
+    ASSERT_TRUE(list->isVisible()) << "the first click shows the list it makes";
+    QTest::keyClick(list, Qt::Key_Escape);
+    QLineEdit plain;
+    EXPECT_EQ(enumMenuCompleter(&plain), nullptr);
     EXPECT_EQ(list->styleSheet(), enumListStyleSheet());
     EXPECT_EQ(enumChoiceEntries(members).first(), QStringLiteral("(library default)"));
     {
