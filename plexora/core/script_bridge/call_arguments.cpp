@@ -171,7 +171,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         }
         auto found = byName.find(name);
         const ParamRecord* meta = found == byName.end() ? nullptr : &found->second;
-        const std::string value = getInputValue(nodeId, name);
+        const std::string value = getInputValue(nodeId, name, true);
         // A value that is the parameter's default is one nobody set: the call leaves it to the
         // library, as the node does.
         const bool asDefault = meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()

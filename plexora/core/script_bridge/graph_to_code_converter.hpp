@@ -142,8 +142,14 @@ public:
     // --- Names, signatures and literal values ---------------------------------------------------
     std::string getVariableName(const std::string& nodeId, const std::string& nodeName);
     static std::string sourcePortExpr(const std::string& sourceVar, const std::string& sourcePort);
-    std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
-    std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr) const;
+    /// The expression for what reaches input `portName`: a connection's value, else the field's
+    /// value. `asArgument`: the field is a function node's parameter, read as the node reads it
+    /// (see formatWidgetLiteral).
+    std::string getInputValue(const std::string& nodeId, const std::string& portName, bool asArgument = false) const;
+    /// A field's value as Python source. `asArgument`: a text that is no literal (enumeration
+    /// and flag names aside) is what a function node passes for it, the number int() reads (float()
+    /// when the text holds a point) or else the text itself: "true", "none" and "nan" are texts.
+    std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr, bool asArgument = false) const;
     std::optional<std::string> enumConstantExpr(const std::string& name, const Json* node) const;
     /// The literal of the value a choice member passes, for a member name that a choice table
     /// (other than OpenCV's, whose members the script names as `cv2.<member>`) gives the node's

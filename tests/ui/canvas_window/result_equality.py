@@ -6,8 +6,8 @@ from PIL import Image
 
 
 def same(a, b):
-    """Exact equality: arrays by dtype, shape and elements; images by mode, size and pixels;
-    tuples element by element."""
+    """Exact equality: arrays by dtype, shape and elements (NaN equal to NaN in float and complex
+    arrays); images by mode, size and pixels; tuples element by element."""
     if isinstance(a, Image.Image) or isinstance(b, Image.Image):
         return (isinstance(a, Image.Image) and isinstance(b, Image.Image) and a.mode == b.mode
                 and a.size == b.size and same(np.asarray(a), np.asarray(b)))
@@ -15,7 +15,7 @@ def same(a, b):
         return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
     if isinstance(a, (np.ndarray, np.generic)) or isinstance(b, (np.ndarray, np.generic)):
         return (type(a) is type(b) and a.dtype == b.dtype and np.shape(a) == np.shape(b)
-                and np.array_equal(a, b, equal_nan=True))
+                and np.array_equal(a, b, equal_nan=a.dtype.kind in "fc"))
     return type(a) is type(b) and a == b
 
 

@@ -119,6 +119,14 @@ CASES = [
      lambda: np.where([True, False, True], [1, 2, 3], [7, 8, 9])),
     ("np_where_alone", "numpy", "where", {}, {"condition": "[True, False, True]"},
      lambda: np.where([True, False, True])),
+    # Words that are no Python literal reach the call as the text typed, as do texts float()
+    # reads but the language does not.
+    ("np_array_true", "numpy", "array", {}, {"object": "true"}, lambda: np.array("true")),
+    ("np_array_false", "numpy", "array", {}, {"object": "false"}, lambda: np.array("false")),
+    ("np_array_none", "numpy", "array", {}, {"object": "none"}, lambda: np.array("none")),
+    ("np_array_upper", "numpy", "array", {}, {"object": "TRUE"}, lambda: np.array("TRUE")),
+    ("np_array_nan", "numpy", "array", {}, {"object": "nan"}, lambda: np.array("nan")),
+    ("np_array_literal", "numpy", "array", {}, {"object": "None"}, lambda: np.array(None)),
     ("pil_open", "PIL.Image", "open", {}, {"fp": GREY_PNG}, lambda: Image.open(GREY_PNG)),
     ("pil_array", "PIL.Image", "fromarray", {"obj": "gray"}, {}, lambda: Image.fromarray(GRAY)),
     ("pil_new", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)"}, lambda: Image.new("L", (4, 3))),
