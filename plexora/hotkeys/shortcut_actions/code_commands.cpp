@@ -302,8 +302,8 @@ void preview_graph_code(NodeGraph& graph)
     try {
         code = generateScript(graph);
     } catch (const std::exception& error) {
-        graph.message_dialog(failureText(QStringLiteral("Failed to generate code preview:"), error),
-                             QStringLiteral("Preview Failed"));
+        prompts::warning(dialogParent(graph), QStringLiteral("Preview Failed"),
+                         failureText(QStringLiteral("Failed to generate code preview:"), error));
         showStatus(graph, QStringLiteral("Preview failed"));
         return;
     }

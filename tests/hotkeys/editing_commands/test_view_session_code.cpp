@@ -229,6 +229,31 @@ TEST_F(SessionCommandsTest, PreviewShowsTheScriptAndExportsIt)
     EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Export Successful")});
 }
 
+/// A variable node whose value is no text: the script cannot be made from it.
+class NumberVariable : public nodegraph::BaseNode {
+public:
+    static nodegraph::NodeType nodeType()
+    {
+        return {QStringLiteral("test.variable"), QStringLiteral("Variable"), QStringLiteral("NumberVariable")};
+    }
+    NumberVariable() : BaseNode(nodeType()) { create_property(QStringLiteral("var_value"), 5); }
+};
+
+TEST_F(SessionCommandsTest, APreviewThatFailsWarnsAsAFailedExportOrImportDoes)
+{
+    graph->register_node<NumberVariable>();
+    add(0.0, 0.0, NumberVariable::nodeType().type());
+    const auto previous = hk::setPreviewPresenter([](hk::CodePreviewDialog&) { FAIL() << "no preview to show"; });
+    hk::preview_graph_code(*graph);
+    hk::setPreviewPresenter(previous);
+    ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Preview Failed")});
+    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Warning);
+    EXPECT_TRUE(prompts.shown.back().text.startsWith(QStringLiteral("Failed to generate code preview:")))
+        << prompts.shown.back().text.toStdString();
+    EXPECT_TRUE(prompts.shown.back().text.contains(QStringLiteral("var_value"))) << prompts.shown.back().text.toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Preview failed"));
+}
+
 TEST(CodePreview, CountsLinesAsPythonDoes)
 {
     EXPECT_EQ(hk::pythonLineCount(QString()), 0);
