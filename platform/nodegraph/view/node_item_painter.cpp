@@ -213,6 +213,9 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     if (full && item.layoutPending()) {
         item.draw_node();
     }
+    if (NodeViewer* view = full ? item.viewer() : nullptr) {
+        view->forgetDrawingModes();
+    }
     item.update();
 }
 

@@ -37,6 +37,9 @@ constexpr qsizetype kIndexMinNodes = 200;
 constexpr double kListIndexShare = 0.6;
 constexpr double kTreeIndexShare = 0.3;
 constexpr qsizetype kIndexSample = 100;
+// A zoom step further out than this share of the scale the nodes' drawing modes were last
+// checked at checks them again.
+constexpr double kModesRecheckShare = 0.999;
 
 void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
 {
@@ -147,6 +150,7 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
     item->setPos(pos);
     m_scene->addItem(item);
     m_nodes.append(item);
+    forgetDrawingModes();
     if (auto* node = dynamic_cast<NodeItem*>(item)) {
         if (node->layout_direction() != m_layoutDirection) {
             node->set_layout_direction(m_layoutDirection);
@@ -533,8 +537,33 @@ void NodeViewer::focusOutEvent(QFocusEvent* event)
 
 void NodeViewer::paintEvent(QPaintEvent* event)
 {
+    chooseDrawingModes();
     chooseItemIndex();
     QGraphicsView::paintEvent(event);
+}
+
+void NodeViewer::chooseDrawingModes()
+{
+    // A node picks its drawing mode when it is painted. One outside the view keeps the mode it
+    // had (a node never shown keeps the full one): every frame then looks at each of its ports,
+    // labels and widgets, while the children of a node in the low-detail mode are passed over
+    // with it when it is outside the view. So once the view is further out than before, every
+    // node in the full mode picks its mode (a switch runs on the next turn of the event loop);
+    // a node goes back to the full mode only when it is painted.
+    const double scale = transform().m11();
+    if (scale >= m_modesCheckedScale * kModesRecheckShare) {
+        return;
+    }
+    m_modesCheckedScale = scale;
+    for (AbstractNodeItem* item : m_nodes) {
+        if (item->type() != NodeItem::Type) {
+            continue;
+        }
+        auto* node = static_cast<NodeItem*>(item);
+        if (!node->proxyMode()) {
+            node->auto_switch_mode();
+        }
+    }
 }
 
 void NodeViewer::chooseItemIndex()

@@ -27,6 +27,7 @@
 #include <QRubberBand>
 #include <QSet>
 #include <QStringList>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -136,6 +137,9 @@ public:
     void set_layout_direction(int direction);
     /// Turns the viewport into an OpenGL one where supported (through the hook).
     void use_OpenGL();
+    /// A node left its low-detail drawing: the next frame drawn further out than the last one
+    /// looks at every node's drawing mode again (see chooseDrawingModes).
+    void forgetDrawingModes() { m_modesCheckedScale = std::numeric_limits<double>::infinity(); }
 
     // --- dialogs (through the replaceable dialog provider) ---------------------------------
     void message_dialog(const QString& text, const QString& title = QStringLiteral("Message"));
@@ -248,6 +252,8 @@ private:
     static void markViewportOpaque(QWidget* widget);
     /// Picks the scene's item index for what the view shows (see node_viewer.cpp).
     void chooseItemIndex();
+    /// Lets every node pick its drawing mode for the view's scale, shown or not.
+    void chooseDrawingModes();
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
     void scrollByPixels(const QPointF& delta);
@@ -271,6 +277,8 @@ private:
     qsizetype m_indexCheckedNodes = 0;
     /// Depth of the scene's BSP tree when the view last left it (0: Qt's own choice).
     int m_treeDepth = 0;
+    /// The scale at which chooseDrawingModes last looked at every node.
+    double m_modesCheckedScale = std::numeric_limits<double>::infinity();
     QSize m_lastSize;
     int m_pipeStyle;
     int m_layoutDirection;

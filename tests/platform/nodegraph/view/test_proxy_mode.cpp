@@ -120,6 +120,42 @@ TEST_F(ViewTest, AutoSwitchIsDeferredAndUsesHysteresis)
     }
 }
 
+TEST_F(ViewTest, ZoomingOutSwitchesNodesOutsideTheViewToo)
+{
+    // Outside the view a node is never painted, so it would keep its full drawing, and every
+    // frame would look at each of its ports, labels and widgets; in the low-detail one they are
+    // passed over with it.
+    BaseNode* shown = make(SinkNode::nodeType(), QStringLiteral("shown"), {0, 0});
+    BaseNode* away = make(SinkNode::nodeType(), QStringLiteral("away"), {20000, 0});
+    viewer->set_zoom(NodeViewer::ZOOM_MIN);
+    viewer->centerOn(shown->view()->sceneBoundingRect().center());
+    ASSERT_FALSE(viewer->sceneRange().intersects(away->view()->sceneBoundingRect()));
+    viewer->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown->view()->proxyMode());
+    EXPECT_TRUE(away->view()->proxyMode());
+    EXPECT_TRUE(away->view()->flags().testFlag(QGraphicsItem::ItemContainsChildrenInShape));
+
+    // A node added later is looked at in the next frame; zooming in leaves the nodes outside
+    // the view as they are until they are shown.
+    BaseNode* late = make(SinkNode::nodeType(), QStringLiteral("late"), {-20000, 0});
+    viewer->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(late->view()->proxyMode());
+    viewer->set_zoom(0.0);
+    viewer->centerOn(shown->view()->sceneBoundingRect().center());
+    for (int frame = 0; frame < 2; ++frame) {
+        viewer->viewport()->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(shown->view()->proxyMode());
+    EXPECT_TRUE(away->view()->proxyMode());
+    viewer->centerOn(away->view()->sceneBoundingRect().center());
+    viewer->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_FALSE(away->view()->proxyMode()) << "shown again, in full";
+}
+
 TEST_F(ViewTest, AnItemLeavingTheSceneIsNotSwitched)
 {
     BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {0, 0});
