@@ -195,6 +195,14 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
             nodeWidget->takeMeasuredSize(*fitted);
         } else if (nodeWidget->isEmbedded()) {
             nodeWidget->adjustSize();
+            // The proxy prefers its frame's layout's size, which leaves out the frame's own
+            // margins: an input would come out narrower than it asks for and cut its text.
+            if (qobject_cast<QLineEdit*>(inner) || (inner && inner->findChild<QLineEdit*>())) {
+                const QSizeF size = nodeWidget->size();
+                const int wanted = nodeWidget->groupBox()->sizeHint().width();
+                if (wanted > size.width())
+                    nodeWidget->resize(wanted, size.height());
+            }
             if (!key.isEmpty()) {
                 if (fittedSizes().size() >= kFittedSizesKept)
                     fittedSizes().clear();
