@@ -1,10 +1,6 @@
 #include "nodegraph/view/node_item.hpp"
 
 #include <QLayout>
-#include <algorithm>
-
-#include <QSignalBlocker>
-
 #include <QLineEdit>
 
 #include <QFont>
@@ -315,19 +311,45 @@ bool NodeItem::endBuild()
         if (widget && !widget->isEmbedded())
             deferred.append(widget);
     }
+    // The size each widget embedded here is first given.
+    QHash<const NodeBaseWidget*, QSizeF> embeddedAt;
     for (NodeBaseWidget* widget : deferred) {
         // Sized already, by whoever fitted it while the node was built.
         if (widget->hasMeasuredSize())
             continue;
         const QString key = get_widget(widget->get_name()) == widget ? measureKey(*widget) : QString();
         const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
-        if (measured != measuredSizes().constEnd())
+        if (measured != measuredSizes().constEnd()) {
             widget->takeMeasuredSize(*measured);
-        else
+        } else {
             widget->embed();
+            embeddedAt.insert(widget, widget->size());
+        }
     }
     m_building = false;
-    const bool laidOut = holdLayout(false);
+    bool laidOut = holdLayout(false);
+    // An input embedded just now was sized before the layout gave its frame its final look
+    // (the title's alignment). One that kept that size (a node may size its inputs itself as it
+    // is laid out) is fitted again in that look, so it measures as it will after an edit.
+    bool refitted = false;
+    for (const auto& [name, widget] : m_widgets) {
+        auto* line = qobject_cast<NodeLineEdit*>(widget);
+        if (!line)
+            continue;
+        // Loaded or set while the node was built: the text it is sized for now.
+        if (QLineEdit* edit = line->lineEdit())
+            line->setFittedText(edit->text());
+        const auto first = embeddedAt.constFind(widget);
+        if (first != embeddedAt.constEnd() && line->isEmbedded() && line->size() == *first) {
+            const QSizeF before = line->size();
+            fitToText(*line);
+            refitted = refitted || line->size() != before;
+        }
+    }
+    if (refitted) {
+        draw_node();
+        laidOut = true;
+    }
     for (const auto& [name, widget] : m_widgets) {
         if (!widget->isEmbedded() || !deferred.contains(widget))
             continue;
@@ -342,12 +364,27 @@ bool NodeItem::endBuild()
     return laidOut;
 }
 
+void NodeItem::fitToText(NodeLineEdit& widget)
+{
+    QWidget* frame = widget.groupBox();
+    QLineEdit* edit = widget.lineEdit();
+    if (!widget.isEmbedded() || !frame || !frame->layout() || !edit)
+        return;
+    // The input's hint follows its text, which neither the frame's layout nor the proxy's
+    // cached hints know: drop them, then size the frame as it is first sized (adjustSize).
+    edit->updateGeometry();
+    frame->layout()->invalidate();
+    frame->adjustSize();
+    widget.QGraphicsLayoutItem::updateGeometry();
+    widget.resize(frame->size());
+}
+
 void NodeItem::refitWidget(NodeLineEdit& widget)
 {
     QLineEdit* edit = widget.lineEdit();
     if (m_building || !edit || edit->text() == widget.fittedText())
         return;
-    const QString text = edit->text();
+    widget.setFittedText(edit->text());
     const QSizeF before = widget.size();
     const QString key = measureKey(widget);
     const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
@@ -355,28 +392,11 @@ void NodeItem::refitWidget(NodeLineEdit& widget)
         widget.takeMeasuredSize(*measured);
     } else {
         widget.embed();
-        // The width the frame asks for with the fitted text and with the new one, in the same
-        // style; the input's hint follows its text, which Qt's cached layout does not know.
-        QWidget* frame = widget.groupBox();
-        auto widthHint = [edit, frame] {
-            edit->updateGeometry();
-            frame->layout()->invalidate();
-            // As adjustSize sizes it: never below the frame's minimum.
-            return std::max(frame->sizeHint().width(), frame->minimumWidth());
-        };
-        int fittedWidth = 0;
-        {
-            const QSignalBlocker blocker(edit);
-            edit->setText(widget.fittedText());
-            fittedWidth = widthHint();
-            edit->setText(text);
-        }
-        const int grow = widthHint() - fittedWidth;
-        if (grow != 0)
-            widget.resize(before.width() + grow, before.height());
+        fitToText(widget);
     }
-    widget.setFittedText(text);
-    if (widget.size() != before)
+    // Laid out again in any case: a node that sizes its inputs itself as it is laid out reads
+    // the hints dropped above.
+    if (widget.size() != before || widget.isEmbedded())
         draw_node();
 }
 
