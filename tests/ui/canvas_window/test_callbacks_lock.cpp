@@ -244,22 +244,23 @@ TEST_F(CallbackLockTest, ImportingASessionThroughTheCanvasMenuWhileACollectorHol
     const ScopedHandler scoped(recorder);
     QWidget* canvas = graph.viewer()->viewport();
     click(canvas, Qt::RightButton);
-    pump(20);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "the canvas menu did not open";
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+        << "the canvas menu did not open";
     QMenu* fileMenu = nullptr;
     for (QAction* action : menu->actions())
         if (action->menu() && action->text().remove('&') == QLatin1String("File"))
             fileMenu = action->menu();
     ASSERT_NE(fileMenu, nullptr);
     click(menu, Qt::LeftButton, menu->actionGeometry(fileMenu->menuAction()).center());
-    pump(20);
+    // A clicked submenu entry opens its menu after Qt's popup delay (a timer): wait for the menu,
+    // not for a fixed time that a loaded machine overruns.
+    ASSERT_TRUE(waitFor([&] { return fileMenu->isVisible(); })) << "the File menu did not open";
     QAction* import = nullptr;
     for (QAction* action : fileMenu->actions())
         if (action->text() == QLatin1String("Import Session..."))
             import = action;
     ASSERT_NE(import, nullptr);
-    ASSERT_TRUE(fileMenu->isVisible());
     click(fileMenu, Qt::LeftButton, fileMenu->actionGeometry(import).center());
     pump(20);
 

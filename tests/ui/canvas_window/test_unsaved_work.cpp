@@ -68,14 +68,15 @@ protected:
         QWidget* canvas = graph().viewer()->viewport();
         QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, canvas->rect().center());
         QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        ASSERT_TRUE(waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+            << "the canvas menu did not open";
         QMenu* sub = nullptr;
         for (QAction* action : menu->actions())
             if (action->menu() && action->text().remove(QLatin1Char('&')) == submenu)
                 sub = action->menu();
         ASSERT_NE(sub, nullptr) << submenu.toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(sub->menuAction()).center());
-        QTRY_VERIFY(sub->isVisible());
+        ASSERT_TRUE(waitFor([&] { return sub->isVisible(); })) << submenu.toStdString() << " did not open";
         QAction* chosen = nullptr;
         for (QAction* action : sub->actions())
             if (action->text() == entry)

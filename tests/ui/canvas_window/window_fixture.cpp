@@ -82,6 +82,18 @@ void WindowTest::pump(int ms)
     } while (timer.elapsed() < ms);
 }
 
+bool WindowTest::waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
 std::vector<std::string> WindowTest::logs(const std::string& level) const
 {
     std::vector<std::string> out;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ protected:
     py::object eval(const std::string& expression);
     /// Processes events (GIL released) for `ms` milliseconds.
     void pump(int ms = 0);
+    /// Processes events until `condition` holds, at most `ms` milliseconds; whether it holds. For
+    /// what comes after a delay of Qt's own (a submenu opens a moment after its entry is clicked),
+    /// which a fixed pump may miss on a loaded machine.
+    bool waitFor(const std::function<bool()>& condition, int ms = 5000);
     /// Formatted root-log messages since SetUp, optionally of one level.
     std::vector<std::string> logs(const std::string& level = {}) const;
     bool logged(const std::string& level, const std::string& message) const;
