@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -480,9 +481,10 @@ void NodeGraph::insertNode(std::unique_ptr<BaseNode> node, std::size_t index)
 
 std::unique_ptr<BaseNode> NodeGraph::takeNode(BaseNode* node)
 {
-    auto it = std::find_if(m_nodes.begin(), m_nodes.end(), [&](const auto& n) { return n.get() == node; });
-    if (it == m_nodes.end())
+    auto back = std::find_if(m_nodes.rbegin(), m_nodes.rend(), [&](const auto& n) { return n.get() == node; });
+    if (back == m_nodes.rend())
         return nullptr;
+    const auto it = std::next(back).base();
     // A node leaves the selection as it leaves the graph (and comes back unselected).
     if (node->selected() && !m_closing) {
         node->applyProperty(QStringLiteral("selected"), false);
@@ -492,7 +494,10 @@ std::unique_ptr<BaseNode> NodeGraph::takeNode(BaseNode* node)
         m_view->nodeRemoved(*node);
     std::unique_ptr<BaseNode> owned = std::move(*it);
     m_nodes.erase(it);
-    std::erase(m_order, node);
+    // From the back: many nodes leave last first (a whole graph, a selection), which keeps
+    // removing them linear.
+    if (auto at = std::find(m_order.rbegin(), m_order.rend(), node); at != m_order.rend())
+        m_order.erase(std::next(at).base());
     m_byId.remove(node->id());
     m_members.remove(node);
     return owned;

@@ -108,11 +108,14 @@ void NodeGraph::load_session(const QString& path)
     if (WorkProgress::running())
         throw SessionError("cannot load '" + path.toStdString() + "' while other work is under way; try again when it has ended");
     try {
+        // From the start: reading a large file is part of the wait. The count of nodes is known
+        // once the file is read.
+        WorkProgress progress(widget(), QStringLiteral("Loading session"), 0);
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         const auto nodes = session.is_object() ? session.find("nodes") : session.end();
         const int count = nodes != session.end() && nodes->is_structured() ? static_cast<int>(nodes->size()) : 0;
         // Each node is counted twice, when it is made and when it is added: half a step each.
-        WorkProgress progress(widget(), QStringLiteral("Loading session"), count);
+        progress.setTotal(count);
         int halfSteps = 0;
         DecodedSession decoded = decodeSession(session, m_factory, [&] { progress.setDone(++halfSteps / 2); });
         clear_session();

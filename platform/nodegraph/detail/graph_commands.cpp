@@ -4,6 +4,9 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
+#include "nodegraph/progress/work_progress.hpp"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -88,19 +91,37 @@ RemoveNodesCommand::RemoveNodesCommand(NodeGraph& graph, std::vector<BaseNode*> 
 {
 }
 
-RemoveNodesCommand::~RemoveNodesCommand() = default;
+RemoveNodesCommand::~RemoveNodesCommand()
+{
+    dropRemoved();
+}
+
+void RemoveNodesCommand::dropRemoved()
+{
+    // One node at a time, in the order they were removed, so that long work under way (a
+    // session load replacing a large graph) repaints its progress meanwhile.
+    for (auto& entry : m_removed) {
+        entry.second.reset();
+        WorkProgress::keepAlive();
+    }
+    m_removed.clear();
+}
 
 void RemoveNodesCommand::redo()
 {
     m_pipes.clear();
-    m_removed.clear();
+    dropRemoved();
     std::vector<BaseNode*> present;
+    QSet<const BaseNode*> seen;
     for (BaseNode* node : m_targets) {
-        if (m_graph.contains(node) && std::find(present.begin(), present.end(), node) == present.end())
+        if (m_graph.contains(node) && !seen.contains(node)) {
+            seen.insert(node);
             present.push_back(node);
+        }
     }
     // Pipes first, each once, in a fixed order; their record positions are kept for undo.
     for (BaseNode* node : present) {
+        WorkProgress::keepAlive();
         std::vector<Port*> ports = node->input_ports();
         const std::vector<Port*> outs = node->output_ports();
         ports.insert(ports.end(), outs.begin(), outs.end());
@@ -114,12 +135,18 @@ void RemoveNodesCommand::redo()
             }
         }
     }
+    // Graph positions in one pass; the nodes leave last first.
     std::vector<std::pair<std::size_t, BaseNode*>> byIndex;
-    for (BaseNode* node : present)
-        byIndex.emplace_back(m_graph.indexOf(node), node);
-    std::sort(byIndex.begin(), byIndex.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [index, node] : byIndex)
+    const std::vector<BaseNode*>& order = m_graph.all_nodes();
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        if (seen.contains(order[index]))
+            byIndex.emplace_back(index, order[index]);
+    }
+    std::reverse(byIndex.begin(), byIndex.end());
+    for (const auto& [index, node] : byIndex) {
+        WorkProgress::keepAlive();
         m_removed.emplace_back(index, m_graph.takeNode(node));
+    }
     QStringList ids;
     for (BaseNode* node : present)
         ids.append(node->id());

@@ -55,6 +55,9 @@ public:
     void undo() override;
 
 private:
+    /// Deletes the nodes this command holds, one at a time.
+    void dropRemoved();
+
     struct Pipe {
         PortRef out;
         PortRef in;

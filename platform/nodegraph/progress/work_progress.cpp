@@ -45,8 +45,13 @@ public:
     void show(const QString& text, int done, int total)
     {
         m_label->setText(text);
-        m_bar->setRange(0, std::max(total, 1));
-        m_bar->setValue(std::clamp(done, 0, std::max(total, 1)));
+        if (total <= 0) {
+            // Not known yet: a busy bar.
+            m_bar->setRange(0, 0);
+        } else {
+            m_bar->setRange(0, total);
+            m_bar->setValue(std::clamp(done, 0, total));
+        }
         adjustSize();
         if (m_over) {
             // Centred near the bottom of the widget the work is about.
@@ -132,8 +137,9 @@ void WorkProgress::update()
     if (!m_bar)
         m_bar = new WorkProgressBar(m_over);
     const QLocale locale;
-    m_bar->show(QStringLiteral("%1: %2 of %3 %4")
-                    .arg(m_what, locale.toString(std::min(m_done, m_total)), locale.toString(m_total), m_unit),
+    m_bar->show(m_total <= 0 ? m_what
+                             : QStringLiteral("%1: %2 of %3 %4")
+                                   .arg(m_what, locale.toString(std::min(m_done, m_total)), locale.toString(m_total), m_unit),
                 m_done, m_total);
     // Painted now, without running the event loop: nothing else may run in the middle of the
     // work. Each part of the window is repainted in turn (a top-level repaint is not painted at

@@ -29,7 +29,8 @@ public:
     static constexpr int kRepaintEveryMs = 150;
 
     /// `over`: a widget of the window to show the bar on (null: count without showing);
-    /// `what`: the work, shown before the count; `unit`: what is counted ("nodes").
+    /// `what`: the work, shown before the count; `unit`: what is counted ("nodes"). A total of
+    /// 0 stands for a count not known yet: the bar shows `what` alone and runs busy.
     WorkProgress(QWidget* over, const QString& what, int total, const QString& unit = QStringLiteral("nodes"));
     ~WorkProgress();
     WorkProgress(const WorkProgress&) = delete;

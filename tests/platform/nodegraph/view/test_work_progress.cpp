@@ -71,6 +71,22 @@ TEST_F(ViewTest, LongWorkShowsItsCountAndRepaintsWithoutRunningEvents)
     EXPECT_TRUE(timerRan) << "what waited runs afterwards";
 }
 
+TEST_F(ViewTest, WorkWhoseCountIsNotKnownYetShowsItsNameAndABusyBar)
+{
+    WorkProgress work(viewer, QStringLiteral("Loading session"), 0);
+    QThread::msleep(WorkProgress::kShowAfterMs + 20);
+    WorkProgress::keepAlive();
+    ASSERT_TRUE(work.shown());
+    QFrame* frame = progressFrame(viewer->window());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->findChild<QLabel*>()->text(), QStringLiteral("Loading session"));
+    EXPECT_EQ(frame->findChild<QProgressBar*>()->maximum(), 0) << "busy";
+    QThread::msleep(WorkProgress::kRepaintEveryMs + 10);
+    work.setTotal(40);
+    EXPECT_EQ(frame->findChild<QLabel*>()->text(), QStringLiteral("Loading session: 0 of 40 nodes"));
+    EXPECT_EQ(frame->findChild<QProgressBar*>()->maximum(), 40);
+}
+
 TEST_F(ViewTest, WorkInsideOtherWorkCountsWithoutABarOfItsOwn)
 {
     WorkProgress outer(viewer, QStringLiteral("Run All"), 3, QStringLiteral("runs"));
@@ -83,6 +99,74 @@ TEST_F(ViewTest, WorkInsideOtherWorkCountsWithoutABarOfItsOwn)
         EXPECT_TRUE(outer.shown()) << "the outer work's bar is kept painted by code it calls";
     }
     EXPECT_EQ(viewer->window()->findChildren<QFrame*>(QStringLiteral("workProgress")).size(), 1);
+}
+
+/// A node that takes a few milliseconds to go (a node with many widgets does on a busy machine)
+/// and notes whether the window was painted while any such node was going.
+class SlowToDeleteNode : public BaseNode {
+public:
+    static NodeType nodeType() { return {QStringLiteral("test.view"), QStringLiteral("Slow"), QStringLiteral("SlowToDeleteNode")}; }
+    SlowToDeleteNode()
+        : BaseNode(nodeType())
+    {
+        add_input(QStringLiteral("in"));
+        add_output(QStringLiteral("out"));
+    }
+    ~SlowToDeleteNode() override
+    {
+        deleting = true;
+        QThread::msleep(3);
+        deleting = false;
+        ++deleted;
+    }
+    static inline bool deleting = false;
+    static inline int deleted = 0;
+};
+
+/// Counts paints that come while a SlowToDeleteNode is being deleted or after one was.
+class DeletionPaints : public QObject {
+public:
+    DeletionPaints() { QApplication::instance()->installEventFilter(this); }
+    ~DeletionPaints() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && SlowToDeleteNode::deleted > 0
+            && SlowToDeleteNode::deleted < kNodes)
+            ++betweenDeletions;
+        return false;
+    }
+    static constexpr int kNodes = 300;
+    int betweenDeletions = 0;
+};
+
+TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGo)
+{
+    graph->register_node<SlowToDeleteNode>();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.json"));
+    make(SourceNode::nodeType(), QStringLiteral("new"), {0, 0});
+    graph->save_session(path);
+    graph->clear_session();
+    BaseNode* previous = nullptr;
+    for (int i = 0; i < DeletionPaints::kNodes; ++i) {
+        BaseNode* node = make(SlowToDeleteNode::nodeType(), QString(), {i * 10.0, 0});
+        if (previous)
+            previous->get_output(QStringLiteral("out"))->connect_to(node->get_input(QStringLiteral("in")));
+        previous = node;
+    }
+    SlowToDeleteNode::deleted = 0;
+    DeletionPaints paints;
+    bool timerRan = false;
+    QTimer::singleShot(0, viewer, [&timerRan] { timerRan = true; });
+    // The old nodes take about a second to go: the bar shows and the window is repainted
+    // between them, and nothing else runs meanwhile.
+    graph->load_session(path);
+    EXPECT_EQ(SlowToDeleteNode::deleted, DeletionPaints::kNodes);
+    EXPECT_GT(paints.betweenDeletions, 0) << "the window was repainted while the old graph went";
+    EXPECT_FALSE(timerRan);
+    ASSERT_EQ(graph->all_nodes().size(), 1u);
+    EXPECT_EQ(graph->all_nodes()[0]->name(), QStringLiteral("new"));
+    EXPECT_EQ(progressFrame(viewer->window()), nullptr);
 }
 
 TEST_F(ViewTest, ALoadAskedForWhileOtherWorkRunsIsRefusedAndChangesNothing)
