@@ -4,6 +4,7 @@
 #include "nodegraph/node_factory.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/progress/work_progress.hpp"
 
 #include "common/log.hpp"
 
@@ -13,6 +14,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace nodegraph {
 
@@ -313,6 +317,8 @@ bool nestingExceeds(const PropertyValue& value, std::size_t limit)
 PropertyValue encodeNodes(const std::vector<BaseNode*>& nodes)
 {
     PropertyValue records = PropertyValue::object();
+    // Room for every record first: the ordered map copies its members when it grows.
+    records.get_ref<PropertyValue::object_t&>().reserve(nodes.size());
     for (BaseNode* node : nodes) {
         if (const auto* placeholder = dynamic_cast<const PlaceholderNode*>(node)) {
             records.get_ref<PropertyValue::object_t&>().emplace_back(node->id().toStdString(), placeholder->record());
@@ -397,17 +403,144 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
     return decoded;
 }
 
+namespace {
+
+/// Builds the parsed value as the library's own DOM parser does (a key given twice keeps its
+/// first place and its last value), with these differences: nesting deeper than
+/// kMaxSessionNesting is refused as it opens; a mapping's members are gathered apart and moved
+/// into it when it closes (the ordered map's growth copies every member it holds, since its
+/// keys are const); and keys are found through an index once a mapping has more than a few,
+/// so that a mapping of thousands of node records parses in linear time.
+class SessionBuilder {
+public:
+    using number_integer_t = PropertyValue::number_integer_t;
+    using number_unsigned_t = PropertyValue::number_unsigned_t;
+    using number_float_t = PropertyValue::number_float_t;
+    using string_t = PropertyValue::string_t;
+    using binary_t = PropertyValue::binary_t;
+
+    SessionBuilder(PropertyValue& root, const QString& path)
+        : m_root(root)
+        , m_path(path)
+    {
+    }
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(number_integer_t value) { return place(value); }
+    bool number_unsigned(number_unsigned_t value) { return place(value); }
+    bool number_float(number_float_t value, const string_t&) { return place(value); }
+    bool string(string_t& value) { return place(std::move(value)); }
+    bool binary(binary_t& value) { return place(std::move(value)); }
+
+    bool start_object(std::size_t) { return open(PropertyValue::value_t::object); }
+    bool start_array(std::size_t) { return open(PropertyValue::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t& name)
+    {
+        Open& open = m_open.back();
+        auto& members = open.members;
+        if (!open.index && members.size() >= kIndexFrom) {
+            open.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < members.size(); ++i)
+                open.index->emplace(members[i].first, i);
+        }
+        std::size_t at = members.size();
+        if (open.index) {
+            at = open.index->emplace(name, members.size()).first->second;
+        } else {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == name) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at == members.size())
+            members.emplace_back(std::move(name), nullptr);
+        m_element = &members[at].second;
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
+    }
+
+private:
+    /// Mappings up to this many keys are searched key by key.
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Open {
+        PropertyValue* value;
+        /// A mapping's members so far, in order.
+        std::vector<std::pair<std::string, PropertyValue>> members;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+    };
+
+    template <typename Value>
+    PropertyValue* add(Value&& value)
+    {
+        if (m_open.empty()) {
+            m_root = PropertyValue(std::forward<Value>(value));
+            return &m_root;
+        }
+        PropertyValue& container = *m_open.back().value;
+        if (container.is_array()) {
+            auto& items = container.get_ref<PropertyValue::array_t&>();
+            items.emplace_back(std::forward<Value>(value));
+            return &items.back();
+        }
+        *m_element = PropertyValue(std::forward<Value>(value));
+        return m_element;
+    }
+
+    template <typename Value>
+    bool place(Value&& value)
+    {
+        add(std::forward<Value>(value));
+        return true;
+    }
+
+    bool open(PropertyValue::value_t type)
+    {
+        if (m_open.size() >= kMaxSessionNesting)
+            throw SessionError("session file '" + m_path.toStdString() + "' nests values more than "
+                               + std::to_string(kMaxSessionNesting) + " levels deep");
+        PropertyValue* value = add(type);
+        m_open.push_back({value, {}, nullptr});
+        return true;
+    }
+
+    bool close()
+    {
+        // A large file takes a while: long work reading it (a session load) repaints meanwhile.
+        if (m_open.size() <= 3)
+            WorkProgress::keepAlive();
+        Open& open = m_open.back();
+        if (open.value->is_object()) {
+            auto& target = open.value->get_ref<PropertyValue::object_t&>();
+            target.reserve(open.members.size());
+            for (auto& [name, value] : open.members)
+                target.emplace_back(std::move(name), std::move(value));
+        }
+        m_open.pop_back();
+        return true;
+    }
+
+    PropertyValue& m_root;
+    const QString& m_path;
+    std::vector<Open> m_open;
+    PropertyValue* m_element = nullptr;
+};
+
+} // namespace
+
 PropertyValue parseSessionText(const QByteArray& text, const QString& path)
 {
-    // Refused while parsing: the parser's own object building copies values recursively.
-    const auto limitNesting = [&](int depth, PropertyValue::parse_event_t event, PropertyValue&) {
-        const bool opens = event == PropertyValue::parse_event_t::object_start
-                           || event == PropertyValue::parse_event_t::array_start;
-        if (opens && static_cast<std::size_t>(depth) >= kMaxSessionNesting)
-            throw SessionError("session file '" + path.toStdString() + "' nests values more than "
-                               + std::to_string(kMaxSessionNesting) + " levels deep");
-        return true;
-    };
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8.decode(text);
     if (utf8.hasError()) {
@@ -416,13 +549,16 @@ PropertyValue parseSessionText(const QByteArray& text, const QString& path)
                            + (bad >= 0 ? " (an invalid byte follows character " + std::to_string(bad) + ")" : std::string())
                            + ": it is binary or in another encoding");
     }
+    PropertyValue result;
+    SessionBuilder builder(result, path);
     try {
-        return PropertyValue::parse(text.constData(), text.constData() + text.size(), limitNesting);
+        PropertyValue::sax_parse(text.constData(), text.constData() + text.size(), &builder);
     } catch (const PropertyValue::exception& error) {
         // The parser quotes the bytes it stopped at; the message must stay valid text.
         throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: "
                            + QString::fromUtf8(error.what()).toStdString());
     }
+    return result;
 }
 
 } // namespace nodegraph

@@ -240,6 +240,39 @@ TEST_F(Session, ValuesNestedUpToTheLimitLoad)
     EXPECT_EQ(graph->all_nodes()[0]->get_property(QStringLiteral("value")).dump(), nested(depth).toStdString());
 }
 
+TEST(SessionText, ParsesAsTheLibraryDoesWithKeysGivenTwiceInSmallAndLargeMappings)
+{
+    // Large mappings go through an index of their keys: the order of keys and the value a
+    // repeated key ends with must be what the library's own parser gives.
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(i) + "\": {\"v\": " + std::to_string(i) + ", \"v\": [" + std::to_string(i) + "]}, ";
+    many += R"("k3": "again", "k39": {"last": true}, "k40": null})";
+    const std::vector<std::string> texts = {
+        R"({"a": 1, "b": 2, "a": 3})",
+        many,
+        R"({"nodes": )" + many + R"(, "connections": [{"out": ["k1", "o"], "in": ["k2", "i"]}], "nodes": {"z": 1}})",
+        R"([{"x": 1.5, "y": -2, "z": 18446744073709551615, "t": "\u00fc", "n": null, "e": {}, "l": []}])",
+    };
+    for (const std::string& text : texts) {
+        const PropertyValue parsed = parseSessionText(QByteArray::fromStdString(text), QStringLiteral("t.json"));
+        EXPECT_EQ(parsed.dump(), PropertyValue::parse(text).dump()) << text;
+    }
+}
+
+TEST(SessionText, DamagedTextRaisesNamingTheFile)
+{
+    for (const char* text : {R"({"a": 1,)", R"({"a" 1})", "[1, 2", "{} trailing", ""}) {
+        try {
+            parseSessionText(QByteArray(text), QStringLiteral("bad.json"));
+            ADD_FAILURE() << text;
+        } catch (const SessionError& error) {
+            EXPECT_NE(std::string(error.what()).find("session file 'bad.json' is damaged or truncated"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST_F(Session, MissingFileRaises)
 {
     EXPECT_THROW(graph->load_session(path("absent.json")), SessionError);
