@@ -49,21 +49,22 @@ protected:
 
 TEST_F(StatusRepaint, OnlyTheBadgeIsRepaintedAndOnlyWhenTheShownStatusChanges)
 {
-    CallableBlock* node = addFunctionNode(define("def double(x):\n    return 2 * x\n", "double"));
-    type(node, "x", "4");
     nodegraph::NodeViewer* viewer = graph->viewer();
     ASSERT_NE(viewer, nullptr);
     viewer->resize(800, 600);
     viewer->show();
+    // A new scene repaints all of itself once the event loop turns; until then Qt drops the
+    // changes of items added to it, and an item laid out meanwhile keeps its area marked for a
+    // repaint that its next change, however small, brings (a node built in the same turn as its
+    // scene would repaint whole at its first status change). The scene takes that turn first.
+    settle();
+    CallableBlock* node = addFunctionNode(define("def double(x):\n    return 2 * x\n", "double"));
+    type(node, "x", "4");
     viewer->centerOn(node->view());
     node->on_run_clicked();
-    // The first paints embed the node's widgets and lay the node out once more; the first change
-    // after that repaints the node's new area once.
+    // The first paints embed the node's widgets; the first status change after them repaints
+    // the badge alone, as every later one does.
     settle(20);
-    node->markAsStale();
-    settle();
-    node->on_run_clicked();
-    settle();
     ASSERT_TRUE(node->isResultValid());
     QGraphicsSvgItem* badge = plexora::badges::getStatusVectorIcon(node->view());
     ASSERT_NE(badge, nullptr);
