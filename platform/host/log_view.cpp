@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <ctime>
+
 namespace py = pybind11;
 
 namespace orvane {
@@ -19,9 +22,13 @@ namespace {
 
 constexpr int kWarningLevel = 30;
 constexpr int kMaxLines = 5000;
-/// Records arriving within one frame go into the page together.
+/// Records go into the page once none has arrived for this long (a frame)...
 constexpr int kFrameMs = 16;
+/// ...or once the oldest of them has waited this long, while a burst goes on.
+constexpr int kLongestWaitMs = 200;
 
+// The formatter stays the handler's own: records with an exception or a stack are formatted by it.
+// Plain records, nearly all of them, are formatted by the sink the same way without going through it.
 const char* const kHandlerSource = R"PY(
 import logging
 
@@ -33,10 +40,36 @@ class HostLogHandler(logging.Handler):
 
     def emit(self, record):
         try:
-            self._sink(self.format(record), record.levelno)
+            self._sink(self, record)
         except Exception:
             self.handleError(record)
 )PY";
+
+bool isTrue(const py::handle& value)
+{
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0)
+        throw py::error_already_set();
+    return truth != 0;
+}
+
+/// The record as the handler's formatter writes it: "HH:MM:SS  LEVEL    logger: message", the
+/// local time of its creation to the second (rounded down, as Python's time.localtime does).
+QString formatRecord(const py::handle& handler, const py::handle& record)
+{
+    if (isTrue(record.attr("exc_info")) || isTrue(record.attr("exc_text")) || isTrue(record.attr("stack_info")))
+        return QString::fromStdString(handler.attr("format")(record).cast<std::string>());
+    const double created = record.attr("created").cast<double>();
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(created));
+    std::tm local{};
+    char clock[16] = "";
+    if (localtime_r(&seconds, &local))
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    const QString level = QString::fromStdString(py::str(record.attr("levelname")).cast<std::string>());
+    return QString::fromLatin1(clock) + QStringLiteral("  ") + level.leftJustified(7) + QStringLiteral("  ")
+        + QString::fromStdString(py::str(record.attr("name")).cast<std::string>()) + QStringLiteral(": ")
+        + QString::fromStdString(record.attr("getMessage")().cast<std::string>());
+}
 
 } // namespace
 
@@ -45,7 +78,7 @@ LogView::LogView(QWidget* parent)
 {
     m_frame->setSingleShot(true);
     m_frame->setInterval(kFrameMs);
-    connect(m_frame, &QTimer::timeout, this, &LogView::showQueued);
+    connect(m_frame, &QTimer::timeout, this, &LogView::frameEnded);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(9);
     m_view->setFont(mono);
@@ -64,13 +97,15 @@ LogView::LogView(QWidget* parent)
     py::exec(kHandlerSource, scope);
     QPointer<LogView> self(this);
     // Called on whatever thread logs; from other threads the signal hops to the GUI thread.
-    py::cpp_function sink([self](const std::string& line, int level) {
+    py::cpp_function sink([self](py::handle handler, py::handle record) {
         if (!self)
             return;
+        const QString line = formatRecord(handler, record);
+        const int level = record.attr("levelno").cast<int>();
         if (QThread::currentThread() == self->thread())
-            self->queueRecord(QString::fromStdString(line), level);
+            self->queueRecord(line, level);
         else
-            Q_EMIT self->recordArrived(QString::fromStdString(line), level);
+            Q_EMIT self->recordArrived(line, level);
     });
     m_handler = plexora::PyRef(scope["HostLogHandler"](sink));
     py::module_ logging = py::module_::import("logging");
@@ -96,12 +131,27 @@ QString LogView::text() const
 
 void LogView::queueRecord(const QString& line, int level)
 {
+    if (m_queued.empty())
+        m_firstWaiting.start();
+    m_lastArrived.start();
     m_queued.push_back({line, level});
     // Lines the page would drop at once are not kept waiting.
     if (m_queued.size() > static_cast<std::size_t>(kMaxLines))
         m_queued.pop_front();
     if (!m_frame->isActive() && isVisible())
-        m_frame->start();
+        m_frame->start(kFrameMs);
+}
+
+void LogView::frameEnded()
+{
+    if (m_queued.empty())
+        return;
+    const qint64 quiet = m_lastArrived.elapsed();
+    if (quiet < kFrameMs && m_firstWaiting.elapsed() < kLongestWaitMs) {
+        m_frame->start(static_cast<int>(kFrameMs - quiet));
+        return;
+    }
+    showQueued();
 }
 
 void LogView::showEvent(QShowEvent* event)
@@ -118,17 +168,23 @@ void LogView::showQueued()
     QScrollBar* bar = m_view->verticalScrollBar();
     const bool followEnd = bar->value() >= bar->maximum();
     const HostPalette palette = hostPalette(m_theme);
+    QTextCharFormat plain;
+    plain.setForeground(palette.text);
+    QTextCharFormat warning;
+    warning.setForeground(palette.string);
+    QTextCharFormat error;
+    error.setForeground(palette.error);
     QTextCursor cursor(m_view->document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
+    bool first = m_view->document()->isEmpty();
     for (const Record& record : m_queued) {
-        QTextCharFormat format;
-        format.setForeground(record.level >= kWarningLevel + 10 ? palette.error
-                             : record.level >= kWarningLevel    ? palette.string
-                                                                : palette.text);
-        if (!m_view->document()->isEmpty())
+        if (!first)
             cursor.insertBlock();
-        cursor.insertText(record.line, format);
+        first = false;
+        cursor.insertText(record.line, record.level >= kWarningLevel + 10 ? error
+                                       : record.level >= kWarningLevel    ? warning
+                                                                          : plain);
     }
     cursor.endEditBlock();
     m_queued.clear();

@@ -1,6 +1,7 @@
 // The host's log page: every record logged through Python's logging reaches it, in order,
-// whichever thread logs and whether or not the page is shown; a hidden page is not edited until it
-// is shown; the page follows its end unless the user scrolled away from it.
+// whichever thread logs and whether or not the page is shown, written as Python's formatter writes
+// it; a hidden page is not edited until it is shown; a burst of records goes in once it pauses (at
+// the latest every 200 ms); the page follows its end unless the user scrolled away from it.
 
 #include "host/log_view.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -98,6 +100,73 @@ TEST(LogView, KeepsEveryRecordInOrderShownOrHidden)
     spinWithoutGil(50);
     EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("hidden")), upTo(30));
     EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("hidden thread")), upTo(30));
+}
+
+TEST(LogView, WritesEveryRecordAsPythonsFormatterDoes)
+{
+    orvane::LogView page;
+    page.resize(600, 200);
+    page.show();
+    py::dict scope;
+    // Each case logs one record; the expected line is what the handler's formatter makes of the
+    // same record (an exception or a stack is written as the formatter writes it, over lines).
+    host_test::exec(R"(
+import logging, sys
+records = []
+class Keep(logging.Handler):
+    def emit(self, record):
+        records.append(record)
+keep = Keep(logging.INFO)
+logging.getLogger().addHandler(keep)
+logging.getLogger('nodes').info('plain %d%%', 5)
+logging.getLogger('nodes.sub').warning('a warning')
+logging.getLogger().error('%s', 'from the root')
+logging.getLogger('nodes').critical('critical, with a non-ASCII name: \u00e9')
+logging.addLevelName(25, 'NOTICEABLE')
+logging.getLogger('nodes').log(25, 'a custom level longer than seven')
+try:
+    1 / 0
+except ZeroDivisionError:
+    logging.getLogger('nodes').exception('failed')
+logging.getLogger('nodes').info('with its stack', stack_info=True)
+logging.getLogger().removeHandler(keep)
+formatter = logging.Formatter("%(asctime)s  %(levelname)-7s  %(name)s: %(message)s", "%H:%M:%S")
+expected = "\n".join(formatter.format(record) for record in records)
+)", scope);
+    spinWithoutGil(50);
+    const QString expected = QString::fromStdString(scope["expected"].cast<std::string>());
+    EXPECT_TRUE(page.textArea()->toPlainText().endsWith(expected))
+        << page.textArea()->toPlainText().toStdString() << "\n--- expected at its end ---\n" << expected.toStdString();
+    EXPECT_TRUE(expected.contains(QStringLiteral("ZeroDivisionError"))) << "the traceback is part of the record";
+    EXPECT_TRUE(expected.contains(QStringLiteral("NOTICEABLE  nodes: a custom level")));
+}
+
+TEST(LogView, PutsABurstInOnceItPausesAndAtLeastEvery200Ms)
+{
+    orvane::LogView page;
+    page.resize(600, 200);
+    page.show();
+    spinWithoutGil(20);
+    int edits = 0;
+    QObject::connect(page.textArea()->document(), &QTextDocument::contentsChanged, [&edits] { ++edits; });
+    // A record every 2 ms for 600 ms, the event loop turning in between: the page waits for the
+    // burst to pause, but not longer than 200 ms at a time.
+    py::dict scope;
+    QElapsedTimer burst;
+    burst.start();
+    int logged = 0;
+    int editsDuringBurst = 0;
+    while (burst.elapsed() < 600) {
+        scope["n"] = logged++;
+        host_test::exec("import logging\nlogging.getLogger('nodes').info('burst %d', n)", scope);
+        spinWithoutGil(2);
+        editsDuringBurst = edits;
+    }
+    EXPECT_GE(editsDuringBurst, 2) << "a long burst shows up while it goes on";
+    EXPECT_LE(editsDuringBurst, 8) << "but not between each of its " << logged << " records";
+    spinWithoutGil(60);
+    EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("burst")), upTo(logged))
+        << "a frame after the burst every record is in";
 }
 
 TEST(LogView, HoldsTheLatestLinesWhenMoreArriveWhileHidden)
