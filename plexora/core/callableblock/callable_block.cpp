@@ -323,7 +323,7 @@ void CallableBlock::update_model()
     if (m_initializing || m_isDeleting)
         return;
     try {
-        showPendingValues();
+        showPendingValuesSavedAsText();
         std::vector<std::pair<QString, nodegraph::PropertyValue>> ownTexts;
         for (const QString& name : m_shownFromUpstream) {
             const QString field = widgetNameForInputPort(name);

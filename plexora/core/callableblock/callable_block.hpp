@@ -148,6 +148,10 @@ public:
     /// Makes every widget that received a value show its text form now (also done when a widget is
     /// drawn, gets the focus, or is read by the node itself).
     void showPendingValues();
+    /// The same for the widgets whose text the node saves as its property (the model update
+    /// before a save, a copy or the code panel): a parameter showing a pushed value saves the
+    /// user's own text, so its value's text waits until the widget is drawn or read.
+    void showPendingValuesSavedAsText();
 
     // --- AutoRun and input changes -------------------------------------------------------------
     void checkAutorun();

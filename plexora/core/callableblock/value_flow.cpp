@@ -180,6 +180,18 @@ void CallableBlock::showPendingValues()
         showPendingValue(name);
 }
 
+void CallableBlock::showPendingValuesSavedAsText()
+{
+    py::gil_scoped_acquire gil;
+    const QStringList names = m_py->unshownValues.keys();
+    for (const QString& name : names) {
+        // A parameter showing a pushed value keeps the user's own text as its property.
+        const QString parameter = parameterOfProperty(name);
+        if (parameter.isEmpty() || !m_shownFromUpstream.contains(parameter))
+            showPendingValue(name);
+    }
+}
+
 // --- stale marking -------------------------------------------------------------------------------
 
 void CallableBlock::markAsStale()

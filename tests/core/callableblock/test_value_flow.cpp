@@ -71,6 +71,30 @@ TEST_F(ValueFlow, UpstreamTextIsNotSavedAsTheParameterValue)
     EXPECT_EQ(widgetText(down, "v"), QStringLiteral("my own"));
 }
 
+TEST_F(ValueFlow, SavingTheNodeMakesNoTextOfAPushedParameterValue)
+{
+    // The model update before a save, a copy or the code panel's script reads the widgets' texts;
+    // a parameter showing a pushed value saves the user's own text, so the value's text (an
+    // image's, say) is not made for that: only when the widget is drawn or read.
+    py::dict scope;
+    py::exec("class Counted:\n    made = 0\n    def __str__(self):\n        Counted.made += 1\n        return 'counted'\n",
+             scope);
+    CallableBlock* up = identity("up");
+    CallableBlock* down = identity("down");
+    type(down, "v", "my own");
+    connect(up, "result", down, "v");
+    const py::object value = scope["Counted"]();
+    up->set_output_value("result", value);
+    up->propagateOutput("result", value);
+    down->update_model();
+    EXPECT_EQ(scope["Counted"].attr("made").cast<int>(), 0);
+    EXPECT_EQ(down->model().get_property("v"), nodegraph::PropertyValue("my own"));
+    EXPECT_EQ(widgetText(down, "v"), QStringLiteral("counted"));
+    EXPECT_EQ(scope["Counted"].attr("made").cast<int>(), 1);
+    down->update_model();
+    EXPECT_EQ(down->model().get_property("v"), nodegraph::PropertyValue("my own"));
+}
+
 TEST_F(ValueFlow, VariableSubscriptionFollowsTheConnection)
 {
     SourceNode* source = addSource();
