@@ -8,6 +8,8 @@
 #include "tests/support/prompt_recorder.hpp"
 
 #include "code_editor/code_view_editor.hpp"
+#include "core/callableblock/callable_block.hpp"
+#include "core/callableblock/control_panel.hpp"
 #include "nodegraph/graph_menu.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -276,6 +278,28 @@ TEST_F(CodePanelTest, OnlyChangesThatReachTheScriptRegenerate)
     EXPECT_TRUE(window->codeEditor()->toPlainText().contains("7"));
     window->graph()->delete_node(node);
     EXPECT_EQ(window->codeViewGeneration(), generation + 2);
+}
+
+TEST_F(CodePanelTest, ARunOfTheGraphRegeneratesNothing)
+{
+    // A run changes values and status badges, not a line of the script: the panel stays as it is
+    // while the values travel through AutoRun nodes.
+    window->onToggleCodeView(true);
+    auto* head = static_cast<plexora::callable::CallableBlock*>(window->graph()->create_node("numpy.functions.Add"));
+    auto* next = static_cast<plexora::callable::CallableBlock*>(window->graph()->create_node("numpy.functions.Add"));
+    head->set_property("a", "5");
+    head->get_output("result")->connect_to(next->get_input("a"));
+    next->controlPanel()->set_autorun(true);
+    pump(100);
+    const int generation = window->codeViewGeneration();
+    const QString script = window->codeEditor()->toPlainText();
+    for (int run = 0; run < 2; ++run) {
+        head->on_run_clicked();
+        pump(100);
+        ASSERT_TRUE(next->isResultValid()) << "the wave ran the AutoRun node";
+    }
+    EXPECT_EQ(window->codeViewGeneration(), generation);
+    EXPECT_EQ(window->codeEditor()->toPlainText(), script);
 }
 
 TEST_F(CodePanelTest, SelectedNodesLinesAreMarkedOnceCurrent)
