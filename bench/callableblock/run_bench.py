@@ -66,19 +66,26 @@ WINDOW_CASES = [
 ]
 
 
+def cpu_added(row):
+    """The GUI thread's CPU time the editor adds (absent from runs of older benchmark scripts)."""
+    return f"{row['added_cpu'] * 1e3:+.2f} ms" if "added_cpu" in row else ""
+
+
 def window_rows(window, label):
     rows = []
     for key, case in WINDOW_CASES:
         row = window[key]
         added = row["added"] * 1e3
         rows.append(f"| {case} | {label} | {row['editor'] * 1e3:.1f} ms | {row['plain'] * 1e3:.1f} ms | {added:+.1f} ms "
-                    f"| ≤ plain + 15 ms | {'yes' if added <= 15 else 'no'} | {row['busy_turns']:g} "
+                    f"| ≤ plain + 15 ms | {'yes' if added <= 15 else 'no'} | {cpu_added(row)} | {row['busy_turns']:g} "
                     f"| {row['canvas_paints']:g} / {row['canvas_pixels_painted'] / 1e3:.0f} k |")
     chain = window["chain"]
     per_node = chain["per_node_beyond_calls"] * 1e3
+    per_node_cpu = (f"{chain['per_node_beyond_calls_cpu'] * 1e3:.2f} ms per node"
+                    if "per_node_beyond_calls_cpu" in chain else "")
     rows.append(f"| numpy.transpose chain, 1,000 nodes (per node) | {label} | {chain['editor'] * 1e3 / 1000:.2f} ms "
                 f"| {chain['plain'] * 1e3 / 1000:.4f} ms | {per_node:.2f} ms per node | ≤ 1 ms per node "
-                f"| {'yes' if per_node <= 1 else 'no'} | {chain['busy_turns']:g} "
+                f"| {'yes' if per_node <= 1 else 'no'} | {per_node_cpu} | {chain['busy_turns']:g} "
                 f"| {chain['canvas_paints']:g} / {chain['canvas_pixels_painted'] / 1e3:.0f} k |")
     return rows
 
@@ -94,10 +101,14 @@ def window_table(window, before):
         "time runs from a click on the reader's Run to the last node's new value, which the script polls for, "
         "turning the event loop without sleeping. The chain: 1,000 numpy.transpose nodes on a 2x2 array, run from "
         "its head, the whole chain in view (drawn small). Busy turns: turns of the event loop longer than 0.2 ms "
-        "during a run. Canvas paints: paints of the canvas during a run and the pixels they covered.",
+        "during a run. Canvas paints: paints of the canvas during a run and the pixels they covered. GUI thread "
+        "CPU added: the median over runs of the CPU time the GUI thread spent in the editor's run over the plain "
+        "loop's (where the editor works and the plain loop runs; OpenCV's worker threads not counted): the "
+        "editor's own work, which a loaded machine stretches in wall-clock time but does not add to.",
         "",
-        "| Case | Code | Editor | Plain Python | Editor adds | Goal | Met | Busy turns | Canvas paints / pixels |",
-        "|---|---|---|---|---|---|---|---|---|",
+        "| Case | Code | Editor | Plain Python | Editor adds | Goal | Met | GUI thread CPU added | Busy turns "
+        "| Canvas paints / pixels |",
+        "|---|---|---|---|---|---|---|---|---|---|",
     ]
     if before:
         lines += window_rows(before, "before")

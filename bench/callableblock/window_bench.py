@@ -15,7 +15,10 @@ taking turns going first:
           code panel closed and open, the host's log page in front
   chain   1,000 numpy.transpose nodes on a 2x2 array with AutoRun on, from the head's Run to the
           last node's new value; per node beyond its calls
-Times in seconds.
+Times in seconds. Beside the wall-clock times, the CPU time of the GUI thread (where the editor works
+and the plain loop runs; OpenCV's worker threads not counted) during each side's run: its
+difference is the editor's own work, which a loaded machine stretches but does not add to by
+preempting it.
 """
 
 import json
@@ -39,6 +42,7 @@ CASES = os.environ.get("AUTORUN_BENCH_CASES", "").split() or None  # all when no
 BLURS = 20
 CHAIN = 1000
 clock = time.perf_counter
+cpu_clock = time.thread_time
 
 
 def register(package, identifier, names):
@@ -73,22 +77,33 @@ def wait_for_new(node, before, limit=120.0):
     PAINTS[:] = [probe.canvas_paints()]
 
 
+def timed(side):
+    """Runs one side: (wall-clock seconds, CPU seconds of this thread)."""
+    cpu_start = cpu_clock()
+    start = clock()
+    side()
+    return clock() - start, cpu_clock() - cpu_start
+
+
 def paired(editor, plain):
     """Editor and plain times over ROUNDS iterations, the two sides taking turns going first."""
     editors, plains, turns, paints = [], [], [], []
     for i in range(ROUNDS):
         if i % 2 == 0:
-            plains.append(plain())
-            editors.append(editor())
+            plains.append(timed(plain))
+            editors.append(timed(editor))
         else:
-            editors.append(editor())
-            plains.append(plain())
+            editors.append(timed(editor))
+            plains.append(timed(plain))
         turns.append(list(BUSY_TURNS))
         paints.append(PAINTS[0])
         probe.settle(100)
-    added = [e - p for e, p in zip(editors, plains)]
-    return {"editor": statistics.median(editors), "plain": statistics.median(plains),
+    added = [e[0] - p[0] for e, p in zip(editors, plains)]
+    added_cpu = [e[1] - p[1] for e, p in zip(editors, plains)]
+    return {"editor": statistics.median(e[0] for e in editors), "plain": statistics.median(p[0] for p in plains),
             "added": statistics.median(added), "added_all": added,
+            "editor_cpu": statistics.median(e[1] for e in editors), "plain_cpu": statistics.median(p[1] for p in plains),
+            "added_cpu": statistics.median(added_cpu), "added_cpu_all": added_cpu,
             "busy_turns": statistics.median(len(t) for t in turns),
             "busy_turn_seconds": statistics.median(sum(t) for t in turns), "turns_of_each_run": turns,
             "canvas_paints": statistics.median(p[0] for p in paints),
@@ -123,17 +138,13 @@ def opencv_case(types, colour, code_open):
 
     def editor():
         before = plexora.output_value(last, "result")
-        start = clock()
         plexora.press_button(reader, "Run")
         wait_for_new(last, before)
-        return clock() - start
 
     def plain():
-        start = clock()
         x = cv2.imread(path, flags)
         for _ in range(BLURS):
             x = cv2.GaussianBlur(x, (5, 5), 0)
-        return clock() - start
 
     editor()
     expected = cv2.imread(path, flags)
@@ -167,22 +178,19 @@ def chain_case(types):
 
     def editor():
         before = plexora.output_value(last, "result")
-        start = clock()
         plexora.run_node(head)  # its button is not drawn with the whole chain in view
         wait_for_new(last, before)
-        return clock() - start
 
     def plain():
-        start = clock()
         x = start_value
         for _ in range(CHAIN):
             x = np.transpose(x)
-        return clock() - start
 
     editor()
     assert np.array_equal(plexora.output_value(last, "result"), start_value)
     result = paired(editor, plain)
     result["per_node_beyond_calls"] = result["added"] / CHAIN
+    result["per_node_beyond_calls_cpu"] = result["added_cpu"] / CHAIN
     return result
 
 
