@@ -293,6 +293,16 @@ QHash<QString, QSizeF>& measuredSizes()
     return sizes;
 }
 
+/// Sizes deferred single-line inputs settled at when refitted to a new text (embedded for it),
+/// by NodeItem::measureKey with the new text, the text fitted before and the size before: an
+/// identical deferred input refitted the same way takes it without being embedded. Bounded like
+/// measuredSizes.
+QHash<QString, QSizeF>& refittedSizes()
+{
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+
 } // namespace
 
 void NodeItem::beginBuild()
@@ -384,12 +394,20 @@ void NodeItem::refitWidget(NodeLineEdit& widget)
     QLineEdit* edit = widget.lineEdit();
     if (m_building || !edit || edit->text() == widget.fittedText())
         return;
-    widget.setFittedText(edit->text());
     const QSizeF before = widget.size();
     const QString key = measureKey(widget);
+    const QString refitKey = key.isEmpty() ? QString()
+        : key + QLatin1Char('\x1f') + widget.fittedText()
+            + QStringLiteral("\x1f%1x%2").arg(before.width()).arg(before.height());
+    widget.setFittedText(edit->text());
     const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
-    if (!widget.isEmbedded() && measured != measuredSizes().constEnd()) {
+    const auto refitted = refitKey.isEmpty() ? refittedSizes().constEnd() : refittedSizes().constFind(refitKey);
+    const bool deferred = !widget.isEmbedded();
+    if (deferred && measured != measuredSizes().constEnd()) {
         widget.takeMeasuredSize(*measured);
+    } else if (deferred && refitted != refittedSizes().constEnd()) {
+        // The same text typed into many nodes nobody draws embeds the first one only.
+        widget.takeMeasuredSize(*refitted);
     } else {
         widget.embed();
         fitToText(widget);
@@ -398,6 +416,11 @@ void NodeItem::refitWidget(NodeLineEdit& widget)
     // the hints dropped above.
     if (widget.size() != before || widget.isEmbedded())
         draw_node();
+    if (deferred && widget.isEmbedded() && !refitKey.isEmpty()) {
+        if (refittedSizes().size() >= kMeasuredSizesKept)
+            refittedSizes().clear();
+        refittedSizes().insert(refitKey, widget.size());
+    }
 }
 
 QString NodeItem::measureKey(const NodeBaseWidget& widget) const

@@ -7,6 +7,7 @@
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 #include "nodegraph/widgets/node_text_edit.hpp"
 
 #include "support/log.hpp"
@@ -203,7 +204,11 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
                 if (wanted > size.width())
                     nodeWidget->resize(wanted, size.height());
             }
-            if (!key.isEmpty()) {
+            // An input whose text changed since its width was last fitted to it is refitted
+            // next (NodeItem::refitWidget): its size now is no size for that text.
+            const auto* line = qobject_cast<const nodegraph::NodeLineEdit*>(nodeWidget);
+            const bool current = !line || !line->lineEdit() || line->lineEdit()->text() == line->fittedText();
+            if (!key.isEmpty() && current) {
                 if (fittedSizes().size() >= kFittedSizesKept)
                     fittedSizes().clear();
                 fittedSizes().insert(key, nodeWidget->size());

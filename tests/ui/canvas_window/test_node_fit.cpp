@@ -39,6 +39,8 @@
 #include <QTest>
 
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace window_test {
 namespace {
@@ -478,6 +480,56 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     EXPECT_EQ(loaded->view()->boundingRect(), size);
     const QStringList faults = layoutFaults(*loaded->view());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    const QString threshold = kinds().filter(QStringLiteral("threshold")).value(0);
+    ASSERT_FALSE(threshold.isEmpty());
+    // (node type, input, a text wider than the input was built for)
+    const std::vector<std::tuple<QString, QString, std::string>> cases{
+        {threshold, QStringLiteral("thresh"), "127.00000000000001 + 0.5 * 3"},
+        {QStringLiteral("basic.variable.VAR"), QStringLiteral("var_value"), "a value much longer than the field had room for"},
+    };
+    for (const auto& [type, input, text] : cases) {
+        SCOPED_TRACE(type.toStdString());
+        graph->viewer()->resetTransform();
+        graph->viewer()->centerOn(0, 0);
+        graph->create_node(type, {}, false, QPointF(0, 0));
+        std::vector<BaseNode*> unseen;
+        for (int i = 0; i < 3; ++i)
+            unseen.push_back(graph->create_node(type, {}, false, QPointF(50000 + 400 * i, 50000)));
+        pump();
+        const QRectF built = unseen[0]->view()->boundingRect();
+        for (BaseNode* node : unseen)
+            node->set_property(input, text);
+        pump();
+        std::vector<nodegraph::NodeBaseWidget*> fields;
+        for (BaseNode* node : unseen)
+            fields.push_back(node->view()->get_widget(input));
+        EXPECT_TRUE(fields[0]->isEmbedded()) << "the first refit measures its input";
+        for (std::size_t i = 1; i < unseen.size(); ++i) {
+            EXPECT_FALSE(fields[i]->isEmbedded()) << i;
+            EXPECT_EQ(fields[i]->size(), fields[0]->size()) << i;
+            EXPECT_EQ(unseen[i]->view()->boundingRect(), unseen[0]->view()->boundingRect()) << i;
+        }
+        EXPECT_GT(unseen[0]->view()->boundingRect().width(), built.width()) << "the input grew with its text";
+        // Drawn at last, the last one shows its whole text, in place.
+        const QRectF size = unseen.back()->view()->boundingRect();
+        graph->viewer()->resetTransform();
+        graph->viewer()->centerOn(unseen.back()->view());
+        for (int i = 0; i < 3; ++i)
+            pump();
+        EXPECT_TRUE(fields.back()->isEmbedded());
+        EXPECT_EQ(unseen.back()->view()->boundingRect(), size);
+        EXPECT_EQ(lineEditOf(unseen.back(), input)->text(), QString::fromStdString(text));
+        const QStringList faults = layoutFaults(*unseen.back()->view());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+        graph->clear_session();
+        pump();
+    }
 }
 
 TEST_F(NodeFitTest, NodesSeenWholeAtASmallScaleLeaveTheirMeasuredWidgetsUnembedded)
