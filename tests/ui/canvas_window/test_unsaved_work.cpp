@@ -11,6 +11,7 @@
 #include "host/host_window.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/port.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QAction>
@@ -143,9 +144,19 @@ TEST_F(UnsavedWorkTest, OpenAsksFirstAndAnOpenedSessionHasNothingUnsavedOrToUndo
 TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
 {
     openWindow();
-    // Sliders re-show their values when imported: each once recorded a step of its own.
+    // Sliders re-show their values when imported: each once recorded a step of its own. A
+    // variable sends its value again into a slider's range, a function node's field and a print.
+    addClasses(*window, {nodeClass("numpy.functions", "add", "Add")});
     graph().create_node(QStringLiteral("basic.floatslider.FloatSlider"), {}, false, QPointF(0, 0));
-    graph().create_node(QStringLiteral("basic.intslider.IntSlider"), {}, false, QPointF(0, 200));
+    nodegraph::BaseNode* ints = graph().create_node(QStringLiteral("basic.intslider.IntSlider"), {}, false, QPointF(0, 200));
+    nodegraph::BaseNode* variable = graph().create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(-400, 200));
+    nodegraph::BaseNode* adder = graph().create_node(QStringLiteral("numpy.functions.Add"), {}, false, QPointF(0, 400));
+    nodegraph::BaseNode* print = graph().create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(400, 400));
+    ASSERT_TRUE(ints && variable && adder && print);
+    variable->set_property(QStringLiteral("var_value"), "250");
+    variable->output_ports()[0]->connect_to(ints->get_input(QStringLiteral("end")));
+    variable->output_ports()[0]->connect_to(adder->input_ports()[0]);
+    variable->output_ports()[0]->connect_to(print->input_ports()[0]);
     graph().save_session(path("sliders.json"));
     graph().clear_session();
     edit();
@@ -156,7 +167,7 @@ TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
     chooseFromCanvasMenu(QStringLiteral("File"), QStringLiteral("Import Session..."));
     pump(400); // past the import's deferred steps
     ASSERT_EQ(prompts.fileRequests.size(), 1u);
-    ASSERT_EQ(graph().all_nodes().size(), 3u);
+    ASSERT_EQ(graph().all_nodes().size(), 6u);
     EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
 
     // The Undo History lists the empty state, the earlier edit and the import, nothing more.
@@ -184,7 +195,7 @@ TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
     EXPECT_EQ(graph().all_nodes()[0]->type_(), QStringLiteral("basic.print.Print"));
     EXPECT_EQ(undo().index(), 1);
     key(graph().viewer(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(graph().all_nodes().size(), 3u) << "redo brings the whole import back";
+    EXPECT_EQ(graph().all_nodes().size(), 6u) << "redo brings the whole import back";
     EXPECT_EQ(undo().index(), 2);
     history->close();
 }
