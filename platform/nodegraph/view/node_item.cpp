@@ -35,6 +35,21 @@ QFont labelFont()
     return font;
 }
 
+// Holds a node's title and port labels, which lie below everything else the node shows. The
+// low-detail drawing hides the texts, and this item with them: a frame with a thousand nodes far
+// out then passes over one child per node instead of each text.
+class NodeTextsItem : public QGraphicsItem {
+public:
+    explicit NodeTextsItem(QGraphicsItem* parent)
+        : QGraphicsItem(parent)
+    {
+        setFlag(ItemHasNoContents, true);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
 } // namespace
 
 NodeItem::Hooks& NodeItem::hooks()
@@ -55,7 +70,8 @@ NodeItem::Hooks& NodeItem::hooks()
 
 NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
-    , m_textItem(new QGraphicsSimpleTextItem(this))
+    , m_texts(new NodeTextsItem(this))
+    , m_textItem(new QGraphicsSimpleTextItem(m_texts))
     , m_iconItem(new QGraphicsPixmapItem(this))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
@@ -117,7 +133,7 @@ PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, b
 {
     auto* port = new PortItem(this, name, portType, multiPort, displayName, locked);
     // Font first: each text set lays the text out again.
-    auto* label = new QGraphicsSimpleTextItem(this);
+    auto* label = new QGraphicsSimpleTextItem(m_texts);
     label->setFont(labelFont());
     label->setText(name);
     label->setBrush(text_color().toColor());

@@ -132,6 +132,9 @@ public:
 
     /// Title text item (the framework's `_text_item`).
     QGraphicsSimpleTextItem* textItem() const { return m_textItem; }
+    /// The item holding the title and the port labels (at the node's origin, so their positions
+    /// are the node's); the low-detail drawing hides it with them.
+    QGraphicsItem* textsItem() const { return m_texts; }
     /// Height of the title band at the top of the node.
     double titleHeight() const;
     /// Raster icon item at the left of the title (the framework's `_icon_item`).
@@ -178,6 +181,7 @@ private:
     void deletePort(PortItem* port);
     QList<QSizeF> widgetSizes() const;
 
+    QGraphicsItem* m_texts;
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;
     QString m_icon;

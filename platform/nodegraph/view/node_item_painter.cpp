@@ -196,6 +196,7 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     for (const auto& [port, label] : item.outputItems()) {
         label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
     }
+    item.textsItem()->setVisible(full);
     for (const auto& [name, widget] : item.widgets()) {
         widget->setVisible(full);
     }

@@ -28,8 +28,16 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(item->labelOf(out)->isVisible());
     EXPECT_TRUE(out->isVisible()) << "ports stay, so pipes keep their ends";
+    // The title and the labels sit in one child, hidden with them: a frame passes over the
+    // texts of a node far out as one item.
+    EXPECT_EQ(item->textItem()->parentItem(), item->textsItem());
+    EXPECT_EQ(item->labelOf(out)->parentItem(), item->textsItem());
+    EXPECT_FALSE(item->textsItem()->isVisible());
+    EXPECT_EQ(item->labelOf(out)->scenePos(), item->mapToScene(item->labelOf(out)->pos()))
+        << "label positions are the node's";
 
     item->set_proxy_mode(false);
+    EXPECT_TRUE(item->textsItem()->isVisible());
     EXPECT_FALSE(item->proxyMode());
     EXPECT_TRUE(item->textItem()->isVisible());
     EXPECT_TRUE(widget->isVisible());
