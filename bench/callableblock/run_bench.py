@@ -6,8 +6,8 @@ The table holds medians over the repetitions; the editor and the plain Python lo
 in the same run, iteration by iteration. The OpenCV chains run once more in a second process with
 the heap left to glibc's adaptive thresholds (results_adaptive_heap.json), for comparison.
 
-Then AutoRun in the editor window: window_bench.py runs in the host program under xvfb-run
-(results_window.json). BEFORE_BUILD_DIR, when given, is a build of the code before a change
+Then AutoRun in the editor window: window_bench.py runs in the host program under xvfb-run, in
+several processes whose runs are pooled (results_window.json). BEFORE_BUILD_DIR, when given, is a build of the code before a change
 (its bin, lib, python and bench folders): both benchmarks run on it too, in the same session,
 and the tables show it beside the build measured (results_before.json, results_window_before.json).
 """
@@ -15,6 +15,7 @@ and the tables show it beside the build measured (results_before.json, results_w
 import json
 import os
 import platform
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,57 @@ def run_window(build_dir, repetitions, out_name):
         return json.load(handle)
 
 
+# The window benchmark runs in this many processes per build, a build's process taking turns with
+# the other build's: a loaded machine's slow spells then fall on both builds alike.
+WINDOW_PROCESSES = 3
+# The length of window_bench.py's chain.
+CHAIN_NODES = 1000
+
+
+def merge_window(runs):
+    """One result from the processes' results: medians over the runs of every process."""
+    merged = {"rounds": sum(run["rounds"] for run in runs), "processes": len(runs)}
+    for key, first in runs[0].items():
+        if not isinstance(first, dict):
+            continue
+        rows = [run[key] for run in runs]
+        pooled = {name: [value for row in rows for value in row[name]]
+                  for name in ("editor_all", "plain_all", "added_all", "added_cpu_all", "turns_of_each_run",
+                               "paints_of_each_run") if name in first}
+        case = {"editor": statistics.median(pooled["editor_all"]), "plain": statistics.median(pooled["plain_all"]),
+                "added": statistics.median(pooled["added_all"]),
+                "added_cpu": statistics.median(pooled["added_cpu_all"]),
+                "busy_turns": statistics.median(len(turns) for turns in pooled["turns_of_each_run"]),
+                "canvas_paints": statistics.median(paint[0] for paint in pooled["paints_of_each_run"]),
+                "canvas_pixels_painted": statistics.median(paint[1] for paint in pooled["paints_of_each_run"]),
+                **pooled}
+        if "per_node_beyond_calls" in first:
+            case["per_node_beyond_calls"] = case["added"] / CHAIN_NODES
+            case["per_node_beyond_calls_cpu"] = case["added_cpu"] / CHAIN_NODES
+        merged[key] = case
+    return merged
+
+
+def run_windows(build_dir, before_dir, repetitions):
+    """The window benchmark of both builds, their processes taking turns; (after, before)."""
+    after_runs, before_runs = [], []
+    for number in range(WINDOW_PROCESSES):
+        if before_dir:
+            before_runs.append(run_window(before_dir, repetitions, f"results_window_before_{number}.json"))
+        after_runs.append(run_window(build_dir, repetitions, f"results_window_{number}.json"))
+    after = merge_window(after_runs)
+    before = merge_window(before_runs) if before_runs else None
+    for name, merged in (("results_window.json", after), ("results_window_before.json", before)):
+        if merged:
+            with open(os.path.join(HERE, name), "w", encoding="utf-8") as handle:
+                json.dump(merged, handle, indent=1)
+    for number in range(WINDOW_PROCESSES):
+        for name in (f"results_window_before_{number}.json", f"results_window_{number}.json"):
+            if os.path.exists(os.path.join(HERE, name)):
+                os.remove(os.path.join(HERE, name))
+    return after, before
+
+
 WINDOW_CASES = [
     ("opencv_grey_code_closed", "20 cv2.GaussianBlur nodes, grey 1024², code panel closed"),
     ("opencv_grey_code_open", "20 cv2.GaussianBlur nodes, grey 1024², code panel open"),
@@ -95,7 +147,8 @@ def window_table(window, before):
         "## AutoRun in the editor window",
         "",
         f"`orvane --run bench/callableblock/window_bench.py` under xvfb-run (1600x1000 screen), medians of "
-        f"{window['rounds']} runs; the plain loop doing the same calls is timed in the same process, the two "
+        f"{window['rounds']} runs in {window.get('processes', 1)} processes per build (a build's process taking "
+        "turns with the other's); the plain loop doing the same calls is timed in the same process, the two "
         "sides taking turns going first. An image reader (cv2.imread of a PNG) feeds 20 cv2.GaussianBlur nodes "
         "(5x5) with AutoRun on, all of them and their widgets in view, the host's log page in front; the editor's "
         "time runs from a click on the reader's Run to the last node's new value, which the script polls for, "
@@ -113,6 +166,26 @@ def window_table(window, before):
     if before:
         lines += window_rows(before, "before")
     lines += window_rows(window, "after" if before else "now")
+    lines += [
+        "",
+        "Where the editor's own time goes in the window (perf, dwarf call graphs of the GUI thread over 60-80 runs "
+        "of the 20-node chains): every node writes two log records per run (\"AutoRun triggered for ...\" and "
+        "\"...: Stored result in 'result' port\"), and before the change below these and the host's log page took "
+        "about two thirds of it: making each record in Python's logging (its LogRecord, then the page's handler "
+        "formatting it in Python), and the page itself, which took what had arrived every 16 ms, between the "
+        "wave's turns: a document edit, a scroll to the end and a repaint of the page inside the run. The page now "
+        "takes a burst of records in one edit once none has arrived for a frame (at the latest every 200 ms), so "
+        "an AutoRun wave's records go in after its last node, and it writes plain records itself (the same text as "
+        "the handler's formatter), which halves the handler's share of a record; every record is kept. What "
+        "remains of the editor's work per node: the two records' LogRecords, reading the widget texts and the "
+        "upstream value, recording and pushing the result, and the status badge's requests (shown when the wave "
+        "ends). The code panel does nothing during a run (values and statuses change no line of the script; a "
+        "window test checks it); the canvas is not painted during a run; the first status change after a node's "
+        "widgets are embedded repaints the badge alone (the whole-node repaint that a test allowed came from a "
+        "node built in the same event-loop turn as its scene). When the code panel regenerates the script after "
+        "an edit, the nodes no longer turn the values pushed into their parameters into text (an image's text for "
+        "each node, and a re-render of every node's fields): the parameter saves the user's own text anyway.",
+    ]
     lines.append("")
     return lines
 
@@ -252,8 +325,7 @@ def main():
     results = run(build_dir, repetitions, "results.json")
     adaptive = run(build_dir, repetitions, "results_adaptive_heap.json", ADAPTIVE_HEAP, "BM_OpenCvChain")
     before = run(before_dir, repetitions, "results_before.json") if before_dir else None
-    window = run_window(build_dir, repetitions, "results_window.json")
-    window_before = run_window(before_dir, repetitions, "results_window_before.json") if before_dir else None
+    window, window_before = run_windows(build_dir, before_dir, repetitions)
     text = table(results, adaptive, window, before, window_before)
     with open(os.path.join(HERE, "results.md"), "w", encoding="utf-8") as handle:
         handle.write(text)

@@ -102,6 +102,7 @@ def paired(editor, plain):
     added_cpu = [e[1] - p[1] for e, p in zip(editors, plains)]
     return {"editor": statistics.median(e[0] for e in editors), "plain": statistics.median(p[0] for p in plains),
             "added": statistics.median(added), "added_all": added,
+            "editor_all": [e[0] for e in editors], "plain_all": [p[0] for p in plains],
             "editor_cpu": statistics.median(e[1] for e in editors), "plain_cpu": statistics.median(p[1] for p in plains),
             "added_cpu": statistics.median(added_cpu), "added_cpu_all": added_cpu,
             "busy_turns": statistics.median(len(t) for t in turns),
