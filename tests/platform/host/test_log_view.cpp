@@ -154,16 +154,22 @@ TEST(LogView, PutsABurstInOnceItPausesAndAtLeastEvery200Ms)
     py::dict scope;
     QElapsedTimer burst;
     burst.start();
+    QElapsedTimer sinceRecord;
     int logged = 0;
     int editsDuringBurst = 0;
+    int pauses = 0;  // gaps of a frame or more between two records (a busy machine makes some)
     while (burst.elapsed() < 600) {
+        if (logged > 0 && sinceRecord.elapsed() >= 15)
+            ++pauses;
         scope["n"] = logged++;
         host_test::exec("import logging\nlogging.getLogger('nodes').info('burst %d', n)", scope);
+        sinceRecord.start();
         spinWithoutGil(2);
         editsDuringBurst = edits;
     }
     EXPECT_GE(editsDuringBurst, 2) << "a long burst shows up while it goes on";
-    EXPECT_LE(editsDuringBurst, 8) << "but not between each of its " << logged << " records";
+    // At the 200 ms limit (3 in 600 ms, 4 if the first came late) and at pauses only.
+    EXPECT_LE(editsDuringBurst, 4 + pauses) << "not between each of its " << logged << " records";
     spinWithoutGil(60);
     EXPECT_EQ(numbersOf(page.textArea()->toPlainText(), QStringLiteral("burst")), upTo(logged))
         << "a frame after the burst every record is in";
