@@ -290,8 +290,8 @@ def table(results, adaptive, window=None, before=None, window_before=None):
         autorun_before = before_rows["BM_AutoRunLatency/min_time:2.000/manual_time"]
         lines += [
             "",
-            "The same benchmark on the build before the change (the wave ran one node per turn of the event loop), "
-            "in the same session:",
+            "The same benchmark on the build named as the one before the change (the third argument), in the same "
+            "session:",
             "",
             "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain "
             "| Page faults per run: editor / plain |",
