@@ -183,7 +183,10 @@ template <>
 double SliderNode<double>::onGrid(double value) const
 {
     const int decimals = std::max(decimalsOf(m_step), decimalsOf(m_start));
-    return pyBuiltin("round")(value, decimals).cast<double>();
+    const double rounded = pyBuiltin("round")(value, decimals).cast<double>();
+    // The number the value's text shows (six significant digits): what the node sends is what a
+    // saved session loads and what the generated script passes.
+    return parse(textOf(rounded));
 }
 
 // --- construction ----------------------------------------------------------------------------
@@ -275,7 +278,7 @@ void SliderNode<Number>::onRangeChanged()
             if (m_start <= m_current && m_current <= m_end) {
                 m_slider->set_value(static_cast<int>(stepIndex(m_current)));
             } else {
-                m_current = m_start;
+                m_current = onGrid(m_start);
                 m_slider->set_value(0);
                 setInputText(kValueText, textOf(m_current));
             }

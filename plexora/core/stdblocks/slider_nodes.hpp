@@ -85,7 +85,8 @@ private:
     void checkRange(Number start, Number step, Number end) const;
     long long stepIndex(Number value) const;
     /// A value of the range's grid as the decimal it stands for: a float is rounded to the
-    /// decimals of the step and the start (0 + 3 * 0.1 is 0.3, as its text shows). Needs the GIL.
+    /// decimals of the step and the start (0 + 3 * 0.1 is 0.3, as its text shows), then to the
+    /// six significant digits its text shows (1234567.5 is 1234570). Needs the GIL.
     Number onGrid(Number value) const;
     void createSlider(int maximum, int tickInterval);
     void storeAndPush();

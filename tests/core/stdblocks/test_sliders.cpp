@@ -207,6 +207,31 @@ TEST_F(Sliders, TheFloatTwinShowsSixSignificantDigitsAndHoldsTheDecimalItShows)
     EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 3);
 }
 
+TEST_F(Sliders, TheFloatTwinSendsTheNumberItsTextShowsWhereSixDigitsAreTooFew)
+{
+    FloatSlider* node = floatSlider();
+    Receiver* receiver = addReceiver();
+    connect(node, "value", receiver, "in");
+    range(node, "0", "0.5", "2000000");
+    for (const char* typed : {"1234567.5", "1234570"}) {
+        type(node, "current_value", typed);
+        EXPECT_EQ(text(node, "current_value"), QStringLiteral("1.23457e+06")) << typed;
+        EXPECT_EQ(node->currentValue(), 1234570.0) << typed;
+        ASSERT_NE(receiver->count(), 0u);
+        EXPECT_EQ(receiver->last().cast<double>(), 1234570.0) << typed;
+    }
+    node->sliderWidget()->slider()->setValue(2469137); // 1234568.5 on the grid
+    EXPECT_EQ(text(node, "current_value"), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(node->currentValue(), 1234570.0);
+    EXPECT_EQ(receiver->last().cast<double>(), 1234570.0);
+    // A start the text cannot show in full: the handle, held at the new range's end, lands on
+    // 0.1234567 + 3 * 0.5, sent as shown.
+    range(node, "0.1234567", "0.5", "2");
+    EXPECT_EQ(text(node, "current_value"), QStringLiteral("1.62346"));
+    EXPECT_EQ(node->currentValue(), 1.62346);
+    EXPECT_EQ(receiver->last().cast<double>(), 1.62346);
+}
+
 TEST_F(Sliders, TheFloatHandleSendsTheDecimalsOfItsGrid)
 {
     struct Grid {

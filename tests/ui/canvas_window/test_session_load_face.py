@@ -246,6 +246,7 @@ edited = [("basic.floatslider.FloatSlider", {"start": "0.0", "step": "0.05", "en
           ("basic.floatslider.FloatSlider", {"start": "-1", "step": "0.2", "end": "1", "current_value": "0.35"}),
           ("basic.floatslider.FloatSlider", {"start": "0", "step": "1e-05", "end": "0.001", "current_value": "3e-05"}),
           ("basic.floatslider.FloatSlider", {"start": "0.5", "step": "0.25", "end": "10.0", "current_value": "10"}),
+          ("basic.floatslider.FloatSlider", {"start": "0", "step": "0.5", "end": "2000000", "current_value": "1234567.5"}),
           ("basic.intslider.IntSlider", {"start": "0", "step": "5", "end": "200", "current_value": "150"}),
           ("basic.intslider.IntSlider", {"start": "-10", "step": "3", "end": "10", "current_value": "4"})]
 sliders = [n for n in plexora.node_ids() if plexora.node_type(n).endswith("Slider")]
