@@ -35,9 +35,10 @@ QFont labelFont()
     return font;
 }
 
-// Holds a node's title and port labels, which lie below everything else the node shows. The
-// low-detail drawing hides the texts, and this item with them: a frame with a thousand nodes far
-// out then passes over one child per node instead of each text.
+// Holds a node's title, title icon and port labels, which lie below everything else the node
+// shows but its ports (and never under them). The low-detail drawing hides them, and this item
+// with them: a frame with a thousand nodes far out then passes over one child per node instead of
+// each of them.
 class NodeTextsItem : public QGraphicsItem {
 public:
     explicit NodeTextsItem(QGraphicsItem* parent)
@@ -72,7 +73,7 @@ NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
     , m_texts(new NodeTextsItem(this))
     , m_textItem(new QGraphicsSimpleTextItem(m_texts))
-    , m_iconItem(new QGraphicsPixmapItem(this))
+    , m_iconItem(new QGraphicsPixmapItem(m_texts))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
     m_textItem->setFont(titleFont());

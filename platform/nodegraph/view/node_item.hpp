@@ -132,8 +132,8 @@ public:
 
     /// Title text item (the framework's `_text_item`).
     QGraphicsSimpleTextItem* textItem() const { return m_textItem; }
-    /// The item holding the title and the port labels (at the node's origin, so their positions
-    /// are the node's); the low-detail drawing hides it with them.
+    /// The item holding the title, the title icon and the port labels (at the node's origin, so
+    /// their positions are the node's); the low-detail drawing hides it with them.
     QGraphicsItem* textsItem() const { return m_texts; }
     /// Height of the title band at the top of the node.
     double titleHeight() const;

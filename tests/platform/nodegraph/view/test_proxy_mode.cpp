@@ -28,10 +28,11 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(item->labelOf(out)->isVisible());
     EXPECT_TRUE(out->isVisible()) << "ports stay, so pipes keep their ends";
-    // The title and the labels sit in one child, hidden with them: a frame passes over the
-    // texts of a node far out as one item.
+    // The title, its icon and the labels sit in one child, hidden with them: a frame passes
+    // over them as one item for a node far out.
     EXPECT_EQ(item->textItem()->parentItem(), item->textsItem());
     EXPECT_EQ(item->labelOf(out)->parentItem(), item->textsItem());
+    EXPECT_EQ(item->iconItem()->parentItem(), item->textsItem());
     EXPECT_FALSE(item->textsItem()->isVisible());
     EXPECT_EQ(item->labelOf(out)->scenePos(), item->mapToScene(item->labelOf(out)->pos()))
         << "label positions are the node's";
