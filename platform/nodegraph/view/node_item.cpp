@@ -364,8 +364,8 @@ bool NodeItem::endBuild()
         if (!line)
             continue;
         // Loaded or set while the node was built: the text it is sized for now.
-        if (QLineEdit* edit = line->lineEdit())
-            line->setFittedText(edit->text());
+        if (!line->isBuilt() || line->lineEdit())
+            line->setFittedText(line->text());
         const auto first = embeddedAt.constFind(widget);
         if (first != embeddedAt.constEnd() && line->isEmbedded() && line->size() == *first) {
             const QSizeF before = line->size();
@@ -393,9 +393,11 @@ bool NodeItem::endBuild()
 
 void NodeItem::fitToText(NodeLineEdit& widget)
 {
+    if (!widget.isEmbedded())
+        return;
     QWidget* frame = widget.groupBox();
     QLineEdit* edit = widget.lineEdit();
-    if (!widget.isEmbedded() || !frame || !frame->layout() || !edit)
+    if (!frame || !frame->layout() || !edit)
         return;
     // The input's hint follows its text, which neither the frame's layout nor the proxy's
     // cached hints know: drop them, then size the frame as it is first sized (adjustSize).
@@ -408,15 +410,15 @@ void NodeItem::fitToText(NodeLineEdit& widget)
 
 void NodeItem::refitWidget(NodeLineEdit& widget)
 {
-    QLineEdit* edit = widget.lineEdit();
-    if (m_building || !edit || edit->text() == widget.fittedText())
+    // An input not made yet knows its text too.
+    if (m_building || (widget.isBuilt() && !widget.lineEdit()) || widget.text() == widget.fittedText())
         return;
     const QSizeF before = widget.size();
     const QString key = measureKey(widget);
     const QString refitKey = key.isEmpty() ? QString()
         : key + QLatin1Char('\x1f') + widget.fittedText()
             + QStringLiteral("\x1f%1x%2").arg(before.width()).arg(before.height());
-    widget.setFittedText(edit->text());
+    widget.setFittedText(widget.text());
     const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
     const auto refitted = refitKey.isEmpty() ? refittedSizes().constEnd() : refittedSizes().constFind(refitKey);
     const bool deferred = !widget.isEmbedded();

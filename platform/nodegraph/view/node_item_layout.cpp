@@ -190,7 +190,7 @@ void NodeItem::defaultAlignWidgetsHorizontal(NodeItem& item, double vOffset)
             x = item.width() - rect.width() - kWidgetMargin;
             align = QStringLiteral("right");
         }
-        widget->groupBox()->setTitleAlign(align);
+        widget->setTitleAlign(align);
         widget->setPos(x, y);
         y += rect.height() + kWidgetSpacing;
     }
@@ -262,7 +262,7 @@ void NodeItem::defaultAlignWidgetsVertical(NodeItem& item, double vOffset)
             continue;
         }
         const QRectF box = widget->boundingRect();
-        widget->groupBox()->setTitleAlign(QStringLiteral("center"));
+        widget->setTitleAlign(QStringLiteral("center"));
         widget->setPos(rect.center().x() - box.width() / 2.0, y);
         y += box.height() + kWidgetSpacing;
     }

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <stdexcept>
+#include <utility>
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
@@ -12,18 +13,20 @@ namespace nodegraph {
 NodeBaseWidget::NodeBaseWidget(QGraphicsItem* parent, const QString& name, const QString& label)
     : QGraphicsProxyWidget(parent)
     , m_name(name)
+    , m_label(label)
 {
-    m_groupBox = new NodeGroupBox(label);
-    // Embedded widgets sit on the node's own painted body: no window background of their own.
-    m_groupBox->setAttribute(Qt::WA_TranslucentBackground);
     // Rendering a widget through its proxy is the dearest part of a frame; keep the picture
     // until the widget changes.
     setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     const auto* node = qgraphicsitem_cast<const NodeItem*>(parent);
-    if (!node || !node->building())
+    if (!node || !node->building()) {
+        build();
         setWidget(m_groupBox);
-    else
-        m_groupBox->deferLook(true);
+        return;
+    }
+    // Deferred: the frame is made when first needed, by the kind's own build or later
+    // (buildLater), and is not styled or polished until it is embedded.
+    m_deferred = true;
 }
 
 NodeBaseWidget::~NodeBaseWidget()
@@ -33,6 +36,68 @@ NodeBaseWidget::~NodeBaseWidget()
         delete m_groupBox;
 }
 
+void NodeBaseWidget::build()
+{
+    if (m_groupBox)
+        return;
+    m_groupBox = new NodeGroupBox(m_label);
+    // Embedded widgets sit on the node's own painted body: no window background of their own.
+    m_groupBox->setAttribute(Qt::WA_TranslucentBackground);
+    if (m_deferred && !isEmbedded())
+        m_groupBox->deferLook(true);
+    if (m_titleAlign)
+        m_groupBox->setTitleAlign(*std::exchange(m_titleAlign, std::nullopt));
+    if (m_build)
+        std::exchange(m_build, nullptr)();
+    for (auto& [key, action] : std::exchange(m_whenBuilt, {}))
+        action();
+}
+
+void NodeBaseWidget::buildLater(std::function<void()> build)
+{
+    if (m_groupBox)
+        build();
+    else
+        m_build = std::move(build);
+}
+
+void NodeBaseWidget::whenBuilt(const QString& key, std::function<void()> action)
+{
+    if (m_groupBox) {
+        action();
+        return;
+    }
+    if (!key.isEmpty()) {
+        for (auto& [pendingKey, pending] : m_whenBuilt) {
+            if (pendingKey == key) {
+                pending = std::move(action);
+                return;
+            }
+        }
+    }
+    m_whenBuilt.append({key, std::move(action)});
+}
+
+NodeGroupBox* NodeBaseWidget::groupBox() const
+{
+    const_cast<NodeBaseWidget*>(this)->build();
+    return m_groupBox;
+}
+
+QWidget* NodeBaseWidget::get_custom_widget() const
+{
+    const_cast<NodeBaseWidget*>(this)->build();
+    return m_customWidget;
+}
+
+void NodeBaseWidget::setTitleAlign(const QString& align)
+{
+    if (m_groupBox)
+        m_groupBox->setTitleAlign(align);
+    else
+        m_titleAlign = align;
+}
+
 void NodeBaseWidget::embed()
 {
     if (isEmbedded())
@@ -40,6 +105,7 @@ void NodeBaseWidget::embed()
     // Embedding follows the frame's visibility; the proxy's own (proxy mode, collapsed
     // parameters) is what holds.
     const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
+    build();
     m_groupBox->deferLook(false);
     if (m_measuredSize) {
         // The node is laid out around this place and size: the frame takes the size, and the
@@ -106,12 +172,15 @@ void NodeBaseWidget::fitToFrame()
 
 QString NodeBaseWidget::get_label() const
 {
-    return m_groupBox->title();
+    return m_groupBox ? m_groupBox->title() : m_label;
 }
 
 void NodeBaseWidget::set_label(const QString& label)
 {
-    m_groupBox->setTitle(label);
+    if (m_groupBox)
+        m_groupBox->setTitle(label);
+    else
+        m_label = label;
 }
 
 QVariant NodeBaseWidget::get_value() const
@@ -129,6 +198,7 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
     if (m_customWidget == widget) {
         return;
     }
+    build();
     if (m_customWidget) {
         m_groupBox->layout()->removeWidget(m_customWidget);
         m_customWidget->deleteLater();

@@ -15,11 +15,21 @@
 // when its build ends, or takes the measured size of an identical widget of an identical node
 // (`sizeKey`) and leaves the embedding to the widget's first paint. A node that is never drawn in
 // full never pays for its widgets.
+//
+// A kind that keeps its value in plain data (NodeLineEdit) goes further: while deferred, it makes
+// no Qt widgets at all until they are first needed (`buildLater`). The frame and the inner widget
+// are made by the first call that needs them (`groupBox`, `get_custom_widget`, `embed`); what
+// callers want done to them meanwhile waits in `whenBuilt`.
 
 #include <QGraphicsProxyWidget>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <optional>
 
 namespace nodegraph {
 
@@ -49,11 +59,21 @@ public:
 
     /// Puts `widget` into the frame (the frame takes ownership); replaces a previous one.
     void set_custom_widget(QWidget* widget);
-    QWidget* get_custom_widget() const { return m_customWidget; }
+    /// The inner widget; made now if its making was left for later (buildLater).
+    QWidget* get_custom_widget() const;
 
     /// The frame around the custom widget (there even while its embedding is deferred, when
-    /// `widget()` is still null).
-    NodeGroupBox* groupBox() const { return m_groupBox; }
+    /// `widget()` is still null); made now, with the inner widget, if it was left for later.
+    NodeGroupBox* groupBox() const;
+
+    /// Whether the frame and the inner widget are made (always, but for a kind that left them
+    /// for later: buildLater).
+    bool isBuilt() const { return m_groupBox != nullptr; }
+    /// Runs `action` on the made widgets: now if they are made, else right after they are. A
+    /// pending action with the same non-empty `key` is replaced (the last one counts).
+    void whenBuilt(const QString& key, std::function<void()> action);
+    /// Places the frame's title ("center", "left" or "right"), now or when the frame is made.
+    void setTitleAlign(const QString& align);
 
     /// Whether the frame is embedded in the proxy (`widget()` is the frame).
     bool isEmbedded() const { return widget() != nullptr; }
@@ -95,11 +115,27 @@ protected:
     /// Joins the parts of a size key.
     static QString sizeKeyOf(const QStringList& parts) { return parts.join(QChar(0x1f)); }
 
+    /// For a kind's constructor: whether its widgets may be left for later (the widget is
+    /// deferred and nothing is made yet).
+    bool canBuildLater() const { return !m_groupBox; }
+    /// Leaves making the inner widget (`build`, which calls set_custom_widget) until the frame
+    /// is first needed. Without canBuildLater, builds now.
+    void buildLater(std::function<void()> build);
+
 private:
     /// Sizes the proxy to its embedded frame's own size hint.
     void fitToFrame();
+    /// Makes the frame, then the inner widget (buildLater), then runs what waited for them.
+    void build();
 
     QString m_name;
+    /// The label while the frame is not made.
+    QString m_label;
+    std::optional<QString> m_titleAlign;
+    std::function<void()> m_build;
+    QList<QPair<QString, std::function<void()>>> m_whenBuilt;
+    /// Made while its node was built: embedding (and the frame, for some kinds) waits.
+    bool m_deferred = false;
     NodeGroupBox* m_groupBox = nullptr;
     QWidget* m_customWidget = nullptr;
     bool m_forceHidden = false;

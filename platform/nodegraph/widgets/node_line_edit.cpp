@@ -15,7 +15,14 @@ NodeLineEdit::Hooks& NodeLineEdit::hooks()
 NodeLineEdit::NodeLineEdit(QGraphicsItem* parent, const QString& name, const QString& label,
                            const QString& text, const QString& placeholder_text)
     : NodeBaseWidget(parent, name, label)
+    , m_text(text)
+    , m_placeholderText(placeholder_text)
+    , m_fittedText(text)
 {
+    if (canBuildLater()) {
+        buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
+        return;
+    }
     hooks().build(*this, Args{text, placeholder_text});
     if (const QLineEdit* edit = lineEdit())
         m_fittedText = edit->text();
@@ -26,22 +33,58 @@ QLineEdit* NodeLineEdit::lineEdit() const
     return qobject_cast<QLineEdit*>(get_custom_widget());
 }
 
+QLineEdit* NodeLineEdit::madeLineEdit() const
+{
+    return isBuilt() ? lineEdit() : nullptr;
+}
+
+QString NodeLineEdit::text() const
+{
+    if (!isBuilt())
+        return m_text;
+    const QLineEdit* edit = lineEdit();
+    return edit ? edit->text() : QString();
+}
+
+QString NodeLineEdit::placeholderText() const
+{
+    if (!isBuilt())
+        return m_placeholderText;
+    const QLineEdit* edit = lineEdit();
+    return edit ? edit->placeholderText() : QString();
+}
+
+void NodeLineEdit::setPlaceholderText(const QString& text)
+{
+    if (QLineEdit* edit = madeLineEdit())
+        edit->setPlaceholderText(text);
+    else if (!isBuilt())
+        m_placeholderText = text;
+}
+
 QString NodeLineEdit::sizeKey() const
 {
-    const QLineEdit* edit = lineEdit();
-    return edit ? sizeKeyOf({type_(), get_label(), edit->text(), edit->placeholderText()}) : QString();
+    if (isBuilt() && !lineEdit())
+        return {};
+    return sizeKeyOf({type_(), get_label(), text(), placeholderText()});
 }
 
 QVariant NodeLineEdit::get_value() const
 {
-    const QLineEdit* edit = lineEdit();
-    return edit ? QVariant(edit->text()) : QVariant(QString());
+    return QVariant(text());
 }
 
 void NodeLineEdit::set_value(const QVariant& value)
 {
-    QLineEdit* edit = lineEdit();
     const QString text = value.toString();
+    if (!isBuilt()) {
+        if (m_text == text)
+            return;
+        m_text = text;
+        on_value_changed();
+        return;
+    }
+    QLineEdit* edit = lineEdit();
     if (!edit || edit->text() == text) {
         return;
     }

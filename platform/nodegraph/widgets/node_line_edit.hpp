@@ -1,6 +1,10 @@
 #pragma once
 // NodeLineEdit: a single-line text input embedded in a node. Its value is the text, announced when
 // editing finishes (Enter or focus loss), not on every keystroke.
+//
+// Made while its node is built, it keeps its text and placeholder as plain data and makes its
+// frame and QLineEdit only when they are first needed (see NodeBaseWidget): a node never drawn
+// in full has no Qt widgets for its inputs.
 
 #include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -25,7 +29,13 @@ public:
     QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
+    /// The inner QLineEdit; made now if it was left for later.
     QLineEdit* lineEdit() const;
+
+    /// The text shown (the value) and the placeholder, whether or not the QLineEdit is made.
+    QString text() const;
+    QString placeholderText() const;
+    void setPlaceholderText(const QString& text);
 
     /// The text the widget's size was last fitted to (its text when built, then after each
     /// refit: NodeItem::refitWidget).
@@ -35,6 +45,12 @@ public:
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
 
 private:
+    /// The QLineEdit when it is made, without making it.
+    QLineEdit* madeLineEdit() const;
+
+    /// Text and placeholder until the QLineEdit is made.
+    QString m_text;
+    QString m_placeholderText;
     QString m_fittedText;
 };
 

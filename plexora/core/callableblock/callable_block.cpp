@@ -16,6 +16,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_button.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 
 #include <QGraphicsPixmapItem>
 #include <QLineEdit>
@@ -345,6 +346,15 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumV
         nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
         if (!widget) {
             log::warning("Widget '" + widgetName.toStdString() + "' not found for enum context menu");
+            return;
+        }
+        if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget); line && !line->isBuilt()) {
+            // A field not made yet is hooked when it is made.
+            const QStringList entries = enumChoiceEntries(std::move(enumValues));
+            line->whenBuilt(QStringLiteral("enum menu"), [line, entries] {
+                if (QLineEdit* lineEdit = line->lineEdit())
+                    hookEnumMenu(lineEdit, entries);
+            });
             return;
         }
         auto* lineEdit = qobject_cast<QLineEdit*>(widget->get_custom_widget());

@@ -233,7 +233,12 @@ QStringList enumChoiceEntries(py::list choices)
 
 void hookEnumMenu(QLineEdit* lineEdit, py::list choices)
 {
-    new EnumChoiceHook(lineEdit, enumChoiceEntries(std::move(choices)));
+    hookEnumMenu(lineEdit, enumChoiceEntries(std::move(choices)));
+}
+
+void hookEnumMenu(QLineEdit* lineEdit, const QStringList& entries)
+{
+    new EnumChoiceHook(lineEdit, entries);
 }
 
 QCompleter* enumMenuCompleter(QLineEdit* lineEdit)

@@ -57,6 +57,8 @@ PLEXORA_API QStringList enumChoiceEntries(pybind11::list choices);
 /// the field) and finishes the edit once. Any text may still be typed and committed as usual.
 /// The list (and the completer that drives it) is made when the field first opens it.
 PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
+/// The same with the entries made already (enumChoiceEntries); needs no GIL.
+PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, const QStringList& entries);
 
 /// The completer that drives the choice list of a field hooked by hookEnumMenu (owned by the
 /// hook, which the line edit owns), made now if it was not yet; null for a field not hooked.

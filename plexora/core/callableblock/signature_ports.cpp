@@ -9,6 +9,7 @@
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 
 #include <QLineEdit>
 
@@ -172,8 +173,8 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
             addEnumContextMenu(field, choices);
             if (nothingChosen && hasDefault) {
                 if (nodegraph::NodeBaseWidget* widget = get_widget(field)) {
-                    if (auto* field = qobject_cast<QLineEdit*>(widget->get_custom_widget()))
-                        field->setPlaceholderText(QString::fromLatin1(kLibraryDefaultChoice));
+                    if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget))
+                        line->setPlaceholderText(QString::fromLatin1(kLibraryDefaultChoice));
                 }
             }
         }

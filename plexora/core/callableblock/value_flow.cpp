@@ -125,22 +125,25 @@ private:
 
 void CallableBlock::watchForDrawing(nodegraph::NodeBaseWidget* widget)
 {
-    if (!widget || !widget->groupBox())
+    if (!widget)
         return;
     std::weak_ptr<CallableBlock*> weak = m_self;
-    const QString name = widget->get_name();
-    auto* filter = new ShowBeforeDrawing(widget->groupBox(), [weak, name] {
-        const std::shared_ptr<CallableBlock*> strong = weak.lock();
-        // Read without the GIL: the table only changes on this thread, and a paint with nothing
-        // to show must stay cheap.
-        if (!strong || !*strong || !(*strong)->m_py || !(*strong)->m_py->unshownValues.contains(name))
-            return;
-        CallableBlock* node = *strong;
-        runSlot("showing a pushed value", [node, &name] { node->showPendingValue(name); });
+    // A widget whose frame is not made yet is watched once it is.
+    widget->whenBuilt(QStringLiteral("watch for drawing"), [weak, widget] {
+        const QString name = widget->get_name();
+        auto* filter = new ShowBeforeDrawing(widget->groupBox(), [weak, name] {
+            const std::shared_ptr<CallableBlock*> strong = weak.lock();
+            // Read without the GIL: the table only changes on this thread, and a paint with nothing
+            // to show must stay cheap.
+            if (!strong || !*strong || !(*strong)->m_py || !(*strong)->m_py->unshownValues.contains(name))
+                return;
+            CallableBlock* node = *strong;
+            runSlot("showing a pushed value", [node, &name] { node->showPendingValue(name); });
+        });
+        widget->groupBox()->installEventFilter(filter);
+        if (QWidget* field = widget->get_custom_widget())
+            field->installEventFilter(filter);
     });
-    widget->groupBox()->installEventFilter(filter);
-    if (QWidget* field = widget->get_custom_widget())
-        field->installEventFilter(filter);
 }
 
 void CallableBlock::showValue(nodegraph::NodeBaseWidget* widget, const py::object& value)

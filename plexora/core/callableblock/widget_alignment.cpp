@@ -57,6 +57,58 @@ QString fittedKey(const nodegraph::NodeBaseWidget& widget, int row)
     return key.isEmpty() ? key : key + QStringLiteral("\x1frow %1").arg(row);
 }
 
+/// Gives a made single-line widget its row: the input one editor height tall (without the
+/// padding the style sheet would add), the frame one row, no title.
+void fitToRow(nodegraph::NodeBaseWidget* nodeWidget, int row, int editor)
+{
+    QWidget* inner = nodeWidget->get_custom_widget();
+    if (inner) {
+        const QList<QLineEdit*> edits = inner->findChildren<QLineEdit*>();
+        if (QLayout* layout = inner->layout()) {
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(4);
+        }
+        // A widget whose sheet already carries the height fragment takes its height from the
+        // sheet (frame included) whenever it is restyled: it is not fixed again here.
+        if (!edits.isEmpty()) {
+            inner->setFixedHeight(editor);
+            inner->setMaximumHeight(editor);
+            const QString fragment = QStringLiteral("\nQLineEdit { padding-top: 0px; padding-bottom: 0px; "
+                                                    "min-height: %1px; max-height: %1px; }").arg(editor);
+            for (QLineEdit* edit : edits) {
+                if (edit->styleSheet().contains(fragment))
+                    continue;
+                edit->setFixedHeight(editor);
+                edit->setMaximumHeight(editor);
+                appendStyleOnce(edit, fragment);
+            }
+            for (QLabel* label : inner->findChildren<QLabel*>()) {
+                label->setFixedHeight(editor);
+                label->setMaximumHeight(editor);
+            }
+        } else {
+            const QString fragment = QStringLiteral("\nQLineEdit, QPushButton { padding-top: 0px; padding-bottom: 0px; "
+                                                    "min-height: %1px; max-height: %1px; }").arg(editor);
+            if (!inner->styleSheet().contains(fragment)) {
+                inner->setFixedHeight(editor);
+                inner->setMaximumHeight(editor);
+                appendStyleOnce(inner, fragment);
+            }
+        }
+    }
+    if (nodegraph::NodeGroupBox* box = nodeWidget->groupBox()) {
+        if (!box->title().isEmpty())
+            box->setTitle(QString());
+        box->setTitleAlign(QStringLiteral("center"));
+        if (QLayout* layout = box->layout()) {
+            layout->setContentsMargins(1, 0, 1, 0);
+            layout->setSpacing(0);
+        }
+        box->setFixedHeight(row);
+        box->setMaximumHeight(row);
+    }
+}
+
 void normalizeNodeWidgets(nodegraph::NodeItem* view)
 {
     for (const auto& [name, widget] : view->widgets()) {
@@ -119,7 +171,8 @@ bool embeddedWidgetHasLabel(const nodegraph::NodeBaseWidget* nodeWidget)
         return false;
     if (!nodeWidget->get_label().trimmed().isEmpty())
         return true;
-    const nodegraph::NodeGroupBox* box = nodeWidget->groupBox();
+    // A frame not made yet has no title but its label.
+    const nodegraph::NodeGroupBox* box = nodeWidget->isBuilt() ? nodeWidget->groupBox() : nullptr;
     return box && !box->title().trimmed().isEmpty();
 }
 
@@ -130,14 +183,17 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
     const int row = rowHeight ? static_cast<int>(*rowHeight) : portRowHeight();
     const int editor = std::max(12, row - 2);
     try {
-        QWidget* inner = nodeWidget->get_custom_widget();
-        // Multi-line editors (text browsers included) and the framework's text box keep their size.
-        if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))
-            return;
+        // Only single-line inputs leave their Qt widgets for later (NodeLineEdit).
+        if (nodeWidget->isBuilt()) {
+            QWidget* inner = nodeWidget->get_custom_widget();
+            // Multi-line editors (text browsers included) and the framework's text box keep their size.
+            if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))
+                return;
+        }
         // A widget whose embedding is deferred is fitted without it when an identical one was
-        // fitted before: its frame and input take the heights and margins now (and keep them
-        // when the frame is embedded) and the widget takes the size the other settled at. The
-        // first of its kind is embedded and measured.
+        // fitted before: its frame and input take the heights and margins (now, or when they are
+        // made, and keep them when the frame is embedded) and the widget takes the size the
+        // other settled at. The first of its kind is embedded and measured.
         const QString key = fittedKey(*nodeWidget, row);
         std::optional<QSizeF> fitted;
         if (!nodeWidget->isEmbedded()) {
@@ -147,57 +203,14 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
             else
                 nodeWidget->embed();
         }
-        if (inner) {
-            const QList<QLineEdit*> edits = inner->findChildren<QLineEdit*>();
-            if (QLayout* layout = inner->layout()) {
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(4);
-            }
-            // A widget whose sheet already carries the height fragment takes its height from the
-            // sheet (frame included) whenever it is restyled: it is not fixed again here.
-            if (!edits.isEmpty()) {
-                inner->setFixedHeight(editor);
-                inner->setMaximumHeight(editor);
-                const QString fragment = QStringLiteral("\nQLineEdit { padding-top: 0px; padding-bottom: 0px; "
-                                                        "min-height: %1px; max-height: %1px; }").arg(editor);
-                for (QLineEdit* edit : edits) {
-                    if (edit->styleSheet().contains(fragment))
-                        continue;
-                    edit->setFixedHeight(editor);
-                    edit->setMaximumHeight(editor);
-                    appendStyleOnce(edit, fragment);
-                }
-                for (QLabel* label : inner->findChildren<QLabel*>()) {
-                    label->setFixedHeight(editor);
-                    label->setMaximumHeight(editor);
-                }
-            } else {
-                const QString fragment = QStringLiteral("\nQLineEdit, QPushButton { padding-top: 0px; padding-bottom: 0px; "
-                                                        "min-height: %1px; max-height: %1px; }").arg(editor);
-                if (!inner->styleSheet().contains(fragment)) {
-                    inner->setFixedHeight(editor);
-                    inner->setMaximumHeight(editor);
-                    appendStyleOnce(inner, fragment);
-                }
-            }
-        }
-        if (nodegraph::NodeGroupBox* box = nodeWidget->groupBox()) {
-            if (!box->title().isEmpty())
-                box->setTitle(QString());
-            box->setTitleAlign(QStringLiteral("center"));
-            if (QLayout* layout = box->layout()) {
-                layout->setContentsMargins(1, 0, 1, 0);
-                layout->setSpacing(0);
-            }
-            box->setFixedHeight(row);
-            box->setMaximumHeight(row);
-        }
+        nodeWidget->whenBuilt(QStringLiteral("row fit"), [nodeWidget, row, editor] { fitToRow(nodeWidget, row, editor); });
         if (fitted) {
             nodeWidget->takeMeasuredSize(*fitted);
         } else if (nodeWidget->isEmbedded()) {
             nodeWidget->adjustSize();
             // The proxy prefers its frame's layout's size, which leaves out the frame's own
             // margins: an input would come out narrower than it asks for and cut its text.
+            QWidget* inner = nodeWidget->get_custom_widget();
             if (qobject_cast<QLineEdit*>(inner) || (inner && inner->findChild<QLineEdit*>())) {
                 const QSizeF size = nodeWidget->size();
                 const int wanted = nodeWidget->groupBox()->sizeHint().width();
@@ -207,7 +220,7 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
             // An input whose text changed since its width was last fitted to it is refitted
             // next (NodeItem::refitWidget): its size now is no size for that text.
             const auto* line = qobject_cast<const nodegraph::NodeLineEdit*>(nodeWidget);
-            const bool current = !line || !line->lineEdit() || line->lineEdit()->text() == line->fittedText();
+            const bool current = !line || line->text() == line->fittedText();
             if (!key.isEmpty() && current) {
                 if (fittedSizes().size() >= kFittedSizesKept)
                     fittedSizes().clear();

@@ -220,7 +220,7 @@ void alignWidgetsHorizontal(nodegraph::NodeItem& item, double vOffset)
         const QRectF box = widget->boundingRect();
         const HorizontalPlacement place =
             horizontalWidgetPlacement(rect.left(), rect.right(), rect.center().x(), box.width(), inputs, outputs);
-        widget->groupBox()->setTitleAlign(place.align);
+        widget->setTitleAlign(place.align);
         widget->setPos(place.x, y);
         y += box.height() + kWidgetSpacing;
     }
@@ -241,7 +241,7 @@ void alignWidgetsVertical(nodegraph::NodeItem& item, double vOffset)
     }
     const std::vector<double> tops = verticalWidgetTops(rect.center().y(), vOffset, heights);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        shown[i]->groupBox()->setTitleAlign(QStringLiteral("center"));
+        shown[i]->setTitleAlign(QStringLiteral("center"));
         shown[i]->setPos(rect.center().x() - shown[i]->boundingRect().width() / 2.0, tops[i]);
     }
 }

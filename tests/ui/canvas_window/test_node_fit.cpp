@@ -15,8 +15,10 @@
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 
 #include "core/callableblock/callable_block.hpp"
+#include "core/callableblock/enum_menu.hpp"
 #include "core/callableblock/value_protocol.hpp"
 
 #include <QAbstractButton>
@@ -306,7 +308,11 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
             deferred += twin->isEmbedded() ? 0 : 1;
             // Nor polished against the window's style sheet, frame and inputs alike, although
             // the event loop ran: Qt's polish request of each new widget waits for the embedding.
-            if (!twin->isEmbedded()) {
+            if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin); line && !twin->isEmbedded()) {
+                // A single-line input has not even made its Qt widgets, and knows its text.
+                EXPECT_FALSE(line->isBuilt()) << twin->get_name().toStdString();
+                EXPECT_EQ(line->get_value(), shown->get_value()) << twin->get_name().toStdString();
+            } else if (!twin->isEmbedded()) {
                 EXPECT_FALSE(twin->groupBox()->testAttribute(Qt::WA_WState_Polished)) << twin->get_name().toStdString();
                 for (const QWidget* inner : twin->groupBox()->findChildren<QWidget*>())
                     EXPECT_FALSE(inner->testAttribute(Qt::WA_WState_Polished))
@@ -317,6 +323,7 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
         EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
         // Drawn at last, the twin embeds everything without moving or resizing a thing.
         const QRectF before = b->boundingRect();
+        int choices = 0;
         viewer->centerOn(b);
         pump();
         for (int i = 0; i < b->widgets().size(); ++i) {
@@ -331,8 +338,21 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
                     << twin->get_name().toStdString() << " " << inner->metaObject()->className();
             EXPECT_EQ(twin->groupBox()->grab().toImage(), a->widgets()[i].second->groupBox()->grab().toImage())
                 << twin->get_name().toStdString();
+            // A choice field made late has its list as the one made at once.
+            if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin)) {
+                auto* shownLine = qobject_cast<nodegraph::NodeLineEdit*>(a->widgets()[i].second);
+                ASSERT_NE(shownLine, nullptr);
+                const bool choice = plexora::callable::enumMenuCompleter(shownLine->lineEdit()) != nullptr;
+                EXPECT_EQ(plexora::callable::enumMenuCompleter(line->lineEdit()) != nullptr, choice)
+                    << twin->get_name().toStdString();
+                choices += choice ? 1 : 0;
+                EXPECT_EQ(line->lineEdit()->placeholderText(), shownLine->lineEdit()->placeholderText());
+            }
         }
         EXPECT_EQ(b->boundingRect(), before);
+        if (type.contains(QStringLiteral("threshold"))) {
+            EXPECT_GT(choices, 0) << "the threshold type is a choice field";
+        }
         const QStringList faults = layoutFaults(*b);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
         graph->clear_session();
@@ -438,6 +458,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     ASSERT_NE(unseen, nullptr);
     pump();
     EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("start"))->isEmbedded());
+    EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("start"))->isBuilt());
     EXPECT_EQ(unseen->view()->boundingRect(), drawn->view()->boundingRect());
 
     unseen->set_property(QStringLiteral("start"), std::string("0"));
@@ -512,6 +533,7 @@ TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
         EXPECT_TRUE(fields[0]->isEmbedded()) << "the first refit measures its input";
         for (std::size_t i = 1; i < unseen.size(); ++i) {
             EXPECT_FALSE(fields[i]->isEmbedded()) << i;
+            EXPECT_FALSE(fields[i]->isBuilt()) << i;
             EXPECT_EQ(fields[i]->size(), fields[0]->size()) << i;
             EXPECT_EQ(unseen[i]->view()->boundingRect(), unseen[0]->view()->boundingRect()) << i;
         }
