@@ -42,9 +42,12 @@ public:
         layout->addWidget(m_bar);
     }
 
-    void show(const QString& text, int done, int total)
+    /// `widest`: the longest text this work will show, which the label keeps room for, so that
+    /// the bar stays put as the count grows.
+    void show(const QString& text, const QString& widest, int done, int total)
     {
         m_label->setText(text);
+        m_label->setMinimumWidth(m_label->fontMetrics().horizontalAdvance(widest));
         if (total <= 0) {
             // Not known yet: a busy bar.
             m_bar->setRange(0, 0);
@@ -53,6 +56,9 @@ public:
             m_bar->setValue(std::clamp(done, 0, total));
         }
         adjustSize();
+        // Laid out now: the layout would otherwise wait for an event, and no event runs until
+        // the work ends.
+        layout()->activate();
         if (m_over) {
             // Centred near the bottom of the widget the work is about.
             const QPoint corner = m_over->mapTo(window(), QPoint(0, 0));
@@ -137,10 +143,12 @@ void WorkProgress::update()
     if (!m_bar)
         m_bar = new WorkProgressBar(m_over);
     const QLocale locale;
-    m_bar->show(m_total <= 0 ? m_what
-                             : QStringLiteral("%1: %2 of %3 %4")
-                                   .arg(m_what, locale.toString(std::min(m_done, m_total)), locale.toString(m_total), m_unit),
-                m_done, m_total);
+    const auto text = [&](int done) {
+        return m_total <= 0 ? m_what
+                            : QStringLiteral("%1: %2 of %3 %4")
+                                  .arg(m_what, locale.toString(done), locale.toString(m_total), m_unit);
+    };
+    m_bar->show(text(std::min(m_done, m_total)), text(m_total), m_done, m_total);
     // Painted now, without running the event loop: nothing else may run in the middle of the
     // work. Each part of the window is repainted in turn (a top-level repaint is not painted at
     // once on every platform). Code that paints may take the Python lock; other threads may

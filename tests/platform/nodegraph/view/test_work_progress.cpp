@@ -83,8 +83,16 @@ TEST_F(ViewTest, WorkWhoseCountIsNotKnownYetShowsItsNameAndABusyBar)
     EXPECT_EQ(frame->findChild<QProgressBar*>()->maximum(), 0) << "busy";
     QThread::msleep(WorkProgress::kRepaintEveryMs + 10);
     work.setTotal(40);
-    EXPECT_EQ(frame->findChild<QLabel*>()->text(), QStringLiteral("Loading session: 0 of 40 nodes"));
+    auto* label = frame->findChild<QLabel*>();
+    EXPECT_EQ(label->text(), QStringLiteral("Loading session: 0 of 40 nodes"));
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the longer text is laid out at once, not cut";
     EXPECT_EQ(frame->findChild<QProgressBar*>()->maximum(), 40);
+    const QRect placed = frame->geometry();
+    QThread::msleep(WorkProgress::kRepaintEveryMs + 10);
+    work.advance(39);
+    EXPECT_EQ(label->text(), QStringLiteral("Loading session: 39 of 40 nodes"));
+    EXPECT_EQ(frame->geometry(), placed) << "the bar stays put as the count grows";
+    EXPECT_GE(label->width(), label->sizeHint().width());
 }
 
 TEST_F(ViewTest, WorkInsideOtherWorkCountsWithoutABarOfItsOwn)
