@@ -235,8 +235,8 @@ std::unique_ptr<BaseNode> decodeNodeRecord(const QString& id, const PropertyValu
     } catch (const std::exception& error) {
         fail(where + ": " + error.what());
     }
-    if (NodeView* view = node->nodeView())
-        view->syncFromModel(node->model());
+    // The view takes the stored state when the node joins a graph (add_node brings it up to
+    // date with the model): drawing it here too would only be done twice.
     return node;
 }
 
