@@ -663,8 +663,19 @@ protected:
         nodegraph::NodeViewer* viewer = window->graph()->viewer();
         viewer->resetTransform();
         viewer->centerOn(node->view());
-        for (int i = 0; i < 3; ++i)
-            pump();
+        // A paint queues the switch back to the full drawing, the switch shows the widgets, and
+        // a later paint embeds them.
+        NodeItem* item = node->view();
+        const bool shown = waitFor([item] {
+            if (item->proxyMode())
+                return false;
+            for (const auto& [name, widget] : item->widgets())
+                if (widget->isVisible() && !widget->isEmbedded())
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(shown) << "the node is drawn in full";
+        pump();
     }
 
     /// Types `text` into an input as a user does: a click into it on the canvas, its text
@@ -679,9 +690,11 @@ protected:
         nodegraph::NodeViewer* viewer = window->graph()->viewer();
         const QPointF inFrame = edit->mapTo(proxy->widget(), edit->rect().center());
         const QPoint at = viewer->mapFromScene(proxy->mapToScene(inFrame));
+        // Keys go to the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        pump();
-        ASSERT_TRUE(edit->hasFocus()) << "the click puts the cursor into " << widget.toStdString();
+        ASSERT_TRUE(waitFor([edit] { return edit->hasFocus(); }, 1000)) << "the click puts the cursor into " << widget.toStdString();
         QTest::keyClick(viewer->viewport(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(viewer->viewport(), text);
         QTest::keyClick(viewer->viewport(), Qt::Key_Return);
@@ -733,6 +746,9 @@ TEST_F(InputRefitTest, AnInputTypedIntoFitsAsAFreshNodeDoesSoASessionSavedLoaded
         ASSERT_NE(typedInput(edited, row.input), nullptr) << row.input.toStdString();
         // Untouched, beside it: loaded, it must keep its size too.
         makeNode(row, QPointF(0, 400));
+        // Outside the view: its inputs may still wait for their embedding when it is set.
+        BaseNode* unseen = makeNode(row, QPointF(3000, 0));
+        ASSERT_NE(unseen, nullptr);
         const QString id = edited->id();
 
         typeInto(edited, row.input, row.longText);
@@ -740,6 +756,10 @@ TEST_F(InputRefitTest, AnInputTypedIntoFitsAsAFreshNodeDoesSoASessionSavedLoaded
         const nodegraph::PropertyValue stored = edited->get_property(row.input);
         ASSERT_TRUE(stored.is_string());
         EXPECT_TRUE(QString::fromStdString(stored.get<std::string>()).endsWith(row.longText)) << stored.dump();
+        // Set through the face on the node out of view, the same text gives the same size.
+        unseen->set_property(row.input, stored);
+        pump();
+        EXPECT_EQ(unseen->view()->boundingRect(), edited->view()->boundingRect());
         const QStringList faults = row.fitsText ? layoutFaults(*edited->view()) : QStringList();
         EXPECT_TRUE(faults.isEmpty()) << "typed:\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
         QStringList changes = saveLoadSave(QStringLiteral("long"));
