@@ -16,7 +16,7 @@
 // (`sizeKey`) and leaves the embedding to the widget's first paint. A node that is never drawn in
 // full never pays for its widgets.
 //
-// A kind that keeps its value in plain data (NodeLineEdit) goes further: while deferred, it makes
+// A kind that keeps its value in plain data (NodeLineEdit, a single button) goes further: while deferred, it makes
 // no Qt widgets at all until they are first needed (`buildLater`). The frame and the inner widget
 // are made by the first call that needs them (`groupBox`, `get_custom_widget`, `embed`); what
 // callers want done to them meanwhile waits in `whenBuilt`.

@@ -117,12 +117,16 @@ void CallableBlock::buildToggle()
         return;
     auto* widget = new ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
     m_toggleParamsButton = widget;
-    auto* button = new QPushButton(QStringLiteral("Show Optional Parameters"), widget->groupBox());
-    button->setStyleSheet(kToggleStyle);
-    QObject::connect(button, &QPushButton::clicked, &m_context, [this] {
-        runSlot("optional parameters toggle", [this] { toggleOptionalParameters(); });
+    // Made when first drawn or toggled: a node never drawn in full has no button for it.
+    const QString text = QStringLiteral("Show Optional Parameters");
+    widget->buildButtonLater(text, [this, widget, text] {
+        auto* button = new QPushButton(text, widget->groupBox());
+        button->setStyleSheet(kToggleStyle);
+        QObject::connect(button, &QPushButton::clicked, &m_context, [this] {
+            runSlot("optional parameters toggle", [this] { toggleOptionalParameters(); });
+        });
+        widget->set_custom_widget(button);
     });
-    widget->set_custom_widget(button);
     item->add_widget(widget);
 }
 

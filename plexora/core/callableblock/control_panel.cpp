@@ -87,8 +87,17 @@ bool BaseFuncControlPanel::get_autorun() const
     return m_autorunBtn->isChecked();
 }
 
+void ButtonsNodeWidget::buildButtonLater(const QString& text, std::function<void()> build)
+{
+    m_plannedText = text;
+    buildLater(std::move(build));
+}
+
 QString ButtonsNodeWidget::sizeKey() const
 {
+    // As the button will say once it is made.
+    if (!isBuilt())
+        return sizeKeyOf({QStringLiteral("buttons"), get_label(), m_plannedText});
     QWidget* inner = get_custom_widget();
     if (!inner)
         return {};

@@ -55,6 +55,15 @@ class ButtonsNodeWidget : public nodegraph::NodeBaseWidget {
 public:
     using NodeBaseWidget::NodeBaseWidget;
     QString sizeKey() const override;
+
+    /// Leaves making a single push button showing `text` (`build`, which puts it into the frame)
+    /// until the frame is first needed, when the widget's embedding is deferred; builds now
+    /// otherwise. The size key is known meanwhile.
+    void buildButtonLater(const QString& text, std::function<void()> build);
+
+private:
+    /// The text of the button left for later.
+    QString m_plannedText;
 };
 
 /// `_ControlPanelNodeWidget`: puts the panel on a node as a plain framework widget named

@@ -459,6 +459,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     pump();
     EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("start"))->isEmbedded());
     EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("start"))->isBuilt());
+    EXPECT_FALSE(unseen->view()->get_widget(QStringLiteral("toggle_params_btn"))->isBuilt());
     EXPECT_EQ(unseen->view()->boundingRect(), drawn->view()->boundingRect());
 
     unseen->set_property(QStringLiteral("start"), std::string("0"));
@@ -498,6 +499,23 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     for (int i = 0; i < 3; ++i)
         pump();
     EXPECT_TRUE(loaded->view()->get_widget(QStringLiteral("stop"))->isEmbedded());
+    EXPECT_EQ(loaded->view()->boundingRect(), size);
+    // Its optional parameters toggle, made when drawn, shows and hides them.
+    nodegraph::NodeBaseWidget* toggle = loaded->view()->get_widget(QStringLiteral("toggle_params_btn"));
+    ASSERT_TRUE(toggle->isEmbedded());
+    auto* button = qobject_cast<QPushButton*>(toggle->get_custom_widget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Show Optional Parameters"));
+    nodegraph::NodeBaseWidget* num = loaded->view()->get_widget(QStringLiteral("num"));
+    ASSERT_NE(num, nullptr);
+    EXPECT_FALSE(num->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(num->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Hide Optional Parameters"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(num->isVisible());
     EXPECT_EQ(loaded->view()->boundingRect(), size);
     const QStringList faults = layoutFaults(*loaded->view());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
