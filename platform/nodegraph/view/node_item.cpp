@@ -35,13 +35,13 @@ QFont labelFont()
     return font;
 }
 
-// Holds a node's title, title icon and port labels, which lie below everything else the node
-// shows but its ports (and never under them). The low-detail drawing hides them, and this item
-// with them: a frame with a thousand nodes far out then passes over one child per node instead of
-// each of them.
-class NodeTextsItem : public QGraphicsItem {
+// Holds parts of a node: its title, title icon and port labels, which lie below everything else
+// the node shows but its ports (and never under them), or its embedded widgets, which lie above
+// its ports. The low-detail drawing hides them, and this item with them: a frame with a thousand
+// nodes far out then passes over one child per node instead of each of them.
+class NodePartsItem : public QGraphicsItem {
 public:
-    explicit NodeTextsItem(QGraphicsItem* parent)
+    explicit NodePartsItem(QGraphicsItem* parent)
         : QGraphicsItem(parent)
     {
         setFlag(ItemHasNoContents, true);
@@ -71,9 +71,10 @@ NodeItem::Hooks& NodeItem::hooks()
 
 NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
-    , m_texts(new NodeTextsItem(this))
+    , m_texts(new NodePartsItem(this))
     , m_textItem(new QGraphicsSimpleTextItem(m_texts))
     , m_iconItem(new QGraphicsPixmapItem(m_texts))
+    , m_widgetsItem(new NodePartsItem(this))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
     m_textItem->setFont(titleFont());
@@ -83,6 +84,7 @@ NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     m_iconItem->setTransformationMode(Qt::SmoothTransformation);
     m_iconItem->setVisible(false);
     m_iconItem->setZValue(3);
+    m_widgetsItem->setZValue(4);
 }
 
 NodeItem::~NodeItem()
@@ -198,7 +200,7 @@ void NodeItem::add_widget(NodeBaseWidget* widget)
     if (!widget) {
         return;
     }
-    widget->setParentItem(this);
+    widget->setParentItem(m_widgetsItem);
     widget->setZValue(4);
     widget->setVisible(!m_proxyMode);
     const QString name = widget->get_name();
@@ -322,6 +324,15 @@ QHash<QString, QSizeF>& refittedSizes()
 
 } // namespace
 
+const NodeItem* NodeItem::owning(const QGraphicsItem* part)
+{
+    for (; part; part = part->parentItem()) {
+        if (const auto* node = qgraphicsitem_cast<const NodeItem*>(part))
+            return node;
+    }
+    return nullptr;
+}
+
 void NodeItem::beginBuild()
 {
     m_building = true;
@@ -333,7 +344,8 @@ bool NodeItem::endBuild()
     if (!m_building)
         return false;
     QList<NodeBaseWidget*> deferred;
-    for (QGraphicsItem* child : childItems()) {
+    // Widgets made on the node and not yet added to it are among its own children.
+    for (QGraphicsItem* child : childItems() + m_widgetsItem->childItems()) {
         auto* widget = qobject_cast<NodeBaseWidget*>(child->toGraphicsObject());
         if (widget && !widget->isEmbedded())
             deferred.append(widget);

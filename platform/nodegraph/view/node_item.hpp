@@ -135,6 +135,11 @@ public:
     /// The item holding the title, the title icon and the port labels (at the node's origin, so
     /// their positions are the node's); the low-detail drawing hides it with them.
     QGraphicsItem* textsItem() const { return m_texts; }
+    /// The item holding the embedded widgets (at the node's origin, above the ports); the
+    /// low-detail drawing hides it with them.
+    QGraphicsItem* widgetsItem() const { return m_widgetsItem; }
+    /// The node item `part` (a port, label, widget or any other item on it) belongs to, or null.
+    static const NodeItem* owning(const QGraphicsItem* part);
     /// Height of the title band at the top of the node.
     double titleHeight() const;
     /// Raster icon item at the left of the title (the framework's `_icon_item`).
@@ -184,6 +189,7 @@ private:
     QGraphicsItem* m_texts;
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;
+    QGraphicsItem* m_widgetsItem;
     QString m_icon;
     QList<PortItem*> m_inputs;
     QList<PortItem*> m_outputs;

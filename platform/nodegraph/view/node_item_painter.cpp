@@ -200,6 +200,7 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     for (const auto& [name, widget] : item.widgets()) {
         widget->setVisible(full);
     }
+    item.widgetsItem()->setVisible(full);
     // Ports, badges and any other decoration stay where they are (pipes follow the ports) but are
     // not drawn: a transparent item is passed over before the scene works out its place on screen.
     for (QGraphicsItem* child : item.childItems()) {

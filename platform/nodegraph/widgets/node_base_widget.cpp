@@ -153,7 +153,7 @@ void NodeBaseWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     if (!isEmbedded()) {
         // A node drawn once more in full while its switch to the small drawing is queued hides
         // its widgets right after: no reason to embed them for that.
-        const auto* node = qgraphicsitem_cast<const NodeItem*>(parentItem());
+        const NodeItem* node = NodeItem::owning(this);
         if (node && !node->proxyMode() && node->proxySwitchPending())
             return;
         embed();

@@ -52,7 +52,7 @@ QHash<QString, QSizeF>& fittedSizes()
 
 QString fittedKey(const nodegraph::NodeBaseWidget& widget, int row)
 {
-    const auto* node = qgraphicsitem_cast<const nodegraph::NodeItem*>(widget.parentItem());
+    const nodegraph::NodeItem* node = nodegraph::NodeItem::owning(&widget);
     const QString key = node ? node->measureKey(widget) : QString();
     return key.isEmpty() ? key : key + QStringLiteral("\x1frow %1").arg(row);
 }

@@ -195,7 +195,7 @@ TEST_F(ViewTest, ModelPortsAndWidgetsShapeTheNodeView)
     BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {300, 0});
     NodeBaseWidget* value = source->get_widget(QStringLiteral("value"));
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->parentItem(), source->view());
+    EXPECT_EQ(NodeItem::owning(value), source->view());
     EXPECT_GE(source->view()->width(), value->boundingRect().width());
 }
 

@@ -33,12 +33,16 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     EXPECT_EQ(item->textItem()->parentItem(), item->textsItem());
     EXPECT_EQ(item->labelOf(out)->parentItem(), item->textsItem());
     EXPECT_EQ(item->iconItem()->parentItem(), item->textsItem());
+    // So do the widgets, in one of their own.
+    EXPECT_EQ(widget->parentItem(), item->widgetsItem());
+    EXPECT_FALSE(item->widgetsItem()->isVisible());
     EXPECT_FALSE(item->textsItem()->isVisible());
     EXPECT_EQ(item->labelOf(out)->scenePos(), item->mapToScene(item->labelOf(out)->pos()))
         << "label positions are the node's";
 
     item->set_proxy_mode(false);
     EXPECT_TRUE(item->textsItem()->isVisible());
+    EXPECT_TRUE(item->widgetsItem()->isVisible());
     EXPECT_FALSE(item->proxyMode());
     EXPECT_TRUE(item->textItem()->isVisible());
     EXPECT_TRUE(widget->isVisible());
