@@ -197,8 +197,10 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
         label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
     }
     item.textsItem()->setVisible(full);
+    // A widget hidden for good (collapsed parameters) stays hidden: the layout pending below
+    // counts the widgets shown.
     for (const auto& [name, widget] : item.widgets()) {
-        widget->setVisible(full);
+        widget->setVisible(full && !widget->forceHidden());
     }
     item.widgetsItem()->setVisible(full);
     // Ports, badges and any other decoration stay where they are (pipes follow the ports) but are

@@ -94,3 +94,77 @@ assert not failures, "\n".join(map(repr, failures))
 def test_inputs_set_through_the_face_fit_as_built_so_save_load_save_changes_nothing(run_host):
     result = run_host(SCRIPT)
     assert result.returncode == 0, result.stderr[-4000:]
+
+
+HIDDEN_OPTIONAL_SCRIPT = r'''
+import json, os
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+home = os.environ["HOME"]
+made = []
+for module, label, patterns in (("numpy", "plxhidden.functions", ["^transpose$"]),
+                                ("cv2", "plxhidden.functions", ["^(GaussianBlur|cvtColor)$"])):
+    made += plexora.register_node_classes(LibraryBinder(module, label, patterns, [], 10, None).get_node_classes())
+
+def kind(name):
+    return next(type_ for type_ in made if type_.split(".")[-2] == name)
+
+# Function nodes with optional parameters hidden, and an input each set through the face.
+CASES = [("GaussianBlur", "sigmaX", "2.25"), ("transpose", "a", "x"), ("cvtColor", "code", "COLOR_BGR2GRAY")]
+
+def draw():
+    plexora.grab(os.path.join(home, "shown.png"))
+
+def nodes(path):
+    with open(path) as file:
+        return json.load(file)["nodes"]
+
+def heights(path):
+    plexora.save_session(path)
+    return {record["name"]: record["height"] for record in nodes(path).values()}
+
+def zoom_out():
+    for _ in range(12):
+        plexora.run_command("zoom_out")
+
+session = os.path.join(home, "hidden.json")
+for x, (name, _, _) in enumerate(CASES):
+    plexora.add_node(kind(name), 300 * x, 0)
+draw()
+fresh = heights(session)
+failures = []
+for name, field, text in CASES:
+    while plexora.node_ids():
+        plexora.delete_node(plexora.node_ids()[0])
+    plexora.run_command("reset_zoom")
+    # Loaded far out and left there: the nodes are never drawn in full.
+    zoom_out()
+    plexora.load_session(session)
+    draw()
+    zoom_out()
+    draw()
+    node = next(id_ for id_ in plexora.node_ids() if plexora.node_type(id_) == kind(name))
+    plexora.set_node_property(node, field, text)
+    draw()
+    plexora.run_command("reset_zoom")
+    draw()
+    first = os.path.join(home, name + "_1.json")
+    shown = heights(first)
+    if shown != fresh:
+        failures.append((name, "heights", shown, fresh))
+    plexora.load_session(first)
+    draw()
+    second = os.path.join(home, name + "_2.json")
+    plexora.save_session(second)
+    a, b = nodes(first), nodes(second)
+    changed = [(a[id_]["name"], key, a[id_][key], b.get(id_, {}).get(key)) for id_ in a for key in a[id_]
+               if a[id_][key] != b.get(id_, {}).get(key)]
+    if changed or a.keys() != b.keys():
+        failures.append((name, "save, load, save", changed))
+assert not failures, "\n".join(map(repr, failures))
+'''
+
+
+def test_input_set_far_out_keeps_the_height_of_a_fresh_node_with_optional_parameters_hidden(run_host):
+    result = run_host(HIDDEN_OPTIONAL_SCRIPT)
+    assert result.returncode == 0, result.stderr[-4000:]
