@@ -172,9 +172,9 @@ def report(_args):
         "node has a new value; the mixed graph's chains (variable, transpose, GaussianBlur, Unpack, two "
         "sliders; Kwargs, Print) are all started at once.",
         "",
-        f"Machine: {meta['cpus']} shared cores, heavily loaded by other builds while this ran (load "
-        f"average before: {before[graphs[0][0]]['meta']['load_average']}, after: {meta['load_average']}); "
-        "RelWithDebInfo build, December 2026. Each cell: before → after (goal).",
+        f"Machine: {meta['cpus']} shared cores (load average per round, before: "
+        f"{before[graphs[0][0]]['meta']['load_average']}, after: {meta['load_average']}); RelWithDebInfo "
+        "build, December 2026. Each cell: before → after (goal).",
         "",
         "| | " + " | ".join(title for *_, title in graphs) + " |",
         "|---|" + "---:|" * len(graphs),
@@ -194,20 +194,30 @@ def report(_args):
         "",
         "![before and after](results.png)",
         "",
-        "Before: main at 049ab6c, measured with the same script and the same settings, in the same hour.",
+        "Before: main at 049ab6c, measured with the same script and settings on the same machine while "
+        "other builds kept it busy (load average near 20); after: main at 5252e22 on the quiet machine. "
+        "Interleaved on the quiet machine, the previous main (52d2a18) against 1861d8e (5252e22 but for a one-line layout fix) gave for 1,000 "
+        "cv2.GaussianBlur nodes: load 4.9 → 1.8–2.3 s, add a node 4.1–4.9 → 1.5–1.6 ms, 639 → 153 kB per "
+        "node, longest time without a repaint 1.4 → 0.5 s; zoom steps differed by less than the spread "
+        "between runs (one-round medians vary by a third; the GUI thread's CPU time per step, pooled over "
+        "three runs, was 16.3 → 11.1 ms with every node in view).",
         "",
-        "What changed: function nodes fit their parameter fields, switch, toggle and control panel to the "
-        "port rows without embedding them (an identical widget fitted before gives its size), and their "
-        "buttons are made inside their frames, so they are styled once; a node never drawn in full never "
-        "gets a native window or a polish for its widgets. A load longer than half a second shows a bar "
-        "with the count of nodes and repaints the window every 150 ms.",
+        "What changed: a node never drawn in full makes no Qt widget for its single-line inputs (parameter "
+        "fields, slider fields, variable texts) and no optional-parameters toggle: their texts and "
+        "placeholders are plain data until the node is drawn, embedded or read as a Qt widget. The frames "
+        "and buttons it does make are not polished until they are embedded, and a choice field makes its "
+        "list when first opened. The same text typed into many never-drawn inputs embeds and measures the "
+        "first one only. A load deletes the previous graph one node at a time through its progress bar, "
+        "reads the session file in linear time and draws each node's view once. Far out, a node's title, "
+        "labels, icon and widgets sit in holder items hidden with the low-detail drawing, and zooming out "
+        "switches nodes outside the view to it too.",
         "",
-        "Missed, and where the time goes (perf): a function node's construction (reading the callable's "
-        "signature, making its QLineEdit and QPushButton objects and their style sheets: about half of "
-        "a load), deleting the previous graph (one step without a repaint: the longest gaps during a "
-        "load above), and for zoom and pan with every function node in view Qt's walk over the items. "
-        "Memory per function node is mostly the Qt widget objects that every node still makes. Figures "
-        "on this machine varied by a third between runs while other builds ran (load average near 20).",
+        "Missed, and where the time goes (perf): 1,000 cv2.GaussianBlur nodes load in about 1.6 s (building "
+        "the remaining widgets, the switch button and control panel, is about half, and deleting the "
+        "previous graph's widgets a fifth) and take about 153 kB each (the switch button about 23 kB and "
+        "the control panel about 37 kB are still made for every node). A zoom or pan step over 5,000 "
+        "Unpack nodes, all in view, is about 30 ms: Qt visits every node's ports, badges and pipes each "
+        "frame, and drawing the pipes is a fifth of it.",
         "",
         "Every node kind saves the same session before and after (sizes, widget values and every "
         "property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.",
