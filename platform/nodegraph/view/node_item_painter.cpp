@@ -7,6 +7,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
@@ -260,7 +261,15 @@ void NodeItem::defaultSetIcon(NodeItem& item, const QString& path)
     item.setIconPath(path);
     QPixmap pixmap;
     if (!path.isEmpty() && pixmap.load(path)) {
-        pixmap = pixmap.scaledToHeight(static_cast<int>(kIconSize), Qt::SmoothTransformation);
+        // Nodes of one type share the scaled picture instead of each holding a copy; the key
+        // follows the loaded picture, so a changed file scales afresh.
+        const QString key = QStringLiteral("nodegraph_title_icon_%1").arg(pixmap.cacheKey());
+        QPixmap scaled;
+        if (!QPixmapCache::find(key, &scaled)) {
+            scaled = pixmap.scaledToHeight(static_cast<int>(kIconSize), Qt::SmoothTransformation);
+            QPixmapCache::insert(key, scaled);
+        }
+        pixmap = scaled;
     }
     item.iconItem()->setPixmap(pixmap);
     item.iconItem()->setVisible(!pixmap.isNull() && !item.proxyMode());

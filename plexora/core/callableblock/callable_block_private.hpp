@@ -10,7 +10,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include <QHash>
+#include <QMap>
 
 #include <vector>
 
@@ -59,9 +59,10 @@ struct CallableBlock::PyState {
         QString text;
         pybind11::object value;
     };
-    QHash<QString, KeptConversion> conversions;
+    /// Ordered maps: a node holds a few entries, where a hash would reserve room for dozens.
+    QMap<QString, KeptConversion> conversions;
     /// Per widget: a pushed value whose text the widget shows once it is drawn or read.
-    QHash<QString, pybind11::object> unshownValues;
+    QMap<QString, pybind11::object> unshownValues;
 };
 
 inline const char* const kSwitchPort = "switch";
