@@ -195,7 +195,7 @@ def report(_args):
         "![before and after](results.png)",
         "",
         "Before: main at 049ab6c, measured with the same script and settings on the same machine while "
-        "other builds kept it busy (load average near 20); after: main at 5252e22 on the quiet machine. "
+        "other builds kept it busy (load average near 20); after: main at 26d16cd on the quiet machine. "
         "Interleaved on the quiet machine, the previous main (52d2a18) against 1861d8e (5252e22 but for a one-line layout fix) gave for 1,000 "
         "cv2.GaussianBlur nodes: load 4.9 → 1.8–2.3 s, add a node 4.1–4.9 → 1.5–1.6 ms, 639 → 153 kB per "
         "node, longest time without a repaint 1.4 → 0.5 s; zoom steps differed by less than the spread "
@@ -212,12 +212,13 @@ def report(_args):
         "labels, icon and widgets sit in holder items hidden with the low-detail drawing, and zooming out "
         "switches nodes outside the view to it too.",
         "",
-        "Missed, and where the time goes (perf): 1,000 cv2.GaussianBlur nodes load in about 1.6 s (building "
-        "the remaining widgets, the switch button and control panel, is about half, and deleting the "
-        "previous graph's widgets a fifth) and take about 153 kB each (the switch button about 23 kB and "
-        "the control panel about 37 kB are still made for every node). A zoom or pan step over 5,000 "
-        "Unpack nodes, all in view, is about 30 ms: Qt visits every node's ports, badges and pipes each "
-        "frame, and drawing the pipes is a fifth of it.",
+        "Missed, and where the time goes (perf): a zoom or pan step over 5,000 Unpack nodes, all in view, "
+        "is about 20 ms: Qt visits every node's ports, badges and pipes each frame, and drawing the pipes "
+        "is a fifth of it; the pan step over 1,000 cv2.GaussianBlur nodes is at the 10 ms limit. Near "
+        "their limits and varying between runs: the GaussianBlur load (1.4 to 1.6 s; building the switch "
+        "button and control panel each node still makes is about half of it, deleting the previous "
+        "graph's widgets a fifth) and its memory (147 to 153 kB per node; the switch button and control "
+        "panel are about 60 kB of it).",
         "",
         "Every node kind saves the same session before and after (sizes, widget values and every "
         "property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.",
