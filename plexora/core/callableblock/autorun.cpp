@@ -14,6 +14,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace py = pybind11;
@@ -31,7 +32,9 @@ void CallableBlock::connectWidgetSignals()
     if (!m_controlPanel)
         return;
     try {
+        // A click on the panel's AutoRun button (or its set_autorun) sets the node's state.
         QObject::connect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, [this](bool state) {
+            m_autorunOn = state;
             runSlot("AutoRun toggled", [this, state] { onAutorunChanged(state); });
         });
         QObject::connect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, [this] {
@@ -76,10 +79,6 @@ void CallableBlock::onSwitchStateChanged(bool checked)
     if (m_initializing || isInactive())
         return;
     try {
-        if (nodegraph::NodeBaseWidget* widget = get_widget(QStringLiteral("input_switch"))) {
-            if (auto* button = qobject_cast<QPushButton*>(widget->get_custom_widget()))
-                button->setText(checked ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)"));
-        }
         m_py->inputValues[kSwitchPort] = py::bool_(checked);
         markAsStale();
         checkAutorun();
@@ -88,16 +87,46 @@ void CallableBlock::onSwitchStateChanged(bool checked)
     }
 }
 
+void CallableBlock::setSwitchOn(bool on)
+{
+    if (on == m_switchOn)
+        return;
+    m_switchOn = on;
+    showSwitchState();
+    runSlot("switch toggled", [this, on] { onSwitchStateChanged(on); });
+}
+
+void CallableBlock::showSwitchState()
+{
+    auto* button = m_switchWidget ? qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()) : nullptr;
+    if (!button)
+        return;
+    // The button mirrors the node: its own toggle signal is for the user's clicks.
+    const QSignalBlocker blocker(button);
+    button->setChecked(m_switchOn);
+    button->setText(m_switchOn ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)"));
+}
+
+void CallableBlock::setAutorun(bool on)
+{
+    if (on == m_autorunOn)
+        return;
+    if (m_controlPanel) {
+        // Through the panel, as a click: its button shows the state and reports it back.
+        m_controlPanel->set_autorun(on);
+        return;
+    }
+    m_autorunOn = on;
+    runSlot("AutoRun toggled", [this, on] { onAutorunChanged(on); });
+}
+
 void CallableBlock::onAutorunChanged(std::optional<bool> state)
 {
     if (m_initializing || isInactive())
         return;
     try {
-        if (!state) {
-            if (!m_controlPanel)
-                return;
-            state = m_controlPanel->get_autorun();
-        }
+        if (!state)
+            state = m_autorunOn;
         if (*state && !m_isResultValid && !m_isExecuting)
             scheduleDebouncedAutorun();
     } catch (const std::exception& error) {
@@ -110,7 +139,7 @@ void CallableBlock::checkAutorun()
     if (m_initializing || isInactive())
         return;
     try {
-        if (!m_controlPanel || !m_controlPanel->get_autorun() || m_isResultValid)
+        if (!m_autorunOn || m_isResultValid)
             return;
         // A value pushed by a run is taken up by the running wave; the user's changes debounce.
         if (AutorunWave::takesUp(*this))
@@ -167,7 +196,7 @@ bool CallableBlock::runIfStaleWithAutorun()
             scheduleDebouncedAutorun();
         return false;
     }
-    if (!m_controlPanel || !m_controlPanel->get_autorun() || m_isResultValid)
+    if (!m_autorunOn || m_isResultValid)
         return false;
     if (logEnabled(log::Level::Info))
         log::info("AutoRun triggered for " + NODE_NAME().toStdString() + " (debounced)");

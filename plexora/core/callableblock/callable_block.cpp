@@ -103,7 +103,10 @@ void CallableBlock::buildSwitch()
     button->setMinimumWidth(90);
     button->setMaximumHeight(22);
     button->setStyleSheet(kSwitchStyle);
+    // A click sets the node's state, which the button then shows.
     QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) {
+        m_switchOn = checked;
+        showSwitchState();
         runSlot("switch toggled", [this, checked] { onSwitchStateChanged(checked); });
     });
     widget->set_custom_widget(button);
@@ -309,14 +312,11 @@ void CallableBlock::set_property(const QString& name, const nodegraph::PropertyV
         return;
     if (name == QLatin1String("input_switch") && !value.is_null()) {
         try {
-            auto* button = m_switchWidget ? qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()) : nullptr;
-            if (button) {
-                const bool on = value.is_string() ? isTrueWord(QString::fromStdString(value.get<std::string>()))
-                              : value.is_boolean() ? value.get<bool>()
-                              : value.is_number()  ? value.get<double>() != 0.0
-                              : !value.empty();
-                button->setChecked(on);
-            }
+            const bool on = value.is_string() ? isTrueWord(QString::fromStdString(value.get<std::string>()))
+                          : value.is_boolean() ? value.get<bool>()
+                          : value.is_number()  ? value.get<double>() != 0.0
+                          : !value.empty();
+            setSwitchOn(on);
         } catch (const std::exception&) {
         }
     }

@@ -128,6 +128,15 @@ public:
     nodegraph::NodeBaseWidget* switchWidget() const { return m_switchWidget; }
     nodegraph::NodeBaseWidget* toggleParamsButton() const { return m_toggleParamsButton; }
     BaseFuncControlPanel* controlPanel() const { return m_controlPanel; }
+
+    // --- switch and AutoRun: the node holds their state; their buttons show it ---------------
+    bool switchOn() const { return m_switchOn; }
+    /// Turns the switch on or off as its button does (the node goes stale and AutoRun follows);
+    /// nothing when it already is.
+    void setSwitchOn(bool on);
+    bool autorunOn() const { return m_autorunOn; }
+    /// Turns AutoRun on or off as its button does; nothing when it already is.
+    void setAutorun(bool on);
     QTimer* autorunDebounceTimer() const { return m_autorunTimer; }
 
     // --- evaluation ---------------------------------------------------------------------------
@@ -169,6 +178,8 @@ public:
     /// and AutoRun is scheduled (debounced), as for any edit.
     void onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value) override;
     void onSwitchStateChanged(bool checked);
+    /// Shows the switch's state on its button.
+    void showSwitchState();
 
     // --- connections ---------------------------------------------------------------------------
     void on_input_connected(nodegraph::Port* in, nodegraph::Port* out) override;
@@ -263,6 +274,9 @@ private:
     bool m_isDeleting = false;
     bool m_updatingWidgetProgrammatically = false;
     QPointer<nodegraph::NodeBaseWidget> m_switchWidget;
+    bool m_switchOn = true;
+    /// Off for every new or loaded node.
+    bool m_autorunOn = false;
     ControlPanelNodeWidget* m_controlPanelWrapper = nullptr;
     QPointer<BaseFuncControlPanel> m_controlPanel;
     QTimer* m_autorunTimer = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The AutoRun/Run row at the bottom of every function node. The panel only reports what the user
-// does; the node decides what happens. AutoRun's state lives in its checkable button alone, so it
-// is off for every new or reloaded node.
+// does; the node decides what happens. A function node holds AutoRun's state itself (off for every
+// new or reloaded node) and the checkable button shows it; nodes that keep no state of their own
+// read the button.
 
 #include <QString>
 #include <QVariant>

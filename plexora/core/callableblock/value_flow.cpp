@@ -15,7 +15,6 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QEvent>
-#include <QPushButton>
 
 #include <functional>
 
@@ -72,16 +71,14 @@ void CallableBlock::updateInputWidget(const QString& port, py::object value)
     m_updatingWidgetProgrammatically = true;
     try {
         const QString widgetName = widgetNameForInputPort(port);
-        if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName)) {
-            if (port == QLatin1String(kSwitchPort)) {
-                if (auto* button = qobject_cast<QPushButton*>(widget->get_custom_widget()))
-                    button->setChecked(switchStateOf(value, true));
-            } else {
-                // Only the latest value counts; its text is made when the widget is drawn or read.
-                m_py->unshownValues.insert(widgetName, std::move(value));
-                if (isParameterName(port) && !m_shownFromUpstream.contains(port))
-                    m_shownFromUpstream << port;
-            }
+        if (port == QLatin1String(kSwitchPort)) {
+            // The node holds the switch's state; its button, once made, shows it.
+            setSwitchOn(switchStateOf(value, true));
+        } else if (get_widget(widgetName)) {
+            // Only the latest value counts; its text is made when the widget is drawn or read.
+            m_py->unshownValues.insert(widgetName, std::move(value));
+            if (isParameterName(port) && !m_shownFromUpstream.contains(port))
+                m_shownFromUpstream << port;
         }
     } catch (const std::exception& error) {
         log::error("Error updating widget for " + port.toStdString() + ": " + errorText(error));

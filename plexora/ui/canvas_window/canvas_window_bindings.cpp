@@ -253,7 +253,7 @@ void initWindow(py::module_& m)
         .def("redo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("redo")); },
              "Redoes the last undone edit, as the editor's Redo does.")
         .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
-                 functionNode(w, id, "AutoRun")->controlPanel()->set_autorun(on);
+                 functionNode(w, id, "AutoRun")->setAutorun(on);
              }, py::arg("id"), py::arg("on"))
         .def("output_value", [](Plexora& w, const std::string& id, const std::string& name) -> py::object {
                  BaseNode* node = nodeById(w, id);

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 using namespace callable_test;
@@ -118,6 +119,53 @@ TEST_F(AutoRun, SwitchOffWithAutoRunSendsNone)
     node->set_property("input_switch", false);
     ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
     EXPECT_TRUE(node->outputValues()["result"].is_none());
+}
+
+TEST_F(AutoRun, TheNodeHoldsTheSwitchAndAutoRunStateItsButtonsShow)
+{
+    CallableBlock* node = addFunctionNode(ns["add"]);
+    auto* switchButton = qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
+    QPushButton* autorunButton = node->controlPanel()->autorunButton();
+    ASSERT_NE(switchButton, nullptr);
+    EXPECT_TRUE(node->switchOn());
+    EXPECT_FALSE(node->autorunOn());
+
+    // The user's clicks set the node's state.
+    switchButton->click();
+    EXPECT_FALSE(node->switchOn());
+    EXPECT_FALSE(node->inputValues()["switch"].cast<bool>());
+    EXPECT_EQ(switchButton->text(), QStringLiteral("Switch (off)"));
+    autorunButton->click();
+    EXPECT_TRUE(node->autorunOn());
+    EXPECT_EQ(autorunButton->text(), QStringLiteral("AutoRun (on)"));
+    ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
+    EXPECT_EQ(runs(), 0u) << "switched off: the call is skipped";
+
+    // The node's state set in code, by a property or by a pushed value shows on the buttons.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool on;
+    };
+    const Case cases[] = {
+        {"setSwitchOn(true)", [&] { node->setSwitchOn(true); }, true},
+        {"input_switch 'off'", [&] { node->set_property("input_switch", nodegraph::PropertyValue("off")); }, false},
+        {"pushed True", [&] { node->updateInputWidget(QStringLiteral("switch"), py::bool_(true)); }, true},
+        {"pushed 0", [&] { node->updateInputWidget(QStringLiteral("switch"), py::int_(0)); }, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(node->switchOn(), c.on) << c.what;
+        EXPECT_EQ(node->inputValues()["switch"].cast<bool>(), c.on) << c.what;
+        EXPECT_EQ(switchButton->isChecked(), c.on) << c.what;
+        EXPECT_EQ(switchButton->text(), c.on ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)")) << c.what;
+    }
+    node->setAutorun(false);
+    EXPECT_FALSE(node->autorunOn());
+    EXPECT_FALSE(autorunButton->isChecked());
+    EXPECT_EQ(autorunButton->text(), QStringLiteral("AutoRun (off)"));
+    node->controlPanel()->set_autorun(true);
+    EXPECT_TRUE(node->autorunOn());
 }
 
 TEST_F(AutoRun, ControlPanelSignals)
