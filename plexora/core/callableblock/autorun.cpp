@@ -25,24 +25,17 @@ namespace {
 constexpr int kDebounceMs = 50;
 }
 
-void CallableBlock::connectWidgetSignals()
+void CallableBlock::connectControlPanel(BaseFuncControlPanel* panel)
 {
-    if (m_isDeleting || m_initializing)
-        return;
-    if (!m_controlPanel)
-        return;
-    try {
-        // A click on the panel's AutoRun button (or its set_autorun) sets the node's state.
-        QObject::connect(m_controlPanel, &BaseFuncControlPanel::autorun_changed, &m_context, [this](bool state) {
-            m_autorunOn = state;
-            runSlot("AutoRun toggled", [this, state] { onAutorunChanged(state); });
-        });
-        QObject::connect(m_controlPanel, &BaseFuncControlPanel::run_clicked, &m_context, [this] {
-            runSlot("Run clicked", [this] { on_run_clicked(); });
-        });
-    } catch (const std::exception& error) {
-        log::warning("Could not connect control panel signals: " + errorText(error));
-    }
+    m_controlPanel = panel;
+    // A click on the panel's AutoRun button (or its set_autorun) sets the node's state.
+    QObject::connect(panel, &BaseFuncControlPanel::autorun_changed, &m_context, [this](bool state) {
+        m_autorunOn = state;
+        runSlot("AutoRun toggled", [this, state] { onAutorunChanged(state); });
+    });
+    QObject::connect(panel, &BaseFuncControlPanel::run_clicked, &m_context, [this] {
+        runSlot("Run clicked", [this] { on_run_clicked(); });
+    });
 }
 
 void CallableBlock::onPropertyChanged(const QString& name, const nodegraph::PropertyValue& value)
@@ -98,7 +91,10 @@ void CallableBlock::setSwitchOn(bool on)
 
 void CallableBlock::showSwitchState()
 {
-    auto* button = m_switchWidget ? qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()) : nullptr;
+    // A button not made yet is made showing the state.
+    if (!m_switchWidget || !m_switchWidget->isBuilt())
+        return;
+    auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget());
     if (!button)
         return;
     // The button mirrors the node: its own toggle signal is for the user's clicks.

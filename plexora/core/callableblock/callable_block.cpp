@@ -35,6 +35,11 @@ const QString kSwitchStyle = QStringLiteral(
     "QPushButton:hover { background-color: #5db55d; border: 1px solid #78b578; }\n"
     "QPushButton:pressed { background-color: #68d268; }");
 
+QString switchText(bool on)
+{
+    return on ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)");
+}
+
 const QString kToggleStyle = QStringLiteral(
     "QPushButton { background-color: #3a3a3a; color: #e0e0e0; border: 1px solid #555; border-radius: 3px; "
     "padding: 3px 8px; font-size: 10px; }\n"
@@ -79,11 +84,6 @@ void CallableBlock::construct()
     }
     m_initializing = false;
     try {
-        connectWidgetSignals();
-    } catch (const std::exception& error) {
-        log::error("Error connecting widget signals: " + errorText(error));
-    }
-    try {
         installPortWidgetAlignment(view());
     } catch (const std::exception&) {
     }
@@ -96,20 +96,23 @@ void CallableBlock::buildSwitch()
         return;
     auto* widget = new ButtonsNodeWidget(item, QStringLiteral("input_switch"), QString());
     m_switchWidget = widget;
-    // Made inside its frame: styled once, not again when the frame takes it.
-    auto* button = new QPushButton(QStringLiteral("Switch (on)"), widget->groupBox());
-    button->setCheckable(true);
-    button->setChecked(true);
-    button->setMinimumWidth(90);
-    button->setMaximumHeight(22);
-    button->setStyleSheet(kSwitchStyle);
-    // A click sets the node's state, which the button then shows.
-    QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) {
-        m_switchOn = checked;
-        showSwitchState();
-        runSlot("switch toggled", [this, checked] { onSwitchStateChanged(checked); });
+    // Made when first drawn or asked for: the node holds the state meanwhile.
+    widget->buildButtonsLater([this] { return QStringList{switchText(m_switchOn)}; }, [this, widget] {
+        // Made inside its frame: styled once, not again when the frame takes it.
+        auto* button = new QPushButton(switchText(m_switchOn), widget->groupBox());
+        button->setCheckable(true);
+        button->setChecked(m_switchOn);
+        button->setMinimumWidth(90);
+        button->setMaximumHeight(22);
+        button->setStyleSheet(kSwitchStyle);
+        // A click sets the node's state, which the button then shows.
+        QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) {
+            m_switchOn = checked;
+            showSwitchState();
+            runSlot("switch toggled", [this, checked] { onSwitchStateChanged(checked); });
+        });
+        widget->set_custom_widget(button);
     });
-    widget->set_custom_widget(button);
     item->add_widget(widget);
 }
 
@@ -138,9 +141,16 @@ void CallableBlock::buildControlPanel()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    m_controlPanelWrapper = new ControlPanelNodeWidget(item, QStringLiteral("control_panel"), QString());
-    m_controlPanel = m_controlPanelWrapper->get_control_panel();
+    // Made when first drawn or asked for (controlPanel): the node holds AutoRun's state meanwhile.
+    m_controlPanelWrapper = new ControlPanelNodeWidget(
+        item, QStringLiteral("control_panel"), QString(), [this] { return m_autorunOn; },
+        [this](BaseFuncControlPanel* panel) { connectControlPanel(panel); });
     item->add_widget(m_controlPanelWrapper->widget());
+}
+
+BaseFuncControlPanel* CallableBlock::controlPanel() const
+{
+    return m_controlPanelWrapper ? m_controlPanelWrapper->get_control_panel() : nullptr;
 }
 
 CallableBlock::~CallableBlock()
@@ -185,7 +195,7 @@ void CallableBlock::teardown()
 
 void CallableBlock::disconnectQtParts()
 {
-    if (m_switchWidget) {
+    if (m_switchWidget && m_switchWidget->isBuilt()) {
         if (auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()))
             QObject::disconnect(button, &QPushButton::toggled, &m_context, nullptr);
     }

@@ -127,7 +127,8 @@ public:
     QStringList subscriptionKeys() const;
     nodegraph::NodeBaseWidget* switchWidget() const { return m_switchWidget; }
     nodegraph::NodeBaseWidget* toggleParamsButton() const { return m_toggleParamsButton; }
-    BaseFuncControlPanel* controlPanel() const { return m_controlPanel; }
+    /// The AutoRun/Run panel; made now if it was left for later (not drawn yet).
+    BaseFuncControlPanel* controlPanel() const;
 
     // --- switch and AutoRun: the node holds their state; their buttons show it ---------------
     bool switchOn() const { return m_switchOn; }
@@ -227,7 +228,8 @@ private:
     void buildControlPanel();
     void autoSetInputsOutputs();
     void addParameter(const PlannedParameter& parameter);
-    void connectWidgetSignals();
+    /// Wires a panel just made to the node.
+    void connectControlPanel(BaseFuncControlPanel* panel);
     void watchForDrawing(nodegraph::NodeBaseWidget* widget);
     void showPendingValue(const QString& widgetName);
     void showValue(nodegraph::NodeBaseWidget* widget, const pybind11::object& value);
@@ -278,6 +280,7 @@ private:
     /// Off for every new or loaded node.
     bool m_autorunOn = false;
     ControlPanelNodeWidget* m_controlPanelWrapper = nullptr;
+    /// The panel once it is made (when first drawn or asked for).
     QPointer<BaseFuncControlPanel> m_controlPanel;
     QTimer* m_autorunTimer = nullptr;
     bool m_isExecuting = false;

@@ -89,15 +89,20 @@ bool BaseFuncControlPanel::get_autorun() const
 
 void ButtonsNodeWidget::buildButtonLater(const QString& text, std::function<void()> build)
 {
-    m_plannedText = text;
+    buildButtonsLater([text] { return QStringList{text}; }, std::move(build));
+}
+
+void ButtonsNodeWidget::buildButtonsLater(std::function<QStringList()> texts, std::function<void()> build)
+{
+    m_plannedTexts = std::move(texts);
     buildLater(std::move(build));
 }
 
 QString ButtonsNodeWidget::sizeKey() const
 {
-    // As the button will say once it is made.
+    // As the buttons will say once they are made.
     if (!isBuilt())
-        return sizeKeyOf({QStringLiteral("buttons"), get_label(), m_plannedText});
+        return sizeKeyOf(QStringList{QStringLiteral("buttons"), get_label()} + (m_plannedTexts ? m_plannedTexts() : QStringList()));
     QWidget* inner = get_custom_widget();
     if (!inner)
         return {};
@@ -109,12 +114,28 @@ QString ButtonsNodeWidget::sizeKey() const
     return sizeKeyOf(parts);
 }
 
-ControlPanelNodeWidget::ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label)
+ControlPanelNodeWidget::ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label,
+                                               std::function<bool()> autorun,
+                                               std::function<void(BaseFuncControlPanel*)> made)
     : m_widget(new ButtonsNodeWidget(parent, name, label))
-    // Made inside its frame: styled once, not again when the frame takes it.
-    , m_controlPanel(new BaseFuncControlPanel(m_widget->groupBox()))
 {
-    m_widget->set_custom_widget(m_controlPanel);
+    ButtonsNodeWidget* widget = m_widget;
+    widget->buildButtonsLater(
+        [autorun] { return QStringList{autorunText(autorun && autorun()), QStringLiteral("Run")}; },
+        [widget, autorun, made = std::move(made)] {
+            // Made inside its frame: styled once, not again when the frame takes it.
+            auto* panel = new BaseFuncControlPanel(widget->groupBox());
+            if (autorun)
+                panel->set_autorun(autorun());
+            if (made)
+                made(panel);
+            widget->set_custom_widget(panel);
+        });
+}
+
+BaseFuncControlPanel* ControlPanelNodeWidget::get_control_panel() const
+{
+    return qobject_cast<BaseFuncControlPanel*>(m_widget->get_custom_widget());
 }
 
 } // namespace plexora::callable

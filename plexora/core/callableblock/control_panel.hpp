@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 class QPushButton;
@@ -61,30 +63,38 @@ public:
     /// until the frame is first needed, when the widget's embedding is deferred; builds now
     /// otherwise. The size key is known meanwhile.
     void buildButtonLater(const QString& text, std::function<void()> build);
+    /// The same for buttons whose texts follow a state held elsewhere: `texts` gives them as
+    /// they would be made now, in the order the made widget holds them.
+    void buildButtonsLater(std::function<QStringList()> texts, std::function<void()> build);
 
 private:
-    /// The text of the button left for later.
-    QString m_plannedText;
+    /// The texts of the buttons left for later.
+    std::function<QStringList()> m_plannedTexts;
 };
 
 /// `_ControlPanelNodeWidget`: puts the panel on a node as a plain framework widget named
 /// "control_panel". It has no value and no node property.
+///
+/// Made while its node is built, the panel is left for later, as a single-line input is: it is
+/// made when the widget is first drawn, embedded or asked for (get_control_panel), so a node never
+/// drawn in full has no Qt widgets for it. Its node holds AutoRun's state meanwhile.
 class ControlPanelNodeWidget {
 public:
-    explicit ControlPanelNodeWidget(QGraphicsItem* parent = nullptr,
-                                    const QString& name = QStringLiteral("control_panel"),
-                                    const QString& label = {});
+    /// `autorun` tells the state the AutoRun button is made with; `made` is handed the panel
+    /// once it is made (connects it), before anything else sees it.
+    ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label,
+                           std::function<bool()> autorun, std::function<void(BaseFuncControlPanel*)> made);
 
     nodegraph::NodeBaseWidget* widget() const { return m_widget; }
-    BaseFuncControlPanel* get_control_panel() const { return m_controlPanel; }
+    /// The panel; made now if it was left for later.
+    BaseFuncControlPanel* get_control_panel() const;
     /// The panel has no value: always null (None).
     QVariant get_value() const { return {}; }
     /// Accepts any value and does nothing.
     void set_value(const QVariant&) {}
 
 private:
-    nodegraph::NodeBaseWidget* m_widget;
-    BaseFuncControlPanel* m_controlPanel;
+    ButtonsNodeWidget* m_widget;
 };
 
 } // namespace plexora::callable

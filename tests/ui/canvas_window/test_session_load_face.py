@@ -276,3 +276,90 @@ assert {n: repr(v) for n, v in again.items()} == {n: repr(v) for n, v in values.
 def test_a_session_saved_loaded_and_saved_again_is_unchanged(run_host):
     result = run_host(RESAVE_SCRIPT)
     assert result.returncode == 0, result.stderr[-3000:]
+
+
+# A function node added far out and never drawn in full, run, switched and put on AutoRun through
+# the face, saved and loaded: it acts and saves as a node drawn from the start does.
+UNSEEN_SCRIPT = r'''
+import json, os, time
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+
+home = os.environ["HOME"]
+linspace = plexora.register_node_classes(
+    LibraryBinder("numpy", "plxunseen.functions", ["^linspace$"], [], 10, None).get_node_classes())[0]
+
+def draw():
+    plexora.grab(os.path.join(home, "shown.png"))
+
+def settle(until, seconds=10):
+    deadline = time.monotonic() + seconds
+    while not until() and time.monotonic() < deadline:
+        draw()
+    return until()
+
+def result(node):
+    value = plexora.output_value(node, "result")
+    return None if value is None else list(value)
+
+def saved(path):
+    plexora.save_session(path)
+    with open(path) as file:
+        return json.load(file)["nodes"]
+
+# Where a node is and whether it is the one added last (selected) tell two nodes of a type apart.
+PLACE = ("pos", "name", "selected")
+
+def without_place(record):
+    return {key: value for key, value in record.items() if key not in PLACE}
+
+drawn = plexora.add_node(linspace, 0, 0)
+draw()
+unseen = plexora.add_node(linspace, 60000, 60000)
+draw()
+for node in (drawn, unseen):
+    plexora.set_node_property(node, "start", "0")
+    plexora.set_node_property(node, "stop", "2.5")
+draw()
+
+plexora.run_node(unseen)
+assert plexora.node_status(unseen) == "valid", plexora.node_message(unseen)
+assert len(result(unseen)) == 50 and result(unseen)[-1] == 2.5, result(unseen)
+# AutoRun on: an edit runs it again.
+plexora.set_autorun(unseen, True)
+plexora.set_node_property(unseen, "stop", "5")
+assert settle(lambda: plexora.node_status(unseen) == "valid" and result(unseen)[-1] == 5.0), result(unseen)
+# Switched off, it sends None; on again, its values (AutoRun still on).
+plexora.press_button(unseen, "Switch")
+assert settle(lambda: plexora.node_status(unseen) == "valid" and result(unseen) is None), result(unseen)
+plexora.press_button(unseen, "Switch")
+assert settle(lambda: plexora.node_status(unseen) == "valid" and result(unseen) is not None), result(unseen)
+# AutoRun off: an edit leaves it stale until Run.
+plexora.press_button(unseen, "AutoRun")
+plexora.set_node_property(unseen, "stop", "2.5")
+draw()
+assert plexora.node_status(unseen) == "stale"
+plexora.press_button(unseen, "Run")
+assert plexora.node_status(unseen) == "valid" and result(unseen)[-1] == 2.5, result(unseen)
+
+# Saved, it is the node drawn from the start but for its place; loaded and saved again, unchanged.
+plexora.run_node(drawn)
+first = saved(os.path.join(home, "unseen_1.json"))
+assert without_place(first[unseen]) == without_place(first[drawn]), \
+    [(key, first[unseen].get(key), first[drawn].get(key)) for key in first[unseen]
+     if key not in PLACE and first[unseen].get(key) != first[drawn].get(key)]
+plexora.load_session(os.path.join(home, "unseen_1.json"))
+draw()
+second = saved(os.path.join(home, "unseen_2.json"))
+# A loaded node shows the stale badge until it runs.
+for node in (unseen, drawn):
+    changed = [(key, first[node].get(key), second[node].get(key)) for key in first[node]
+               if key != "icon" and first[node].get(key) != second[node].get(key)]
+    assert not changed and first.keys() == second.keys(), changed
+plexora.run_node(unseen)
+assert plexora.node_status(unseen) == "valid" and result(unseen)[-1] == 2.5, result(unseen)
+'''
+
+
+def test_a_never_drawn_function_node_runs_switches_saves_and_loads_through_the_face(run_host):
+    result = run_host(UNSEEN_SCRIPT)
+    assert result.returncode == 0, result.stderr[-4000:]
