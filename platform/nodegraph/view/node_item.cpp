@@ -35,10 +35,12 @@ QFont labelFont()
     return font;
 }
 
-// Holds parts of a node: its title, title icon and port labels, which lie below everything else
-// the node shows but its ports (and never under them), or its embedded widgets, which lie above
-// its ports. The low-detail drawing hides them, and this item with them: a frame with a thousand
-// nodes far out then passes over one child per node instead of each of them.
+// Holds parts of a node. The details item holds the ports and the two other holders: the title,
+// title icon and port labels, which lie below everything else the node shows but its ports (and
+// never under them), and the embedded widgets, which lie above its ports. The low-detail drawing
+// hides them, and the details item with them: a frame with a thousand nodes far out then passes
+// over one child per node (and its badges) instead of each of its parts. A hidden item is passed
+// over at once, where a transparent one makes the scene look at each of its children first.
 class NodePartsItem : public QGraphicsItem {
 public:
     explicit NodePartsItem(QGraphicsItem* parent)
@@ -71,10 +73,11 @@ NodeItem::Hooks& NodeItem::hooks()
 
 NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     : AbstractNodeItem(name, parent)
-    , m_texts(new NodePartsItem(this))
+    , m_details(new NodePartsItem(this))
+    , m_texts(new NodePartsItem(m_details))
     , m_textItem(new QGraphicsSimpleTextItem(m_texts))
     , m_iconItem(new QGraphicsPixmapItem(m_texts))
-    , m_widgetsItem(new NodePartsItem(this))
+    , m_widgetsItem(new NodePartsItem(m_details))
     , m_drawNodeHook([](NodeItem& item) { NodeItem::hooks().drawNode(item); })
 {
     m_textItem->setFont(titleFont());
@@ -150,9 +153,6 @@ PortItem* NodeItem::addPort(int portType, const QString& name, bool multiPort, b
         m_outputItems.append({port, label});
     }
     port->setVisible(true);
-    if (m_proxyMode) {
-        port->setOpacity(0.0);
-    }
     return port;
 }
 

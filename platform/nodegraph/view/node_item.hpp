@@ -9,9 +9,10 @@
 // and node_item_painter.cpp (painting, proxy mode).
 //
 // Proxy mode is the low-detail drawing used while the node is small on screen: the title, labels,
-// widgets and icon are hidden, every other child item (ports, badges) is made fully transparent,
-// so neither is drawn nor found under the mouse, and the body is drawn as a plain rectangle. Ports
-// keep their place and visibility, so pipes still end at them. `auto_switch_mode`
+// widgets, icon and ports are hidden (the item holding them is), every other child item (badges)
+// is made fully transparent, so none is drawn nor found under the mouse, and the body is drawn as
+// a plain rectangle. Ports keep their place and stay shown (PortItem::isShown), so pipes still
+// end at them. `auto_switch_mode`
 // decides at the start of every paint, and never switches inside the paint: it queues the switch.
 
 #include <QList>
@@ -138,6 +139,10 @@ public:
     /// The item holding the embedded widgets (at the node's origin, above the ports); the
     /// low-detail drawing hides it with them.
     QGraphicsItem* widgetsItem() const { return m_widgetsItem; }
+    /// The item holding the ports, textsItem and widgetsItem (the node's first child, at its
+    /// origin, so their positions are the node's); the low-detail drawing hides it. Whether a
+    /// port is shown on its node is PortItem::isShown, whatever the drawing.
+    QGraphicsItem* detailsItem() const { return m_details; }
     /// The node item `part` (a port, label, widget or any other item on it) belongs to, or null.
     static const NodeItem* owning(const QGraphicsItem* part);
     /// Height of the title band at the top of the node.
@@ -186,6 +191,7 @@ private:
     void deletePort(PortItem* port);
     QList<QSizeF> widgetSizes() const;
 
+    QGraphicsItem* m_details;
     QGraphicsItem* m_texts;
     QGraphicsSimpleTextItem* m_textItem;
     QGraphicsPixmapItem* m_iconItem;

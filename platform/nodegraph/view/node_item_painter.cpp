@@ -192,10 +192,10 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
     item.textItem()->setVisible(full);
     item.iconItem()->setVisible(full && !item.iconItem()->pixmap().isNull());
     for (const auto& [port, label] : item.inputItems()) {
-        label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
+        label->setVisible(full && port->isVisibleTo(item.detailsItem()) && port->display_name());
     }
     for (const auto& [port, label] : item.outputItems()) {
-        label->setVisible(full && port->isVisibleTo(&item) && port->display_name());
+        label->setVisible(full && port->isVisibleTo(item.detailsItem()) && port->display_name());
     }
     item.textsItem()->setVisible(full);
     // A widget hidden for good (collapsed parameters) stays hidden: the layout pending below
@@ -204,10 +204,14 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
         widget->setVisible(full && !widget->forceHidden());
     }
     item.widgetsItem()->setVisible(full);
-    // Ports, badges and any other decoration stay where they are (pipes follow the ports) but are
-    // not drawn: a transparent item is passed over before the scene works out its place on screen.
+    // The ports go with the item holding them: they keep their place and stay shown (pipes
+    // follow them) but are neither drawn nor found under the mouse.
+    item.detailsItem()->setVisible(full);
+    // Badges and any other decoration stay where they are but are not drawn: a transparent item
+    // is passed over before the scene works out its place on screen.
     for (QGraphicsItem* child : item.childItems()) {
-        child->setOpacity(full ? 1.0 : 0.0);
+        if (child != item.detailsItem())
+            child->setOpacity(full ? 1.0 : 0.0);
     }
     // With nothing of its own drawn, no child needs looking at where the node itself is not:
     // a search for the items under the mouse passes over the children of every other node (a

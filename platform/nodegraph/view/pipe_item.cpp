@@ -278,7 +278,7 @@ void PipeItem::defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* en
         return;
     }
     if (endPort && !cursorPos) {
-        const bool shown = startPort->isVisible() && endPort->isVisible();
+        const bool shown = startPort->isShown() && endPort->isShown();
         pipe.setVisible(shown);
         if (!shown) {
             return;

@@ -12,7 +12,7 @@ namespace nodegraph {
 
 PortItem::PortItem(NodeItem* node, const QString& name, int portType, bool multiConnection,
                    bool displayName, bool locked)
-    : QGraphicsItem(node)
+    : QGraphicsItem(node ? node->detailsItem() : nullptr)
     , m_node(node)
     , m_name(name)
     , m_portType(portType)
@@ -31,6 +31,14 @@ PortItem::~PortItem()
     for (PipeItem* pipe : pipes) {
         pipe->delete_();
     }
+}
+
+bool PortItem::isShown() const
+{
+    const QGraphicsItem* holder = parentItem();
+    if (!m_node || !holder)
+        return isVisible();
+    return isVisibleTo(holder) && m_node->isVisible();
 }
 
 QRectF PortItem::boundingRect() const

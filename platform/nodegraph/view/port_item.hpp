@@ -1,5 +1,6 @@
 #pragma once
-// PortItem: the view of one port, a child item of its node item.
+// PortItem: the view of one port, a child item of its node item's details item (at the node's
+// origin: the port's position is the node's).
 //
 // Its bounding rectangle starts at (0, 0) and is PortEnum::SIZE square, so the port's centre is
 // its scene position plus half its size. A port knows the pipes attached to it; `connect_to` and
@@ -54,6 +55,10 @@ public:
     void set_display_name(bool display) { m_displayName = display; }
     bool hovered() const { return m_hovered; }
     void set_hovered(bool hovered);
+    /// Whether the port is shown on its node (and the node shown): ports hidden by their node's
+    /// layout or by the user are not; the low-detail drawing, which hides the item holding the
+    /// ports without hiding them, leaves this alone. Pipes end at the ports shown.
+    bool isShown() const;
     /// Kept hidden whatever the node's own layout and proxy switch show.
     bool forceHidden() const { return m_forceHidden; }
     void setForceHidden(bool hidden) { m_forceHidden = hidden; }

@@ -159,7 +159,7 @@ void CallableBlock::syncOptionalPortLabelVisibility()
         if (!param.port || !param.port->view())
             continue;
         nodegraph::PortItem* portItem = param.port->view();
-        const bool shown = portItem->isVisible() && !portItem->forceHidden() && portItem->display_name();
+        const bool shown = portItem->isShown() && !portItem->forceHidden() && portItem->display_name();
         if (QGraphicsSimpleTextItem* label = item->labelOf(portItem))
             label->setVisible(shown);
     }

@@ -239,7 +239,7 @@ void syncInputPortsWithWidgets(nodegraph::NodeItem* view)
     const QList<nodegraph::PortItem*> ports = view->inputs();
     for (nodegraph::PortItem* port : ports) {
         QGraphicsSimpleTextItem* label = view->labelOf(port);
-        if (!port->isVisible() || port->forceHidden()) {
+        if (!port->isShown() || port->forceHidden()) {
             if (label)
                 label->setVisible(false);
             continue;

@@ -31,7 +31,7 @@ void measurePorts(const QList<nodegraph::NodeItem::PortLabel>& pairs, std::vecto
     for (const auto& [port, label] : pairs) {
         const QRectF portRect = port->boundingRect();
         PortMeasure measure;
-        measure.portVisible = port->isVisible();
+        measure.portVisible = port->isShown();
         measure.portWidth = portRect.width();
         measure.portHeight = portRect.height();
         measure.labelVisible = label && label->isVisible();
@@ -189,9 +189,9 @@ void syncHiddenInputPortLabels(nodegraph::NodeItem* nodeItem)
         return;
     for (const auto& [port, label] : nodeItem->inputItems()) {
         const bool force = port->forceHidden();
-        if (force && port->isVisible())
+        if (force && port->isShown())
             port->setVisible(false);
-        const bool show = !force && port->isVisible() && port->display_name();
+        const bool show = !force && port->isShown() && port->display_name();
         if (label)
             label->setVisible(show);
     }
@@ -203,7 +203,7 @@ namespace {
 
 bool anyVisible(const QList<nodegraph::PortItem*>& ports)
 {
-    return std::any_of(ports.begin(), ports.end(), [](nodegraph::PortItem* port) { return port->isVisible(); });
+    return std::any_of(ports.begin(), ports.end(), [](nodegraph::PortItem* port) { return port->isShown(); });
 }
 
 void alignWidgetsHorizontal(nodegraph::NodeItem& item, double vOffset)

@@ -70,7 +70,7 @@ bool drawStoredRoute(PipeItem& pipe, const PortItem& startPort, const PortItem& 
     if (!route || route->empty())
         return false;
 
-    const bool portsShown = input->isVisible() && output->isVisible();
+    const bool portsShown = input->isShown() && output->isShown();
     const bool nodesShown = nodeOf(*input).isVisible() && nodeOf(*output).isVisible();
     const bool visible = portsShown && nodesShown;
     pipe.setVisible(visible);

@@ -158,7 +158,8 @@ std::vector<Part> partsOf(const NodeItem& item)
     for (const auto& [name, widget] : item.widgets())
         add(QStringLiteral("widget ") + name, widget);
     for (QGraphicsItem* child : item.childItems()) {
-        const bool known = child == item.textItem() || child == item.textsItem() || child == item.widgetsItem() || child == item.iconItem()
+        const bool known = child == item.textItem() || child == item.textsItem() || child == item.widgetsItem()
+            || child == item.detailsItem() || child == item.iconItem()
             || dynamic_cast<nodegraph::PortItem*>(child) || dynamic_cast<nodegraph::NodeBaseWidget*>(child)
             || child->type() == QGraphicsSimpleTextItem::Type;
         if (!known)

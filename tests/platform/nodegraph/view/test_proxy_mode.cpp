@@ -27,7 +27,8 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     EXPECT_FALSE(item->textItem()->isVisible());
     EXPECT_FALSE(widget->isVisible());
     EXPECT_FALSE(item->labelOf(out)->isVisible());
-    EXPECT_TRUE(out->isVisible()) << "ports stay, so pipes keep their ends";
+    EXPECT_TRUE(out->isShown()) << "ports stay, so pipes keep their ends";
+    EXPECT_FALSE(out->isVisible()) << "but are not drawn";
     // The title, its icon and the labels sit in one child, hidden with them: a frame passes
     // over them as one item for a node far out.
     EXPECT_EQ(item->textItem()->parentItem(), item->textsItem());
@@ -36,6 +37,12 @@ TEST_F(ViewTest, ProxyModeHidesDetailsAndLeavingItShowsThemAgain)
     // So do the widgets, in one of their own.
     EXPECT_EQ(widget->parentItem(), item->widgetsItem());
     EXPECT_FALSE(item->widgetsItem()->isVisible());
+    // The ports and both holders sit in one child, hidden with them.
+    EXPECT_EQ(out->parentItem(), item->detailsItem());
+    EXPECT_EQ(item->textsItem()->parentItem(), item->detailsItem());
+    EXPECT_EQ(item->widgetsItem()->parentItem(), item->detailsItem());
+    EXPECT_FALSE(item->detailsItem()->isVisible());
+    EXPECT_EQ(out->scenePos(), item->mapToScene(out->pos())) << "port positions are the node's";
     EXPECT_FALSE(item->textsItem()->isVisible());
     EXPECT_EQ(item->labelOf(out)->scenePos(), item->mapToScene(item->labelOf(out)->pos()))
         << "label positions are the node's";
@@ -60,25 +67,87 @@ TEST_F(ViewTest, ProxyModeDrawsNeitherPortsNorDecorationsButPipesKeepTheirEnds)
     const QPointF end = out->sceneCenter();
 
     item->set_proxy_mode(true);
-    EXPECT_EQ(out->opacity(), 0.0);
+    EXPECT_FALSE(out->isVisible());
+    EXPECT_TRUE(out->isShown());
     EXPECT_EQ(badge->opacity(), 0.0);
-    EXPECT_TRUE(out->isVisible());
     EXPECT_TRUE(badge->isVisible());
     EXPECT_FALSE(viewer->scene()->items(end).contains(out)) << "a port that is not drawn is not under the mouse";
     PipeItem* pipe = out->connected_pipes().first();
     EXPECT_TRUE(pipe->isVisible());
     EXPECT_EQ(pipe->path().pointAtPercent(0.0), end);
     PortItem* added = item->add_output(QStringLiteral("late"));
-    EXPECT_EQ(added->opacity(), 0.0) << "a port added in proxy mode is not drawn either";
+    EXPECT_FALSE(added->isVisible()) << "a port added in proxy mode is not drawn either";
+    EXPECT_TRUE(added->isShown());
     EXPECT_TRUE(item->flags().testFlag(QGraphicsItem::ItemContainsChildrenInShape))
         << "a search under the mouse skips the children of the nodes it misses";
 
     item->set_proxy_mode(false);
-    EXPECT_EQ(out->opacity(), 1.0);
+    EXPECT_TRUE(out->isVisible());
     EXPECT_EQ(badge->opacity(), 1.0);
-    EXPECT_EQ(added->opacity(), 1.0);
+    EXPECT_TRUE(added->isVisible());
     EXPECT_FALSE(item->flags().testFlag(QGraphicsItem::ItemContainsChildrenInShape));
     EXPECT_TRUE(viewer->scene()->items(end).contains(out)) << "the port, half outside its node, is found again";
+}
+
+TEST_F(ViewTest, PortsShownOrHiddenFarOutAreSoZoomedBackInAndPipesAttachToThem)
+{
+    BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
+    BaseNode* sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {400, 0});
+    Port* out = source->get_output(QStringLiteral("out"));
+    Port* in = sink->get_input(QStringLiteral("in"));
+    Port* many = sink->get_input(QStringLiteral("many"));
+    out->connect_to(in);
+    out->connect_to(many);
+    PipeItem* toIn = in->view()->connected_pipes().first();
+    PipeItem* toMany = many->view()->connected_pipes().first();
+    const auto repaint = [this] {
+        for (int frame = 0; frame < 2; ++frame) {
+            viewer->viewport()->repaint();
+            QApplication::processEvents();
+        }
+    };
+    const auto ends = [](PipeItem* pipe) {
+        return std::pair{pipe->path().pointAtPercent(0.0), pipe->path().pointAtPercent(1.0)};
+    };
+    viewer->set_zoom(NodeViewer::ZOOM_MIN);
+    viewer->centerOn(QPointF(200, 0));
+    repaint();
+    ASSERT_TRUE(source->view()->proxyMode());
+    ASSERT_TRUE(sink->view()->proxyMode());
+
+    // Far out, the user hides a port with a pipe and moves a node: the pipe to the hidden port
+    // goes, the other follows the node.
+    many->set_visible(false);
+    source->set_pos(0, 120);
+    EXPECT_FALSE(many->view()->isShown());
+    EXPECT_TRUE(in->view()->isShown());
+    EXPECT_TRUE(toIn->isVisible());
+    EXPECT_EQ(ends(toIn), std::pair(out->view()->sceneCenter(), in->view()->sceneCenter()));
+    sink->view()->redrawPipes();
+    EXPECT_FALSE(toMany->isVisible()) << "a pipe to a hidden port is not drawn";
+
+    viewer->set_zoom(0.0);
+    viewer->centerOn(QPointF(200, 60));
+    repaint();
+    ASSERT_FALSE(source->view()->proxyMode());
+    ASSERT_FALSE(sink->view()->proxyMode());
+    EXPECT_TRUE(out->view()->isVisible());
+    EXPECT_TRUE(in->view()->isVisible());
+    EXPECT_FALSE(many->view()->isVisible()) << "a port hidden far out stays hidden";
+    EXPECT_FALSE(sink->view()->labelOf(many->view())->isVisible());
+    EXPECT_TRUE(sink->view()->labelOf(in->view())->isVisible());
+    EXPECT_TRUE(toIn->isVisible());
+    EXPECT_FALSE(toMany->isVisible());
+    EXPECT_EQ(ends(toIn), std::pair(out->view()->sceneCenter(), in->view()->sceneCenter()))
+        << "the pipe ends at the ports as laid out in full";
+    EXPECT_TRUE(viewer->scene()->items(in->view()->sceneCenter()).contains(in->view()))
+        << "the port is under the mouse again";
+
+    // Shown again, at 1:1 as far out.
+    many->set_visible(true);
+    EXPECT_TRUE(many->view()->isVisible());
+    EXPECT_TRUE(toMany->isVisible());
+    EXPECT_EQ(ends(toMany), std::pair(out->view()->sceneCenter(), many->view()->sceneCenter()));
 }
 
 TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
