@@ -499,8 +499,9 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     // holds, in place.
     graph->viewer()->resetTransform();
     graph->viewer()->centerOn(loaded->view());
-    for (int i = 0; i < 3; ++i)
-        pump();
+    // Leaving the small drawing takes a frame, the switch and another frame: a loaded machine
+    // may need more than a few turns of the event loop.
+    waitFor([&] { return loaded->view()->get_widget(QStringLiteral("stop"))->isEmbedded(); });
     EXPECT_TRUE(loaded->view()->get_widget(QStringLiteral("stop"))->isEmbedded());
     EXPECT_EQ(loaded->view()->boundingRect(), size);
     // Its optional parameters toggle, made when drawn, shows and hides them.
@@ -578,8 +579,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     const QRectF size = unseen->view()->boundingRect();
     viewer->resetTransform();
     viewer->centerOn(unseen->view());
-    for (int i = 0; i < 3; ++i)
-        pump();
+    waitFor([&] { return switchWidget->isEmbedded() && panelWidget->isEmbedded(); });
     ASSERT_TRUE(switchWidget->isEmbedded());
     ASSERT_TRUE(panelWidget->isEmbedded());
     EXPECT_EQ(unseen->view()->boundingRect(), size);
