@@ -5,6 +5,7 @@
 #include "nodegraph/detail/session_codec.hpp"
 #include "nodegraph/placeholder_node.hpp"
 #include "nodegraph/progress/work_progress.hpp"
+#include "nodegraph/view_interface.hpp"
 
 #include "common/log.hpp"
 
@@ -12,7 +13,9 @@
 #include <QSaveFile>
 #include <QUndoStack>
 
+#include <exception>
 #include <map>
+#include <string>
 
 namespace nodegraph {
 
@@ -50,6 +53,32 @@ bool readRgb(const PropertyValue& value, int& r, int& g, int& b)
         throw error;
     throw SessionError(named + ": " + error.what());
 }
+
+/// Holds a view's pipe redraws while it lives (see GraphView::holdPipeRedraws).
+class PipeRedrawHold {
+public:
+    explicit PipeRedrawHold(GraphView* view)
+        : m_view(view)
+    {
+        if (m_view)
+            m_view->holdPipeRedraws(true);
+    }
+    ~PipeRedrawHold()
+    {
+        if (!m_view)
+            return;
+        try {
+            m_view->holdPipeRedraws(false);
+        } catch (const std::exception& error) {
+            plexora::log::warning(std::string("Pipes could not be drawn: ") + error.what());
+        }
+    }
+    PipeRedrawHold(const PipeRedrawHold&) = delete;
+    PipeRedrawHold& operator=(const PipeRedrawHold&) = delete;
+
+private:
+    GraphView* m_view;
+};
 
 } // namespace
 
@@ -107,6 +136,9 @@ void NodeGraph::load_session(const QString& path)
 {
     if (WorkProgress::running())
         throw SessionError("cannot load '" + path.toStdString() + "' while other work is under way; try again when it has ended");
+    // Each node is laid out more than once as it is built, added and settled by the listeners
+    // below: its pipes are drawn once, when the load ends.
+    const PipeRedrawHold pipes(m_view.get());
     try {
         // From the start: reading a large file is part of the wait. The count of nodes is known
         // once the file is read.

@@ -142,6 +142,10 @@ public:
 
     /// Selected pipes as (output, input) pairs.
     virtual std::vector<std::pair<Port*, Port*>> selectedPipes() const = 0;
+
+    /// While held (holds nest), a pipe made or redrawn is drawn once when the last hold ends: a
+    /// load lays each node out more than once, and each layout redraws the node's pipes.
+    virtual void holdPipeRedraws(bool /*hold*/) {}
 };
 
 /// Makes the views. Installed once by the view side.

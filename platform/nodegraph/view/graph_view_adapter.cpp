@@ -156,6 +156,11 @@ void GraphViewAdapter::connectionAdded(Port& out, Port& in)
     }
 }
 
+void GraphViewAdapter::holdPipeRedraws(bool hold)
+{
+    PipeItem::holdRedraws(hold);
+}
+
 void GraphViewAdapter::connectionRemoved(Port& out, Port& in)
 {
     if (out.view() && in.view()) {

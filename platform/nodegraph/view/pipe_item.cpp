@@ -90,6 +90,16 @@ std::vector<PipeItem*>& pendingArrows()
     return pipes;
 }
 
+/// Nested holds on pipe redraws, and the pipes whose redraw waits for the last one to end (see
+/// PipeItem::holdRedraws).
+int g_pipeRedrawHolds = 0;
+
+std::vector<PipeItem*>& pendingRedraws()
+{
+    static std::vector<PipeItem*> pipes;
+    return pipes;
+}
+
 /// The bodies of the nodes (not backdrops) shown in `scene`, grown by the clearance the arrow
 /// keeps, in scene coordinates. Read from the viewer's node list: searching the scene would walk
 /// every port, label and widget as well.
@@ -220,6 +230,10 @@ PipeItem::PipeItem(PortItem* input, PortItem* output)
 
 PipeItem::~PipeItem()
 {
+    if (m_redrawPending) {
+        std::vector<PipeItem*>& pending = pendingRedraws();
+        pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    }
     if (m_arrowPending) {
         std::vector<PipeItem*>& pending = pendingArrows();
         pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
@@ -263,12 +277,37 @@ void PipeItem::setPath(const QPainterPath& path)
 
 void PipeItem::draw_path(PortItem* startPort, PortItem* endPort, std::optional<QPointF> cursorPos)
 {
+    if (g_pipeRedrawHolds > 0 && !cursorPos && startPort && startPort == m_output && endPort == m_input) {
+        if (!m_redrawPending) {
+            m_redrawPending = true;
+            pendingRedraws().push_back(this);
+        }
+        return;
+    }
     hooks().drawPath(*this, startPort, endPort, cursorPos);
 }
 
 void PipeItem::redraw()
 {
     draw_path(m_output, m_input);
+}
+
+void PipeItem::holdRedraws(bool hold)
+{
+    if (hold) {
+        ++g_pipeRedrawHolds;
+        return;
+    }
+    if (g_pipeRedrawHolds == 0 || --g_pipeRedrawHolds > 0)
+        return;
+    // Taken from the list one at a time: a pipe deleted meanwhile takes itself off it.
+    std::vector<PipeItem*>& pending = pendingRedraws();
+    while (!pending.empty()) {
+        PipeItem* pipe = pending.back();
+        pending.pop_back();
+        pipe->m_redrawPending = false;
+        pipe->redraw();
+    }
 }
 
 void PipeItem::defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* endPort,
@@ -347,15 +386,17 @@ void PipeItem::setArrowAt(std::optional<double> place)
     m_arrow.clear();
     m_arrowBounds = QRectF();
     const QPainterPath current = path();
-    if (!m_input || !m_output || current.length() < kArrowSize * 6 || !place) {
+    if (!m_input || !m_output || !place || current.length() < kArrowSize * 6) {
         update();
         return;
     }
     const double at = current.percentAtLength(*place);
     const QPointF centre = current.pointAtPercent(at);
-    // The path runs from output to input unless a custom painter drew it the other way.
-    const bool forward = QLineF(current.pointAtPercent(0.0), m_output->sceneCenter()).length()
-        <= QLineF(current.pointAtPercent(0.0), m_input->sceneCenter()).length();
+    // The path runs from output to input unless a custom painter drew it the other way. Its
+    // first point is read as such: a lookup by percentage measures the whole path twice.
+    const QPointF start = current.elementAt(0);
+    const bool forward =
+        QLineF(start, m_output->sceneCenter()).length() <= QLineF(start, m_input->sceneCenter()).length();
     double angle = qDegreesToRadians(-current.angleAtPercent(at));
     if (!forward) {
         angle += M_PI;

@@ -58,6 +58,9 @@ public:
                    std::optional<QPointF> cursorPos = std::nullopt);
     /// Redraws from the pipe's own ports (output to input).
     void redraw();
+    /// While held (holds nest), drawing a pipe between its own ports only notes it; the pipes
+    /// noted are drawn once, each, when the last hold ends. Their paths are stale meanwhile.
+    static void holdRedraws(bool hold);
     /// The framework's own path: styled line between the two port centres (or port and cursor).
     static void defaultDrawPath(PipeItem& pipe, PortItem* startPort, PortItem* endPort,
                                 std::optional<QPointF> cursorPos);
@@ -123,6 +126,7 @@ private:
     bool m_hovered = false;
     bool m_influenceHighlight = false;
     bool m_arrowPending = false;
+    bool m_redrawPending = false;
 };
 
 /// The pipe shown while the user drags a new connection from a port.

@@ -2,6 +2,7 @@
 // nodes and know their ends.
 
 #include <QPainterPath>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -182,6 +183,30 @@ TEST_F(PipeTest, TheHitAreaFollowsThePathWhenANodeMoves)
     ASSERT_GT(QLineF(before, after).length(), 50.0);
     EXPECT_TRUE(viewer->itemsNear(after, NodeViewer::PipeKind, 4, 4).contains(pipe));
     EXPECT_FALSE(viewer->itemsNear(before, NodeViewer::PipeKind, 4, 4).contains(pipe));
+}
+
+TEST_F(PipeTest, ALoadDrawsEachPipeWhereItsNodesEndUp)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pipe.json"));
+    graph->save_session(file);
+    // A listener settles the loaded nodes, as the window does: one moves after its pipes exist.
+    graph->session_changed.connect([this](const QString&) {
+        graph->get_node_by_name(QStringLiteral("sink"))->set_pos(600, 320);
+    });
+    graph->load_session(file);
+    Port* loadedOut = graph->get_node_by_name(QStringLiteral("source"))->get_output(QStringLiteral("out"));
+    Port* loadedIn = graph->get_node_by_name(QStringLiteral("sink"))->get_input(QStringLiteral("in"));
+    ASSERT_EQ(loadedIn->view()->connected_pipes().size(), 1);
+    PipeItem* loaded = loadedIn->view()->connected_pipes().first();
+    EXPECT_EQ(loaded->path().pointAtPercent(0.0), loadedOut->view()->sceneCenter());
+    EXPECT_EQ(loaded->path().pointAtPercent(1.0), loadedIn->view()->sceneCenter());
+    ASSERT_EQ(loaded->direction_pointer().size(), 3);
+    const QPainterPath drawn = loaded->path();
+    const QPolygonF arrow = loaded->direction_pointer();
+    loaded->redraw();
+    EXPECT_EQ(loaded->path(), drawn) << "drawn as a redraw draws it now";
+    EXPECT_EQ(loaded->direction_pointer(), arrow);
 }
 
 TEST_F(PipeTest, HiddenPortsHideTheirPipe)
