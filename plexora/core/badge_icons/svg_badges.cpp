@@ -83,10 +83,14 @@ void finishBadge(QGraphicsSvgItem* item)
 
 QString moduleDir()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&moduleDir), &info) == 0 || !info.dli_fname)
-        return QDir::currentPath();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    // Looked up once: every badge of every node asks for its drawing's path.
+    static const QString dir = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&moduleDir), &info) == 0 || !info.dli_fname)
+            return QDir::currentPath();
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    }();
+    return dir;
 }
 
 QString iconError() { return iconPath("error_icon.svg"); }
@@ -158,12 +162,15 @@ void configureSvgItem(QGraphicsSvgItem* item, const QString& svgPath, double log
 
 QGraphicsSvgItem* createSvgIconItem(QGraphicsItem* parent, const QString& svgPath, double logicalSize)
 {
-    if (!s_svgSupported || !isFile(svgPath))
+    if (!s_svgSupported)
         return nullptr;
     QGraphicsSvgItem* item = nullptr;
+    // A drawing parsed before needs no look at its file (a badge for each node of a load).
     if (QSvgRenderer* renderer = sharedRenderer(svgPath)) {
         item = new QGraphicsSvgItem(parent);
         item->setSharedRenderer(renderer);
+    } else if (!isFile(svgPath)) {
+        return nullptr;
     } else {
         // Not a valid drawing: an item that draws nothing, as Qt makes it from the file.
         item = new QGraphicsSvgItem(svgPath, parent);
