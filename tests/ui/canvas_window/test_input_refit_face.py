@@ -147,6 +147,11 @@ for name, field, text in CASES:
     plexora.set_node_property(node, field, text)
     draw()
     plexora.run_command("reset_zoom")
+    # Drawn at 1:1, the node takes the full drawing on the next turn of the event loop and is
+    # laid out then; until that turn it keeps its far-out layout. Whether an earlier turn
+    # already switched it depends on when the fits that follow a load come (later on a busy
+    # machine), so the second picture gives it that turn in any case.
+    draw()
     draw()
     first = os.path.join(home, name + "_1.json")
     shown = heights(first)
