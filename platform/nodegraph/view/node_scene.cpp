@@ -71,6 +71,7 @@ void NodeScene::drawBackground(QPainter* painter, const QRectF& rect)
     const double grid = ViewerEnum::GRID_SIZE;
     if (m_gridMode == ViewerEnum::GRID_DISPLAY_NONE || grid * scale < kMinGridPixels) {
         painter->restore();
+        drawPipes(painter, rect);
         return;
     }
     const double left = std::floor(rect.left() / grid) * grid;
@@ -106,6 +107,15 @@ void NodeScene::drawBackground(QPainter* painter, const QRectF& rect)
         painter->drawLines(majorLines.data(), static_cast<int>(majorLines.size()));
     }
     painter->restore();
+    drawPipes(painter, rect);
+}
+
+void NodeScene::drawPipes(QPainter* painter, const QRectF& rect)
+{
+    // Far out, the pipes are drawn here, right below the items (see NodeViewer::pipesDrawnBehind).
+    if (NodeViewer* view = viewer()) {
+        view->drawPipesBehind(painter, rect);
+    }
 }
 
 void NodeScene::mousePressEvent(QGraphicsSceneMouseEvent* event)

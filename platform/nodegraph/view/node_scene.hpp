@@ -1,6 +1,7 @@
 #pragma once
-// NodeScene: the canvas scene. It paints the background colour and the grid (none, dots or lines)
-// and hands mouse presses and releases to its viewer's scene-level handlers:
+// NodeScene: the canvas scene. It paints the background colour, the grid (none, dots or lines)
+// and, far out, the pipes (NodeViewer::pipesDrawnBehind), and hands mouse presses and releases
+// to its viewer's scene-level handlers:
 // - a press goes to NodeViewer::sceneMousePressEvent only; the viewer decides whether Qt's own
 //   item handling (selection, moving) runs, through `qtMousePressEvent`;
 // - a release goes to NodeViewer::sceneMouseReleaseEvent, then always to Qt's own handling, so
@@ -43,6 +44,9 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    /// The pipes the viewer draws with the background, last.
+    void drawPipes(QPainter* painter, const QRectF& rect);
+
     int m_gridMode;
     QColor m_backgroundColor;
     QColor m_gridColor;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QWheelEvent>
 #include <algorithm>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/dialogs.hpp"
 #include "nodegraph/view/abstract_node_item.hpp"
+#include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_scene.hpp"
 #include "nodegraph/view/pipe_item.hpp"
@@ -40,6 +42,15 @@ constexpr qsizetype kIndexSample = 100;
 // A zoom step further out than this share of the scale the nodes' drawing modes were last
 // checked at checks them again.
 constexpr double kModesRecheckShare = 0.999;
+// At this scale and below, the pipes are drawn with the background. Each pipe an item of its own
+// costs the scene a visit, its bounds on screen, a style option and a transform for every pipe
+// in view at every frame, a third of a frame with thousands of them in view; drawn together,
+// each is just drawn. The pipes stay items (hover, selection and the search under the mouse are
+// theirs) with no contents of their own, and ask for the repaint of their area when they change
+// (PipeItem::repaintBehind). Drawn in the order Qt stacks them, right after the background and
+// below every node, they look as they did, which holds while no backdrop lies between the
+// background and the pipes.
+constexpr double kPipesBehindScale = 0.25;
 
 void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
 {
@@ -151,6 +162,9 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
     m_scene->addItem(item);
     m_nodes.append(item);
     forgetDrawingModes();
+    if (item->type() == BackdropNodeItem::Type && ++m_backdrops == 1 && m_pipesBehind) {
+        drawPipesBehind(false);
+    }
     if (auto* node = dynamic_cast<NodeItem*>(item)) {
         if (node->layout_direction() != m_layoutDirection) {
             node->set_layout_direction(m_layoutDirection);
@@ -162,6 +176,9 @@ void NodeViewer::remove_node(AbstractNodeItem* item)
 {
     if (!item || !m_nodes.removeOne(item)) {
         return;
+    }
+    if (item->type() == BackdropNodeItem::Type) {
+        --m_backdrops;
     }
     if (startPort && startPort->node() == item) {
         end_live_connection();
@@ -539,7 +556,69 @@ void NodeViewer::paintEvent(QPaintEvent* event)
 {
     chooseDrawingModes();
     chooseItemIndex();
+    choosePipeDrawing();
     QGraphicsView::paintEvent(event);
+}
+
+void NodeViewer::choosePipeDrawing()
+{
+    const bool behind = transform().m11() <= kPipesBehindScale && m_backdrops == 0;
+    if (behind != m_pipesBehind) {
+        drawPipesBehind(behind);
+    }
+}
+
+void NodeViewer::drawPipesBehind(bool behind)
+{
+    m_pipesBehind = behind;
+    m_pipesBehindSorted = false;
+    m_pipesBehindOrder.clear();
+    // Only pipes stacked where pipes go (the live one lies above the nodes).
+    forEachPipe(m_nodes, [this, behind](PipeItem* pipe) {
+        pipe->setDrawnBehind(behind && pipe->zValue() == PipeItem::kZValue ? this : nullptr);
+    });
+    m_scene->update();
+}
+
+void NodeViewer::pipeAdded(PipeItem* pipe)
+{
+    if (m_pipesBehind && pipe->scene() == m_scene && pipe->zValue() == PipeItem::kZValue) {
+        pipe->setDrawnBehind(this);
+        m_pipesBehindSorted = false;
+    }
+}
+
+void NodeViewer::drawPipesBehind(QPainter* painter, const QRectF& rect)
+{
+    if (!m_pipesBehind) {
+        return;
+    }
+    if (!m_pipesBehindSorted) {
+        m_pipesBehindOrder.clear();
+        forEachPipe(m_nodes, [this](PipeItem* pipe) {
+            if (pipe->drawnBehind()) {
+                m_pipesBehindOrder.push_back(pipe);
+            }
+        });
+        std::sort(m_pipesBehindOrder.begin(), m_pipesBehindOrder.end(),
+                  [](const PipeItem* a, const PipeItem* b) { return a->sceneOrder() < b->sceneOrder(); });
+        m_pipesBehindSorted = true;
+    }
+    // As the scene draws an item: at its opacity, with nothing of the option used.
+    const QStyleOptionGraphicsItem option;
+    const double opacity = painter->opacity();
+    for (PipeItem* pipe : m_pipesBehindOrder) {
+        if (!pipe->isVisible() || pipe->opacity() <= 0.0 || !pipe->boundingRect().intersects(rect)) {
+            continue;
+        }
+        if (pipe->opacity() != opacity) {
+            painter->setOpacity(pipe->opacity());
+            pipe->paint(painter, &option, nullptr);
+            painter->setOpacity(opacity);
+        } else {
+            pipe->paint(painter, &option, nullptr);
+        }
+    }
 }
 
 void NodeViewer::chooseDrawingModes()

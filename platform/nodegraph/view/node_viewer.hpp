@@ -30,6 +30,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "nodegraph/hook_slot.hpp"
 #include "nodegraph/view/abstract_node_item.hpp"
@@ -140,6 +141,17 @@ public:
     /// A node left its low-detail drawing: the next frame drawn further out than the last one
     /// looks at every node's drawing mode again (see chooseDrawingModes).
     void forgetDrawingModes() { m_modesCheckedScale = std::numeric_limits<double>::infinity(); }
+    /// Far out, the pipes are drawn with the background, one after the other in the order Qt
+    /// stacks them, instead of each as an item of its own (see choosePipeDrawing); whether they
+    /// are now.
+    bool pipesDrawnBehind() const { return m_pipesBehind; }
+    /// Draws the pipes drawn with the background that meet `rect` (scene coordinates), as each
+    /// would draw itself; NodeScene::drawBackground calls it last.
+    void drawPipesBehind(QPainter* painter, const QRectF& rect);
+    /// A pipe entered the scene: far out it is drawn with the others.
+    void pipeAdded(PipeItem* pipe);
+    /// A pipe drawn with the background leaves it.
+    void pipeRemoved() { m_pipesBehindSorted = false; }
 
     // --- dialogs (through the replaceable dialog provider) ---------------------------------
     void message_dialog(const QString& text, const QString& title = QStringLiteral("Message"));
@@ -254,6 +266,9 @@ private:
     void chooseItemIndex();
     /// Lets every node pick its drawing mode for the view's scale, shown or not.
     void chooseDrawingModes();
+    /// Has the pipes drawn with the background far out, by themselves near (see node_viewer.cpp).
+    void choosePipeDrawing();
+    void drawPipesBehind(bool behind);
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
     void scrollByPixels(const QPointF& delta);
@@ -279,6 +294,12 @@ private:
     int m_treeDepth = 0;
     /// The scale at which chooseDrawingModes last looked at every node.
     double m_modesCheckedScale = std::numeric_limits<double>::infinity();
+    /// The pipes drawn with the background, in the order Qt stacks them while m_pipesBehindSorted.
+    std::vector<PipeItem*> m_pipesBehindOrder;
+    bool m_pipesBehind = false;
+    bool m_pipesBehindSorted = false;
+    /// Backdrops in the view: pipes lie above them, so they are never drawn with the background.
+    qsizetype m_backdrops = 0;
     QSize m_lastSize;
     int m_pipeStyle;
     int m_layoutDirection;

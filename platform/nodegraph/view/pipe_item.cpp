@@ -221,7 +221,7 @@ PipeItem::Hooks& PipeItem::hooks()
 
 PipeItem::PipeItem(PortItem* input, PortItem* output)
 {
-    setZValue(-1);
+    setZValue(kZValue);
     setAcceptHoverEvents(true);
     setFlag(ItemIsSelectable, true);
     set_input_port(input);
@@ -230,6 +230,10 @@ PipeItem::PipeItem(PortItem* input, PortItem* output)
 
 PipeItem::~PipeItem()
 {
+    if (m_behind) {
+        repaintBehind();
+        m_behind->pipeRemoved();
+    }
     if (m_redrawPending) {
         std::vector<PipeItem*>& pending = pendingRedraws();
         pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
@@ -272,7 +276,30 @@ void PipeItem::setPath(const QPainterPath& path)
 {
     m_shapeValid = false;
     m_shape = QPainterPath();
+    repaintBehind();
     QGraphicsPathItem::setPath(path);
+    repaintBehind();
+}
+
+void PipeItem::setDrawnBehind(NodeViewer* viewer)
+{
+    if (m_behind == viewer)
+        return;
+    m_behind = viewer;
+    setFlag(ItemHasNoContents, viewer != nullptr);
+    repaintBehind();
+}
+
+void PipeItem::refresh()
+{
+    update();
+    repaintBehind();
+}
+
+void PipeItem::repaintBehind()
+{
+    if (m_behind && scene())
+        scene()->update(boundingRect());
 }
 
 void PipeItem::draw_path(PortItem* startPort, PortItem* endPort, std::optional<QPointF> cursorPos)
@@ -382,12 +409,13 @@ void PipeItem::placePendingArrows()
 void PipeItem::setArrowAt(std::optional<double> place)
 {
     // The arrow is part of the bounds.
+    repaintBehind();
     prepareGeometryChange();
     m_arrow.clear();
     m_arrowBounds = QRectF();
     const QPainterPath current = path();
     if (!m_input || !m_output || !place || current.length() < kArrowSize * 6) {
-        update();
+        refresh();
         return;
     }
     const double at = current.percentAtLength(*place);
@@ -406,7 +434,7 @@ void PipeItem::setArrowAt(std::optional<double> place)
     m_arrow << centre + tip * kArrowSize << centre - tip * kArrowSize + side * kArrowSize
             << centre - tip * kArrowSize - side * kArrowSize;
     m_arrowBounds = m_arrow.boundingRect();
-    update();
+    refresh();
 }
 
 QRectF PipeItem::boundingRect() const
@@ -478,21 +506,21 @@ void PipeItem::set_pipe_styling(const QColor& color, double width, int style)
     pen.setCapStyle(Qt::RoundCap);
     pen.setStyle(style == 1 ? Qt::DashLine : style == 2 ? Qt::DotLine : Qt::SolidLine);
     m_styledPen = pen;
-    update();
+    refresh();
 }
 
 void PipeItem::reset()
 {
     m_styledPen.reset();
     m_highlighted = false;
-    update();
+    refresh();
 }
 
 void PipeItem::set_highlighted(bool highlighted)
 {
     if (m_highlighted != highlighted) {
         m_highlighted = highlighted;
-        update();
+        refresh();
     }
 }
 
@@ -521,21 +549,43 @@ void PipeItem::delete_()
 void PipeItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     m_hovered = true;
-    update();
+    refresh();
     QGraphicsPathItem::hoverEnterEvent(event);
 }
 
 void PipeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     m_hovered = false;
-    update();
+    refresh();
     QGraphicsPathItem::hoverLeaveEvent(event);
 }
 
 QVariant PipeItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSelectedHasChanged) {
-        update();
+    static quint64 entered = 0;
+    switch (change) {
+    case ItemSelectedHasChanged:
+        refresh();
+        break;
+    case ItemVisibleHasChanged:
+    case ItemOpacityHasChanged:
+        repaintBehind();
+        break;
+    case ItemSceneChange:
+        // Leaving its scene: drawn by itself again, its area repainted without it.
+        if (m_behind) {
+            repaintBehind();
+            m_behind->pipeRemoved();
+            m_behind = nullptr;
+            setFlag(ItemHasNoContents, false);
+        }
+        break;
+    case ItemSceneHasChanged:
+        if (value.value<QGraphicsScene*>())
+            m_sceneOrder = ++entered;
+        break;
+    default:
+        break;
     }
     return QGraphicsPathItem::itemChange(change, value);
 }

@@ -14,6 +14,7 @@
 
 #include <QGraphicsPathItem>
 #include <QPen>
+#include <QPointer>
 #include <optional>
 
 #include "nodegraph/constants.hpp"
@@ -21,6 +22,7 @@
 
 namespace nodegraph {
 
+class NodeViewer;
 class PortItem;
 
 class PipeItem : public QGraphicsPathItem {
@@ -34,6 +36,8 @@ public:
     static Hooks& hooks();
 
     enum { Type = UserType + 13 };
+    /// Where pipes are stacked: below the nodes, above the backdrops.
+    static constexpr double kZValue = -1.0;
 
     /// Attaches itself to both ports (either may be null for a live pipe).
     PipeItem(PortItem* input = nullptr, PortItem* output = nullptr);
@@ -103,6 +107,14 @@ public:
     bool influenceHighlight() const { return m_influenceHighlight; }
     void setInfluenceHighlight(bool on) { m_influenceHighlight = on; }
 
+    /// Whether `viewer` draws the pipe with the background (far out; see NodeViewer::
+    /// pipesDrawnBehind): the item then has no contents of its own, and asks the scene to
+    /// repaint its area whenever its look, place or visibility changes. Null: drawn by itself.
+    void setDrawnBehind(NodeViewer* viewer);
+    bool drawnBehind() const { return !m_behind.isNull(); }
+    /// When the pipe entered its scene, counted over every pipe: Qt stacks pipes in that order.
+    quint64 sceneOrder() const { return m_sceneOrder; }
+
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -110,6 +122,10 @@ protected:
 
 private:
     const QPen& activePen() const;
+    /// Repaints the pipe, itself or, drawn with the background, its area of the scene.
+    void refresh();
+    /// Drawn with the background: repaints the area the pipe covers now.
+    void repaintBehind();
     /// Puts the arrow at that length along the path (none: no arrow).
     void setArrowAt(std::optional<double> place);
 
@@ -127,6 +143,8 @@ private:
     bool m_influenceHighlight = false;
     bool m_arrowPending = false;
     bool m_redrawPending = false;
+    QPointer<NodeViewer> m_behind;
+    quint64 m_sceneOrder = 0;
 };
 
 /// The pipe shown while the user drags a new connection from a port.

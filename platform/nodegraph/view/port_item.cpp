@@ -143,6 +143,7 @@ PipeItem* PortItem::connect_to(PortItem* other)
     if (NodeViewer* view = m_node->viewer()) {
         pipe->set_pipe_layout(view->pipe_style());
         pipe->set_layout_direction(view->layout_direction());
+        view->pipeAdded(pipe);
     }
     pipe->draw_path(output, input);
     update();

@@ -6,8 +6,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
 
+#include "nodegraph/backdrop_node.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "view_fixture.hpp"
@@ -148,6 +151,129 @@ TEST_F(ViewTest, PortsShownOrHiddenFarOutAreSoZoomedBackInAndPipesAttachToThem)
     EXPECT_TRUE(many->view()->isVisible());
     EXPECT_TRUE(toMany->isVisible());
     EXPECT_EQ(ends(toMany), std::pair(out->view()->sceneCenter(), many->view()->sceneCenter()));
+}
+
+// Far out the pipes are drawn with the background: each frame draws them one after the other
+// instead of visiting each as an item. The look, the search under the mouse and the repaints
+// of what changes stay as they are.
+class PipesBehindTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        graph->register_node<BackdropNode>();
+        source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
+        sink = make(SinkNode::nodeType(), QStringLiteral("sink"), {400, 150});
+        other = make(SinkNode::nodeType(), QStringLiteral("other"), {400, -200});
+        Port* out = source->get_output(QStringLiteral("out"));
+        out->connect_to(sink->get_input(QStringLiteral("in")));
+        out->connect_to(other->get_input(QStringLiteral("many")));
+        sink->get_output(QStringLiteral("result"))->connect_to(other->get_input(QStringLiteral("in")));
+        viewer->set_zoom(-0.85);
+        viewer->centerOn(QPointF(250, 0));
+        frame();
+        viewer->viewport()->installEventFilter(&painted);
+    }
+    void frame()
+    {
+        for (int i = 0; i < 2; ++i) {
+            viewer->viewport()->repaint();
+            QApplication::processEvents();
+        }
+    }
+    QImage grab() const { return viewer->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    PipeItem* pipeTo(BaseNode* node, const char* port) const
+    {
+        return node->get_input(QString::fromLatin1(port))->view()->connected_pipes().first();
+    }
+    /// Whether the viewport repainted all of the area `pipe` covers (scene rectangle) since the
+    /// last call.
+    bool repainted(const QRectF& area)
+    {
+        QApplication::processEvents();
+        const QRect onScreen = viewer->mapFromScene(area).boundingRect().adjusted(1, 1, -1, -1);
+        const bool all = painted.region.intersected(viewer->viewport()->rect()).contains(onScreen)
+            || !onScreen.intersects(viewer->viewport()->rect());
+        painted.region = QRegion();
+        return all;
+    }
+
+    struct PaintRegions : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+        QRegion region;
+    } painted;
+    BaseNode* source = nullptr;
+    BaseNode* sink = nullptr;
+    BaseNode* other = nullptr;
+};
+
+TEST_F(PipesBehindTest, FarOutPipesLookAsEachDrawnByItselfAndAreStillFoundUnderTheMouse)
+{
+    ASSERT_TRUE(viewer->pipesDrawnBehind());
+    PipeItem* pipe = pipeTo(sink, "in");
+    EXPECT_TRUE(pipe->flags().testFlag(QGraphicsItem::ItemHasNoContents));
+    const QPointF middle = pipe->path().pointAtPercent(0.5);
+    EXPECT_TRUE(viewer->scene()->items(middle).contains(pipe));
+    EXPECT_TRUE(viewer->itemsNear(middle, NodeViewer::PipeKind, 4, 4).contains(pipe));
+
+    // A node selected (its pipes in the highlight colour, drawn over the others where they
+    // cross) and not; a backdrop far away has every pipe drawn as an item of its own again.
+    for (const bool selected : {false, true}) {
+        sink->view()->setSelected(selected);
+        frame();
+        ASSERT_TRUE(viewer->pipesDrawnBehind());
+        const QImage behind = grab();
+        BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
+        frame();
+        EXPECT_FALSE(viewer->pipesDrawnBehind());
+        EXPECT_FALSE(pipe->flags().testFlag(QGraphicsItem::ItemHasNoContents));
+        EXPECT_TRUE(grab() == behind) << "selected " << selected;
+        graph->delete_node(backdrop);
+        frame();
+    }
+    viewer->set_zoom(0.0);
+    frame();
+    EXPECT_FALSE(viewer->pipesDrawnBehind()) << "near, each pipe draws itself";
+    EXPECT_FALSE(pipe->flags().testFlag(QGraphicsItem::ItemHasNoContents));
+}
+
+TEST_F(PipesBehindTest, AFarOutPipeThatChangesRepaintsWhereItWasAndWhereItIs)
+{
+    ASSERT_TRUE(viewer->pipesDrawnBehind());
+    PipeItem* pipe = pipeTo(sink, "in");
+    const QRectF before = pipe->sceneBoundingRect();
+    repainted(before);
+    sink->set_pos(400, 400);
+    const QRectF after = pipe->sceneBoundingRect();
+    ASSERT_NE(before, after);
+    EXPECT_TRUE(repainted(before.united(after))) << "moved with its node";
+
+    pipe->set_highlighted(true);
+    EXPECT_TRUE(repainted(pipe->sceneBoundingRect())) << "highlighted";
+    pipe->setSelected(true);
+    EXPECT_TRUE(repainted(pipe->sceneBoundingRect())) << "selected";
+    sink->get_input(QStringLiteral("in"))->set_visible(false);
+    sink->view()->redrawPipes(); // far out the node is laid out again only when drawn in full
+    EXPECT_FALSE(pipe->isVisible());
+    EXPECT_TRUE(repainted(after)) << "hidden with its port";
+
+    PipeItem* removed = pipeTo(other, "many");
+    const QRectF gone = removed->sceneBoundingRect();
+    repainted(gone);
+    source->get_output(QStringLiteral("out"))->disconnect_from(other->get_input(QStringLiteral("many")));
+    EXPECT_TRUE(repainted(gone)) << "deleted";
+
+    // A pipe connected far out is drawn with the others.
+    Port* out = source->get_output(QStringLiteral("out"));
+    out->connect_to(other->get_input(QStringLiteral("many")));
+    PipeItem* added = pipeTo(other, "many");
+    EXPECT_TRUE(added->drawnBehind());
+    EXPECT_TRUE(repainted(added->sceneBoundingRect())) << "connected";
 }
 
 TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
