@@ -190,7 +190,6 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
         item.setFlag(QGraphicsItem::ItemContainsChildrenInShape, false);
     }
     item.textItem()->setVisible(full);
-    item.iconItem()->setVisible(full && !item.iconItem()->pixmap().isNull());
     for (const auto& [port, label] : item.inputItems()) {
         label->setVisible(full && port->isVisibleTo(item.detailsItem()) && port->display_name());
     }
@@ -276,7 +275,8 @@ void NodeItem::defaultSetIcon(NodeItem& item, const QString& path)
         pixmap = scaled;
     }
     item.iconItem()->setPixmap(pixmap);
-    item.iconItem()->setVisible(!pixmap.isNull() && !item.proxyMode());
+    // Far out it is hidden with the title, in the item holding both.
+    item.iconItem()->setVisible(!pixmap.isNull());
     item.draw_node();
 }
 

@@ -626,6 +626,44 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
 }
 
+TEST_F(NodeFitTest, ALoadedFunctionNodeEditedFarOutHasItsTitleCentredWhenDrawnAgain)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    const QString linspace = kinds().filter(QStringLiteral("linspace")).value(0);
+    ASSERT_FALSE(linspace.isEmpty());
+    const QString id = graph->create_node(linspace, {}, false, QPointF(0, 0))->id();
+    pump();
+    // Loaded, a node has its status picture as the session names it (the badge shows instead).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("titled.json"));
+    graph->save_session(path);
+    graph->load_session(path);
+    pump();
+    BaseNode* node = graph->get_node_by_id(id);
+    ASSERT_NE(node, nullptr);
+    NodeItem* item = node->view();
+    const auto titleOffCentre = [item] {
+        const QRectF title = item->textItem()->mapRectToParent(item->textItem()->boundingRect());
+        return title.center().x() - item->boundingRect().center().x();
+    };
+    EXPECT_NEAR(titleOffCentre(), 0.0, 0.5);
+
+    // Far out, an edit leaves its layout for when it is drawn in full again.
+    viewer->resetTransform();
+    viewer->scale(0.05, 0.05);
+    viewer->centerOn(item);
+    ASSERT_TRUE(waitFor([&] { return item->proxyMode(); }));
+    node->set_property(QStringLiteral("stop"), std::string("2.5"));
+    EXPECT_TRUE(item->layoutPending());
+    viewer->resetTransform();
+    viewer->centerOn(item);
+    ASSERT_TRUE(waitFor([&] { return !item->proxyMode() && !item->layoutPending(); }));
+    EXPECT_FALSE(item->iconItem()->isVisible()) << "no raster picture beside the badge";
+    EXPECT_NEAR(titleOffCentre(), 0.0, 0.5) << "laid out as if the raster picture stood beside the title";
+}
+
 TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
 {
     window->show();
