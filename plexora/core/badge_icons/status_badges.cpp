@@ -237,6 +237,9 @@ QGraphicsItem* attachInfoVectorIcon(nodegraph::NodeItem* nodeView)
     if (!badgesOf(nodeView).layoutHooked)
         installLayoutHook(nodeView);
     positionTopRightIcon(nodeView, item);
+    // The status badge of a node just built was placed before its first layout moved the title.
+    if (QGraphicsSvgItem* status = getStatusVectorIcon(nodeView))
+        positionTopLeftIcon(nodeView, status);
     return item;
 }
 

@@ -17,6 +17,7 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "nodegraph/widgets/node_line_edit.hpp"
 
+#include "core/badge_icons/badge_icons.hpp"
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/enum_menu.hpp"
 #include "core/callableblock/value_protocol.hpp"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsSvgItem>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -662,6 +664,32 @@ TEST_F(NodeFitTest, ALoadedFunctionNodeEditedFarOutHasItsTitleCentredWhenDrawnAg
     ASSERT_TRUE(waitFor([&] { return !item->proxyMode() && !item->layoutPending(); }));
     EXPECT_FALSE(item->iconItem()->isVisible()) << "no raster picture beside the badge";
     EXPECT_NEAR(titleOffCentre(), 0.0, 0.5) << "laid out as if the raster picture stood beside the title";
+}
+
+TEST_F(NodeFitTest, ANodeJustAddedHasItsBadgesBesideItsTitle)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    const QString linspace = kinds().filter(QStringLiteral("linspace")).value(0);
+    ASSERT_FALSE(linspace.isEmpty());
+    BaseNode* node = graph->create_node(linspace, {}, true, QPointF(0, 0));
+    pump();
+    NodeItem* item = node->view();
+    const auto middle = [item](const QGraphicsItem* part) {
+        return item->mapRectFromItem(part, part->boundingRect()).center().y();
+    };
+    const QGraphicsItem* status = plexora::badges::getStatusVectorIcon(item);
+    const QGraphicsItem* info = plexora::badges::getInfoVectorIcon(item);
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(middle(info), middle(item->textItem()), 0.5);
+    EXPECT_NEAR(middle(status), middle(item->textItem()), 1.5);
+    // Where every later layout puts them: nothing moves when the node is laid out again.
+    const QPointF statusAt = status->pos();
+    const QPointF infoAt = info->pos();
+    item->draw_node();
+    EXPECT_EQ(info->pos(), infoAt);
+    EXPECT_EQ(status->pos(), statusAt) << "the status badge stayed where the title stood before the first layout";
 }
 
 TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
