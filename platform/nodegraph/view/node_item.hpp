@@ -140,7 +140,8 @@ public:
     /// low-detail drawing hides it with them.
     QGraphicsItem* widgetsItem() const { return m_widgetsItem; }
     /// The item holding the ports, textsItem and widgetsItem (the node's first child, at its
-    /// origin, so their positions are the node's); the low-detail drawing hides it. Whether a
+    /// origin, so their positions are the node's), and the place for badges and other marks
+    /// drawn on the node that the low-detail drawing leaves out: it hides this item. Whether a
     /// port is shown on its node is PortItem::isShown, whatever the drawing.
     QGraphicsItem* detailsItem() const { return m_details; }
     /// The node item `part` (a port, label, widget or any other item on it) belongs to, or null.

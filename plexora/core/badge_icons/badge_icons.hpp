@@ -1,8 +1,9 @@
 #pragma once
 // Vector badges on node views: a status badge (valid, stale, error, warning) at the left end of a
 // node's title band, in place of the framework's raster status icon, and an information badge at
-// its right end. Badges are SVG graphics items parented to the node view, so they stay sharp at
-// every zoom and move, scale and die with the node. For code that needs a raster image, an SVG
+// its right end. Badges are SVG graphics items in the node view's details item (at the node's
+// origin, hidden with the ports in the low-detail drawing), so they stay sharp at every zoom and
+// move, scale and die with the node. For code that needs a raster image, an SVG
 // file renders into a pixmap at the screen's device pixel ratio.
 //
 // A node view's badges live in a small record owned by the view (a child object, so it dies with

@@ -102,7 +102,7 @@ namespace {
 
 QGraphicsItem* makeRasterInfoBadge(nodegraph::NodeItem* nodeView)
 {
-    auto* item = new QGraphicsPixmapItem(renderSvgPixmap(iconInfo()), nodeView);
+    auto* item = new QGraphicsPixmapItem(renderSvgPixmap(iconInfo()), nodeView->detailsItem());
     item->setTransformationMode(Qt::SmoothTransformation);
     item->setZValue(10);
     item->setAcceptedMouseButtons(Qt::NoButton);
@@ -153,7 +153,7 @@ QGraphicsSvgItem* ensureStatusVectorIcon(nodegraph::NodeItem* nodeView, const QS
         return nullptr;
     QGraphicsSvgItem* item = getStatusVectorIcon(nodeView);
     if (!item) {
-        item = createSvgIconItem(nodeView, svgPath.isEmpty() ? iconStale() : svgPath);
+        item = createSvgIconItem(nodeView->detailsItem(), svgPath.isEmpty() ? iconStale() : svgPath);
         if (!item)
             return nullptr;
         badgesOf(nodeView).status = item;
@@ -203,8 +203,12 @@ void hideStatusVectorIcon(nodegraph::NodeItem* nodeView)
 QGraphicsItem* getInfoVectorIcon(const nodegraph::NodeItem* nodeView)
 {
     const NodeBadges* badges = findBadges(nodeView);
-    // An item that was deleted or moved elsewhere is no longer among the view's children.
-    if (!badges || !badges->info || !nodeView->childItems().contains(badges->info))
+    // An item that was deleted or moved elsewhere is no longer among the view's children. Made
+    // here, it lies among the node's details; one another module made may lie on the node.
+    if (!badges || !badges->info)
+        return nullptr;
+    const auto holds = [badges](const QGraphicsItem* parent) { return parent->childItems().contains(badges->info); };
+    if (!holds(nodeView->detailsItem()) && !holds(nodeView))
         return nullptr;
     return badges->info;
 }
@@ -229,7 +233,7 @@ QGraphicsItem* attachInfoVectorIcon(nodegraph::NodeItem* nodeView)
         item = nullptr;
     }
     if (!item) {
-        item = createSvgIconItem(nodeView, iconInfo());
+        item = createSvgIconItem(nodeView->detailsItem(), iconInfo());
         if (!item)
             item = makeRasterInfoBadge(nodeView);
         setInfoIconItem(nodeView, item);

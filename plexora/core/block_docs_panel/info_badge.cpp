@@ -66,7 +66,7 @@ QGraphicsItem* attachNodeInfoIcon(nodegraph::NodeItem* nodeView)
         positionNodeInfoIcon(nodeView);
         return existing;
     }
-    auto* item = new QGraphicsPixmapItem(loadInfoIconPixmap(), nodeView);
+    auto* item = new QGraphicsPixmapItem(loadInfoIconPixmap(), nodeView->detailsItem());
     item->setTransformationMode(Qt::SmoothTransformation);
     item->setZValue(10);
     item->setAcceptedMouseButtons(Qt::NoButton);

@@ -74,7 +74,12 @@ TEST_F(WithoutBadgeModule, TheRasterBadgeShowsTheFilePictureScaledToFit)
     EXPECT_DOUBLE_EQ(badge->y(), title->pos().y() + title->boundingRect().center().y() - 9.0);
 
     EXPECT_EQ(attachNodeInfoIcon(&view), badge) << "attaching again keeps the one badge";
-    EXPECT_EQ(view.childItems().count(badge), 1);
+    EXPECT_EQ(view.detailsItem()->childItems().count(badge), 1);
+    EXPECT_EQ(badge->parentItem(), view.detailsItem());
+    view.set_proxy_mode(true);
+    EXPECT_FALSE(badge->isVisible()) << "hidden with the ports far out";
+    view.set_proxy_mode(false);
+    EXPECT_TRUE(badge->isVisible());
 }
 
 TEST_F(WithoutBadgeModule, AMissingFileGivesABlueDisc)

@@ -159,7 +159,8 @@ std::vector<Part> partsOf(const NodeItem& item)
     }
     for (const auto& [name, widget] : item.widgets())
         add(QStringLiteral("widget ") + name, widget);
-    for (QGraphicsItem* child : item.childItems()) {
+    // Badges lie among the node's details, hidden with them far out.
+    for (QGraphicsItem* child : item.childItems() + item.detailsItem()->childItems()) {
         const bool known = child == item.textItem() || child == item.textsItem() || child == item.widgetsItem()
             || child == item.detailsItem() || child == item.iconItem()
             || dynamic_cast<nodegraph::PortItem*>(child) || dynamic_cast<nodegraph::NodeBaseWidget*>(child)
