@@ -7,12 +7,17 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace py = pybind11;
@@ -191,6 +196,33 @@ private:
             return;
         }
         m_completer->complete();
+        placeListOnCanvas();
+    }
+
+    /// Puts the open list under its field as the canvas shows the field: Qt places it from the
+    /// field's own geometry, which is off by the view's zoom for a field on a node (or above the
+    /// field when there is no room below, as Qt does).
+    void placeListOnCanvas()
+    {
+        QWidget* frame = m_lineEdit->window();
+        QGraphicsProxyWidget* proxy = frame ? frame->graphicsProxyWidget() : nullptr;
+        if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty())
+            return;
+        const QGraphicsView* view = proxy->scene()->views().first();
+        const auto onScreen = [&](QPoint inField) {
+            const QPointF inFrame = m_lineEdit->mapTo(frame, QPointF(inField));
+            return view->viewport()->mapToGlobal(view->mapFromScene(proxy->mapToScene(inFrame)));
+        };
+        QAbstractItemView* list = m_completer->popup();
+        QPoint at = onScreen(m_lineEdit->rect().bottomLeft() + QPoint(0, 1));
+        if (const QScreen* screen = view->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (at.y() + list->height() > room.bottom() + 1)
+                at.setY(onScreen(QPoint(0, 0)).y() - list->height());
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - list->width())));
+            at.setY(std::max(at.y(), room.top()));
+        }
+        list->move(at);
     }
 
     void choose(const QString& text)
