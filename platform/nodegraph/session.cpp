@@ -80,6 +80,27 @@ private:
     GraphView* m_view;
 };
 
+/// Holds a view for the removal of many nodes while it lives (see GraphView::holdForRemovals).
+class RemovalHold {
+public:
+    explicit RemovalHold(GraphView* view)
+        : m_view(view)
+    {
+        if (m_view)
+            m_view->holdForRemovals(true);
+    }
+    ~RemovalHold()
+    {
+        if (m_view)
+            m_view->holdForRemovals(false);
+    }
+    RemovalHold(const RemovalHold&) = delete;
+    RemovalHold& operator=(const RemovalHold&) = delete;
+
+private:
+    GraphView* m_view;
+};
+
 } // namespace
 
 PropertyValue NodeGraph::graphSettings() const
@@ -194,8 +215,10 @@ void NodeGraph::deserialize_session(const PropertyValue& session, bool clear_fir
 void NodeGraph::clear_session()
 {
     const std::vector<BaseNode*> nodes = m_order;
-    if (!nodes.empty())
+    if (!nodes.empty()) {
+        const RemovalHold hold(m_view.get());
         delete_nodes(nodes, false);
+    }
     clear_undo_stack();
     m_currentSession.clear();
 }

@@ -146,6 +146,9 @@ public:
     /// While held (holds nest), a pipe made or redrawn is drawn once when the last hold ends: a
     /// load lays each node out more than once, and each layout redraws the node's pipes.
     virtual void holdPipeRedraws(bool /*hold*/) {}
+    /// Held (holds nest) while many nodes leave at once: the canvas keeps an item index that
+    /// takes many items out cheaply.
+    virtual void holdForRemovals(bool /*hold*/) {}
 };
 
 /// Makes the views. Installed once by the view side.

@@ -161,6 +161,12 @@ void GraphViewAdapter::holdPipeRedraws(bool hold)
     PipeItem::holdRedraws(hold);
 }
 
+void GraphViewAdapter::holdForRemovals(bool hold)
+{
+    if (m_viewer)
+        m_viewer->holdTreeIndex(hold);
+}
+
 void GraphViewAdapter::connectionRemoved(Port& out, Port& in)
 {
     if (out.view() && in.view()) {

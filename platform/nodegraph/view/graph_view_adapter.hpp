@@ -42,6 +42,7 @@ public:
 
     std::vector<std::pair<Port*, Port*>> selectedPipes() const override;
     void holdPipeRedraws(bool hold) override;
+    void holdForRemovals(bool hold) override;
 
 private:
     void wireViewer();

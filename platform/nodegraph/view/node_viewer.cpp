@@ -647,7 +647,7 @@ void NodeViewer::chooseDrawingModes()
 
 void NodeViewer::chooseItemIndex()
 {
-    if (m_nodes.size() < kIndexMinNodes) {
+    if (m_treeIndexHolds > 0 || m_nodes.size() < kIndexMinNodes) {
         return;
     }
     const QRectF shown = sceneRange();
@@ -672,15 +672,38 @@ void NodeViewer::chooseItemIndex()
         m_treeDepth = m_scene->bspTreeDepth();
         m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     } else if (!tree && share <= kTreeIndexShare) {
-        // A new tree learns the area it divides only when the scene's rectangle changes, which
-        // a grown scene's no longer does: left alone, it would keep every item in one leaf. The
-        // scene's rectangle is set and let go again, so the tree gets it; the tree's depth is
-        // the one it had.
-        m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-        m_scene->setBspTreeDepth(m_treeDepth);
-        m_scene->setSceneRect(m_scene->sceneRect());
-        m_scene->setSceneRect(QRectF());
+        useTreeIndex();
     }
+}
+
+void NodeViewer::useTreeIndex()
+{
+    // A new tree learns the area it divides only when the scene's rectangle changes, which a
+    // grown scene's no longer does: left alone, it would keep every item in one leaf. The
+    // scene's rectangle is set and let go again, so the tree gets it; the tree's depth is the
+    // one it had.
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    m_scene->setBspTreeDepth(m_treeDepth);
+    m_scene->setSceneRect(m_scene->sceneRect());
+    m_scene->setSceneRect(QRectF());
+}
+
+void NodeViewer::holdTreeIndex(bool hold)
+{
+    if (!hold) {
+        // Looked at afresh at the next paint, even where the view and the count of nodes are
+        // what they were.
+        if (m_treeIndexHolds > 0 && --m_treeIndexHolds == 0)
+            m_indexCheckedNodes = -1;
+        return;
+    }
+    if (m_treeIndexHolds++ > 0 || m_nodes.size() < kIndexMinNodes)
+        return;
+    if (m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex)
+        useTreeIndex();
+    // The tree takes in the items it has not indexed yet when it is first asked (they wait in
+    // a list that drops items as slowly as the list index): asked now, before items go.
+    m_scene->items(QRectF(m_scene->sceneRect().topLeft(), QSizeF(1, 1)));
 }
 
 void NodeViewer::wheelEvent(QWheelEvent* event)

@@ -90,6 +90,11 @@ public:
     void add_node(AbstractNodeItem* item, const QPointF& pos);
     /// Takes the item out of the scene and removes its pipes.
     void remove_node(AbstractNodeItem* item);
+    /// While held (holds nest), the scene keeps a tree index, which takes items out at a cost
+    /// that does not grow with the scene (the list index moves every item after the one it
+    /// drops); the view picks its index again when the last hold ends. Clearing the graph holds
+    /// it.
+    void holdTreeIndex(bool hold);
     /// Node items in the order they were added.
     const QList<AbstractNodeItem*>& all_nodes() const { return m_nodes; }
     QList<AbstractNodeItem*> selected_nodes() const;
@@ -264,6 +269,8 @@ private:
     static void markViewportOpaque(QWidget* widget);
     /// Picks the scene's item index for what the view shows (see node_viewer.cpp).
     void chooseItemIndex();
+    /// Gives the scene a tree index again (see chooseItemIndex).
+    void useTreeIndex();
     /// Lets every node pick its drawing mode for the view's scale, shown or not.
     void chooseDrawingModes();
     /// Has the pipes drawn with the background far out, by themselves near (see node_viewer.cpp).
@@ -292,6 +299,7 @@ private:
     qsizetype m_indexCheckedNodes = 0;
     /// Depth of the scene's BSP tree when the view last left it (0: Qt's own choice).
     int m_treeDepth = 0;
+    int m_treeIndexHolds = 0;
     /// The scale at which chooseDrawingModes last looked at every node.
     double m_modesCheckedScale = std::numeric_limits<double>::infinity();
     /// The pipes drawn with the background, in the order Qt stacks them while m_pipesBehindSorted.

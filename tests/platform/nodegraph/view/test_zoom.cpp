@@ -1,6 +1,7 @@
 // Zoom is measured from the default scale and kept within the viewer's limits.
 
 #include <QGraphicsScene>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include "view_fixture.hpp"
@@ -111,6 +112,34 @@ TEST_F(ViewTest, ALargeGraphInFullViewIsIndexedAsAListAndZoomedInAsATree)
         mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(viewer->selected_nodes(), QList<AbstractNodeItem*>{picked->view()}) << "full view " << c.fullView;
+    }
+}
+
+TEST_F(ViewTest, AGraphInFullViewIsIndexedAsAListAgainOnceALoadHasReplacedIt)
+{
+    // The old graph leaves through the tree; the same graph loaded over it, in the same view,
+    // is a list again at the next frame, and a click finds its nodes.
+    for (int i = 0; i < 240; ++i) {
+        make(SinkNode::nodeType(), QStringLiteral("n%1").arg(i), {(i % 20) * 250.0, (i / 20) * 150.0});
+    }
+    viewer->fit_to_selection();
+    viewer->grab();
+    ASSERT_EQ(viewer->scene()->itemIndexMethod(), QGraphicsScene::NoIndex);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("grid.json"));
+    graph->save_session(file);
+    for (int load = 0; load < 2; ++load) {
+        graph->load_session(file);
+        viewer->grab();
+        EXPECT_EQ(viewer->scene()->itemIndexMethod(), QGraphicsScene::NoIndex) << "load " << load;
+        BaseNode* picked = graph->get_node_by_name(QStringLiteral("n131"));
+        ASSERT_NE(picked, nullptr);
+        const QPointF inside = picked->view()->sceneBoundingRect().center();
+        const QPoint at = viewPos(inside);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(viewer->selected_nodes(), QList<AbstractNodeItem*>{picked->view()}) << "load " << load;
+        viewer->clear_selection();
     }
 }
 
