@@ -80,6 +80,9 @@ std::vector<BaseNode*> NodeGraph::paste_nodes()
             throw;
         }
         end_undo();
+        // The pasted nodes are the selection: pipes selected before are not part of it.
+        if (m_view)
+            m_view->unselectPipes();
         setSelection(added);
         return added;
     } catch (const SessionError&) {
@@ -109,6 +112,8 @@ std::vector<BaseNode*> NodeGraph::duplicate_nodes(const std::vector<BaseNode*>& 
         throw;
     }
     end_undo();
+    if (m_view)
+        m_view->unselectPipes();
     setSelection(added);
     return added;
 }

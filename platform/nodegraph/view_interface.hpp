@@ -142,6 +142,8 @@ public:
 
     /// Selected pipes as (output, input) pairs.
     virtual std::vector<std::pair<Port*, Port*>> selectedPipes() const = 0;
+    /// Unselects every selected pipe.
+    virtual void unselectPipes() {}
 
     /// While held (holds nest), a pipe made or redrawn is drawn once when the last hold ends: a
     /// load lays each node out more than once, and each layout redraws the node's pipes.

@@ -257,4 +257,14 @@ std::vector<std::pair<Port*, Port*>> GraphViewAdapter::selectedPipes() const
     return pipes;
 }
 
+void GraphViewAdapter::unselectPipes()
+{
+    if (!m_viewer) {
+        return;
+    }
+    for (PipeItem* pipe : m_viewer->selected_pipes()) {
+        pipe->setSelected(false);
+    }
+}
+
 } // namespace nodegraph

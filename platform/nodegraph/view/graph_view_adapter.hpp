@@ -41,6 +41,7 @@ public:
     void setLayoutDirection(int direction) override;
 
     std::vector<std::pair<Port*, Port*>> selectedPipes() const override;
+    void unselectPipes() override;
     void holdPipeRedraws(bool hold) override;
     void holdForRemovals(bool hold) override;
 

@@ -119,6 +119,31 @@ TEST_F(ViewTest, RubberBandSelectsTheNodesItCrosses)
     EXPECT_FALSE(viewer->rubberBand()->isVisible());
 }
 
+TEST_F(ViewTest, PastedOrDuplicatedNodesAreTheWholeSelection)
+{
+    BaseNode* a = make(SourceNode::nodeType(), QStringLiteral("a"), {0, 0});
+    BaseNode* b = make(SinkNode::nodeType(), QStringLiteral("b"), {300, 0});
+    a->get_output(QStringLiteral("out"))->connect_to(b->get_input(QStringLiteral("in")));
+    for (const bool paste : {true, false}) {
+        SCOPED_TRACE(paste ? "paste" : "duplicate");
+        // A band over both nodes takes the pipe between them too.
+        drag(viewPos(QPointF(-40, -40)), viewPos(QPointF(500, 120)));
+        ASSERT_EQ(graph->selected_pipes().size(), 1u);
+        std::vector<BaseNode*> added;
+        if (paste) {
+            graph->copy_nodes(graph->selected_nodes());
+            added = graph->paste_nodes();
+        } else {
+            added = graph->duplicate_nodes(graph->selected_nodes());
+        }
+        ASSERT_EQ(added.size(), 2u);
+        EXPECT_EQ(graph->selected_nodes(), added);
+        // Else Delete, which also disconnects the selected pipes, would cut the copied nodes apart.
+        EXPECT_TRUE(graph->selected_pipes().empty());
+        graph->delete_nodes(added);
+    }
+}
+
 TEST_F(ViewTest, ClickingANodeSelectsItAndReportsIt)
 {
     BaseNode* a = make(SinkNode::nodeType(), QStringLiteral("a"), {0, 0});
