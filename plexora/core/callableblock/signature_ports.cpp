@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+#include <unordered_map>
+
 namespace py = pybind11;
 
 namespace plexora::callable {
@@ -24,9 +26,44 @@ void logError(const std::string& message, const std::exception& error)
     log::error(message + errorText(error));
 }
 
+/// A plan read, with the callable it was read from (held, so that no other object takes its
+/// address while the plan is kept).
+struct KnownPlan {
+    py::object function;
+    EvaluationPlan plan;
+};
+
+/// Plans read, by callable: every node of a type reads the same callable's signature, and
+/// reading it goes through Python's introspection each time (a load of 1,000 function nodes:
+/// about 40 ms). Never destroyed: what it holds must not be released once the interpreter has
+/// ended. Emptied when it grows past kKnownPlansKept (palettes reloaded many times).
+std::unordered_map<PyObject*, KnownPlan>& knownPlans()
+{
+    static auto* plans = new std::unordered_map<PyObject*, KnownPlan>();
+    return *plans;
+}
+
+constexpr std::size_t kKnownPlansKept = 1024;
+
+EvaluationPlan readPlanOf(py::handle function);
+
 } // namespace
 
 EvaluationPlan readEvaluationPlan(py::handle function)
+{
+    std::unordered_map<PyObject*, KnownPlan>& known = knownPlans();
+    if (const auto it = known.find(function.ptr()); it != known.end())
+        return it->second.plan;
+    EvaluationPlan plan = readPlanOf(function);
+    if (known.size() >= kKnownPlansKept)
+        known.clear();
+    known.emplace(function.ptr(), KnownPlan{py::reinterpret_borrow<py::object>(function), plan});
+    return plan;
+}
+
+namespace {
+
+EvaluationPlan readPlanOf(py::handle function)
 {
     const py::object signature = signatureOf(function);
     const py::object empty = emptyMarker();
@@ -53,6 +90,8 @@ EvaluationPlan readEvaluationPlan(py::handle function)
     plan.read = true;
     return plan;
 }
+
+} // namespace
 
 void CallableBlock::autoSetInputsOutputs()
 {

@@ -91,6 +91,21 @@ TEST_F(Construction, PortsFollowTheSignature)
               (QStringList{"input_switch", "a", "c", "b", "toggle_params_btn", "control_panel"}));
 }
 
+TEST_F(Construction, EachNodeFollowsTheSignatureOfItsOwnFunction)
+{
+    // Nodes of one function share what its signature says; a function defined again under the
+    // same name (a palette reloaded after an edit) is read afresh, the first one stays as it was.
+    py::object first = define("def f(a, b=2):\n    return a\n", "f");
+    CallableBlock* before = addFunctionNode(first);
+    py::object second = define("def f(x, *, y):\n    return x\n", "f");
+    CallableBlock* after = addFunctionNode(second, QStringLiteral("f2"));
+    CallableBlock* again = addFunctionNode(first, QStringLiteral("f3"));
+    EXPECT_EQ(inputNames(before), (std::vector<QString>{"switch", "a", "b"}));
+    EXPECT_EQ(inputNames(after), (std::vector<QString>{"switch", "x", "y"}));
+    EXPECT_EQ(inputNames(again), inputNames(before));
+    EXPECT_EQ(widgetText(again, "b"), QStringLiteral("2"));
+}
+
 TEST_F(Construction, ParameterNamedSwitchOrSelfGetsNoPort)
 {
     CallableBlock* node = addFunctionNode(define("def h(self, switch, x=None):\n    return x\n", "h"));
