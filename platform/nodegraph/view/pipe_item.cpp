@@ -274,10 +274,13 @@ void PipeItem::set_output_port(PortItem* port)
 
 void PipeItem::setPath(const QPainterPath& path)
 {
-    m_shapeValid = false;
-    m_shape = QPainterPath();
+    // The old area is asked for before the path changes, which may measure the old shape: the
+    // shape is dropped only once the new path is in, or the pipe would keep the old one (its
+    // bounds, hover and hit area with it).
     repaintBehind();
     QGraphicsPathItem::setPath(path);
+    m_shapeValid = false;
+    m_shape = QPainterPath();
     repaintBehind();
 }
 

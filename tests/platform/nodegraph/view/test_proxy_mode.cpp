@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLineF>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QRegion>
@@ -274,6 +275,32 @@ TEST_F(PipesBehindTest, AFarOutPipeThatChangesRepaintsWhereItWasAndWhereItIs)
     PipeItem* added = pipeTo(other, "many");
     EXPECT_TRUE(added->drawnBehind());
     EXPECT_TRUE(repainted(added->sceneBoundingRect())) << "connected";
+}
+
+TEST_F(PipesBehindTest, APipeConnectedFarOutHasTheBoundsAndHitAreaOfItsPath)
+{
+    // As a load connects every pipe while the view is still far out from the graph before.
+    ASSERT_TRUE(viewer->pipesDrawnBehind());
+    source->get_output(QStringLiteral("out"))->disconnect_from(other->get_input(QStringLiteral("many")));
+    source->get_output(QStringLiteral("out"))->connect_to(other->get_input(QStringLiteral("many")));
+    PipeItem* added = pipeTo(other, "many");
+    ASSERT_TRUE(added->drawnBehind());
+    ASSERT_FALSE(added->path().isEmpty());
+    EXPECT_TRUE(added->boundingRect().contains(added->path().controlPointRect()));
+    EXPECT_TRUE(added->shape().contains(added->path().pointAtPercent(0.5)));
+    for (const double at : {0.25, 0.5, 0.75}) {
+        const QPointF point = added->path().pointAtPercent(at);
+        EXPECT_TRUE(viewer->scene()->items(point).contains(added)) << "at " << at;
+    }
+
+    // Moved far out, it is found where it lies now, not where it was.
+    const QPointF before = added->path().pointAtPercent(0.5);
+    other->set_pos(400, -600);
+    const QPointF after = added->path().pointAtPercent(0.5);
+    ASSERT_GT(QLineF(before, after).length(), 50.0);
+    EXPECT_TRUE(viewer->scene()->items(after).contains(added));
+    EXPECT_FALSE(viewer->scene()->items(before).contains(added));
+    EXPECT_TRUE(added->boundingRect().contains(added->path().controlPointRect()));
 }
 
 TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
