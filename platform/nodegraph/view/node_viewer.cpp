@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyleOptionGraphicsItem>
 #include <QWheelEvent>
 #include <algorithm>
 #include <utility>
@@ -603,20 +602,30 @@ void NodeViewer::drawPipesBehind(QPainter* painter, const QRectF& rect)
         std::sort(m_pipesBehindOrder.begin(), m_pipesBehindOrder.end(),
                   [](const PipeItem* a, const PipeItem* b) { return a->sceneOrder() < b->sceneOrder(); });
         m_pipesBehindSorted = true;
+        m_pipesBehindLooksKept = false;
     }
-    // As the scene draws an item: at its opacity, with nothing of the option used.
-    const QStyleOptionGraphicsItem option;
+    // Thousands of pipe items lie scattered in memory once a few graphs have come and gone;
+    // their looks, kept side by side, are read much faster at every frame.
+    if (!m_pipesBehindLooksKept) {
+        m_pipesBehindLooks.clear();
+        m_pipesBehindLooks.reserve(m_pipesBehindOrder.size());
+        for (const PipeItem* pipe : m_pipesBehindOrder) {
+            m_pipesBehindLooks.push_back(pipe->look());
+        }
+        m_pipesBehindLooksKept = true;
+    }
+    // As the scene draws an item: at its opacity.
     const double opacity = painter->opacity();
-    for (PipeItem* pipe : m_pipesBehindOrder) {
-        if (!pipe->isVisible() || pipe->opacity() <= 0.0 || !pipe->boundingRect().intersects(rect)) {
+    for (const PipeLook& look : m_pipesBehindLooks) {
+        if (!look.shown || !look.bounds.intersects(rect)) {
             continue;
         }
-        if (pipe->opacity() != opacity) {
-            painter->setOpacity(pipe->opacity());
-            pipe->paint(painter, &option, nullptr);
+        if (look.opacity != opacity) {
+            painter->setOpacity(look.opacity);
+            PipeItem::paintLook(painter, look.path, look.pen, look.arrow);
             painter->setOpacity(opacity);
         } else {
-            pipe->paint(painter, &option, nullptr);
+            PipeItem::paintLook(painter, look.path, look.pen, look.arrow);
         }
     }
 }

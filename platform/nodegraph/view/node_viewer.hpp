@@ -44,6 +44,7 @@ namespace nodegraph {
 class LivePipeItem;
 class NodeScene;
 class PipeItem;
+struct PipeLook;
 class SlicerPipeItem;
 
 /// A pipe's ends as (first port, second port); connection_changed uses (start, target).
@@ -157,6 +158,8 @@ public:
     void pipeAdded(PipeItem* pipe);
     /// A pipe drawn with the background leaves it.
     void pipeRemoved() { m_pipesBehindSorted = false; }
+    /// A pipe drawn with the background changed its look, place or visibility.
+    void pipeChanged() { m_pipesBehindLooksKept = false; }
 
     // --- dialogs (through the replaceable dialog provider) ---------------------------------
     void message_dialog(const QString& text, const QString& title = QStringLiteral("Message"));
@@ -302,10 +305,13 @@ private:
     int m_treeIndexHolds = 0;
     /// The scale at which chooseDrawingModes last looked at every node.
     double m_modesCheckedScale = std::numeric_limits<double>::infinity();
-    /// The pipes drawn with the background, in the order Qt stacks them while m_pipesBehindSorted.
+    /// The pipes drawn with the background, in the order Qt stacks them while m_pipesBehindSorted,
+    /// and their looks while m_pipesBehindLooksKept.
     std::vector<PipeItem*> m_pipesBehindOrder;
+    std::vector<PipeLook> m_pipesBehindLooks;
     bool m_pipesBehind = false;
     bool m_pipesBehindSorted = false;
+    bool m_pipesBehindLooksKept = false;
     /// Backdrops in the view: pipes lie above them, so they are never drawn with the background.
     qsizetype m_backdrops = 0;
     QSize m_lastSize;

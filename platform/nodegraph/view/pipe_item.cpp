@@ -301,6 +301,8 @@ void PipeItem::refresh()
 
 void PipeItem::repaintBehind()
 {
+    if (m_behind)
+        m_behind->pipeChanged();
     if (m_behind && scene())
         scene()->update(boundingRect());
 }
@@ -474,17 +476,26 @@ QPen PipeItem::currentPen() const
 
 void PipeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QPen& pen = activePen();
+    paintLook(painter, path(), activePen(), m_arrow);
+}
+
+void PipeItem::paintLook(QPainter* painter, const QPainterPath& path, const QPen& pen, const QPolygonF& arrow)
+{
     const double lod = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
     painter->setRenderHint(QPainter::Antialiasing, lod > kAntialiasLod);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
-    painter->drawPath(path());
-    if (!m_arrow.isEmpty() && lod > kArrowLod) {
+    painter->drawPath(path);
+    if (!arrow.isEmpty() && lod > kArrowLod) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(pen.color());
-        painter->drawPolygon(m_arrow);
+        painter->drawPolygon(arrow);
     }
+}
+
+PipeLook PipeItem::look() const
+{
+    return {path(), activePen(), m_arrow, boundingRect(), opacity(), isVisible() && opacity() > 0.0};
 }
 
 void PipeItem::set_pipe_layout(int layout)

@@ -25,6 +25,18 @@ namespace nodegraph {
 class NodeViewer;
 class PortItem;
 
+/// What a pipe draws: the viewer drawing pipes with the background keeps these side by side, so
+/// a frame reads one compact list instead of every pipe item, and takes a pipe's look afresh
+/// whenever the pipe asks for a repaint.
+struct PipeLook {
+    QPainterPath path;
+    QPen pen;
+    QPolygonF arrow;
+    QRectF bounds;
+    double opacity = 1.0;
+    bool shown = true;
+};
+
 class PipeItem : public QGraphicsPathItem {
 public:
     struct Hooks {
@@ -114,6 +126,11 @@ public:
     bool drawnBehind() const { return !m_behind.isNull(); }
     /// When the pipe entered its scene, counted over every pipe: Qt stacks pipes in that order.
     quint64 sceneOrder() const { return m_sceneOrder; }
+
+    /// What the pipe draws now (see PipeLook).
+    PipeLook look() const;
+    /// Draws a look as the pipe draws itself.
+    static void paintLook(QPainter* painter, const QPainterPath& path, const QPen& pen, const QPolygonF& arrow);
 
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

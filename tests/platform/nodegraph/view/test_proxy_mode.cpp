@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QRegion>
+#include <functional>
 
 #include "nodegraph/backdrop_node.hpp"
 #include "nodegraph/view/pipe_item.hpp"
@@ -275,6 +276,43 @@ TEST_F(PipesBehindTest, AFarOutPipeThatChangesRepaintsWhereItWasAndWhereItIs)
     PipeItem* added = pipeTo(other, "many");
     EXPECT_TRUE(added->drawnBehind());
     EXPECT_TRUE(repainted(added->sceneBoundingRect())) << "connected";
+}
+
+TEST_F(PipesBehindTest, AFarOutPipeThatChangesIsDrawnAsItLooksNowNotAsItLookedBefore)
+{
+    // Drawn with the background, the pipes' looks are kept between frames: after each change the
+    // picture must still be the one the pipes draw when each draws itself.
+    PipeItem* pipe = pipeTo(sink, "in");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"moved with its node", [&] { sink->set_pos(400, 400); }},
+        {"highlighted", [&] { pipe->set_highlighted(true); }},
+        {"styled", [&] { pipe->set_pipe_styling(QColor(250, 40, 40), 6.0, 1); }},
+        {"selected", [&] { pipeTo(other, "in")->setSelected(true); }},
+        {"made faint", [&] { pipeTo(other, "in")->setOpacity(0.4); }},
+        {"hidden with its port",
+         [&] {
+             sink->get_input(QStringLiteral("in"))->set_visible(false);
+             sink->view()->redrawPipes();
+         }},
+        {"disconnected",
+         [&] { source->get_output(QStringLiteral("out"))->disconnect_from(other->get_input(QStringLiteral("many"))); }},
+        {"connected",
+         [&] { source->get_output(QStringLiteral("out"))->connect_to(other->get_input(QStringLiteral("many"))); }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(viewer->pipesDrawnBehind());
+        frame();
+        change();
+        frame();
+        ASSERT_TRUE(viewer->pipesDrawnBehind());
+        const QImage behind = grab();
+        BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
+        frame();
+        ASSERT_FALSE(viewer->pipesDrawnBehind());
+        EXPECT_TRUE(grab() == behind) << what;
+        graph->delete_node(backdrop);
+        frame();
+    }
 }
 
 TEST_F(PipesBehindTest, APipeConnectedFarOutHasTheBoundsAndHitAreaOfItsPath)
