@@ -157,7 +157,7 @@ def report(_args):
     lines = [
         "# Canvas benchmark: large graphs",
         "",
-        "Run: `bench/canvas/run_bench.py measure after --rounds 2 --loads 3` (then `report`); see run_bench.py.",
+        "Run: `bench/canvas/run_bench.py measure after --rounds 4 --loads 3` (then `report`); see run_bench.py.",
         "",
         "Chains of nodes (each one's output feeds the next one's input; the GaussianBlur nodes have ksize "
         "(3, 3) and sigmaX 0 typed in) in the editor window of `orvane --run`, under xvfb-run on a 1920x1080 "
@@ -195,30 +195,28 @@ def report(_args):
         "![before and after](results.png)",
         "",
         "Before: main at 049ab6c, measured with the same script and settings on the same machine while "
-        "other builds kept it busy (load average near 20); after: main at 26d16cd on the quiet machine. "
-        "Interleaved on the quiet machine, the previous main (52d2a18) against 1861d8e (5252e22 but for a one-line layout fix) gave for 1,000 "
-        "cv2.GaussianBlur nodes: load 4.9 → 1.8–2.3 s, add a node 4.1–4.9 → 1.5–1.6 ms, 639 → 153 kB per "
-        "node, longest time without a repaint 1.4 → 0.5 s; zoom steps differed by less than the spread "
-        "between runs (one-round medians vary by a third; the GUI thread's CPU time per step, pooled over "
-        "three runs, was 16.3 → 11.1 ms with every node in view).",
+        "other builds kept it busy (load average near 20); after: main at 2f7e1a3 on the quiet machine, "
+        "4 rounds. Between two 4-round runs on the quiet machine (main at b34c2ca and at 2f7e1a3) single "
+        "figures moved by up to a tenth: the 5,000-node zoom step read 16.5 and 16.6 ms, the 5,000-node "
+        "load 1.80 and 1.96 s.",
         "",
         "What changed: a node never drawn in full makes no Qt widget for its single-line inputs (parameter "
-        "fields, slider fields, variable texts) and no optional-parameters toggle: their texts and "
-        "placeholders are plain data until the node is drawn, embedded or read as a Qt widget. The frames "
-        "and buttons it does make are not polished until they are embedded, and a choice field makes its "
-        "list when first opened. The same text typed into many never-drawn inputs embeds and measures the "
-        "first one only. A load deletes the previous graph one node at a time through its progress bar, "
-        "reads the session file in linear time and draws each node's view once. Far out, a node's title, "
-        "labels, icon and widgets sit in holder items hidden with the low-detail drawing, and zooming out "
-        "switches nodes outside the view to it too.",
+        "fields, slider fields, variable texts), its optional-parameters toggle, or a function node's "
+        "switch and AutoRun/Run panel: their state is plain data until the node is drawn, embedded or "
+        "asked for a Qt widget. The frames and buttons it does make are not polished until they are "
+        "embedded, and a choice field makes its list when first opened. A load deletes the previous graph "
+        "one node at a time through its progress bar (with a tree index while the nodes go), reads the "
+        "session file in linear time, reads each function's signature once, draws each node's view and "
+        "each pipe once. Far out, a node's title, labels, icon, widgets, ports and badges sit in one holder "
+        "item hidden with the low-detail drawing, zooming out switches nodes outside the view to it too, "
+        "and the pipes are drawn with the background from their looks kept side by side.",
         "",
-        "Missed, and where the time goes (perf): a zoom or pan step over 5,000 Unpack nodes, all in view, "
-        "is about 20 ms: Qt visits every node's ports, badges and pipes each frame, and drawing the pipes "
-        "is a fifth of it; the pan step over 1,000 cv2.GaussianBlur nodes is at the 10 ms limit. Near "
-        "their limits and varying between runs: the GaussianBlur load (1.4 to 1.6 s; building the switch "
-        "button and control panel each node still makes is about half of it, deleting the previous "
-        "graph's widgets a fifth) and its memory (147 to 153 kB per node; the switch button and control "
-        "panel are about 60 kB of it).",
+        "Missed, and where the time goes (perf): a zoom step over 5,000 Unpack nodes with every node in "
+        "view is about 16.6 ms against 16 ms. About half of it is Qt visiting each node item and its one "
+        "holder child; the pipes' path data and the node items lie scattered in memory once a few graphs "
+        "have been loaded over each other, and a step after one load is about 10 ms. The 5,000-node load "
+        "sits at its limit of six times the 1,000-node Unpack load (1.80 to 1.96 s against 1.9 to 2.0 s); "
+        "two log records per Unpack node are about a fifth of it.",
         "",
         "Every node kind saves the same session before and after (sizes, widget values and every "
         "property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.",
