@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QRegion>
 #include <functional>
+#include <string>
 
 #include "nodegraph/backdrop_node.hpp"
 #include "nodegraph/view/pipe_item.hpp"
@@ -184,6 +185,24 @@ protected:
         }
     }
     QImage grab() const { return viewer->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    /// Whether the canvas, drawn with the pipes behind, looks as it does with each pipe drawing
+    /// itself (as it does while a backdrop, here one far away, is in the scene).
+    void expectDrawnAsByThemselves(const std::string& what)
+    {
+        ASSERT_TRUE(viewer->pipesDrawnBehind()) << what;
+        const QImage behind = grab();
+        BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
+        frame();
+        ASSERT_FALSE(viewer->pipesDrawnBehind()) << what;
+        for (const QGraphicsItem* item : viewer->scene()->items()) {
+            if (dynamic_cast<const PipeItem*>(item)) {
+                EXPECT_FALSE(item->flags().testFlag(QGraphicsItem::ItemHasNoContents)) << what;
+            }
+        }
+        EXPECT_TRUE(grab() == behind) << what;
+        graph->delete_node(backdrop);
+        frame();
+    }
     PipeItem* pipeTo(BaseNode* node, const char* port) const
     {
         return node->get_input(QString::fromLatin1(port))->view()->connected_pipes().first();
@@ -228,15 +247,7 @@ TEST_F(PipesBehindTest, FarOutPipesLookAsEachDrawnByItselfAndAreStillFoundUnderT
     for (const bool selected : {false, true}) {
         sink->view()->setSelected(selected);
         frame();
-        ASSERT_TRUE(viewer->pipesDrawnBehind());
-        const QImage behind = grab();
-        BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
-        frame();
-        EXPECT_FALSE(viewer->pipesDrawnBehind());
-        EXPECT_FALSE(pipe->flags().testFlag(QGraphicsItem::ItemHasNoContents));
-        EXPECT_TRUE(grab() == behind) << "selected " << selected;
-        graph->delete_node(backdrop);
-        frame();
+        expectDrawnAsByThemselves(selected ? "selected" : "not selected");
     }
     viewer->set_zoom(0.0);
     frame();
@@ -304,14 +315,7 @@ TEST_F(PipesBehindTest, AFarOutPipeThatChangesIsDrawnAsItLooksNowNotAsItLookedBe
         frame();
         change();
         frame();
-        ASSERT_TRUE(viewer->pipesDrawnBehind());
-        const QImage behind = grab();
-        BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
-        frame();
-        ASSERT_FALSE(viewer->pipesDrawnBehind());
-        EXPECT_TRUE(grab() == behind) << what;
-        graph->delete_node(backdrop);
-        frame();
+        expectDrawnAsByThemselves(what);
     }
 }
 
