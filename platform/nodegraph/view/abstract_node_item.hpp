@@ -65,6 +65,10 @@ public:
 
     /// The viewer showing this item, or null when it is in no scene.
     NodeViewer* viewer() const;
+    /// Where the item lies in the order Qt stacks the viewer's nodes of one depth in (the scene
+    /// keeps its own record to itself): kept by the viewer (NodeViewer::stackNodeBefore).
+    quint64 stackOrder() const { return m_stackOrder; }
+    void setStackOrder(quint64 order) { m_stackOrder = order; }
 
     /// Recomputes size and child positions.
     virtual void draw_node() {}
@@ -89,6 +93,7 @@ private:
     Rgba m_textColor = NodeEnum::TEXT_COLOR;
     bool m_disabled = false;
     bool m_influenceHighlight = false;
+    quint64 m_stackOrder = 0;
 };
 
 } // namespace nodegraph

@@ -35,6 +35,16 @@ QFont labelFont()
     return font;
 }
 
+// Roughly how much of Qt's state of an item (which Qt keeps apart from the item) a frame reads.
+constexpr std::size_t kItemStateBytes = 384;
+
+void prefetchBytes(const void* start, std::size_t bytes)
+{
+    const auto* byte = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(byte + offset);
+}
+
 // Holds parts of a node. The details item holds the ports and the two other holders: the title,
 // title icon and port labels, which lie below everything else the node shows but its ports (and
 // never under them), and the embedded widgets, which lie above its ports. The low-detail drawing
@@ -51,6 +61,7 @@ public:
     }
     QRectF boundingRect() const override { return {}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    void prefetchState() const { prefetchBytes(d_ptr.data(), kItemStateBytes); }
 };
 
 } // namespace
@@ -88,6 +99,22 @@ NodeItem::NodeItem(const QString& name, QGraphicsItem* parent)
     m_iconItem->setVisible(false);
     m_iconItem->setZValue(3);
     m_widgetsItem->setZValue(4);
+}
+
+void NodeItem::prefetchForFrame(FramePrefetch step) const
+{
+    switch (step) {
+    case FramePrefetch::Item:
+        prefetchBytes(this, sizeof(NodeItem));
+        break;
+    case FramePrefetch::State:
+        prefetchBytes(QGraphicsItem::d_ptr.data(), kItemStateBytes);
+        __builtin_prefetch(m_details);
+        break;
+    case FramePrefetch::Details:
+        static_cast<const NodePartsItem*>(m_details)->prefetchState();
+        break;
+    }
 }
 
 NodeItem::~NodeItem()

@@ -155,6 +155,11 @@ public:
 
     // --- proxy mode ------------------------------------------------------------------------
     bool proxyMode() const { return m_proxyMode; }
+    /// Starts loading what a far-out frame reads of this node into the processor's cache: its
+    /// own memory, then Qt's state of it (and where its details holder lies), then the holder's
+    /// state, each step reading only what the one before loaded (see far_out_frame.cpp).
+    enum class FramePrefetch { Item, State, Details };
+    void prefetchForFrame(FramePrefetch step) const;
     /// Switches through the hook.
     void set_proxy_mode(bool proxy);
     void auto_switch_mode();

@@ -120,6 +120,11 @@ NodeViewer::NodeViewer(QWidget* parent)
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_slicer, m_livePipe, m_cursorText}) {
         m_scene->addItem(item);
     }
+    // Items report what to repaint as scene areas, as Qt did before it kept, for each item, the
+    // area it last painted it at: far out, the view paints frames itself (paintFarOutFrame),
+    // and Qt's record would be stale there (a moved or removed node would leave its old place
+    // unpainted). Listening to the scene's changes is what has Qt report that way.
+    connect(m_scene, &QGraphicsScene::changed, this, [] {});
     connect(m_scene, &QGraphicsScene::selectionChanged, this,
             [this] { plexora::guarded("NodeViewer::selectionChanged", [this] { onSceneSelectionChanged(); }); });
     centerOn(0.0, 0.0);
@@ -160,6 +165,9 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
     item->setPos(pos);
     m_scene->addItem(item);
     m_nodes.append(item);
+    // Qt stacks an item added on top of those of its depth.
+    item->setStackOrder(++m_lastStackOrder);
+    m_farOutOrderKept = false;
     forgetDrawingModes();
     if (item->type() == BackdropNodeItem::Type && ++m_backdrops == 1 && m_pipesBehind) {
         drawPipesBehind(false);
@@ -176,6 +184,7 @@ void NodeViewer::remove_node(AbstractNodeItem* item)
     if (!item || !m_nodes.removeOne(item)) {
         return;
     }
+    m_farOutOrderKept = false;
     if (item->type() == BackdropNodeItem::Type) {
         --m_backdrops;
     }
@@ -556,7 +565,8 @@ void NodeViewer::paintEvent(QPaintEvent* event)
     chooseDrawingModes();
     chooseItemIndex();
     choosePipeDrawing();
-    QGraphicsView::paintEvent(event);
+    if (!paintFarOutFrame(event))
+        QGraphicsView::paintEvent(event);
 }
 
 void NodeViewer::choosePipeDrawing()
@@ -594,9 +604,12 @@ void NodeViewer::drawPipesBehind(QPainter* painter, const QRectF& rect)
     }
     if (!m_pipesBehindSorted) {
         m_pipesBehindOrder.clear();
+        m_everyPipeBehind = true;
         forEachPipe(m_nodes, [this](PipeItem* pipe) {
             if (pipe->drawnBehind()) {
                 m_pipesBehindOrder.push_back(pipe);
+            } else {
+                m_everyPipeBehind = false;
             }
         });
         std::sort(m_pipesBehindOrder.begin(), m_pipesBehindOrder.end(),

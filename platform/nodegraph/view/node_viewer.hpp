@@ -42,6 +42,7 @@ class QGraphicsTextItem;
 namespace nodegraph {
 
 class LivePipeItem;
+class NodeItem;
 class NodeScene;
 class PipeItem;
 struct PipeLook;
@@ -111,6 +112,10 @@ public:
     /// Items within a w x h area centred on `scenePos`, topmost first, of the given kinds.
     QList<QGraphicsItem*> itemsNear(const QPointF& scenePos, int kinds = AnyKind, double width = 20,
                                     double height = 20) const;
+    /// Stacks `node` right under `sibling` (QGraphicsItem::stackBefore), keeping the view's record
+    /// of the order Qt stacks its nodes in (AbstractNodeItem::stackOrder), which far-out frames
+    /// draw them in.
+    void stackNodeBefore(AbstractNodeItem* node, AbstractNodeItem* sibling);
     /// Where a new node may go: near the centre of the view, clear of the last node added.
     QPointF freePosition() const;
 
@@ -154,6 +159,8 @@ public:
     /// Draws the pipes drawn with the background that meet `rect` (scene coordinates), as each
     /// would draw itself; NodeScene::drawBackground calls it last.
     void drawPipesBehind(QPainter* painter, const QRectF& rect);
+    /// Whether the view painted the last frame itself (see far_out_frame.cpp).
+    bool lastFrameFarOut() const { return m_lastFrameFarOut; }
     /// A pipe entered the scene: far out it is drawn with the others.
     void pipeAdded(PipeItem* pipe);
     /// A pipe drawn with the background leaves it.
@@ -278,6 +285,11 @@ private:
     void chooseDrawingModes();
     /// Has the pipes drawn with the background far out, by themselves near (see node_viewer.cpp).
     void choosePipeDrawing();
+    /// Paints a far-out frame itself (see far_out_frame.cpp); false, with nothing left drawn
+    /// that Qt's painting of the frame would not cover, when the frame needs Qt's painting.
+    bool paintFarOutFrame(QPaintEvent* event);
+    /// Lists the nodes in the order Qt stacks them, for far-out frames.
+    void keepFarOutOrder();
     void drawPipesBehind(bool behind);
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
@@ -312,6 +324,15 @@ private:
     bool m_pipesBehind = false;
     bool m_pipesBehindSorted = false;
     bool m_pipesBehindLooksKept = false;
+    /// Whether, at the last sorting of the pipes drawn with the background, every pipe was one.
+    bool m_everyPipeBehind = false;
+    /// The last stacking order given to a node (AbstractNodeItem::stackOrder).
+    quint64 m_lastStackOrder = 0;
+    /// The nodes in the order Qt stacks them while m_farOutOrderKept, if all are NodeItems.
+    std::vector<NodeItem*> m_farOutOrder;
+    bool m_farOutOrderKept = false;
+    bool m_farOutOrderComplete = false;
+    bool m_lastFrameFarOut = false;
     /// Backdrops in the view: pipes lie above them, so they are never drawn with the background.
     qsizetype m_backdrops = 0;
     QSize m_lastSize;

@@ -77,7 +77,11 @@ void raiseWhenGrown(nodegraph::NodeItem& item)
     const QList<QGraphicsItem*> colliding = item.collidingItems(Qt::IntersectsItemBoundingRect);
     for (auto it = colliding.rbegin(); it != colliding.rend(); ++it) {
         QGraphicsItem* other = *it;
-        if (!other->parentItem() && other->type() == nodegraph::NodeItem::Type && other->zValue() == item.zValue())
+        if (other->parentItem() || other->type() != nodegraph::NodeItem::Type || other->zValue() != item.zValue())
+            continue;
+        if (nodegraph::NodeViewer* viewer = item.viewer())
+            viewer->stackNodeBefore(static_cast<nodegraph::NodeItem*>(other), &item);
+        else
             other->stackBefore(&item);
     }
 }

@@ -644,7 +644,7 @@ TEST_F(NodeFitTest, ALoadedFunctionNodeEditedFarOutHasItsTitleCentredWhenDrawnAg
     const QString path = dir.filePath(QStringLiteral("titled.json"));
     graph->save_session(path);
     graph->load_session(path);
-    pump();
+    pump(50); // drawn in full once
     BaseNode* node = graph->get_node_by_id(id);
     ASSERT_NE(node, nullptr);
     NodeItem* item = node->view();

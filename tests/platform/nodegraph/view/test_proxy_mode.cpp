@@ -211,7 +211,9 @@ protected:
     /// last call.
     bool repainted(const QRectF& area)
     {
-        QApplication::processEvents();
+        // The scene reports what to repaint a turn of the event loop after it learns of it.
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
         const QRect onScreen = viewer->mapFromScene(area).boundingRect().adjusted(1, 1, -1, -1);
         const bool all = painted.region.intersected(viewer->viewport()->rect()).contains(onScreen)
             || !onScreen.intersects(viewer->viewport()->rect());
@@ -343,6 +345,78 @@ TEST_F(PipesBehindTest, APipeConnectedFarOutHasTheBoundsAndHitAreaOfItsPath)
     EXPECT_TRUE(viewer->scene()->items(after).contains(added));
     EXPECT_FALSE(viewer->scene()->items(before).contains(added));
     EXPECT_TRUE(added->boundingRect().contains(added->path().controlPointRect()));
+}
+
+// Far out, the view paints frames itself instead of having Qt visit every node item: what it
+// paints, and what it repaints when a node changes, must be what Qt would.
+TEST_F(PipesBehindTest, AFarOutFrameLooksAsQtPaintsIt)
+{
+    // Two nodes lying over each other, so their order shows.
+    BaseNode* over = make(SinkNode::nodeType(), QStringLiteral("over"), {430, 170});
+    frame();
+    ASSERT_TRUE(over->view()->proxyMode());
+    ASSERT_TRUE(over->view()->sceneBoundingRect().intersects(sink->view()->sceneBoundingRect()));
+    QImage beforeRestack;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as added", [] {}},
+        {"selected", [&] { sink->view()->setSelected(true); }},
+        {"disabled", [&] { other->set_disabled(true); }},
+        {"made faint", [&] { over->view()->setOpacity(0.5); }},
+        {"restacked",
+         [&] {
+             beforeRestack = grab();
+             viewer->stackNodeBefore(over->view(), sink->view());
+         }},
+        {"hidden", [&] { source->view()->setVisible(false); }},
+        {"moved", [&] { sink->set_pos(300, 400); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        frame();
+        EXPECT_TRUE(viewer->lastFrameFarOut()) << what;
+        if (std::string(what) == "restacked") {
+            EXPECT_FALSE(grab() == beforeRestack) << "the lower node is drawn first now";
+        }
+        expectDrawnAsByThemselves(what);
+    }
+
+    // Near, Qt paints the frames again.
+    viewer->set_zoom(0.0);
+    frame();
+    EXPECT_FALSE(viewer->lastFrameFarOut());
+}
+
+TEST_F(PipesBehindTest, ANodeChangedAfterAFarOutFrameRepaintsWhereItWasAndWhereItIs)
+{
+    // A node without pipes, whose repaints cover only the node. Qt's record of where it last
+    // painted it is from before this zoom step, which put it nearer the centre of the view; it
+    // moves away from there.
+    BaseNode* lone = make(SinkNode::nodeType(), QStringLiteral("lone"), {400, -100});
+    frame();
+    viewer->set_zoom(NodeViewer::ZOOM_MIN);
+    frame();
+    ASSERT_TRUE(viewer->lastFrameFarOut());
+    NodeItem* item = lone->view();
+    const QRectF before = item->sceneBoundingRect();
+    repainted(before);
+    lone->set_pos(1000, -600);
+    EXPECT_TRUE(repainted(before.united(item->sceneBoundingRect()))) << "moved";
+
+    // Qt would take a node changed during a zoom step as being nowhere on screen until it paints
+    // it again, and pass over its later repaints.
+    viewer->set_zoom(-0.86);
+    other->view()->update();
+    QApplication::processEvents();
+    frame();
+    ASSERT_TRUE(viewer->lastFrameFarOut());
+    repainted(other->view()->sceneBoundingRect());
+    other->view()->setSelected(true);
+    EXPECT_TRUE(repainted(other->view()->sceneBoundingRect())) << "selected after a zoom step";
+
+    const QRectF gone = item->sceneBoundingRect();
+    repainted(gone);
+    graph->delete_node(lone, false);
+    EXPECT_TRUE(repainted(gone)) << "deleted";
 }
 
 TEST_F(ViewTest, ProxyDrawingIsABoxInTheTitleColourWithAFaintBorder)
