@@ -159,7 +159,9 @@ NodeViewer::~NodeViewer()
 
 void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
 {
-    if (!item || m_nodes.contains(item)) {
+    // A node of this view is in its scene: only such a one is looked for among the nodes (a
+    // load adds thousands, each a search of the list otherwise).
+    if (!item || (item->scene() == m_scene && m_nodes.contains(item))) {
         return;
     }
     item->setPos(pos);

@@ -118,19 +118,89 @@ QList<QRectF> nodeBodies(const QGraphicsScene& scene)
     return bodies;
 }
 
+/// Node bodies found by area. Each body is listed in the cells of a grid that it covers, so
+/// placing the arrows of every pipe of a large graph reads the bodies near each pipe instead of
+/// every body for every pipe.
+class BodyGrid {
+public:
+    explicit BodyGrid(QList<QRectF> bodies)
+        : m_bodies(std::move(bodies))
+    {
+        if (m_bodies.isEmpty())
+            return;
+        double widths = 0.0;
+        double heights = 0.0;
+        for (const QRectF& body : std::as_const(m_bodies)) {
+            m_bounds |= body;
+            widths += body.width();
+            heights += body.height();
+        }
+        // Cells of about two bodies across, and not many more cells than bodies.
+        const double count = static_cast<double>(m_bodies.size());
+        m_cell = std::max({2.0 * widths / count, 2.0 * heights / count, 1.0});
+        while ((m_bounds.width() / m_cell + 1.0) * (m_bounds.height() / m_cell + 1.0) > 4.0 * count + 16.0)
+            m_cell *= 2.0;
+        m_columns = static_cast<int>(m_bounds.width() / m_cell) + 1;
+        m_cells.resize(static_cast<std::size_t>(m_columns) * (static_cast<std::size_t>(m_bounds.height() / m_cell) + 1));
+        for (qsizetype i = 0; i < m_bodies.size(); ++i)
+            forEachCell(m_bodies[i], [this, i](std::size_t cell) { m_cells[cell].push_back(i); });
+    }
+
+    /// The bodies that meet `area`, in the order given.
+    QList<QRectF> meeting(const QRectF& area) const
+    {
+        std::vector<qsizetype> found;
+        forEachCell(area, [this, &found](std::size_t cell) {
+            found.insert(found.end(), m_cells[cell].begin(), m_cells[cell].end());
+        });
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        QList<QRectF> bodies;
+        for (const qsizetype i : found) {
+            if (m_bodies[i].intersects(area))
+                bodies.append(m_bodies[i]);
+        }
+        return bodies;
+    }
+
+private:
+    /// Calls `fn` with the index of every cell `area` covers.
+    template <typename Fn>
+    void forEachCell(const QRectF& area, Fn fn) const
+    {
+        if (m_cells.empty() || !area.intersects(m_bounds.adjusted(-1.0, -1.0, 1.0, 1.0)))
+            return;
+        const int rows = static_cast<int>(m_cells.size()) / m_columns;
+        const auto index = [this](double at, double origin, int count) {
+            return std::clamp(static_cast<int>(std::floor((at - origin) / m_cell)), 0, count - 1);
+        };
+        const int left = index(area.left(), m_bounds.left(), m_columns);
+        const int right = index(area.right(), m_bounds.left(), m_columns);
+        const int top = index(area.top(), m_bounds.top(), rows);
+        const int bottom = index(area.bottom(), m_bounds.top(), rows);
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = left; column <= right; ++column)
+                fn(static_cast<std::size_t>(row * m_columns + column));
+        }
+    }
+
+    QList<QRectF> m_bodies;
+    QRectF m_bounds;
+    double m_cell = 1.0;
+    int m_columns = 1;
+    std::vector<std::vector<qsizetype>> m_cells;
+};
+
 /// Where along `path` (a length from its start) the direction arrow goes: the middle when no
 /// node body is near it, else the middle of the longest stretch clear of nodes (of two as long,
 /// the one nearer the middle); none when nodes cover the whole pipe. An arrow on or beside
 /// another node would read as that node's input or output.
-std::optional<double> arrowPlace(const QPainterPath& path, const QList<QRectF>& allBodies)
+std::optional<double> arrowPlace(const QPainterPath& path, const BodyGrid& allBodies)
 {
     const double length = path.length();
     const double middle = length / 2.0;
     const QRectF area = path.boundingRect().adjusted(-kArrowSize, -kArrowSize, kArrowSize, kArrowSize);
-    QList<QRectF> bodies;
-    for (const QRectF& body : allBodies)
-        if (body.intersects(area))
-            bodies.append(body);
+    const QList<QRectF> bodies = allBodies.meeting(area);
     if (bodies.isEmpty())
         return middle;
     // The spots are looked up on the path flattened once (a lookup on the curve itself costs a
@@ -397,14 +467,14 @@ void PipeItem::placePendingArrows()
     pipes.swap(pendingArrows());
     // The node bodies are read once per scene for the whole batch.
     const QGraphicsScene* bodiesOf = nullptr;
-    QList<QRectF> bodies;
+    BodyGrid bodies({});
     for (PipeItem* pipe : pipes) {
         pipe->m_arrowPending = false;
         const QGraphicsScene* owner = pipe->scene();
         if (pipe->m_arrow.isEmpty() || !owner)
             continue;
         if (owner != bodiesOf) {
-            bodies = nodeBodies(*owner);
+            bodies = BodyGrid(nodeBodies(*owner));
             bodiesOf = owner;
         }
         pipe->setArrowAt(arrowPlace(pipe->path(), bodies));

@@ -108,6 +108,43 @@ TEST_F(PipeTest, TheArrowMovesAlongThePipeOffNodesItRunsUnderAndPointsDownstream
     EXPECT_TRUE(short_->direction_pointer().isEmpty());
 }
 
+TEST_F(PipeTest, InALargeGraphTheArrowStillMovesOffTheNodesItsPipeRunsUnder)
+{
+    // Nodes all around, so the bodies lie in many places: the pipes run in the middle of them,
+    // each under a node of its own, wider than it is tall and taller than it is wide.
+    viewer->set_pipe_style(PipeLayoutEnum::STRAIGHT);
+    for (int row = 0; row < 12; ++row) {
+        for (int column = 0; column < 30; ++column) {
+            const double x = -6000.0 + column * 400.0;
+            const double y = -3000.0 + row * 500.0;
+            if (std::abs(x) < 2500.0 && std::abs(y) < 1200.0)
+                continue;
+            make(SinkNode::nodeType(), QStringLiteral("around %1 %2").arg(row).arg(column), {x, y});
+        }
+    }
+    const QPointF ends[][2] = {{{-2000, -900}, {1800, -900}}, {{-300, -1000}, {-300, 1000}}};
+    std::vector<PipeItem*> pipes;
+    for (const auto& [start, end] : ends) {
+        BaseNode* from = make(SourceNode::nodeType(), QStringLiteral("from"), start);
+        BaseNode* to = make(SinkNode::nodeType(), QStringLiteral("to"), end);
+        from->get_output(QStringLiteral("out"))->connect_to(to->get_input(QStringLiteral("in")));
+        PipeItem* pipe = to->get_input(QStringLiteral("in"))->view()->connected_pipes().first();
+        BaseNode* across = make(SinkNode::nodeType(), QStringLiteral("across"), {0, 0});
+        const QRectF size = across->view()->sceneBoundingRect();
+        const QPointF middle = pipe->path().pointAtPercent(0.5);
+        across->set_pos(middle.x() - size.width() / 2.0, middle.y() - size.height() / 2.0);
+        pipe->redraw();
+        pipes.push_back(pipe);
+    }
+    QApplication::processEvents();
+    for (PipeItem* pipe : pipes) {
+        const QPolygonF arrow = pipe->direction_pointer();
+        ASSERT_EQ(arrow.size(), 3);
+        EXPECT_FALSE(onAnyNode(*graph, arrow)) << "the arrow sits on or beside a node";
+        EXPECT_LT(distanceToPath(pipe->path(), centreOf(arrow)), 1.0) << "the arrow left its pipe";
+    }
+}
+
 TEST_F(PipeTest, EachStyleRunsFromTheOutputCentreToTheInputCentre)
 {
     struct Case {
