@@ -3,24 +3,24 @@ import glob
 import json
 import os
 import sys
-import tempfile
 import types
 
 import pytest
 
 
-def wrap_folders():
-    return set(glob.glob(os.path.join(tempfile.gettempdir(), "plexora_wrap_test_*")))
+def wrap_folders(folder):
+    return glob.glob(os.path.join(folder, "plexora_wrap_test_*"))
 
 
-def test_dry_run_creates_classes_and_removes_its_folder(settings):
-    before = wrap_folders()
+def test_dry_run_creates_classes_and_removes_its_folder(settings, tmp_path, monkeypatch):
+    # A temporary folder of its own: other tests running meanwhile make and remove theirs.
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
     report = settings.test_package_wrap(package_name="json", identifier_base="json.functions",
                                         include_patterns=["dump"])
     assert (report["ok"], report["import_ok"], report["discovered"], report["created"], report["failed"]) == \
         (True, True, 2, 2, 0)
     assert report["message"] == "Discovered 2, created 2, failed 0."
-    assert wrap_folders() == before
+    assert wrap_folders(tmp_path) == []
 
 
 def test_dry_run_without_nodes_and_without_matches(settings, tmp_path):
