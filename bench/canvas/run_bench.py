@@ -195,10 +195,8 @@ def report(_args):
         "![before and after](results.png)",
         "",
         "Before: main at 049ab6c, measured with the same script and settings on the same machine while "
-        "other builds kept it busy (load average near 20); after: main at 2f7e1a3 on the quiet machine, "
-        "4 rounds. Between two 4-round runs on the quiet machine (main at b34c2ca and at 2f7e1a3) single "
-        "figures moved by up to a tenth: the 5,000-node zoom step read 16.5 and 16.6 ms, the 5,000-node "
-        "load 1.80 and 1.96 s.",
+        "other builds kept it busy (load average near 20); after: main at b26d10b on the quiet machine, "
+        "4 rounds.",
         "",
         "What changed: a node never drawn in full makes no Qt widget for its single-line inputs (parameter "
         "fields, slider fields, variable texts), its optional-parameters toggle, or a function node's "
@@ -209,14 +207,17 @@ def report(_args):
         "session file in linear time, reads each function's signature once, draws each node's view and "
         "each pipe once. Far out, a node's title, labels, icon, widgets, ports and badges sit in one holder "
         "item hidden with the low-detail drawing, zooming out switches nodes outside the view to it too, "
-        "and the pipes are drawn with the background from their looks kept side by side.",
+        "the pipes are drawn with the background from their looks kept side by side, and the view paints "
+        "each frame itself: the nodes' low-detail looks one after the other in Qt's stacking order, with "
+        "the memory of the nodes a few places ahead requested early, instead of Qt visiting every node "
+        "item and its holder (which, once a few graphs have been loaded over each other, lie scattered in "
+        "memory). After a load, the pipes' direction arrows look for node bodies near each pipe through a "
+        "grid instead of among every node.",
         "",
-        "Missed, and where the time goes (perf): a zoom step over 5,000 Unpack nodes with every node in "
-        "view is about 16.6 ms against 16 ms. About half of it is Qt visiting each node item and its one "
-        "holder child; the pipes' path data and the node items lie scattered in memory once a few graphs "
-        "have been loaded over each other, and a step after one load is about 10 ms. The 5,000-node load "
-        "sits at its limit of six times the 1,000-node Unpack load (1.80 to 1.96 s against 1.9 to 2.0 s); "
-        "two log records per Unpack node are about a fifth of it.",
+        "Every goal is met. The closest is the 5,000-node load: six times the 1,000-node Unpack load of "
+        "the same run is its limit, and it read 5.8 times here (5.0 to 5.4 times in shorter runs of the "
+        "same build); most of what grows faster than the graph is the allocator reusing the memory of "
+        "the graph loaded before.",
         "",
         "Every node kind saves the same session before and after (sizes, widget values and every "
         "property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.",
