@@ -139,6 +139,34 @@ TEST_F(Graphs, ANodeInErrorShowsItsLastErrorMessage)
     EXPECT_TRUE(panel.browser()->toPlainText().contains(QStringLiteral("filters.check.CheckNode")));
 }
 
+TEST_F(Graphs, LibraryDocumentationIsShownLineByLineAsWritten)
+{
+    // OpenCV's own documentation, with its ". " prefixes, @-directives and formulas: no library
+    // gets rules of its own, so the panel shows every line as written.
+    const QString doc = QString::fromStdString(py::module_::import("cv2").attr("blur").attr("__doc__").cast<std::string>());
+    registerBlur(QStringLiteral("blur"), doc);
+    BlockDocsPanel panel;
+    panel.setTheming(QStringLiteral("light"));
+    std::optional<NodeInfo> info;
+    QString shown;
+    {
+        py::gil_scoped_release release; // as the panel is filled when the pointer rests on a node
+        info = nodeInfo(resolveNodeClass(&graph, QStringLiteral("filters.blur.BlurNode")));
+        panel.setInfo(info);
+        shown = panel.browser()->toPlainText();
+    }
+    ASSERT_TRUE(info && info->docstring);
+    EXPECT_EQ(info->docstring->toStdString(), py::module_::import("inspect").attr("cleandoc")(doc.toStdString()).cast<std::string>());
+    const QStringList lines = info->docstring->split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 10);
+    for (const QString& line : lines.mid(0, 10)) {
+        if (!line.contains(QLatin1Char('`'))) // backtick-quoted code shows as a chip, without them
+            EXPECT_TRUE(shown.contains(line.simplified())) << line.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral(". @brief Blurs an image using the normalized box filter.")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Parameters:")));
+}
+
 TEST(BinderClasses, TheClassDocumentationBecomesTheTypeDescription)
 {
     const py::object cls = plexora::binder::makeNodeClass(

@@ -208,31 +208,26 @@ OPENCV_DOC = (
     ".   @sa  boxFilter, GaussianBlur")
 
 
-def test_opencv_documentation_reads_as_text_with_headed_sections():
+def test_opencv_documentation_is_rendered_line_by_line_as_written():
+    # No library gets rules of its own: its ". " prefixes, @-directives and formulas stay as they
+    # are, and each line is decided by the general rules.
     node_class = type("BlurNode", (), {"__doc__": OPENCV_DOC})
-    assert bdp._get_own_docstring(node_class) == "\n".join([
-        "blur(src, ksize[, dst[, borderType]]) -> dst",
-        "Blurs an image.",
-        "",
-        "The ratio is (1)/(k \u00b7 k) and a \u2192 b; see boxFilter and",
-        "BORDER_WRAP, BorderTypes.",
-        "        dst = blur(src, (3, 3));",
-        "",
-        "Parameters:",
-        "    src: input image; the image can have any number of channels, which are processed independently.",
-        "    ksize: blurring kernel size.",
-        "",
-        "Returns:",
-        "    the blurred image",
-        "",
-        "See Also:",
-        "    boxFilter, GaussianBlur"])
+    assert bdp._get_own_docstring(node_class) == OPENCV_DOC
     page = bdp._docstring_to_html(bdp._get_own_docstring(node_class))
-    assert "@" not in page and "\\f" not in page and "\n." not in page
-    assert '<span style="color:{}; font-weight:600;">Parameters:</span>'.format(D["heading"]) in page
-    # Documentation of any other form is left as written.
-    plain = type("PlainNode", (), {"__doc__": "Adds.\n\nArgs:\n    a: first. @param stays\n    b: second"})
-    assert bdp._get_own_docstring(plain) == "Adds.\n\nArgs:\n    a: first. @param stays\n    b: second"
+    lines = OPENCV_DOC.split("\n")
+    assert page == "".join([
+        "<div>blur(src, ksize[, dst[, borderType]]) -&gt; dst</div>",
+        "<div>.   @brief Blurs an image.</div>",
+        "<div>.</div>",
+        "<div>.   @anchor blur</div>",
+        "<div>{}</div>".format(lines[4]),
+        "<div>.   @ref BORDER_WRAP, cv::BorderTypes.</div>",
+        "<div>.   @code</div>",
+        CODE_BOX + ".       dst = blur(src, (" + span(D["number"], "3") + ", " + span(D["number"], "3") + "));<br/></div>",
+        "<div>.   @endcode</div>",
+        "".join("<div>{}</div>".format(line) for line in lines[9:14]),
+    ])
+    assert "Parameters:" not in page and "\u00b7" not in page
 
 
 def test_a_choice_in_a_signature_is_named_by_its_enumeration():
