@@ -1,8 +1,11 @@
 #include "core/image_reader/fallback_decoding.hpp"
 
+#include "core/image_reader/tiff_probe.hpp"
+#include "support/py_errors.hpp"
 #include "support/py_log.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace py = pybind11;
@@ -74,6 +77,23 @@ void logReaderFailure(const char* readerName, py::handle path, const py::error_a
     log::withArgs(log::Level::Debug, "%s failed for %s: %s", {py::str(readerName), path, err.value()});
 }
 
+// A decoder fills what a file declares but does not hold with zeros: a few hundred damaged bytes
+// would become gigabytes of image. Such a file is refused before any decoder runs.
+void refuseDamagedTiff(py::handle path)
+{
+    // A name the file system cannot take is left to the decoders, which fail on it.
+    const std::optional<std::string> fsPath = fileSystemPath(path);
+    if (!fsPath)
+        return;
+    std::optional<std::string> reason;
+    {
+        py::gil_scoped_release release;
+        reason = tiffDataShortfall(*fsPath);
+    }
+    if (reason)
+        raise(PyExc_ValueError, "Damaged TIFF file " + py::repr(path).cast<std::string>() + ": " + *reason);
+}
+
 using Reader = py::object (*)(py::handle);
 struct NamedReader {
     const char* name;
@@ -92,6 +112,17 @@ void requireExactStr(py::handle value, const char* argName)
     if (!PyUnicode_CheckExact(value.ptr()))
         throw py::type_error(std::string(argName) + " must be str, not "
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+}
+
+std::optional<std::string> fileSystemPath(py::handle path)
+{
+    try {
+        return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+    } catch (py::error_already_set& err) {
+        if (!err.matches(PyExc_Exception))
+            throw;
+        return std::nullopt;
+    }
 }
 
 py::object imreadTifffile(py::handle path)
@@ -146,6 +177,7 @@ py::object imreadSimpleItk(py::handle path)
 py::object readTiffWithoutOpencv(py::handle path, py::handle flags)
 {
     requireExactStr(path, "path");
+    refuseDamagedTiff(path);
     for (const NamedReader& reader : kReaders) {
         py::object arr;
         try {

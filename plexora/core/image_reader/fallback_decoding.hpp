@@ -8,11 +8,16 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
+#include <string>
+
 namespace plexora::imaging {
 
 /// Reads `path` (exactly a Python str) with the first fallback reader that succeeds and lays the
 /// result out for `flags`; None when every reader failed (each failure is logged at debug level).
-/// Errors of the layout conversion are not caught.
+/// A file whose data cannot hold the image size it declares is refused first with a ValueError
+/// naming the file as damaged (see tiffDataShortfall). Errors of the layout conversion are not
+/// caught.
 PLEXORA_API pybind11::object readTiffWithoutOpencv(pybind11::handle path, pybind11::handle flags);
 
 /// The three readers: an array with elements, or None; they raise what their library raises,
@@ -27,6 +32,10 @@ PLEXORA_API pybind11::object toCv2Layout(pybind11::handle arr, pybind11::handle 
 
 /// `arr` scaled to uint8: by its integer type's range, from 0..1, or from its own range.
 PLEXORA_API pybind11::object scaleToUint8(pybind11::handle arr);
+
+/// The file-system bytes of the name `path` (os.fsencode), or nullopt when the name cannot be
+/// encoded.
+PLEXORA_API std::optional<std::string> fileSystemPath(pybind11::handle path);
 
 /// Raises TypeError naming `argName` unless `value` is exactly a Python str.
 PLEXORA_API void requireExactStr(pybind11::handle value, const char* argName);

@@ -124,18 +124,13 @@ bool isTiffPath(py::handle path)
 py::object tiffPhotometric(py::handle path)
 {
     requireExactStr(path, "path");
-    std::string fsPath;
-    try {
-        fsPath = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-    } catch (py::error_already_set& err) {
-        if (!err.matches(PyExc_Exception))
-            throw;
+    const std::optional<std::string> fsPath = fileSystemPath(path);
+    if (!fsPath)
         return py::none();
-    }
     std::optional<std::uint64_t> value;
     {
         py::gil_scoped_release release;
-        value = probeTiffPhotometric(fsPath);
+        value = probeTiffPhotometric(*fsPath);
     }
     return value ? py::object(py::int_(*value)) : py::none();
 }
