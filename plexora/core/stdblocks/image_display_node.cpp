@@ -1,7 +1,6 @@
 #include "core/stdblocks/image_display_node.hpp"
 
 #include "core/stdblocks/image_display_widgets.hpp"
-#include "core/stdblocks/preview_scaling.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -288,6 +287,13 @@ QImage ImageDisplay::numpyToQImage(const py::object& frame, int maxSide)
                                      py::slice(py::none(), py::none(), py::none()), py::slice(0, 3, 1))];
         channels = 3;
     }
+    const py::tuple shape(array.attr("shape"));
+    const long long longest = std::max(shape[0].cast<long long>(), shape[1].cast<long long>());
+    if (longest > maxSide) {
+        const long long step = std::max(1LL, static_cast<long long>(std::ceil(static_cast<double>(longest) / maxSide)));
+        array = array[py::make_tuple(py::slice(py::none(), py::none(), py::int_(step)),
+                                     py::slice(py::none(), py::none(), py::int_(step)))];
+    }
     py::object pixels = normalizeToUint8(array);
     QImage::Format format = QImage::Format_Grayscale8;
     if (channels == 3) {
@@ -299,9 +305,7 @@ QImage ImageDisplay::numpyToQImage(const py::object& frame, int maxSide)
         raise(PyExc_ValueError, "Unexpected channel count after processing: " + std::to_string(channels));
     }
     const py::array_t<std::uint8_t, py::array::c_style> contiguous(np.attr("ascontiguousarray")(pixels, "uint8"));
-    // Reduced by area averaging, not by picking pixels: thin lines (edge maps) stay whole.
-    const QImage image = ownedImage(contiguous, format);
-    return areaDownscale(image, fitWithin(image.size(), maxSide));
+    return ownedImage(contiguous, format);
 }
 
 void ImageDisplay::displayImage(const py::object& array)

@@ -1,7 +1,6 @@
 #include "core/stdblocks/image_display_widgets.hpp"
 
 #include "core/stdblocks/button_row.hpp"
-#include "core/stdblocks/preview_scaling.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <cmath>
 
 namespace plexora::stdblocks {
 
@@ -39,14 +37,12 @@ QSize ImageDisplayWidget::sizeHint() const
 void ImageDisplayWidget::set_image(const QPixmap& pixmap)
 {
     m_pixmap = pixmap.isNull() ? QPixmap() : pixmap;
-    m_reduced = QPixmap();
     update();
 }
 
 void ImageDisplayWidget::clear()
 {
     m_pixmap = QPixmap();
-    m_reduced = QPixmap();
     update();
 }
 
@@ -64,21 +60,6 @@ QRect ImageDisplayWidget::targetRect() const
     return {(w - dw) / 2, (h - dh) / 2, dw, dh};
 }
 
-const QPixmap& ImageDisplayWidget::shownPixmap(const QSize& target)
-{
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::lround(target.width() * ratio)),
-                       static_cast<int>(std::lround(target.height() * ratio)));
-    // Enlarged (or shown as it is): hard pixel edges, from the pixmap itself.
-    if (pixels.width() >= m_pixmap.width() || pixels.height() >= m_pixmap.height())
-        return m_pixmap;
-    if (m_reduced.isNull() || m_reducedFrom != m_pixmap.cacheKey() || m_reduced.size() != pixels) {
-        m_reduced = QPixmap::fromImage(areaDownscale(m_pixmap.toImage(), pixels));
-        m_reducedFrom = m_pixmap.cacheKey();
-    }
-    return m_reduced;
-}
-
 void ImageDisplayWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -88,8 +69,9 @@ void ImageDisplayWidget::paintEvent(QPaintEvent* event)
         painter.fillRect(event->rect(), m_background);
         const QRect target = targetRect();
         if (!target.isEmpty()) {
+            // Hard pixel edges: scaling happens only here, never by a rescaled copy.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawPixmap(target, shownPixmap(target.size()));
+            painter.drawPixmap(target, m_pixmap);
         }
     } catch (...) {
         // A paint never fails outward; the background at least is drawn.

@@ -1,8 +1,7 @@
 #pragma once
-// The image display node's widgets: the picture (one pixmap painted scaled to fit, centred:
-// enlarged with hard pixel edges, reduced by area averaging so that thin lines stay whole), the
-// frame slider of an image stack, and the Auto / Refresh / Window buttons. They hold no image
-// data: the node decides what they show.
+// The image display node's widgets: the picture (one pixmap painted scaled to fit, nearest
+// neighbour, centred; never rescaled on resize), the frame slider of an image stack, and the
+// Auto / Refresh / Window buttons. They hold no image data: the node decides what they show.
 
 #include "support/export.hpp"
 #include <QColor>
@@ -34,14 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// What is drawn into a target of that size: the pixmap, or its reduction, kept until the
-    /// pixmap or the size changes.
-    const QPixmap& shownPixmap(const QSize& target);
-
     QColor m_background;
     QPixmap m_pixmap;
-    QPixmap m_reduced;
-    qint64 m_reducedFrom = 0;
 };
 
 class PLEXORA_API FrameSliderPanel : public QWidget {

@@ -252,45 +252,79 @@ TEST_F(Output, PixelsFollowTheDisplayRangeAndChannelOrder)
     EXPECT_EQ(alpha.pixelColor(0, 0).red(), 1);
     const QImage odd = node->numpyToQImage(pyEval("np.arange(9, dtype=np.uint8).reshape(3, 3)"), 350);
     EXPECT_EQ(qGray(odd.pixel(0, 2)), 6); // rows padded by Qt, copied without shear
-    EXPECT_EQ(node->numpyToQImage(pyEval("np.zeros((3000, 4000), np.uint8)"), 350).size(), QSize(350, 263));
+    EXPECT_EQ(node->numpyToQImage(pyEval("np.zeros((3000, 4000), np.uint8)"), 350).size(), QSize(334, 250));
     EXPECT_EQ(node->displayMaxSide(true), 2048);
     node->setDisplayRange(std::nan(""), 1.0);
     EXPECT_EQ(qGray(node->numpyToQImage(pyEval("np.ones((2, 2))"), 350).pixel(1, 1)), 128);
 }
 
-TEST_F(Output, AnEdgeMapStaysWholeInThePreview)
+/// The grey levels of `image` as a numpy array (rows without Qt's padding).
+py::object greyLevels(const QImage& image)
 {
-    // Canny edges are one pixel wide: a preview that picks pixels shows them as scattered dots.
-    py::exec(R"(
-import numpy as np, cv2
-picture = np.zeros((1100, 1500), np.uint8)
-cv2.circle(picture, (760, 560), 400, 255, -1)
-cv2.rectangle(picture, (120, 140), (640, 470), 150, -1)
-cv2.line(picture, (80, 1040), (1420, 90), 90, 11)
-edges = cv2.Canny(picture, 50, 150)
-)", ns());
-    ImageDisplay* node = display();
-    node->imageWidget()->resize(300, 300);
-    node->updateInputWidget("in", pyEval("edges"));
-    const QRect target = node->imageWidget()->targetRect();
-    ASSERT_FALSE(target.isEmpty());
-    const QImage shown =
-        node->imageWidget()->grab().toImage().copy(target).convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     QByteArray rows;
-    for (int y = 0; y < shown.height(); ++y)
-        rows.append(reinterpret_cast<const char*>(shown.constScanLine(y)), shown.width());
-    ns()["shown"] = py::bytes(rows.constData(), static_cast<std::size_t>(rows.size()));
-    ns()["size"] = py::make_tuple(shown.width(), shown.height());
-    py::exec(R"(
-shown = np.frombuffer(shown, np.uint8).reshape(size[1], size[0]).astype(int)
-reference = cv2.resize(edges, size, interpolation=cv2.INTER_AREA).astype(int)
-lines = reference >= 32
-lost = int(np.count_nonzero(lines & (shown < 16)))
-difference = float(np.abs(shown - reference).mean())
-)", ns());
-    EXPECT_GT(pyEval("int(np.count_nonzero(lines))").cast<int>(), 1000) << "the reference has lines to lose";
-    EXPECT_EQ(pyEval("lost").cast<int>(), 0) << "line pixels missing from the preview";
-    EXPECT_LT(pyEval("difference").cast<double>(), 2.0);
+    for (int y = 0; y < grey.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    return py::module_::import("numpy")
+        .attr("frombuffer")(py::bytes(rows.constData(), static_cast<std::size_t>(rows.size())), "uint8")
+        .attr("reshape")(grey.height(), grey.width());
+}
+
+TEST_F(Output, APreviewIsEveryStepthRowAndColumnFromTheFirst)
+{
+    ImageDisplay* node = display();
+    py::exec("import numpy as np", ns());
+    struct Case {
+        int height, width, maxSide, step;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {3000, 4000, 350, 12, {334, 250}}, // on the node: ceil(4000 / 350)
+        {3000, 4000, 2048, 2, {2000, 1500}}, // in the separate window
+        {350, 200, 350, 1, {200, 350}},     // fits: shown as it is
+        {351, 10, 350, 2, {5, 176}},        // one row too many halves both sides
+    };
+    for (const Case& c : cases) {
+        ns()["source"] = pyEval("(np.arange(" + std::to_string(c.height * c.width) + ") % 251).astype(np.uint8).reshape("
+                                + std::to_string(c.height) + ", " + std::to_string(c.width) + ")");
+        const QImage image = node->numpyToQImage(ns()["source"], c.maxSide);
+        ASSERT_EQ(image.size(), c.shown) << c.width << "x" << c.height << " within " << c.maxSide;
+        ns()["shown"] = greyLevels(image);
+        ns()["step"] = c.step;
+        EXPECT_TRUE(pyEval("np.array_equal(shown, source[::step, ::step])").cast<bool>())
+            << "picked pixels, not averaged ones, for " << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(Output, OnlyTheShownPixelsAreConverted)
+{
+    // A million by a million pixels that share one element: as 32-bit floats the whole would take
+    // four terabytes, the shown 350 by 350 pixels take half a megabyte.
+    ImageDisplay* node = display();
+    node->setDisplayRange(0.0, 1.0);
+    node->imageWidget()->resize(350, 350);
+    node->displayImage(pyEval("__import__('numpy').broadcast_to(__import__('numpy').float64(0.5), (1000000, 1000000))"));
+    EXPECT_EQ(text(node, "image_info"), QStringLiteral("Gray 1000000\u00d71000000 float64 | [0,255]"));
+    const QPixmap& shown = node->imageWidget()->pixmap();
+    EXPECT_EQ(shown.size(), QSize(350, 350)); // every 2858th row and column
+    EXPECT_EQ(qGray(shown.toImage().pixel(200, 100)), 127);
+}
+
+TEST_F(Output, ThePictureIsPaintedScaledWithHardEdges)
+{
+    // One-pixel stripes painted at half size: the painter picks stripes; no averaged copy is made.
+    ImageDisplay* node = display();
+    node->imageWidget()->resize(180, 180);
+    QImage stripes(360, 360, QImage::Format_Grayscale8);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    node->imageWidget()->set_image(QPixmap::fromImage(stripes));
+    const QRect target = node->imageWidget()->targetRect();
+    ASSERT_EQ(target.size(), QSize(180, 180));
+    ns()["painted"] = greyLevels(node->imageWidget()->grab().toImage().copy(target));
+    EXPECT_TRUE(pyEval("bool(((painted == 0) | (painted == 255)).all())").cast<bool>())
+        << "no mixed grey between the stripes";
 }
 
 TEST_F(Output, NanAndInfinityKeepAFiniteRange)
