@@ -235,14 +235,8 @@ void expand_group_node(NodeGraph& graph)
 void fit_to_selection(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Fitting view to selection..."));
-    const bool anySelected = !graph.selected_nodes().empty();
     graph.fit_to_selection();
-    if (anySelected)
-        showStatus(graph, QStringLiteral("View fitted to selection"));
-    else if (graph.all_nodes().empty())
-        showStatus(graph, QStringLiteral("Nothing to fit: the canvas is empty"));
-    else
-        showStatus(graph, QStringLiteral("Nothing selected: view fitted to all nodes"));
+    showStatus(graph, QStringLiteral("View fitted to selection"));
 }
 
 void show_undo_view(NodeGraph& graph)

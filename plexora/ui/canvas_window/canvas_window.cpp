@@ -165,7 +165,7 @@ void Plexora::registerBuiltinNodes()
         registerNodeClasses(m_graph->node_factory(), m_nodeList);
         updateNodeExplorer();
         processPendingEvents();
-        statusBar()->showMessage(QStringLiteral("Ready - %1 basic nodes loaded").arg(listedNodeCount()));
+        statusBar()->showMessage(QStringLiteral("Ready - %1 basic nodes loaded").arg(nodeListLength()));
     } catch (...) {
         log::warning("Warning: Failed to initialize node explorer: " + currentErrorText());
         printCurrentTraceback();

@@ -114,10 +114,10 @@ public:
     bool enableAsyncLoading() const { return m_enableAsyncLoading; }
     /// True while a background run lasts (never set before the first run counts as false).
     bool isAsyncLoading() const { return m_isAsyncLoading.value_or(false); }
-    /// The node classes the explorer lists (the node list without the classes it keeps hidden).
-    int listedNodeCount() const;
+    /// The number of node classes in the node list (hidden ones included), as the status bar counts.
+    int nodeListLength() const;
     /// What the status bar says when no message of the moment is pending (and when a timed one
-    /// runs out): "\u2713 Ready - N nodes available" with N as the explorer lists them, or the
+    /// runs out): "\u2713 Ready - N nodes available" with N the length of the node list, or the
     /// loading progress while node sources load, followed by the nodes on the canvas whose type
     /// is not available, by function and package.
     QString steadyStatus() const;

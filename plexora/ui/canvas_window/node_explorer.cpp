@@ -118,18 +118,16 @@ QString Plexora::nodeCategory(const NodeClass& nodeClass) const
     return ui::nodeCategory(nodeClass.identifier(), rules);
 }
 
-int Plexora::listedNodeCount() const
+int Plexora::nodeListLength() const
 {
-    return static_cast<int>(std::count_if(m_nodeList.begin(), m_nodeList.end(), [](const NodeClassPtr& nodeClass) {
-        return nodeClass->className() != kHiddenClass;
-    }));
+    return static_cast<int>(m_nodeList.size());
 }
 
 QString Plexora::steadyStatus() const
 {
     QString text = isAsyncLoading()
-        ? QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount())
-        : QStringLiteral("\u2713 Ready - %1 nodes available").arg(listedNodeCount());
+        ? QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(nodeListLength())
+        : QStringLiteral("\u2713 Ready - %1 nodes available").arg(nodeListLength());
     const QString missing = m_graph ? nodegraph::describeMissingTypes(m_graph->placeholder_nodes()) : QString();
     if (!missing.isEmpty())
         text += QStringLiteral(" | ") + missing;

@@ -99,7 +99,7 @@ void Plexora::onReloadNodes()
         restorePlaceholderNodes();
         processPendingEvents();
         statusBar()->showMessage(
-            QStringLiteral("Reloading - %1 basic nodes re-registered, loading additional nodes...").arg(listedNodeCount()));
+            QStringLiteral("Reloading - %1 basic nodes re-registered, loading additional nodes...").arg(nodeListLength()));
         log::info("Re-registered " + std::to_string(m_nodeList.size()) + " basic nodes");
 
         if (m_enableAsyncLoading) {
@@ -128,7 +128,7 @@ void Plexora::onReloadNodes()
         progress->close();
         delete progress;
 
-        const int total = listedNodeCount();
+        const int total = nodeListLength();
         statusBar()->showMessage(QStringLiteral("\u2713 Reload complete - %1 nodes available").arg(total));
         prompts::information(this, QStringLiteral("Reload Complete"),
                                     QStringLiteral("Successfully reloaded:\n"

@@ -209,7 +209,7 @@ NodeClassList Plexora::addNodeClasses(py::handle nodeClasses)
     // The count the status bar gives is the count now, after this registration too.
     if (isAsyncLoading())
         statusBar()->showMessage(
-            QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount()));
+            QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(nodeListLength()));
     else
         statusBar()->showMessage(steadyStatus());
     return added;
@@ -321,7 +321,7 @@ void Plexora::onAsyncLoadingStarted()
     m_isAsyncLoading = true;
     setProperty("_is_async_loading", true);
     statusBar()->showMessage(
-        QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(listedNodeCount()));
+        QStringLiteral("Loading additional nodes... (%1 nodes already available)").arg(nodeListLength()));
 }
 
 void Plexora::onAsyncLoadingProgress(int current, int total, const QString& message)
@@ -350,7 +350,7 @@ void Plexora::onPackageLoaded(const QString& packageName, const PyRef& nodeClass
                                  .arg(packageName)
                                  .arg(count)
                                  .arg(QString::number(elapsed, 'f', 2))
-                                 .arg(listedNodeCount()));
+                                 .arg(nodeListLength()));
     processPendingEvents();
 }
 
@@ -376,7 +376,7 @@ void Plexora::onAsyncLoadingFinished(int totalNodesLoaded)
     py::object dialog = m_py->loadingDialog;
     if (!pyTruthy(dialog))
         return;
-    dialog.attr("set_completed")(listedNodeCount());
+    dialog.attr("set_completed")(nodeListLength());
     PyRef held(dialog);
     QTimer::singleShot(kLoadingDialogCloseDelayMs, this, [held] {
         guarded("Plexora loading dialog close", [&] {
@@ -392,7 +392,7 @@ void Plexora::onAsyncLoadingError(const QString& errorMessage)
     m_isAsyncLoading = false;
     setProperty("_is_async_loading", false);
     statusBar()->showMessage(
-        QStringLiteral("\u26A0 Error: %1 | %2 nodes loaded so far").arg(errorMessage).arg(listedNodeCount()));
+        QStringLiteral("\u26A0 Error: %1 | %2 nodes loaded so far").arg(errorMessage).arg(nodeListLength()));
     {
         py::gil_scoped_acquire gil;
         py::object dialog = m_py->loadingDialog;

@@ -240,7 +240,7 @@ TEST_F(ExplorerTest, PlacementIsRefusedWhileSourcesLoadInTheBackground)
         pump();
     pump(300);
     EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("\u2713 Ready - %1 nodes available").arg(window->listedNodeCount()));
+              QStringLiteral("\u2713 Ready - %1 nodes available").arg(window->nodeList().size()));
 }
 
 TEST_F(ExplorerTest, DropsFromOutsideTheExplorerCreateNothing)
@@ -375,7 +375,7 @@ TEST_F(ExplorerTest, SynchronousReloadReportsInABox)
     QFile(QDir(cache).filePath("pkg.json")).open(QIODevice::WriteOnly);
     window->onReloadNodes();
     ASSERT_EQ(recorder.shown.size(), 1u);
-    const int total = window->listedNodeCount();
+    const int total = static_cast<int>(window->nodeList().size());
     EXPECT_EQ(recorder.shown[0].title, "Reload Complete");
     EXPECT_EQ(recorder.shown[0].text, QStringLiteral("Successfully reloaded:\n\u2022 Nodes unregistered and re-registered\n"
                                                      "\u2022 Cache files deleted: 1\n\u2022 Total nodes: %1").arg(total));

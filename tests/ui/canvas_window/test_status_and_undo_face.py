@@ -15,10 +15,9 @@ STATUS_SCRIPT = textwrap.dedent('''
     binder = LibraryBinder("numpy", "numpy.functions", ["^add$", "^multiply$", "^subtract$"], [], 10, None)
     plexora.register_node_classes(binder.get_node_classes())
     assert len(plexora.node_list) == before + 3
-    # Counted as the explorer lists them: the if/else merge class is registered, never listed.
-    listed = sum(1 for type_ in plexora.node_list if not type_.endswith(".IfElseMerge"))
-    assert listed == before + 2, plexora.node_list
-    assert status().endswith("Ready - %d nodes available" % listed), status()
+    # The whole node list counts, the if/else merge class that the explorer never lists included.
+    assert any(type_.endswith(".IfElseMerge") for type_ in plexora.node_list), plexora.node_list
+    assert status().endswith("Ready - %d nodes available" % (before + 3)), status()
 
     for command, shown in (("zoom_in", "Zoom level: 110%"), ("reset_zoom", "Zoom reset to default"),
                            ("zoom_out", "Zoom level: 80%"), ("zoom_out", "Zoom level: 60%")):

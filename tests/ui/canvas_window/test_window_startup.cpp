@@ -56,8 +56,8 @@ TEST_F(WindowTest, StartsWithoutHostContext)
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: #16825d; color: #ffffff;");
     EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("Ready - %1 basic nodes loaded").arg(plexora::ui::builtinNodeClasses().size() - 1))
-        << "the if/else merge class is registered, not listed";
+              QStringLiteral("Ready - %1 basic nodes loaded").arg(plexora::ui::builtinNodeClasses().size()))
+        << "the whole node list, the if/else merge class that the explorer never lists included";
     EXPECT_EQ(window->root(), QFileInfo(QCoreApplication::arguments().first()).path());
     EXPECT_TRUE(window->appContext().is_none());
     EXPECT_EQ(QFileInfo(window->extensionRoot()).fileName(), "orvane_ext_plexora");
