@@ -66,48 +66,13 @@ QString fitForBox(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-// A syntax error in `file`: "<file>, line L, column C: <message>" and the part of the line around
-// the column (a generated script may hold a line of many thousand characters). Nothing for other
-// errors.
-std::optional<QString> syntaxErrorText(const py::error_already_set& error, const QString& file)
-{
-    if (file.isEmpty() || !error.matches(PyExc_SyntaxError))
-        return std::nullopt;
-    const py::object value = error.value();
-    const py::object message = py::getattr(value, "msg", py::none());
-    const py::object line = py::getattr(value, "lineno", py::none());
-    const py::object column = py::getattr(value, "offset", py::none());
-    const py::object source = py::getattr(value, "text", py::none());
-    QString text = file;
-    if (py::isinstance<py::int_>(line))
-        text += QStringLiteral(", line %1").arg(line.cast<long long>());
-    if (py::isinstance<py::int_>(column))
-        text += QStringLiteral(", column %1").arg(column.cast<long long>());
-    text += QStringLiteral(": ") + QString::fromStdString(py::str(message.is_none() ? value : message).cast<std::string>());
-    if (py::isinstance<py::str>(source)) {
-        const QString code = QString::fromStdString(source.cast<std::string>());
-        constexpr qsizetype kAround = 40;
-        const qsizetype at = std::clamp<qsizetype>(
-            py::isinstance<py::int_>(column) ? column.cast<qsizetype>() - 1 : 0, 0, code.size());
-        const qsizetype from = std::max<qsizetype>(at - kAround, 0);
-        const qsizetype to = std::min<qsizetype>(at + kAround, code.size());
-        const QString excerpt = code.mid(from, to - from).trimmed();
-        if (!excerpt.isEmpty())
-            text += QStringLiteral("\n    ") + (from > 0 ? kEllipsis : QString()) + excerpt
-                    + (code.mid(to).trimmed().isEmpty() ? QString() : kEllipsis);
-    }
-    return text;
-}
-
-// "<lead>\n<message>\n\n<traceback>" for a failure; Python errors bring their traceback, a syntax
-// error in `sourceFile` only its place and message. Cut to fit a message box.
-QString failureText(const QString& lead, const std::exception& error, const QString& sourceFile = {})
+// "<lead>\n<message>\n\n<traceback>" for a failure; Python errors bring their traceback. Cut to
+// fit a message box.
+QString failureText(const QString& lead, const std::exception& error)
 {
     QString text = lead + QLatin1Char('\n');
     if (const auto* python = dynamic_cast<const py::error_already_set*>(&error)) {
         py::gil_scoped_acquire gil;
-        if (std::optional<QString> syntax = syntaxErrorText(*python, sourceFile))
-            return fitForBox(text + *syntax);
         text += QString::fromStdString(py::str(python->value()).cast<std::string>());
         const py::object lines = py::module_::import("traceback")
                                      .attr("format_exception")(python->type(), python->value(), python->trace());
@@ -286,8 +251,7 @@ void export_graph_to_code(NodeGraph& graph)
     try {
         writeUtf8(*target, generateScript(graph));
     } catch (const std::exception& error) {
-        prompts::warning(parent, QStringLiteral("Export Failed"),
-                         failureText(QStringLiteral("Failed to export graph to code:"), error));
+        graph.message_dialog(failureText(QStringLiteral("Failed to export graph to code:"), error), QStringLiteral("Export Failed"));
         showStatus(graph, QStringLiteral("Export failed"));
         return;
     }
@@ -302,8 +266,7 @@ void preview_graph_code(NodeGraph& graph)
     try {
         code = generateScript(graph);
     } catch (const std::exception& error) {
-        prompts::warning(dialogParent(graph), QStringLiteral("Preview Failed"),
-                         failureText(QStringLiteral("Failed to generate code preview:"), error));
+        graph.message_dialog(failureText(QStringLiteral("Failed to generate code preview:"), error), QStringLiteral("Preview Failed"));
         showStatus(graph, QStringLiteral("Preview failed"));
         return;
     }
@@ -353,8 +316,8 @@ void import_code_to_graph(NodeGraph& graph)
         if (stepOpen)
             graph.end_undo();
         takeBackSteps(*history, startIndex);
-        prompts::warning(dialogParent(graph), QStringLiteral("Import Failed"),
-                         failureText(QStringLiteral("Failed to import code to graph:"), error, script));
+        graph.message_dialog(failureText(QStringLiteral("Failed to import code to graph:"), error),
+                             QStringLiteral("Import Failed"));
         showStatus(graph, QStringLiteral("Import failed"));
         return;
     }

@@ -204,7 +204,7 @@ TEST_F(SessionCommandsTest, ExportWritesTheGeneratedScriptAndAsksBeforeReplacing
     hk::export_graph_to_code(*graph);
     EXPECT_EQ(status(), QStringLiteral("Export failed"));
     EXPECT_EQ(prompts.titles().last(), QStringLiteral("Export Failed"));
-    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Warning);
+    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Information) << "the modal information dialog";
     EXPECT_EQ(prompts.titles().count(QStringLiteral("Export Successful")), 1);
 }
 
@@ -239,7 +239,7 @@ public:
     NumberVariable() : BaseNode(nodeType()) { create_property(QStringLiteral("var_value"), 5); }
 };
 
-TEST_F(SessionCommandsTest, APreviewThatFailsWarnsAsAFailedExportOrImportDoes)
+TEST_F(SessionCommandsTest, APreviewThatFailsSaysSoAsAFailedExportOrImportDoes)
 {
     graph->register_node<NumberVariable>();
     add(0.0, 0.0, NumberVariable::nodeType().type());
@@ -247,7 +247,7 @@ TEST_F(SessionCommandsTest, APreviewThatFailsWarnsAsAFailedExportOrImportDoes)
     hk::preview_graph_code(*graph);
     hk::setPreviewPresenter(previous);
     ASSERT_EQ(prompts.titles(), QStringList{QStringLiteral("Preview Failed")});
-    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Warning);
+    EXPECT_EQ(prompts.shown.back().icon, plexora::prompts::Icon::Information) << "the modal information dialog";
     EXPECT_TRUE(prompts.shown.back().text.startsWith(QStringLiteral("Failed to generate code preview:")))
         << prompts.shown.back().text.toStdString();
     EXPECT_TRUE(prompts.shown.back().text.contains(QStringLiteral("var_value"))) << prompts.shown.back().text.toStdString();
@@ -322,13 +322,18 @@ TEST_F(SessionCommandsTest, AFailedImportLeavesTheGraphAsItWas)
     hk::import_code_to_graph(*graph);
     EXPECT_EQ(status(), QStringLiteral("Import failed"));
     EXPECT_EQ(prompts.titles(), QStringList{QStringLiteral("Import Failed")});
+    EXPECT_EQ(prompts.shown[0].icon, plexora::prompts::Icon::Information);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(QStringLiteral("Failed to import code to graph:\ninvalid syntax")))
+        << prompts.shown[0].text.toStdString();
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("\n\nTraceback (most recent call last):\n")));
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("\nSyntaxError: invalid syntax")));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(graph->serialize_session(), before);
 }
 
-// The real box, closed with a click: a syntax error far into a 27,000-character line shows its
-// place and message in a warning box that fits on the screen, without the interpreter's traceback.
-TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsItsPlaceInAWarningBoxThatFitsTheScreen)
+// The real box, closed with a click: a syntax error far into a 27,000-character line shows the
+// error and its traceback in the information box, cut so that the box fits on the screen.
+TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsErrorAndTracebackInABoxThatFitsTheScreen)
 {
     QByteArray line = "    x = 1";
     for (int i = 0; i < 6700; ++i)
@@ -341,6 +346,7 @@ TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsItsPlaceInAWarningBoxTha
         qtBoxes->show(&window, {box.icon, box.title, box.text, box.format});
     };
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool modal = false;
     QString title;
     QString text;
     int height = 0;
@@ -351,6 +357,7 @@ TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsItsPlaceInAWarningBoxTha
             return;
         closer.stop();
         icon = box->icon();
+        modal = box->isModal();
         title = box->windowTitle();
         text = box->text();
         height = box->frameGeometry().height();
@@ -363,13 +370,18 @@ TEST_F(SessionCommandsTest, ASyntaxErrorInALongLineShowsItsPlaceInAWarningBoxTha
         hk::import_code_to_graph(*graph);
     }
     EXPECT_EQ(title, QStringLiteral("Import Failed"));
-    EXPECT_EQ(icon, QMessageBox::Warning);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to import code to graph:\n") + path("long.py")
-                                + QStringLiteral(", line 2, column 26810: unmatched ')'\n    \u2026")))
-        << text.left(400).toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("+ 1 + 1)"))) << text.right(200).toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Traceback")));
-    EXPECT_LT(text.size(), 400);
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_TRUE(modal);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Failed to import code to graph:"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("unmatched ')'"))) << "the error's message: " << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QString());
+    EXPECT_EQ(lines[3], QStringLiteral("Traceback (most recent call last):"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nSyntaxError: unmatched ')'"))) << text.right(400).toStdString();
+    EXPECT_LE(lines.size(), 30);
+    for (const QString& shown : lines)
+        EXPECT_LE(shown.size(), 160) << shown.left(80).toStdString();
     EXPECT_GT(height, 0);
     EXPECT_LE(height, window.screen()->availableGeometry().height());
     EXPECT_EQ(status(), QStringLiteral("Import failed"));
