@@ -7,6 +7,7 @@
 
 #include "tests/support/prompt_recorder.hpp"
 
+#include "host/app_context.hpp"
 #include "host/host_python.hpp"
 #include "host/host_window.hpp"
 
