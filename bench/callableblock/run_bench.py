@@ -8,7 +8,7 @@ the heap left to glibc's adaptive thresholds (results_adaptive_heap.json), for c
 
 Then AutoRun in the editor window: window_bench.py runs in the host program under xvfb-run, in
 several processes whose runs are pooled (results_window.json). BEFORE_BUILD_DIR, when given, is a build of the code before a change
-(its bin, lib, python and bench folders): both benchmarks run on it too, in the same session,
+(its bin, lib, python and bench folders): both benchmarks run on it too, in the same run of this script,
 and the tables show it beside the build measured (results_before.json, results_window_before.json).
 """
 
@@ -180,7 +180,7 @@ def window_table(window, before):
         "remains of the editor's work per node: the two records' LogRecords, reading the widget texts and the "
         "upstream value, recording and pushing the result, and the status badge's requests (shown when the wave "
         "ends). The records are still the larger part: the same runs after the change with the root logger at "
-        "WARNING (no INFO record made), in one session on a loaded machine, added +1.5 to +1.7 ms (grey) and +0.7 "
+        "WARNING (no INFO record made), in one run of this script on a loaded machine, added +1.5 to +1.7 ms (grey) and +0.7 "
         "to +0.8 ms (colour) over the plain loop, GUI thread CPU +1.5 to +2.9 ms, against +3.5 to +4.3 ms (CPU "
         "+3.5 to +4.4 ms) with the records: about 50 µs per record there, nearly all of it in Python's logging. "
         "The code panel does nothing during a run (values and statuses change no line of the script; a "
@@ -294,8 +294,8 @@ def table(results, adaptive, window=None, before=None, window_before=None):
         autorun_before = before_rows["BM_AutoRunLatency/min_time:2.000/manual_time"]
         lines += [
             "",
-            "The same benchmark on the build named as the one before the change (the third argument), in the same "
-            "session:",
+            "The same benchmark on the build named as the one before the change (the third argument), in the same run "
+            "of this script:",
             "",
             "| Case | Editor | Plain Python | Editor adds | Goal | Met | Outside the calls: editor / plain "
             "| Page faults per run: editor / plain |",

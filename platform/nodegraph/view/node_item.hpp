@@ -9,11 +9,11 @@
 // and node_item_painter.cpp (painting, proxy mode).
 //
 // Proxy mode is the low-detail drawing used while the node is small on screen: the title, labels,
-// widgets, icon and ports are hidden (the item holding them is), every other child item (badges)
-// is made fully transparent, so none is drawn nor found under the mouse, and the body is drawn as
-// a plain rectangle. Ports keep their place and stay shown (PortItem::isShown), so pipes still
-// end at them. `auto_switch_mode`
-// decides at the start of every paint, and never switches inside the paint: it queues the switch.
+// widgets, icon, ports and badges are hidden (the item holding them is), any other child item of
+// the node itself is made fully transparent, so none is drawn nor found under the mouse, and the
+// body is drawn as a plain rectangle. Ports keep their place and stay shown (PortItem::isShown),
+// so pipes still end at them. `auto_switch_mode` decides at the start of every paint, and never
+// switches inside the paint: it queues the switch.
 
 #include <QList>
 #include <QPair>

@@ -203,11 +203,11 @@ void NodeItem::defaultSetProxyMode(NodeItem& item, bool proxy)
         widget->setVisible(full && !widget->forceHidden());
     }
     item.widgetsItem()->setVisible(full);
-    // The ports go with the item holding them: they keep their place and stay shown (pipes
-    // follow them) but are neither drawn nor found under the mouse.
+    // The ports and badges go with the item holding them: the ports keep their place and stay
+    // shown (pipes follow them) but are neither drawn nor found under the mouse.
     item.detailsItem()->setVisible(full);
-    // Badges and any other decoration stay where they are but are not drawn: a transparent item
-    // is passed over before the scene works out its place on screen.
+    // Any other item put on the node itself stays where it is but is not drawn: a transparent
+    // item is passed over before the scene works out its place on screen.
     for (QGraphicsItem* child : item.childItems()) {
         if (child != item.detailsItem())
             child->setOpacity(full ? 1.0 : 0.0);
