@@ -23,7 +23,8 @@
 //
 // A pushed value is shown in the receiving widget as its text form (`str`), made when the widget
 // is drawn or read (`showPendingValues`), not on every push: nothing is formatted for widgets
-// that nobody looks at.
+// that nobody looks at. A push asks for the field to be drawn again, so a field in view shows the
+// new text in the next frame.
 //
 // Lifetime: a node that has left its graph (deleted, even if the undo stack still holds it) and
 // a node being destroyed ignore pushes, callbacks, timers and runs. The destructor unregisters

@@ -74,9 +74,12 @@ void CallableBlock::updateInputWidget(const QString& port, py::object value)
         if (port == QLatin1String(kSwitchPort)) {
             // The node holds the switch's state; its button, once made, shows it.
             setSwitchOn(switchStateOf(value, true));
-        } else if (get_widget(widgetName)) {
+        } else if (nodegraph::NodeBaseWidget* widget = get_widget(widgetName)) {
             // Only the latest value counts; its text is made when the widget is drawn or read.
             m_py->unshownValues.insert(widgetName, std::move(value));
+            // The canvas keeps a picture of each embedded widget until the widget changes: drop
+            // it, so that the next frame draws the field, and with it the new text.
+            widget->update();
             if (isParameterName(port) && !m_shownFromUpstream.contains(port))
                 m_shownFromUpstream << port;
         }
