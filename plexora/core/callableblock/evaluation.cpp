@@ -5,11 +5,9 @@
 
 #include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/callable_block_private.hpp"
-#include "core/callableblock/port_naming.hpp"
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/value_conversion.hpp"
 
-#include "nodegraph/widgets/node_base_widget.hpp"
 #include "support/py_convert.hpp"
 
 #include <algorithm>
@@ -21,17 +19,6 @@ namespace plexora::callable {
 namespace {
 
 const char* const kHint = "Hint: Make sure to enter values in the input widgets or connect input ports.";
-
-/// Whether the field of `port` holds text: a None read from it is one the user typed ("None"), a
-/// value like any other; an empty field (or one showing a pushed None) is not set.
-bool fieldHoldsText(const CallableBlock& node, const QString& port)
-{
-    const nodegraph::NodeBaseWidget* widget = node.get_widget(widgetNameForInputPort(port));
-    if (!widget)
-        return false;
-    const QVariant shown = widget->get_value();
-    return !shown.isNull() && !shown.toString().trimmed().isEmpty();
-}
 
 struct FlagReset {
     bool& flag;
@@ -152,11 +139,11 @@ void CallableBlock::runGuarded()
         bool present = false;
         if (parameter.kind == ParamKind::KeywordOnly) {
             PyObject* value = PyDict_GetItem(keywordOnly.ptr(), parameter.pyName.ptr());
-            present = value && (value != Py_None || fieldHoldsText(*this, parameter.name));
+            present = value && value != Py_None;
         } else {
             const auto it = std::find_if(named.begin(), named.end(),
                                          [&parameter](const auto& entry) { return entry.first == &parameter; });
-            present = it != named.end() && (!it->second.is_none() || fieldHoldsText(*this, parameter.name));
+            present = it != named.end() && !it->second.is_none();
         }
         if (!present)
             missing.push_back(parameter.name.toStdString());

@@ -94,21 +94,34 @@ TEST_F(Evaluation, FalsyValuesAreNotMissing)
     EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(0, False, '')");
 }
 
-TEST_F(Evaluation, ANoneTypedIntoARequiredFieldIsAValue)
+TEST_F(Evaluation, ANoneTypedIntoARequiredFieldIsMissing)
 {
-    // OpenCV's documented way to the default element: cv2.erode(src, None).
+    // None typed, a blank-padded None, or nothing at all: each leaves the parameter missing,
+    // positional and keyword-only alike; a parameter with a default is passed None explicitly.
     py::object f = define("def z(a, *, k, b=2):\n    return (a, k, b)\n", "z");
     CallableBlock* node = addFunctionNode(f);
-    type(node, "a", "None");
-    type(node, "k", " None ");
+    struct Case {
+        const char* a;
+        const char* k;
+        const char* missing;
+    };
+    const Case cases[] = {{"None", " None ", "a, k"}, {"1", "None", "k"}, {"None", "2", "a"}, {"", "2", "a"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.a) + " / " + row.k);
+        type(node, "a", row.a);
+        type(node, "k", row.k);
+        node->on_run_clicked();
+        ASSERT_TRUE(node->isResultError());
+        EXPECT_TRUE(node->lastErrorMessage()->starts_with(std::string("ValueError: Missing required input(s): ") + row.missing
+                                                          + ". Enter values in the input widgets or connect input ports."))
+            << *node->lastErrorMessage();
+    }
+    type(node, "a", "0");
+    type(node, "k", "''");
+    type(node, "b", "None");
     node->on_run_clicked();
     ASSERT_TRUE(node->isResultValid()) << node->lastErrorMessage().value_or("");
-    EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(None, None, 2)");
-    // A field left empty is still not set.
-    type(node, "k", "");
-    node->on_run_clicked();
-    ASSERT_TRUE(node->isResultError());
-    EXPECT_TRUE(node->lastErrorMessage()->starts_with("ValueError: Missing required input(s): k. ")) << *node->lastErrorMessage();
+    EXPECT_EQ(py::repr(node->outputValues()["result"]).cast<std::string>(), "(0, '', None)");
 }
 
 TEST_F(Evaluation, KeywordOnlyVariadicAndKeywordArguments)
