@@ -8,6 +8,7 @@
 #include "core/library_binder/parameter_list.hpp"
 #include "core/library_binder/signature_recovery.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -182,11 +183,20 @@ py::object buildSignature(const ParameterList& list, const py::dict& annotations
     return withSelf.attr("replace")(py::arg("parameters") = own[py::slice(1, static_cast<py::ssize_t>(py::len(own)), 1)]);
 }
 
+// How each parameter reaches the wrapped callable. The values on *args follow the parameters
+// declared before it, which therefore go by position (by keyword, the call would give them twice
+// or put the first value on *args in their place).
 std::vector<ForwardedParameter> forwardsOf(const ParameterList& list)
 {
     std::vector<ForwardedParameter> forwards;
     for (const GeneratedParam& param : list.params)
         forwards.push_back({param.sourceName, param.declaredName, param.mode, param.sentinel});
+    const auto star = std::find_if(forwards.begin(), forwards.end(),
+                                   [](const ForwardedParameter& param) { return param.passing == Passing::VarPositional; });
+    if (star != forwards.end()) {
+        for (auto before = forwards.begin(); before != star; ++before)
+            before->passing = Passing::Positional;
+    }
     return forwards;
 }
 

@@ -83,6 +83,12 @@ GeneratedParameters generateParameters(py::handle signature)
         const py::object kind = parameter.attr("kind");
         if (kind.equal(kinds.attr("VAR_POSITIONAL")) || kind.equal(kinds.attr("VAR_KEYWORD"))) {
             const bool positional = kind.equal(kinds.attr("VAR_POSITIONAL"));
+            // Values on *args follow the parameters declared before it, which therefore go by
+            // position: by keyword they would be given twice.
+            if (positional) {
+                for (ForwardedParameter& before : generated.forwards)
+                    before.passing = Passing::Positional;
+            }
             afterVarPositional = afterVarPositional || positional;
             texts.append(py::str(positional ? "*" : "**") + name);
             parameters.append(kinds(name, kind));

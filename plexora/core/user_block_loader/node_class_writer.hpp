@@ -18,7 +18,8 @@ namespace plexora::userblocks {
 struct PLEXORA_API GeneratedParameters {
     pybind11::str paramDef;                    ///< "image, ksize=3" (the info text's signature)
     pybind11::object signature;                ///< the node's `function_body` signature
-    std::vector<ForwardedParameter> forwards;  ///< every parameter by keyword, variadics spread
+    /// Every parameter by keyword (those declared before *args by position), variadics spread.
+    std::vector<ForwardedParameter> forwards;
 };
 
 /// From an inspect.Signature. Raises where the parameter list could not stand as Python source:

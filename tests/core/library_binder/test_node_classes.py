@@ -159,6 +159,22 @@ def test_documentation_path_passes_as_the_call_line_says(lb, doc, info, given, p
     assert cls.function_body(**given) == passed
 
 
+def f_star(subscripts, *operands, out=None):
+    return subscripts, operands, out
+
+
+def test_parameters_declared_before_star_args_go_by_position(lb):
+    # The values on *args follow them, as in the plain call einsum("hwc,c->hw", image, weights).
+    def generic(*args, **kwargs):
+        return args, kwargs
+
+    documented = node_class(lb, record(lb, generic, name="einsum", docstring="einsum(subscripts, *operands, out=None)"))
+    assert documented.function_body("hwc,c->hw", 1, 2) == (("hwc,c->hw", 1, 2), {"out": None})
+    own = node_class(lb, record(lb, f_star))
+    assert own.function_body("ij", 3, 4) == ("ij", (3, 4), None)
+    assert own.function_body(subscripts="ij") == ("ij", (), None)
+
+
 def test_bracketed_parameters_keep_the_documented_tokens(lb):
     assert lb.parse_signature_from_docstring("f", "f(a, b[, c[, d=3]])") == ["a", "b", "c", "d=3"]
 

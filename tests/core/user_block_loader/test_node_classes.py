@@ -57,21 +57,29 @@ def test_worked_examples(loader, rec, class_name, identifier, node_name, params,
     assert cls.__doc__ is None
 
 
-def test_the_body_passes_every_parameter_by_keyword_and_spreads_variadics(loader):
+def test_the_body_passes_parameters_by_keyword_and_spreads_variadics(loader):
     calls = []
 
     def target(a, /, *rest, type=None, **more):
         calls.append((a, rest, type, more))
+
+    def only(a, /):
+        return a
 
     cls = loader.create_node_class_from_function(record(f))
     assert cls.function_body(1, 2, k=3) == ((1, 2), {"k": 3})
     typed = loader.create_node_class_from_function(record(lambda type, size=3: (type, size), name="t"))
     assert str(inspect.signature(typed.function_body)) == "(type_param, size=3)"
     assert typed.function_body("png") == ("png", 3)
-    # a positional-only parameter is passed by keyword like the others
-    strict = loader.create_node_class_from_function(record(target))
+    # a positional-only parameter is passed by keyword like the others...
     with pytest.raises(TypeError):
-        strict.function_body(1)
+        loader.create_node_class_from_function(record(only)).function_body(1)
+    # ...but one declared before *args goes by position, as the values on *args follow it
+    spread = loader.create_node_class_from_function(record(target))
+    spread.function_body(1, 2, 3, type_param="t", k=4)
+    assert calls == [(1, (2, 3), "t", {"k": 4})]
+    plain = loader.create_node_class_from_function(record(lambda first, *more: (first, more), name="p"))
+    assert plain.function_body(1, 2) == (1, (2,))
 
 
 def test_self_and_cls_are_dropped_from_the_node_and_the_call(loader):
