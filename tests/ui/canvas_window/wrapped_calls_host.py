@@ -126,7 +126,6 @@ CASES = [
     ("np_array_none", "numpy", "array", {}, {"object": "none"}, lambda: np.array("none")),
     ("np_array_upper", "numpy", "array", {}, {"object": "TRUE"}, lambda: np.array("TRUE")),
     ("np_array_nan", "numpy", "array", {}, {"object": "nan"}, lambda: np.array("nan")),
-    ("np_array_literal", "numpy", "array", {}, {"object": "None"}, lambda: np.array(None)),
     ("pil_open", "PIL.Image", "open", {}, {"fp": GREY_PNG}, lambda: Image.open(GREY_PNG)),
     ("pil_array", "PIL.Image", "fromarray", {"obj": "gray"}, {}, lambda: Image.fromarray(GRAY)),
     ("pil_new", "PIL.Image", "new", {}, {"mode": "L", "size": "(4, 3)"}, lambda: Image.new("L", (4, 3))),
@@ -151,10 +150,9 @@ CASES = [
      lambda: cv2.warpAffine(IMG, ROTATION, (64, 48), flags=cv2.INTER_NEAREST | cv2.WARP_INVERSE_MAP)),
     ("imread_any", "cv2", "imread", {}, {"filename": GREY_PNG, "flags": "IMREAD_ANYDEPTH | IMREAD_ANYCOLOR"},
      lambda: cv2.imread(GREY_PNG, cv2.IMREAD_ANYDEPTH | cv2.IMREAD_ANYCOLOR)),
-    # A None the user typed is a value (the default 3x3 element); one the library needs and nobody
-    # set (normalize's dst) is passed as the node passes it.
-    ("erode_none", "cv2", "erode", {"src": "gray"}, {"kernel": "None", "iterations": "2"},
-     lambda: cv2.erode(GRAY, None, iterations=2)),
+    ("eroded", "cv2", "erode", {"src": "gray", "kernel": "kernel"}, {"iterations": "2"},
+     lambda: cv2.erode(GRAY, KERNEL, iterations=2)),
+    # A None the library needs and nobody set (normalize's dst) is passed as the node passes it.
     ("normalized", "cv2", "normalize", {"src": "gray"}, {}, lambda: cv2.normalize(GRAY, None)),
 ]
 
@@ -228,6 +226,22 @@ plexora.run_node(unpicked)
 if plexora.node_status(unpicked) != "error" or "Missing required input(s): code." not in plexora.node_message(unpicked):
     failures.append(f"cvtColor without a code: {plexora.node_status(unpicked)} {plexora.node_message(unpicked)[:200]}")
 plexora.delete_node(unpicked)
+
+# None typed into a required field leaves it missing, as an empty field does.
+for library, function, links, properties, missing in [
+        ("cv2", "erode", {"src": "gray"}, {"kernel": "None", "iterations": "2"}, "kernel"),
+        ("numpy", "array", {}, {"object": "None"}, "object")]:
+    typed_none = plexora.add_node(types[(library, function)], 0, 3000)
+    for port, source in links.items():
+        plexora.connect(ids[source], "result", typed_none, port)
+    for prop, text in properties.items():
+        plexora.set_node_property(typed_none, prop, text)
+    plexora.run_node(typed_none)
+    if (plexora.node_status(typed_none) != "error"
+            or f"Missing required input(s): {missing}." not in plexora.node_message(typed_none)):
+        failures.append(f"{function} with None typed: {plexora.node_status(typed_none)} "
+                        f"{plexora.node_message(typed_none)[:200]}")
+    plexora.delete_node(typed_none)
 
 # A custom node: its own function travels with the script, which runs without the package.
 CUSTOM_DIR = os.path.join(HOME, "customNodes")
