@@ -4,7 +4,7 @@
 #include "nodegraph/constants.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
-#include "nodegraph/progress/work_progress.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 
 #include <QSet>
 
@@ -99,10 +99,10 @@ RemoveNodesCommand::~RemoveNodesCommand()
 void RemoveNodesCommand::dropRemoved()
 {
     // One node at a time, in the order they were removed, so that long work under way (a
-    // session load replacing a large graph) repaints its progress meanwhile.
+    // session load replacing a large graph) shows its progress meanwhile.
     for (auto& entry : m_removed) {
         entry.second.reset();
-        WorkProgress::keepAlive();
+        progress::report();
     }
     m_removed.clear();
 }
@@ -121,7 +121,7 @@ void RemoveNodesCommand::redo()
     }
     // Pipes first, each once, in a fixed order; their record positions are kept for undo.
     for (BaseNode* node : present) {
-        WorkProgress::keepAlive();
+        progress::report();
         std::vector<Port*> ports = node->input_ports();
         const std::vector<Port*> outs = node->output_ports();
         ports.insert(ports.end(), outs.begin(), outs.end());
@@ -144,7 +144,7 @@ void RemoveNodesCommand::redo()
     }
     std::reverse(byIndex.begin(), byIndex.end());
     for (const auto& [index, node] : byIndex) {
-        WorkProgress::keepAlive();
+        progress::report();
         m_removed.emplace_back(index, m_graph.takeNode(node));
     }
     QStringList ids;

@@ -4,7 +4,7 @@
 #include "nodegraph/node_factory.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
-#include "nodegraph/progress/work_progress.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 
 #include "common/log.hpp"
 
@@ -517,9 +517,9 @@ private:
 
     bool close()
     {
-        // A large file takes a while: long work reading it (a session load) repaints meanwhile.
+        // A large file takes a while: long work reading it (a session load) shows its progress meanwhile.
         if (m_open.size() <= 3)
-            WorkProgress::keepAlive();
+            progress::report();
         Open& open = m_open.back();
         if (open.value->is_object()) {
             auto& target = open.value->get_ref<PropertyValue::object_t&>();

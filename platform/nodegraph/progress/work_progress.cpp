@@ -1,5 +1,7 @@
 #include "nodegraph/progress/work_progress.hpp"
 
+#include "nodegraph/progress/progress_report.hpp"
+
 #include "common/gil.hpp"
 
 #include <QEvent>
@@ -86,16 +88,20 @@ WorkProgress::WorkProgress(QWidget* over, const QString& what, int total, const 
     , m_quiet(g_alive > 0)
 {
     ++g_alive;
-    if (!m_quiet)
+    if (!m_quiet) {
         s_current = this;
+        progress::setHook(&WorkProgress::keepAlive);
+    }
     m_clock.start();
 }
 
 WorkProgress::~WorkProgress()
 {
     --g_alive;
-    if (s_current == this)
+    if (s_current == this) {
         s_current = nullptr;
+        progress::setHook(nullptr);
+    }
     delete m_bar;
 }
 

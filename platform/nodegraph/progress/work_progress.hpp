@@ -10,7 +10,11 @@
 //
 // One piece of work shows at a time: a WorkProgress made while another is alive counts quietly
 // and shows nothing. `running()` tells entry points that must not start while such work runs
-// (a second load, say) to refuse.
+// (a second load, say) to refuse. While the outermost one is alive, it hears the reports of the
+// model code the work runs through (progress::report).
+//
+// The bar is a child of the window: work that outlives its window (one that runs events, as Run
+// All does, while the window is closed) shows nothing more and leaves the window's children alone.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -69,7 +73,7 @@ private:
     bool m_quiet;
     QElapsedTimer m_clock;
     qint64 m_nextPaintMs = kShowAfterMs;
-    WorkProgressBar* m_bar = nullptr;
+    QPointer<WorkProgressBar> m_bar;
 };
 
 } // namespace nodegraph

@@ -1,6 +1,6 @@
 // Progress of long work on the GUI thread: the bar shows after half a second with the count, the
-// window is repainted every 150 ms without running events, and a load asked for while
-// such work runs is refused.
+// window is repainted every 150 ms without running events, work that outlives its window ends
+// quietly, and a load asked for while such work runs is refused.
 
 #include <QLabel>
 #include <QProgressBar>
@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "view_fixture.hpp"
 
@@ -107,6 +108,30 @@ TEST_F(ViewTest, WorkInsideOtherWorkCountsWithoutABarOfItsOwn)
         EXPECT_TRUE(outer.shown()) << "the outer work's bar is kept painted by code it calls";
     }
     EXPECT_EQ(viewer->window()->findChildren<QFrame*>(QStringLiteral("workProgress")).size(), 1);
+}
+
+TEST_F(ViewTest, WorkThatOutlivesItsWindowShowsNothingMoreAndEndsQuietly)
+{
+    auto* window = new QWidget;
+    auto* over = new QWidget(window);
+    window->resize(600, 400);
+    over->resize(600, 400);
+    window->show();
+    {
+        WorkProgress work(over, QStringLiteral("Run All"), 10, QStringLiteral("items"));
+        QThread::msleep(WorkProgress::kShowAfterMs + 20);
+        work.advance();
+        ASSERT_TRUE(work.shown());
+        // Run All runs events between its items: the window can be closed and deleted meanwhile.
+        delete window;
+        EXPECT_FALSE(work.shown());
+        QThread::msleep(WorkProgress::kRepaintEveryMs + 10);
+        work.advance();
+        progress::report();
+        EXPECT_FALSE(work.shown());
+    }
+    EXPECT_FALSE(WorkProgress::running());
+    progress::report(); // no work: nobody hears it
 }
 
 /// A node that takes a few milliseconds to go (a node with many widgets does on a busy machine)
