@@ -46,14 +46,15 @@ std::set<std::string> filledWithNone(const Json& node)
     return names;
 }
 
-// Whether the field of `port` holds the text None: a value the user typed, which the node passes.
+// Whether the field of `port` holds a typed None (the word none in any case, which the script's
+// literal rule reads as None), as opposed to a field nobody filled in.
 bool fieldHoldsNone(const Json& node, const std::string& port)
 {
     const Json& custom = customOf(node);
     const Json* value = port == "info" || port == "control_panel" ? nullptr : findKey(custom, port);
     if (!value)
         value = findKey(custom, "input_" + port);
-    return value && value->is_string() && pytext::strip(value->get<std::string>()) == "None";
+    return value && value->is_string() && pytext::lower(pytext::strip(value->get<std::string>())) == "none";
 }
 
 } // namespace
@@ -171,7 +172,7 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         }
         auto found = byName.find(name);
         const ParamRecord* meta = found == byName.end() ? nullptr : &found->second;
-        const std::string value = getInputValue(nodeId, name, true);
+        const std::string value = getInputValue(nodeId, name);
         // A value that is the parameter's default is one nobody set: the call leaves it to the
         // library, as the node does.
         const bool asDefault = meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()

@@ -294,22 +294,6 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveCu
     if (module.empty() || callName.empty())
         return {callName, {}};
     const std::string importName = callName.substr(0, callName.find('.'));
-    // The function's own source travels with the script where it can; the package is imported
-    // only for what needs it.
-    const std::string key = module + "." + importName;
-    auto cached = m_customSources.find(key);
-    if (cached == m_customSources.end()) {
-        std::optional<CustomSource> source = customFunctionSource(module, importName);
-        // A definition must not replace one of the script's own.
-        static const std::set<std::string> scriptOwn = {"main", "logging", "Any", "Optional", "_plx_show_image"};
-        if (source && std::any_of(source->names.begin(), source->names.end(),
-                                  [](const std::string& name) { return scriptOwn.count(name) != 0; }))
-            source.reset();
-        cached = m_customSources.emplace(key, std::move(source)).first;
-    }
-    // Its imports come from the node file, not from the session; the script's frame writes them.
-    if (cached->second)
-        return {callName, {}};
     return {callName, {"from orvane_ext_plexora.customNodes." + module + " import " + importName}};
 }
 

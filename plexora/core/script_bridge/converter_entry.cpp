@@ -56,7 +56,6 @@ void GraphToCodeConverter::resetState()
     m_orderPosition.clear();
     m_unsetVariables.clear();
     m_nameCounters.clear();
-    m_customSources.clear();
 }
 
 std::string GraphToCodeConverter::convertSession(const Json& sessionData)

@@ -3,9 +3,6 @@
 
 #include "core/script_bridge/py_text.hpp"
 
-#include <functional>
-#include <optional>
-
 namespace py = pybind11;
 
 namespace plexora::script_bridge {
@@ -17,80 +14,26 @@ std::string commentLabel(const Json& node, const std::string& fallback)
     return pytext::oneLine(textOr(node, "name", fallback));
 }
 
-// `value` written as source when Python writes it back as itself (JSON's values, none of them a
-// float that is not finite); nullopt otherwise.
-std::optional<std::string> plainValueSource(const py::object& value)
-{
-    const py::object text = py::repr(value);
-    try {
-        const py::object again = py::module_::import("ast").attr("literal_eval")(text);
-        if (again.equal(value))
-            return text.cast<std::string>();
-    } catch (const py::error_already_set& error) {
-        if (!error.matches(PyExc_Exception))
-            throw;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string GraphToCodeConverter::variableValueSource(const std::string& text)
 {
-    // The variable node's own conversion, step by step, so that the script's value is the one the
-    // graph passes on: blank is None, a text that opens with a bracket or brace is JSON or a Python
-    // literal, true and false in any case are booleans, then an integer, a float, else the
-    // trimmed text.
-    try {
-        return convertedVariableSource(text);
-    } catch (const py::error_already_set& error) {
-        // The node logs a type or attribute error of its conversion ({[1]: 2}) and gives None.
-        if (!error.matches(PyExc_TypeError) && !error.matches(PyExc_AttributeError))
-            throw;
+    if (text.empty())
+        return "''";
+    const std::string lowered = pytext::lower(text);
+    if (lowered == "true" || lowered == "false")
+        return lowered == "true" ? "True" : "False";
+    if (lowered == "none")
         return "None";
-    }
-}
-
-std::string GraphToCodeConverter::convertedVariableSource(const std::string& text)
-{
-    const py::str trimmed = py::str(text).attr("strip")();
-    const std::string value = trimmed.cast<std::string>();
-    if (value.empty())
-        return "None";
-    const py::object literalEval = py::module_::import("ast").attr("literal_eval");
-    auto attempt = [](const std::function<py::object()>& step) -> std::optional<py::object> {
-        try {
-            return step();
-        } catch (const py::error_already_set& error) {
-            if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_SyntaxError))
-                throw;
-            return std::nullopt;
-        }
-    };
-    const char first = value.front();
-    if (first == '[' || first == '{') {
-        if (auto parsed = attempt([&] { return py::module_::import("json").attr("loads")(trimmed); })) {
-            if (auto source = plainValueSource(*parsed))
-                return *source;
-            m_imports.insert("import json");
-            return "json.loads(" + pytext::reprText(value) + ")";
-        }
-    }
-    if (first == '[' || first == '{' || first == '(') {
-        if (attempt([&] { return literalEval(trimmed); }))
-            return pytext::isPlainLiteral(value) ? value : pytext::reprText(value);
-    }
-    const std::string lower = pytext::lower(value);
-    if (lower == "true" || lower == "false")
-        return lower == "true" ? "True" : "False";
-    const py::object builtins = py::module_::import("builtins");
-    if (lower.find('.') == std::string::npos && lower.find('e') == std::string::npos) {
-        if (auto number = attempt([&] { return builtins.attr("int")(trimmed); }))
-            return py::repr(*number).cast<std::string>();
-    }
-    if (auto number = attempt([&] { return builtins.attr("float")(trimmed); }))
-        return pytext::floatSource(number->cast<double>());
-    return pytext::reprText(value);
+    // Written as it stands, except what float() reads but the language does not (inf, nan).
+    if (pytext::floatAccepts(text))
+        return pytext::isPlainLiteral(text) ? text : "float(" + pytext::reprText(pytext::strip(text)) + ")";
+    const std::string trimmed = pytext::strip(text);
+    const char first = trimmed.empty() ? '\0' : trimmed.front();
+    const char last = trimmed.empty() ? '\0' : trimmed.back();
+    const bool bracketed = (first == '[' && last == ']') || (first == '(' && last == ')') || (first == '{' && last == '}');
+    // A bracketed text stands as written only when it is one literal: no text becomes code.
+    return bracketed && pytext::isPlainLiteral(text) ? text : pytext::reprText(text);
 }
 
 std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)

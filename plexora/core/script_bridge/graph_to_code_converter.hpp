@@ -69,14 +69,6 @@ struct UiParam {
     std::string defaultRepr; ///< the default as Python source
 };
 
-/// What a script needs to define a custom node's function itself: the imports and the top-level
-/// statements (definitions, assignments) of its module that the function uses, in module order.
-struct CustomSource {
-    std::vector<std::string> imports;
-    std::vector<std::string> blocks;
-    std::vector<std::string> names; ///< the names the blocks bind
-};
-
 /// A structured if/else region: written as one if/elif/else statement.
 struct IfElseGroup {
     std::string ifelseId;
@@ -143,13 +135,13 @@ public:
     std::string getVariableName(const std::string& nodeId, const std::string& nodeName);
     static std::string sourcePortExpr(const std::string& sourceVar, const std::string& sourcePort);
     /// The expression for what reaches input `portName`: a connection's value, else the field's
-    /// value. `asArgument`: the field is a function node's parameter, read as the node reads it
-    /// (see formatWidgetLiteral).
-    std::string getInputValue(const std::string& nodeId, const std::string& portName, bool asArgument = false) const;
-    /// A field's value as Python source. `asArgument`: a text that is no literal (enumeration
-    /// and flag names aside) is what a function node passes for it, the number int() reads (float()
-    /// when the text holds a point) or else the text itself: "true", "none" and "nan" are texts.
-    std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr, bool asArgument = false) const;
+    /// value (a choice member's value, a flag union, else its literal).
+    std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
+    /// A stored value as Python source. Texts: true, false and none in any case are the Python
+    /// constants, a number float() reads stays as written (float('nan') and the like where the
+    /// language does not read it), a bracketed or quoted text stays as written only when it is
+    /// one literal, anything else is a string literal.
+    std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr) const;
     std::optional<std::string> enumConstantExpr(const std::string& name, const Json* node) const;
     /// The literal of the value a choice member passes, for a member name that a choice table
     /// (other than OpenCV's, whose members the script names as `cv2.<member>`) gives the node's
@@ -169,9 +161,10 @@ public:
     static bool shouldPassAsKeyword(const ParamRecord* meta);
 
     // --- Emitters: data nodes -----------------------------------------------------------------
-    /// The source of the value a variable node gives for `text` (what it converts the text to).
-    std::string variableValueSource(const std::string& text);
-    std::string convertedVariableSource(const std::string& text);
+    /// The source a variable node's text stands for in the script: '' when empty, True, False
+    /// and None for those words in any case, a number or bracketed literal as written, else the
+    /// text as a string literal. The converter's own rule, not the node's conversion.
+    static std::string variableValueSource(const std::string& text);
     std::string generateVarNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateSliderNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateUnpackNode(const std::string& nodeId, const Json& node, const std::string& varName);
@@ -219,10 +212,6 @@ public:
     static std::tuple<std::string, std::string, std::string> parseCustomNodeType(const std::string& nodeType,
                                                                                  const std::string& displayName = {});
     std::pair<std::string, std::vector<std::string>> resolveCustomNodeCall(const std::string& nodeId, const Json& node) const;
-    /// The source of `topName` (a function or class) of the custom node module `module`, from its
-    /// file; nullopt when there is none, or when it needs the package itself (a relative import,
-    /// a compiled helper), so that the script must import it from the package.
-    static std::optional<CustomSource> customFunctionSource(const std::string& module, const std::string& topName);
     std::string extractFunctionName(const std::string& nodeId, const Json& node) const;
     std::vector<std::string> getFunctionParams(const std::string& nodeId, const Json& node) const;
     static std::pair<int, std::string> portCallOrder(const std::string& name);
@@ -311,9 +300,6 @@ private:
     void indexForloopContext() const;
     const std::vector<std::string>& collectorsOf(const std::string& loopId) const;
     mutable bool m_contextIndexed = false;
-    /// The custom node functions met so far, by "<module>.<name>": their own source, or nullopt
-    /// when the script imports them from the package.
-    mutable std::map<std::string, std::optional<CustomSource>> m_customSources;
     mutable std::unordered_map<std::string, std::string> m_loopOfCollector;
     mutable std::unordered_map<std::string, std::vector<std::string>> m_collectorsOfLoop;
 };

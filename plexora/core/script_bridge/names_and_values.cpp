@@ -17,21 +17,6 @@ bool isMainValuePort(const std::string& port)
 
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
-// What a function node passes for a field that is no literal: the number int() reads, or float()
-// when the text holds a point, else the text itself, as typed.
-std::string functionFieldExpr(const std::string& raw)
-{
-    const bool point = raw.find('.') != std::string::npos;
-    try {
-        const py::object number = py::module_::import("builtins").attr(point ? "float" : "int")(py::str(raw));
-        return point ? pytext::floatSource(number.cast<double>()) : py::str(number).cast<std::string>();
-    } catch (const py::error_already_set& error) {
-        if (!error.matches(PyExc_ValueError))
-            throw;
-        return pytext::reprText(raw);
-    }
-}
-
 // Whether the Pillow module `module` has the attribute `name`. Only Pillow's own modules are
 // imported to answer; when Pillow cannot be imported the name is taken on trust.
 bool pillowHasConstant(const std::string& module, const std::string& name)
@@ -224,8 +209,7 @@ std::optional<std::string> GraphToCodeConverter::readerExprFor(const std::string
     return sourcePortExpr(var->second, port);
 }
 
-std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const std::string& portName,
-                                                bool asArgument) const
+std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const std::string& portName) const
 {
     for (int position : m_connections.intoPort(nodeId, portName))
         if (auto expr = readerExprFor(nodeId, m_connections.parsed()[position]))
@@ -245,7 +229,7 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
         if (auto flags = flagUnionExpr(node, portName, pytext::strip(value->get_ref<const std::string&>())))
             return *flags;
     }
-    return formatWidgetLiteral(*value, &node, asArgument);
+    return formatWidgetLiteral(*value, &node);
 }
 
 std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& node, const std::string& portName,
@@ -293,7 +277,7 @@ bool GraphToCodeConverter::sameLiteral(const std::string& value, const std::stri
     }
 }
 
-std::string GraphToCodeConverter::formatWidgetLiteral(const Json& widgetValue, const Json* node, bool asArgument) const
+std::string GraphToCodeConverter::formatWidgetLiteral(const Json& widgetValue, const Json* node) const
 {
     if (widgetValue.is_null())
         return "None";
@@ -311,8 +295,6 @@ std::string GraphToCodeConverter::formatWidgetLiteral(const Json& widgetValue, c
         return "None";
     if (auto constant = enumConstantExpr(t, node))
         return *constant;
-    if (asArgument && !pytext::isPlainLiteral(t))
-        return functionFieldExpr(raw);
     const std::string lowered = pytext::lower(t);
     if (lowered == "true")
         return "True";

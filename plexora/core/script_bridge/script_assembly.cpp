@@ -55,9 +55,6 @@ void GraphToCodeConverter::reserveScriptNames()
             const std::string root = resolved.first.substr(0, resolved.first.find('.'));
             if (!root.empty())
                 m_usedVariableNames.insert(root);
-            for (const auto& [key, source] : m_customSources)
-                if (source)
-                    m_usedVariableNames.insert(source->names.begin(), source->names.end());
         } catch (const py::error_already_set&) {
             throw;
         } catch (const std::exception&) {
@@ -116,39 +113,9 @@ std::string GraphToCodeConverter::generateCode()
             nodeCode[id] = code;
     }
 
-    // Custom node functions come with the script; those whose module needs the package (a
-    // compiled helper) are imported from it, and the docstring says so.
-    std::vector<std::string> blocks;
-    std::vector<std::string> fromPackage;
-    for (const auto& [key, source] : m_customSources) {
-        if (!source) {
-            fromPackage.push_back(key);
-            continue;
-        }
-        m_imports.insert(source->imports.begin(), source->imports.end());
-        for (const std::string& block : source->blocks)
-            if (std::find(blocks.begin(), blocks.end(), block) == blocks.end())
-                blocks.push_back(block);
-    }
-    if (!fromPackage.empty()) {
-        std::string names;
-        for (const std::string& key : fromPackage)
-            names += (names.empty() ? "" : ", ") + key;
-        lines[2] = "This code runs in a Python environment that can import the Plexora package orvane_ext_plexora,";
-        lines.insert(lines.begin() + 3, "which holds the custom nodes " + names);
-    }
     if (!m_imports.empty()) {
         lines.insert(lines.end(), m_imports.begin(), m_imports.end());
         lines.emplace_back();
-    }
-    if (!blocks.empty()) {
-        lines.emplace_back("# Custom node functions, as their node files define them");
-        for (const std::string& block : blocks) {
-            for (const std::string& line : pytext::splitLines(block))
-                lines.push_back(line);
-            lines.emplace_back();
-            lines.emplace_back();
-        }
     }
     const std::string helpers = generateHelperFunctions();
     if (!helpers.empty()) {

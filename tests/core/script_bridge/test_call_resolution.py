@@ -93,6 +93,7 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     # The node's call: a None typed into a required field is passed, as is the None the node fills
     # in for the library (normalize's dst); a None nobody set is left out.
     ({"src": "1", "kernel": " None "}, "(src, kernel, dst=None)", ["1", "None"]),
+    ({"src": "1", "kernel": "NONE"}, "(src, kernel, dst=None)", ["1", "None"]),
     ({"src": "1", "dst": "None", "alpha": "None", "mask": "", "_filled_with_none": "dst, mask"},
      "(src, dst=None, alpha=None, mask=None)", ["1", "dst=None", "mask=None"]),
     ({"src": "1", "dst": "None"}, "(src, dst=None)", ["1"]),
@@ -152,38 +153,43 @@ def test_a_typed_pillow_mode_runs_in_the_script(convert, run_script):
 
 
 def custom_module(monkeypatch, tmp_path, name, source):
-    """A custom node module as the loader leaves it: in sys.modules under the package, with its file."""
+    """A custom node module as the loader leaves it: run, in sys.modules under the package, with its file."""
     path = tmp_path / (name + ".py")
     path.write_text(source)
     module = types.ModuleType("orvane_ext_plexora.customNodes." + name)
     module.__file__ = str(path)
+    exec(compile(source, str(path), "exec"), module.__dict__)
     monkeypatch.setitem(sys.modules, module.__name__, module)
+    return module
 
 
-def test_a_custom_function_travels_with_the_script(convert, run_script, monkeypatch, tmp_path):
-    custom_module(monkeypatch, tmp_path, "plx_scale", (
-        "import math\nfrom functools import reduce as fold\n\nFACTOR = 3\nUNUSED = open('never', 'w')\n\n\n"
-        "def _times(v):\n    return v * FACTOR\n\n\n@staticmethod\ndef _never():\n    pass\n\n\n"
+HEADER = ['"""', "Generated from Plexora node graph", "This code can be executed directly in a Python environment",
+          '"""', ""]
+
+
+@pytest.mark.parametrize("node_type, info, call, imported, printed", [
+    pytest.param("custom.nodes.plx_scale.CustomNode_plx_scale_None_scale",
+                 "Custom Function: scale\nSignature: scale(v, plus=0)", "scale(2, plus=1)", "scale", "7", id="function"),
+    pytest.param("custom.nodes.Scaler.CustomNode_plx_scale_Scaler_twice",
+                 "Custom Function: Scaler.twice\nSignature: Scaler.twice(v, plus=0)", "Scaler.twice(2, plus=1)", "Scaler",
+                 "5", id="static method"),
+])
+def test_a_custom_node_is_imported_from_its_module(convert, run_script, monkeypatch, tmp_path, node_type, info, call,
+                                                   imported, printed):
+    module = custom_module(monkeypatch, tmp_path, "plx_scale", (
+        "import math\n\nFACTOR = 3\n\n\ndef _times(v):\n    return v * FACTOR\n\n\n"
         "def scale(v, plus=0):\n    return _times(v) + plus + math.floor(0.5)\n\n\n"
-        "if __name__ == '__main__':\n    raise SystemExit('a node file')\n"))
-    node = {"type_": "custom.nodes.plx_scale.CustomNode_plx_scale_None_scale", "name": "scaled",
-            "custom": {"info": "Custom Function: scale\nSignature: scale(v, plus=0)", "v": "2", "plus": "1"}}
-    code, _ = convert({"nodes": {"s": node}})
-    assert "orvane_ext_plexora" not in code and "executed directly in a Python environment" in code
-    assert "import math" in code and "FACTOR = 3" in code and "def _times(v):" in code
-    # Only what the function uses: no unused assignment, no main guard, no unused import.
-    assert "UNUSED" not in code and "__main__'" not in code and "fold" not in code and "_never" not in code
-    _, namespace = run_script(code)
-    assert "scale" in namespace
-
-
-def test_a_custom_function_that_needs_the_package_is_imported_and_the_docstring_says_so(convert, monkeypatch,
-                                                                                         tmp_path):
-    custom_module(monkeypatch, tmp_path, "plx_native", (
-        "from orvane_ext_plexora.customNodes._plx_native import fast\n\n\ndef run(v):\n    return fast(v)\n"))
-    node = {"type_": "custom.nodes.plx_native.CustomNode_plx_native_None_run", "name": "ran",
-            "custom": {"info": "Custom Function: run\nSignature: run(v)", "v": "2"}}
-    code, _ = convert({"nodes": {"s": node}})
-    assert "from orvane_ext_plexora.customNodes.plx_native import run" in code
-    assert "can import the Plexora package orvane_ext_plexora,\nwhich holds the custom nodes plx_native.run" in code
-    assert "def run(" not in code
+        "class Scaler:\n    @staticmethod\n    def twice(v, plus=0):\n        return 2 * v + plus\n"))
+    session = {"nodes": {"s": {"type_": node_type, "name": "scaled", "custom": {"info": info, "v": "2", "plus": "1"}},
+                         "p": {"type_": "basic.print.Print", "name": "P"}},
+               "connections": [{"out": ["s", "result"], "in": ["p", "in"]}]}
+    code, _ = convert(session)
+    lines = code.split("\n")
+    # The fixed header and one import line: nothing of the node file is copied into the script.
+    assert lines[:5] == HEADER
+    assert "from orvane_ext_plexora.customNodes.plx_scale import " + imported in lines
+    assert "    scaled = " + call in lines
+    assert "FACTOR" not in code and "_times" not in code and "import math" not in code and code.count("def ") == 1
+    # The script runs where the node file's module can be imported, calling the module's own function.
+    out, namespace = run_script(code)
+    assert out == printed + "\n" and namespace[imported] is getattr(module, imported)

@@ -88,17 +88,50 @@ def test_widget_literal_of_true_without_a_node(bridge):
     assert bridge.GraphToCodeConverter()._format_widget_literal("TRUE") == "True"
 
 
-# The value the variable node gives for its text (its own conversion), as source.
+# A function node's field reaches its call by the same literal rule, whatever the node's own
+# conversion makes of the text (it passes the words true and nan as texts).
+@pytest.mark.parametrize("text, argument", [
+    ("true", "True"), ("FALSE", "False"), (" 1e-3 ", "1e-3"), ("1_000", "1_000"), ("nan", "float('nan')"),
+    ("-INF", "float('-INF')"), ("[1, 2]", "[1, 2]"), ("hello", "'hello'"), ("'it'", "'it'"),
+    ("(open('x','w').write('y'))", "\"(open('x','w').write('y'))\""), ("(1 # c)", "'(1 # c)'"),
+])
+def test_function_fields_are_written_by_the_literal_rule(convert, run_script, text, argument):
+    node = {"type_": "numpy.functions.array.numpy_functions_arrayNode", "name": "arr",
+            "custom": {"info": "Function: array(object, dtype=None)", "object": text}}
+    code, _ = convert({"nodes": {"n": node}})
+    assert "    arr = numpy.array(" + argument + ")" in code.split("\n"), code
+    run_script(code)
+
+
+# The variable node's text in the script: the converter's own rule, not the node's conversion (the
+# node gives None for an empty text and the text "None" for None, the script '' and None).
 @pytest.mark.parametrize("var_value, code", [
-    ("", "None"), ("   ", "None"), ("TRUE", "True"), ("None", "'None'"), (" 42 ", "42"), ("1_000", "1000"),
-    ("[1, 2]", "[1, 2]"), ("[true, null]", "[True, None]"), ("{[1]: 2}", "None"), ("hello", "'hello'"),
-    ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"), ("inf", "float('inf')"), ("1e3", "1000.0"),
-    ("[1]\n[2]", "'[1]\\n[2]'"),
+    ("", "''"), ("TRUE", "True"), ("false", "False"), ("None", "None"), ("nOnE", "None"), (" 42 ", " 42 "),
+    ("[1, 2]", "[1, 2]"), ("hello", "'hello'"), ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"),
+    ("1_000", "1_000"), ("1e3", "1e3"), ("   ", "'   '"), (" (5, 5) ", " (5, 5) "), ("{'k': 1}", "{'k': 1}"),
+    # Written as the float it reads as where the language would not read the text itself.
+    ("inf", "float('inf')"), ("-Infinity", "float('-Infinity')"), (" NaN ", "float('NaN')"),
+    # A bracketed text that is no literal stays text: nothing of a session becomes code.
+    ("(open('x','w').write('y'))", "\"(open('x','w').write('y'))\""), ("[true, null]", "'[true, null]'"),
+    ("{[1]: 2}", "'{[1]: 2}'"), ("[1]\n[2]", "'[1]\\n[2]'"), ("[1] # c]", "'[1] # c]'"),
 ])
 def test_variable_values(bridge, var_value, code):
     block = bridge.GraphToCodeConverter()._generate_var_node(
         "n", {"name": "v", "custom": {"var_value": var_value}}, "v")
     assert block == "# Variable: v\nv = " + code
+
+
+@pytest.mark.parametrize("var_value, value", [
+    ("", ""), ("None", None), (" 42 ", 42), ("TRUE", True), ("inf", float("inf")), ("1_000", 1000),
+    ("(open('x','w').write('y'))", "(open('x','w').write('y'))"), ("'hello'", "'hello'"),
+])
+def test_variable_blocks_run_and_give_their_values(bridge, tmp_path, monkeypatch, var_value, value):
+    monkeypatch.chdir(tmp_path)
+    block = bridge.GraphToCodeConverter()._generate_var_node("n", {"custom": {"var_value": var_value}}, "v")
+    namespace = {}
+    exec(compile(block, "<block>", "exec"), namespace)
+    assert type(namespace["v"]) is type(value) and namespace["v"] == value
+    assert list(tmp_path.iterdir()) == []
 
 
 @pytest.mark.parametrize("port, expected", [

@@ -3,7 +3,9 @@
 `wrapped_calls_host.py` places each call of its table (OpenCV, scipy.ndimage, numpy, Pillow) as a
 node in the host, feeds it real images, sets only what a user would set and compares each node's
 result with the plain call under the library's defaults. Here the generated script then runs on
-its own in a fresh interpreter and must compute the same, passing no argument that nobody set."""
+its own in a fresh interpreter (where the package and the custom node file can be imported) and
+must compute the same, passing no argument that nobody set; where the script's literal rule reads
+a field otherwise on purpose, it computes what that rule gives."""
 
 import ast
 import os
@@ -24,6 +26,10 @@ path, out = sys.argv[1], sys.argv[2]
 sys.path.insert(0, sys.argv[3])
 from result_equality import portable
 sys.path.pop(0)
+# The package and the custom node files, importable as the editor imports them.
+sys.path.append(sys.argv[4])
+import orvane_ext_plexora.customNodes
+orvane_ext_plexora.customNodes.__path__.append(sys.argv[5])
 captured = {}
 
 def watch(frame, event, arg):
@@ -79,10 +85,11 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
     assert "flags=cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP" in ast.unparse(calls["warp_inverse"]), code
     assert "cv2.IMREAD_ANYDEPTH | cv2.IMREAD_ANYCOLOR" in ast.unparse(calls["imread_any"]), code
     # Built-in nodes without input are skipped, saying why, instead of failing on None; the
-    # custom node's function comes with the script.
+    # custom node's function is imported from its module.
     assert "None[" not in code and "if None" not in code, code
     assert "# Unpack: unpacked - skipped" in code and "# If-Else: chosen - skipped" in code, code
-    assert "orvane_ext_plexora" not in code and "def brighten(" in code, code
+    assert "from orvane_ext_plexora.customNodes.plx_brighten import brighten" in code and "def " not in code[
+        :code.index("def main(")], code
     # A session of the old form, loaded, gives the same script.
     assert report["reloaded_code"] == code
 
@@ -92,15 +99,20 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
     runner.write_text(RUNNER)
     values = tmp_path / "values.pickle"
     env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-    ran = subprocess.run(["/usr/bin/python3.11", str(runner), str(script), str(values), str(HERE)], cwd=tmp_path, env=env,
+    ran = subprocess.run(["/usr/bin/python3.11", str(runner), str(script), str(values), str(HERE),
+                          os.environ["PLEXORA_PYTHON_DIR"], str(tmp_path / "customNodes")], cwd=tmp_path, env=env,
                          capture_output=True, text=True, timeout=240)
     assert ran.returncode == 0, ran.stderr[-3000:] + "\n" + code
     with open(values, "rb") as f:
         computed = pickle.load(f)
-    differ = [name for name, result in report["results"].items() if not same(computed[name], result["reference"])]
+    differ = [name for name, result in report["results"].items()
+              if not same(computed[name], result.get("script_reference", result["reference"]))]
     assert differ == [], f"the script computes otherwise for {differ}:\n{code}"
-    # Compared by their representations, so that 42 and 42.0 differ.
+    # Compared by their representations, so that 42 and 42.0 differ. The variable node converts its
+    # text its own way; the script writes it by the converter's rule.
     graph = {name: repr(value) for name, value in report["values"].items()}
     assert graph == {"var_empty": "None", "var_blank": "None", "var_word": "'None'", "var_number": "42",
                      "var_json": "[True, None]"}
-    assert {name: repr(computed[name]) for name in graph} == graph, code
+    assert {name: repr(computed[name]) for name in graph} == {
+        "var_empty": "''", "var_blank": "'   '", "var_word": "None", "var_number": "42",
+        "var_json": "'[true, null]'"}, code
