@@ -28,7 +28,9 @@
 // an if/else written as a flag list as v[i], a node written later or not at all as None).
 // Numbers Python's float() reads but the language does not ("inf", "nan") are written as
 // float('...'). A for-loop fed by another loop's item is written inside that loop, and a loop
-// without body blocks gets "pass". Positional arguments come before keyword ones in every call.
+// without body blocks gets "pass"; loops nested deeper than Python compiles (20 blocks in one
+// function) make the conversion raise ValueError naming that limit instead of writing a script
+// that cannot run. Positional arguments come before keyword ones in every call.
 //
 // The method groups below follow the script's making; their Python names are the same words in
 // snake_case with a leading underscore for the internal ones (see the bindings).
@@ -295,6 +297,8 @@ private:
     std::unordered_map<std::string, long> m_orderPosition;
     std::unordered_set<std::string> m_unsetVariables;
     std::unordered_map<std::string, long> m_nameCounters;
+    /// How deep the for-loops written so far nest (a loop in main()'s body is 1).
+    long m_deepestLoop = 0;
     mutable std::unordered_map<std::string, size_t> m_groupIndex;
     // forloop_context by collector and by loop (collectors in context order).
     void indexForloopContext() const;

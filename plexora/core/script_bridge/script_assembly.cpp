@@ -31,6 +31,31 @@ std::string boundName(const std::string& importLine)
 
 bool isBlank(const std::string& line) { return pytext::strip(line).empty(); }
 
+// Python compiles at most this many blocks (for-loops, try statements, ...) nested inside one
+// another in a function; a script beyond it fails to compile ("too many statically nested blocks").
+constexpr long kMaxNestedBlocks = 20;
+
+// Raises ValueError naming the limit when `text` nests more blocks than Python compiles. Only a
+// script whose loops nest `loopDepth` deep can come near the limit (the deepest statement a node
+// block writes, a try with its handler, adds two), so only such a script is compiled to see.
+void requireCompilableNesting(const std::string& text, long loopDepth)
+{
+    if (loopDepth < kMaxNestedBlocks - 1)
+        return;
+    try {
+        py::module_::import("builtins").attr("compile")(text, "<generated script>", "exec", py::arg("dont_inherit") = true);
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_SyntaxError)
+            || py::str(error.value().attr("msg")).cast<std::string>() != "too many statically nested blocks")
+            throw;
+        throw py::value_error("Cannot write the script: its for-loops nest " + std::to_string(loopDepth)
+                              + " deep, and with the blocks inside them that is more than the "
+                              + std::to_string(kMaxNestedBlocks)
+                              + " nested blocks Python compiles in one function (too many statically nested blocks). "
+                                "A For-Loop fed by another loop's item runs inside that loop: chain fewer of them.");
+    }
+}
+
 } // namespace
 
 // Names the script binds itself (modules, main, the if/else binding `x` and the import names of
@@ -68,6 +93,7 @@ std::string GraphToCodeConverter::generateCode()
     std::vector<std::string> lines = {"\"\"\"", "Generated from Plexora node graph",
                                       "This code can be executed directly in a Python environment", "\"\"\"", ""};
     m_nodeLineRanges.clear();
+    m_deepestLoop = 0;
     m_imports.insert("import logging");
     m_imports.insert("from typing import Any, Optional");
 
@@ -158,6 +184,7 @@ std::string GraphToCodeConverter::generateCode()
             text += '\n';
         text += lines[i];
     }
+    requireCompilableNesting(text, m_deepestLoop);
     return text;
 }
 
@@ -167,6 +194,7 @@ void GraphToCodeConverter::emitLoopGroup(std::vector<std::string>& lines, const 
                                          const std::set<std::string>& loopIds)
 {
     appendCodeBlock(lines, loopId, loopCode, indent);
+    m_deepestLoop = std::max(m_deepestLoop, static_cast<long>(indent.size() / 4));
     const std::string inner = indent + "    ";
     if (auto body = bodies.find(loopId); body != bodies.end()) {
         for (const auto& [id, code] : body->second) {

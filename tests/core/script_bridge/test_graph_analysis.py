@@ -1,4 +1,5 @@
 """Execution order, loops, if/else groups and their emission."""
+import json
 import logging
 
 import pytest
@@ -73,6 +74,45 @@ def test_loops_fed_by_a_loop_item_run_inside_it(convert, run_script):
     assert converter.loop_membership["inner"] == "outer"
     printed, _ = run_script(code)
     assert printed == "1\n2\n3\n[3]\n"
+
+
+def chained_loops(depth, reader):
+    """`depth` For-Loops, each over the previous one's item (the first over a list nested as deep),
+    and a reader node of kind `reader` fed by the innermost item."""
+    session = {"nodes": {"rows": {"type_": VAR, "name": "rows", "custom": {"var_value": "[" * depth + "7" + "]" * depth}},
+                         **{f"L{i}": {"type_": LOOP, "name": f"L{i}"} for i in range(depth)},
+                         "r": {"type_": reader, "name": "r"}},
+               "connections": [link("rows", "out", "L0", "iterable"), link(f"L{depth - 1}", "current", "r",
+                                                                        "var" if "workspace" in reader else "in")]}
+    session["connections"] += [link(f"L{i - 1}", "current", f"L{i}", "iterable") for i in range(1, depth)]
+    return session
+
+
+SAVE = "basic.workspace.SaveToWorkspace"
+
+
+# Python compiles at most 20 blocks nested in one function: each loop is one, a try with its
+# handler (save to workspace) two more.
+@pytest.mark.parametrize("depth, reader", [(21, PRINT), (25, PRINT), (19, SAVE)])
+def test_loops_nested_deeper_than_python_compiles_are_refused_naming_the_limit(bridge, convert, tmp_path, depth,
+                                                                             reader):
+    message = f"its for-loops nest {depth} deep, .* more than the 20 nested blocks Python compiles in one function"
+    with pytest.raises(ValueError, match=message):
+        convert(chained_loops(depth, reader))
+    source = tmp_path / "loops.json"
+    source.write_text(json.dumps(chained_loops(depth, reader)))
+    with pytest.raises(ValueError, match=message):
+        bridge.GraphToCodeConverter().convert(str(source), str(tmp_path / "loops.py"))
+    assert not (tmp_path / "loops.py").exists()
+
+
+@pytest.mark.parametrize("depth, reader", [(20, PRINT), (18, SAVE)])
+def test_loops_nested_as_deep_as_python_compiles_run(convert, run_script, depth, reader):
+    code, converter = convert(chained_loops(depth, reader))
+    assert converter.loop_membership[f"L{depth - 1}"] == f"L{depth - 2}"
+    workspace = {}
+    printed, _ = run_script(code, workspace=workspace)
+    assert (printed, workspace) == (("7\n", {}) if reader == PRINT else ("", {"data": 7}))
 
 
 def test_flat_if_else_with_named_flags_and_binding(convert):
