@@ -1,7 +1,8 @@
 #pragma once
 // Turns the text of a parameter's input widget into the value handed to the callable: Python's
 // literal syntax first (`ast.literal_eval`, never `eval`), then flags combined with `|` (member
-// names and integers, parsed here: the OR of their values), then the parameter's annotation
+// names and integers, read by the grammar the generated script shares, core/flag_union: the OR of
+// their values), then the parameter's annotation
 // (enumeration member, bool words, `int`/`float`/`str`), then a number, else the text itself.
 // Never raises. Needs the GIL.
 //
@@ -14,6 +15,8 @@
 #include <pybind11/pybind11.h>
 
 #include <QString>
+
+#include <string>
 
 namespace plexora::callable {
 
@@ -41,13 +44,16 @@ struct PLEXORA_INTERNAL Conversion {
 };
 
 /// `_convert_value` with a rule read beforehand; `function` is only consulted for an Unreadable
-/// rule. Blank text gives None.
-Conversion convertWithRule(pybind11::handle function, const AnnotationRule& rule, const QString& text,
-                           const QString& paramName);
+/// rule. `callPath` is the callable's path as the node's type gives it
+/// (flags::callablePathOfNodeType): its module is the one a flag name may carry, and an OpenCV path
+/// makes cv2's constants names. Blank text gives None.
+Conversion convertWithRule(pybind11::handle function, const std::string& callPath, const AnnotationRule& rule,
+                           const QString& text, const QString& paramName);
 
-/// `_convert_value(text, paramName)` for the callable `function` (its signature is read afresh on
-/// every call). Blank text gives None.
-PLEXORA_API pybind11::object convertValue(pybind11::handle function, const QString& text, const QString& paramName);
+/// `_convert_value(text, paramName)` for the callable `function` of path `callPath` (its signature
+/// is read afresh on every call). Blank text gives None.
+PLEXORA_API pybind11::object convertValue(pybind11::handle function, const std::string& callPath, const QString& text,
+                                          const QString& paramName);
 
 /// True for the four words that mean "on" (case-insensitive, not trimmed): true, 1, yes, on.
 bool isTrueWord(const QString& text);

@@ -8,6 +8,7 @@
 #include "core/callableblock/py_tools.hpp"
 #include "core/callableblock/slot_guard.hpp"
 #include "core/callableblock/value_conversion.hpp"
+#include "core/flag_union/callable_path.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -258,14 +259,15 @@ py::object CallableBlock::get_input_value(const QString& port)
 
 py::object CallableBlock::convertValue(const QString& text, const QString& paramName)
 {
+    const std::string callPath = flags::callablePathOfNodeType(type_().toStdString());
     const EvaluationPlan& known = m_py->plan;
     if (!known.read)
-        return plexora::callable::convertValue(m_record.function, text, paramName);
+        return plexora::callable::convertValue(m_record.function, callPath, text, paramName);
     for (const PlannedParameter& parameter : known.parameters) {
         if (parameter.name == paramName)
-            return convertWithRule(m_record.function, parameter.rule, text, paramName).value;
+            return convertWithRule(m_record.function, callPath, parameter.rule, text, paramName).value;
     }
-    return convertWithRule(m_record.function, AnnotationRule{}, text, paramName).value;
+    return convertWithRule(m_record.function, callPath, AnnotationRule{}, text, paramName).value;
 }
 
 py::object CallableBlock::convertWidgetText(const QString& widgetName, const QString& text)
@@ -274,15 +276,18 @@ py::object CallableBlock::convertWidgetText(const QString& widgetName, const QSt
     if (kept != m_py->conversions.constEnd() && kept->text == text)
         return kept->value;
     Conversion conversion{py::none(), false};
+    // The callable's path as the generated script reads it from the same type.
+    const std::string callPath = flags::callablePathOfNodeType(type_().toStdString());
     if (m_py->plan.read) {
         const PlannedParameter* planned = nullptr;
         for (const PlannedParameter& parameter : m_py->plan.parameters) {
             if (parameter.name == widgetName)
                 planned = &parameter;
         }
-        conversion = convertWithRule(m_record.function, planned ? planned->rule : AnnotationRule{}, text, widgetName);
+        conversion = convertWithRule(m_record.function, callPath, planned ? planned->rule : AnnotationRule{}, text,
+                                     widgetName);
     } else {
-        conversion.value = plexora::callable::convertValue(m_record.function, text, widgetName);
+        conversion.value = plexora::callable::convertValue(m_record.function, callPath, text, widgetName);
     }
     if (conversion.reusable)
         m_py->conversions.insert(widgetName, {text, conversion.value});

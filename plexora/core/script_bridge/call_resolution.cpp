@@ -1,6 +1,7 @@
 // Which callable a function node calls, and the import line the script needs for it.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
+#include "core/flag_union/callable_path.hpp"
 #include "core/script_bridge/py_text.hpp"
 
 #include <algorithm>
@@ -89,27 +90,8 @@ std::string extensionApiCallPath(const std::string& nodeType, std::string functi
 
 std::string GraphToCodeConverter::callablePathFromNodeType(const std::string& nodeType)
 {
-    if (nodeType.empty() || nodeType.find('.') == std::string::npos)
-        return {};
-    std::vector<std::string> parts = split(nodeType, '.');
-    const std::string& last = parts.back();
-    if (last.ends_with("Node") || (pytext::firstIsUpper(last) && last.find('_') != std::string::npos))
-        parts.pop_back();
-    if (parts.empty())
-        return {};
-    for (auto it = parts.begin(); it != parts.end(); ++it)
-        if (*it == "functions") {
-            parts.erase(it);
-            break;
-        }
-    const std::string path = join(parts, 0, parts.size(), ".");
-    for (const auto& [prefix, replacement] : identifierImportRewrites()) {
-        if (path.starts_with(prefix))
-            return replacement + path.substr(prefix.size());
-        if (path == prefix.substr(0, prefix.size() - 1))
-            return replacement.substr(0, replacement.size() - 1);
-    }
-    return path;
+    // The function node reads its own type by the same rule (its flag fields).
+    return flags::callablePathOfNodeType(nodeType);
 }
 
 std::optional<std::tuple<std::string, std::string, std::string>>

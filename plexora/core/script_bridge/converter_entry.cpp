@@ -1,6 +1,7 @@
 // Entry points, state reset, session loading and the removal of nodes that produce no code.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
+#include "core/flag_union/callable_path.hpp"
 #include "core/script_bridge/py_text.hpp"
 #include "support/log.hpp"
 
@@ -25,9 +26,7 @@ const std::vector<std::string>& GraphToCodeConverter::nonParamCustomKeys()
 
 const std::vector<std::pair<std::string, std::string>>& GraphToCodeConverter::identifierImportRewrites()
 {
-    static const std::vector<std::pair<std::string, std::string>> rewrites = {
-        {"pil.imagefilter.", "PIL.ImageFilter."}, {"pil.image.", "PIL.Image."}, {"pil.", "PIL."}};
-    return rewrites;
+    return flags::identifierImportRewrites();
 }
 
 const std::vector<std::string>& GraphToCodeConverter::nonPackageTypePrefixes()

@@ -150,10 +150,13 @@ public:
     /// parameter `portName`: "'reflect'" for scipy.ndimage's REFLECT, "3" for its CUBIC.
     std::optional<std::string> choiceValueLiteral(const Json& node, const std::string& portName,
                                                   const std::string& text) const;
+    /// The value that choosing member `name` of the choice table of the node's parameter `portName`
+    /// passes; nullopt when there is no such table or member.
+    std::optional<pybind11::object> choiceMemberValue(const Json& node, const std::string& portName,
+                                                      const std::string& name) const;
     /// Flags combined with `|` in a field ("INTER_LINEAR | WARP_INVERSE_MAP", "cv2.A | 16"), as the
-    /// same expression the node computes ("cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"); nullopt for any
-    /// other text. OpenCV names must be cv2's integer constants, other names members of the
-    /// parameter's choice table that pass an integer; at least one name.
+    /// expression of the value the node passes ("cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"), read by
+    /// the node's own grammar (flag_union.hpp); nullopt for any other text.
     std::optional<std::string> flagUnionExpr(const Json& node, const std::string& portName, const std::string& text) const;
     /// True when the source texts `value` and `defaultText` denote the same literal value.
     static bool sameLiteral(const std::string& value, const std::string& defaultText);

@@ -1,6 +1,7 @@
 // Variable names, input expressions, literals of stored values and signature parsing.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
+#include "core/flag_union/flag_union.hpp"
 #include "core/script_bridge/node_kind.hpp"
 #include "core/script_bridge/py_text.hpp"
 
@@ -32,17 +33,6 @@ bool pillowHasConstant(const std::string& module, const std::string& name)
     }
 }
 
-// "[A-Z][A-Z0-9_]+", the whole text.
-bool isEnumName(const std::string& value)
-{
-    if (value.size() < 2 || value[0] < 'A' || value[0] > 'Z')
-        return false;
-    for (char c : value)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
-
 // Digits only, as the index of a "result_<i>" output.
 std::optional<std::string> tupleElementIndex(const std::string& port)
 {
@@ -56,88 +46,16 @@ std::optional<std::string> tupleElementIndex(const std::string& port)
     return significant == std::string::npos ? std::string("0") : digits.substr(significant);
 }
 
-// Whether cv2 has the integer constant `name`; taken on trust when OpenCV cannot be imported.
-bool opencvHasIntConstant(const std::string& name)
-{
-    try {
-        const py::object value = py::getattr(py::module_::import("cv2"), name.c_str(), py::none());
-        return PyLong_CheckExact(value.ptr());
-    } catch (const py::error_already_set& error) {
-        if (!error.matches(PyExc_ImportError))
-            throw;
-        return true;
-    }
-}
-
-// An integer term of a flag union as the node reads it: decimal digits, or 0x and hex digits.
-bool isIntegerTerm(const std::string& term)
-{
-    const bool hex = term.size() > 2 && term[0] == '0' && (term[1] == 'x' || term[1] == 'X');
-    const std::string digits = hex ? term.substr(2) : term;
-    if (digits.empty() || (!hex && digits.size() > 1 && digits[0] == '0'))
-        return false;
-    for (char c : digits)
-        if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> GraphToCodeConverter::flagUnionExpr(const Json& node, const std::string& portName,
                                                                const std::string& text) const
 {
-    if (text.find('|') == std::string::npos && text.find('.') == std::string::npos)
-        return std::nullopt;
     const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
-    const size_t lastDot = path.rfind('.');
-    if (lastDot == std::string::npos)
-        return std::nullopt;
-    const std::string module = path.substr(0, lastDot);
-    const bool opencv = path.starts_with("cv2.");
-    std::vector<std::string> terms;
-    bool named = false;
-    size_t begin = 0;
-    while (true) {
-        const size_t bar = text.find('|', begin);
-        const std::string term = pytext::strip(text.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin));
-        if (term.empty())
-            return std::nullopt;
-        if (isIntegerTerm(term)) {
-            terms.push_back(term);
-        } else {
-            std::string name = term;
-            if (const size_t dot = term.rfind('.'); dot != std::string::npos) {
-                const std::string prefix = term.substr(0, dot);
-                if (prefix != module && prefix != module.substr(0, module.find('.')))
-                    return std::nullopt;
-                name = term.substr(dot + 1);
-            }
-            if (!pytext::isIdentifier(name))
-                return std::nullopt;
-            if (opencv) {
-                if (!isEnumName(name) || !opencvHasIntConstant(name))
-                    return std::nullopt;
-                terms.push_back("cv2." + name);
-            } else {
-                // A member of the parameter's choice table that passes an integer.
-                std::optional<std::string> value = choiceValueLiteral(node, portName, name);
-                if (!value || !isIntegerTerm(*value))
-                    return std::nullopt;
-                terms.push_back(*value);
-            }
-            named = true;
-        }
-        if (bar == std::string::npos)
-            break;
-        begin = bar + 1;
-    }
-    if (!named)
-        return std::nullopt;
-    std::string expression;
-    for (const std::string& term : terms)
-        expression += (expression.empty() ? "" : " | ") + term;
-    return expression;
+    auto member = [&](const std::string& name) { return choiceMemberValue(node, portName, name); };
+    if (std::optional<flags::FlagUnion> flags = flags::readFlagUnion(text, path, member))
+        return flags->expression;
+    return std::nullopt;
 }
 
 std::string GraphToCodeConverter::getVariableName(const std::string&, const std::string& nodeName)
@@ -232,17 +150,14 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
     return formatWidgetLiteral(*value, &node);
 }
 
-std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& node, const std::string& portName,
-                                                                    const std::string& text) const
+std::optional<py::object> GraphToCodeConverter::choiceMemberValue(const Json& node, const std::string& portName,
+                                                                 const std::string& name) const
 {
-    std::string name = pytext::strip(text);
-    const size_t first = name.find_first_not_of("'\"");
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of("'\"") - first + 1);
     if (!pytext::isIdentifier(name) || !node.is_object())
         return std::nullopt;
     const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.starts_with("cv2"))
+    if (dot == std::string::npos)
         return std::nullopt;
     try {
         const py::object lookup = py::module_::import("orvane_ext_plexora.core.choice_registry").attr("get_enum_annotation");
@@ -252,13 +167,26 @@ std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& 
         const py::object members = choices.attr("__members__");
         if (!members.contains(py::str(name)))
             return std::nullopt;
-        const py::object member = members[py::str(name)];
-        return py::repr(member.attr("value")).cast<std::string>();
+        return members[py::str(name)].attr("value");
     } catch (const py::error_already_set& error) {
         if (!error.matches(PyExc_Exception))
             throw;
         return std::nullopt;
     }
+}
+
+std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& node, const std::string& portName,
+                                                                    const std::string& text) const
+{
+    std::string name = pytext::strip(text);
+    const size_t first = name.find_first_not_of("'\"");
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of("'\"") - first + 1);
+    // OpenCV's members are written as cv2's constants of the same name (enumConstantExpr).
+    if (callablePathFromNodeType(node.is_object() ? truthyTextOr(node, "type_", "") : std::string()).starts_with("cv2"))
+        return std::nullopt;
+    if (std::optional<py::object> value = choiceMemberValue(node, portName, name))
+        return py::repr(*value).cast<std::string>();
+    return std::nullopt;
 }
 
 bool GraphToCodeConverter::sameLiteral(const std::string& value, const std::string& defaultText)
@@ -329,7 +257,7 @@ std::optional<std::string> GraphToCodeConverter::enumConstantExpr(const std::str
     std::string value = pytext::strip(name);
     const size_t first = value.find_first_not_of("'\"");
     value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of("'\"") - first + 1);
-    if (!isEnumName(value))
+    if (!flags::isConstantName(value))
         return std::nullopt;
     const std::string nodeType = truthyTextOr(*node, "type_", "");
     const std::string path = callablePathFromNodeType(nodeType);

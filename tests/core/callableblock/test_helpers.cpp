@@ -64,10 +64,10 @@ TEST_F(Helpers, ConvertValueFollowsLiteralsThenAnnotations)
         {" 7", "switch", "7"},
     };
     for (const Case& c : cases) {
-        const py::object value = convertValue(f, QString::fromUtf8(c.text), QString::fromUtf8(c.param));
+        const py::object value = convertValue(f, "f", QString::fromUtf8(c.text), QString::fromUtf8(c.param));
         EXPECT_EQ(py::repr(value).cast<std::string>(), c.repr) << c.text << " for " << c.param;
     }
-    EXPECT_TRUE(std::isnan(convertValue(f, "nan", "x").cast<double>()));
+    EXPECT_TRUE(std::isnan(convertValue(f, "f", "nan", "x").cast<double>()));
     EXPECT_TRUE(logged("ERROR", "Error converting value 'abc' for i: invalid literal for int() with base 10: 'abc'"));
     EXPECT_TRUE(logged("WARNING", "Could not convert 'red' to enum <enum 'Color'>"));
 }
@@ -75,33 +75,35 @@ TEST_F(Helpers, ConvertValueFollowsLiteralsThenAnnotations)
 TEST_F(Helpers, FlagsCombinedWithABarAreTheOrOfTheirValues)
 {
     define("import cv2, enum\nclass Mode(enum.IntFlag):\n    A = 1\n    B = 4\n"
-           "def warp(flags):\n    pass\nwarp.__module__ = 'cv2'\n"
+           "def warp(flags):\n    pass\n"
            "def own(p, m: Mode):\n    pass\n",
            "warp");
     const py::object warp = ns["warp"];
     const py::object own = ns["own"];
     struct Case {
         py::handle function;
+        const char* callPath; // as the node's type gives it
         const char* text;
         const char* param;
         const char* repr;
     };
     const Case cases[] = {
-        {warp, "INTER_LINEAR | WARP_INVERSE_MAP", "flags", "17"},
-        {warp, " cv2.INTER_AREA|16 ", "flags", "19"},
-        {warp, "cv2.INTER_AREA", "flags", "3"},
-        {warp, "INTER_AREA | 0x10", "flags", "19"},
+        {warp, "cv2.warpAffine", "INTER_LINEAR | WARP_INVERSE_MAP", "flags", "17"},
+        {warp, "cv2.warpAffine", " cv2.INTER_AREA|16 ", "flags", "19"},
+        {warp, "cv2.warpAffine", "cv2.INTER_AREA", "flags", "3"},
+        {warp, "cv2.warpAffine", "INTER_AREA | 0x10", "flags", "19"},
         // Nothing else: integers alone, unknown names, another prefix, code, an empty term.
-        {warp, "1 | 2", "flags", "'1 | 2'"},
-        {warp, "INTER_AREA | NO_SUCH_FLAG", "flags", "'INTER_AREA | NO_SUCH_FLAG'"},
-        {warp, "np.INTER_AREA", "flags", "'np.INTER_AREA'"},
-        {warp, "INTER_AREA | len('x')", "flags", "\"INTER_AREA | len('x')\""},
-        {warp, "INTER_AREA |", "flags", "'INTER_AREA |'"},
-        {own, "A | B", "m", "<Mode.A|B: 5>"},
-        {own, "A | B", "p", "'A | B'"},
+        {warp, "cv2.warpAffine", "1 | 2", "flags", "'1 | 2'"},
+        {warp, "cv2.warpAffine", "INTER_AREA | NO_SUCH_FLAG", "flags", "'INTER_AREA | NO_SUCH_FLAG'"},
+        {warp, "cv2.warpAffine", "np.INTER_AREA", "flags", "'np.INTER_AREA'"},
+        {warp, "cv2.warpAffine", "INTER_AREA | len('x')", "flags", "\"INTER_AREA | len('x')\""},
+        {warp, "cv2.warpAffine", "INTER_AREA |", "flags", "'INTER_AREA |'"},
+        {own, "custom.nodes.m", "A | B", "m", "<Mode.A|B: 5>"},
+        {own, "custom.nodes.m", "A | B", "p", "'A | B'"},
     };
     for (const Case& c : cases) {
-        const py::object value = convertValue(c.function, QString::fromUtf8(c.text), QString::fromUtf8(c.param));
+        const py::object value =
+            convertValue(c.function, c.callPath, QString::fromUtf8(c.text), QString::fromUtf8(c.param));
         EXPECT_EQ(py::repr(value).cast<std::string>(), c.repr) << c.text << " for " << c.param;
     }
 }
