@@ -48,11 +48,11 @@ void requireCompilableNesting(const std::string& text, long loopDepth)
         if (!error.matches(PyExc_SyntaxError)
             || py::str(error.value().attr("msg")).cast<std::string>() != "too many statically nested blocks")
             throw;
-        throw py::value_error("Cannot write the script: its for-loops nest " + std::to_string(loopDepth)
-                              + " deep, and with the blocks inside them that is more than the "
-                              + std::to_string(kMaxNestedBlocks)
-                              + " nested blocks Python compiles in one function (too many statically nested blocks). "
-                                "A For-Loop fed by another loop's item runs inside that loop: chain fewer of them.");
+        // Two short lines, so that a message box shows them whole.
+        throw py::value_error("Cannot write the script: Python compiles at most " + std::to_string(kMaxNestedBlocks)
+                              + " nested blocks in one function (too many statically nested blocks).\nIts for-loops nest "
+                              + std::to_string(loopDepth)
+                              + " deep and the blocks inside them count too: chain fewer For-Loop nodes through their items.");
     }
 }
 

@@ -96,7 +96,8 @@ SAVE = "basic.workspace.SaveToWorkspace"
 @pytest.mark.parametrize("depth, reader", [(21, PRINT), (25, PRINT), (19, SAVE)])
 def test_loops_nested_deeper_than_python_compiles_are_refused_naming_the_limit(bridge, convert, tmp_path, depth,
                                                                              reader):
-    message = f"its for-loops nest {depth} deep, .* more than the 20 nested blocks Python compiles in one function"
+    message = (r"^Cannot write the script: Python compiles at most 20 nested blocks in one function \(too many "
+               rf"statically nested blocks\)\.\nIts for-loops nest {depth} deep and the blocks inside them count too")
     with pytest.raises(ValueError, match=message):
         convert(chained_loops(depth, reader))
     source = tmp_path / "loops.json"
