@@ -2,9 +2,8 @@
 // Turns the text of a parameter's input widget into the value handed to the callable: Python's
 // literal syntax first (`ast.literal_eval`, never `eval`), then flags combined with `|` (member
 // names and integers, read by the grammar the generated script shares, core/flag_union: the OR of
-// their values), then the parameter's annotation
-// (enumeration member, bool words, `int`/`float`/`str`), then a number, else the text itself.
-// Never raises. Needs the GIL.
+// their values), then the parameter's annotation (enumeration member, bool words,
+// `int`/`float`/`str`), then a number, else the text itself. Never raises. Needs the GIL.
 //
 // A node reads each parameter's annotation once (`annotationRuleOf`) and converts with that rule;
 // `convertValue` without a rule reads the signature afresh, for callers without a plan. The rule
