@@ -160,8 +160,9 @@ TEST_F(Graphs, LibraryDocumentationIsShownLineByLineAsWritten)
     const QStringList lines = info->docstring->split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 10);
     for (const QString& line : lines.mid(0, 10)) {
-        if (!line.contains(QLatin1Char('`'))) // backtick-quoted code shows as a chip, without them
+        if (!line.contains(QLatin1Char('`'))) { // backtick-quoted code shows as a chip, without them
             EXPECT_TRUE(shown.contains(line.simplified())) << line.toStdString();
+        }
     }
     EXPECT_TRUE(shown.contains(QStringLiteral(". @brief Blurs an image using the normalized box filter.")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Parameters:")));
