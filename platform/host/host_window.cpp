@@ -31,6 +31,23 @@
 namespace py = pybind11;
 
 namespace orvane {
+namespace {
+
+/// `name` with its first letter not yet in `taken` marked as the mnemonic, which `taken` then
+/// holds; unchanged when every letter is taken.
+QString withMnemonic(const QString& name, QString& taken)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar letter = name[i].toLower();
+        if (letter.isLetter() && !taken.contains(letter)) {
+            taken += letter;
+            return name.left(i) + u'&' + name.mid(i);
+        }
+    }
+    return name;
+}
+
+} // namespace
 
 HostWindow::HostWindow(const QString& rootPath, QWidget* parent)
     : QMainWindow(parent), m_bus(new EventBus(this)), m_themes(new ThemeManager(m_bus, this)),
@@ -172,8 +189,9 @@ void HostWindow::buildMenus()
     // Usable once the editor is there, as the start card's button.
     m_openExtension->setEnabled(false);
     tools->addSeparator();
+    QString taken = QStringLiteral("p"); // &Plexora
     for (const QString& name : m_toolboxes->names()) {
-        tools->addAction(name, this, [this, name] {
+        tools->addAction(withMnemonic(name, taken), this, [this, name] {
             plexora::guarded("HostWindow.openToolbox", [&] { m_toolboxes->open(name); });
         });
     }

@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include <algorithm>
@@ -64,6 +65,29 @@ void fitFileColumns(QFileDialog& dialog)
     });
 }
 
+/// The one file ending a name filter stands for ("Session files (*.json)" gives "json"); empty
+/// when it stands for several patterns or for any name.
+QString filterSuffix(const QString& nameFilter)
+{
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    const QRegularExpressionMatch match = patterns.match(nameFilter);
+    const QStringList globs = (match.hasMatch() ? match.captured(1) : nameFilter).split(u' ', Qt::SkipEmptyParts);
+    if (globs.size() != 1 || !globs.first().startsWith(QLatin1String("*.")))
+        return {};
+    const QString suffix = globs.first().mid(2);
+    static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
+    return suffix.contains(wildcard) ? QString() : suffix;
+}
+
+/// A name typed without an ending gets the ending of the selected type, as desktop file dialogs
+/// do: "s1" under "Session files (*.json)" saves s1.json, which the matching open dialog lists.
+void addTypeSuffix(QFileDialog& dialog)
+{
+    dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
+}
+
 QString runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                       QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
 {
@@ -72,6 +96,8 @@ QString runFileDialog(QWidget* parent, const QString& caption, const QString& fo
     dialog.setFileMode(mode);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (accept == QFileDialog::AcceptSave)
+        addTypeSuffix(dialog);
     dialog.resize(fileDialogSize(parent));
     fitFileColumns(dialog);
     if (withGilReleased([&] { return dialog.exec(); }) != QDialog::Accepted)

@@ -143,8 +143,9 @@ void cut_nodes(NodeGraph& graph)
 void paste_nodes(NodeGraph& graph)
 {
     showStatus(graph, QStringLiteral("Pasting nodes..."));
-    graph.paste_nodes();
-    showStatus(graph, QStringLiteral("Nodes pasted from clipboard"));
+    // A clipboard without nodes on it pastes nothing, and the status says so instead of a paste.
+    const bool pasted = !graph.paste_nodes().empty();
+    showStatus(graph, pasted ? QStringLiteral("Nodes pasted from clipboard") : QStringLiteral("Nothing to paste"));
 }
 
 void delete_nodes_and_pipes(NodeGraph& graph)

@@ -3,6 +3,7 @@
 
 #include "ui/canvas_window/canvas_window.hpp"
 
+#include "ui/canvas_window/dock_placement.hpp"
 #include "ui/canvas_window/ifelse_pairing.hpp"
 #include "ui/canvas_window/influence.hpp"
 #include "ui/canvas_window/node_decoration.hpp"
@@ -292,6 +293,8 @@ void Plexora::initUI()
     m_propertiesDock->setContextMenuPolicy(Qt::PreventContextMenu);
     addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
     m_propertiesDock->hide();
+    keepFloatedDockOnScreen(*m_explorerDock);
+    keepFloatedDockOnScreen(*m_propertiesDock);
     initCanvasInfoHover();
 }
 

@@ -295,7 +295,7 @@ void Plexora::buildMainToolbar(QHBoxLayout* toolbarLayout)
 
     m_graphMenu = new QMenu(this);
     populateHotkeyMenu(m_graphMenu, graphMenuEntries());
-    toolbarLayout->addWidget(makeToolbarMenuButton(QStringLiteral("Graph"), m_graphMenu,
+    toolbarLayout->addWidget(makeToolbarMenuButton(QStringLiteral("&Graph"), m_graphMenu,
                                                    toolStyle->standardIcon(QStyle::SP_DirIcon)));
 
     m_editMenu = new QMenu(this);
@@ -306,7 +306,7 @@ void Plexora::buildMainToolbar(QHBoxLayout* toolbarLayout)
         });
     else
         populateHotkeyMenu(m_editMenu, editMenuFallbackEntries());
-    toolbarLayout->addWidget(makeToolbarMenuButton(QStringLiteral("Edit"), m_editMenu,
+    toolbarLayout->addWidget(makeToolbarMenuButton(QStringLiteral("&Edit"), m_editMenu,
                                                    toolStyle->standardIcon(QStyle::SP_FileDialogDetailedView)));
 
     auto* separator = new QFrame();

@@ -93,7 +93,8 @@ protected:
     /// A button's text, or the tooltip of an icon-only button (empty when it has neither).
     static QString labelOf(const QAbstractButton* button)
     {
-        return button->text().isEmpty() ? button->toolTip() : button->text();
+        // As shown: the mnemonic's mark is an underline.
+        return button->text().isEmpty() ? button->toolTip() : QString(button->text()).remove(u'&');
     }
 
     QAbstractButton* button(const QString& label) const

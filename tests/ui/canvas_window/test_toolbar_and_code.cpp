@@ -64,7 +64,7 @@ TEST_F(ToolbarTest, RowHoldsMenusSeparatorAndCodeButtonsInOrder)
     QStringList texts;
     for (QPushButton* button : window->toolbarButtons())
         texts << button->text();
-    EXPECT_EQ(texts, QStringList({"Graph", "Edit", "Show Code", "Refresh Code", "Run Code", "Open in Scribepad"}));
+    EXPECT_EQ(texts, QStringList({"&Graph", "&Edit", "Show Code", "Refresh Code", "Run Code", "Open in Scribepad"}));
     auto* row = window->toolbarButtons().front()->parentWidget()->layout();
     ASSERT_NE(row, nullptr);
     auto* separator = qobject_cast<QFrame*>(row->itemAt(2)->widget());

@@ -1,0 +1,81 @@
+#pragma once
+// An editor window shown and active on the virtual X display, for tests that drive it as a user
+// does: mouse and key events sent to the widget under the pointer or holding the keyboard focus.
+// The tests skip on other window systems (the offscreen one has no real focus or window frames).
+
+#include "window_fixture.hpp"
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStatusBar>
+#include <QTest>
+
+namespace window_test {
+
+class [[gnu::visibility("hidden")]] ShownWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "drives the window through the X window system";
+        WindowTest::SetUp();
+        // File dialogs start in the working folder while there is no session file.
+        savedFolder = QDir::currentPath();
+        QDir::setCurrent(home->path());
+        window = makeWindow();
+        window->resize(1200, 800);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        graph = window->graph();
+        viewer = graph->viewer();
+    }
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        window.reset();
+        QDir::setCurrent(savedFolder);
+        WindowTest::TearDown();
+    }
+
+    QString status() const { return window->statusBar()->currentMessage(); }
+    QPoint onViewport(QPointF scenePos) const { return viewer->mapFromScene(scenePos); }
+    /// A point on the title band of `node`, in viewport coordinates.
+    QPoint titleOf(const nodegraph::BaseNode* node) const
+    {
+        const QRectF frame = node->view()->sceneBoundingRect();
+        return onViewport(QPointF(frame.center().x(), frame.top() + 8));
+    }
+    /// Clicks the empty canvas at `where` (a viewport point) so that the canvas has the keys.
+    void focusCanvas(QPoint where = QPoint(12, 12))
+    {
+        // A window manager activates a window clicked in; the bare display leaves that to us.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, where);
+        ASSERT_TRUE(waitFor([this] { return viewer->hasFocus(); }));
+    }
+    /// A key as the user presses it: to the widget that holds the keyboard focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    nodegraph::BaseNode* addNode(const char* type, QPointF where, const QString& name = {})
+    {
+        return graph->create_node(QString::fromLatin1(type), name, false, where);
+    }
+
+    QString savedFolder;
+    std::unique_ptr<Plexora> window;
+    nodegraph::NodeGraph* graph = nullptr;
+    nodegraph::NodeViewer* viewer = nullptr;
+};
+
+} // namespace window_test
