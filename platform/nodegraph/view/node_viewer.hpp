@@ -3,10 +3,17 @@
 //
 // What it does by itself (the framework's own input handling):
 // - left press on empty canvas: rubber-band selection (Shift adds to, Ctrl removes from the
-//   selection before the press); left press on a node selects and drags it (Shift extends);
+//   selection before the press); left press on a node selects and drags it;
 // - left press on a port: a live connection follows the mouse and connects on release over a
 //   compatible port; a single-connection port that is already connected hands its pipe over to
-//   the drag (released on empty canvas, the pipe is removed);
+//   the drag: released over another port of the same kind, the pipe's end moves there; released
+//   on empty canvas, the pipe is removed; released where it started, it stays;
+// - left press on a pipe: the end nearest the press is taken off and follows the mouse
+//   (`detach_pipe_end`): released over another port it connects there, on empty canvas the pipe
+//   is removed; with Shift the pipe stays and the drag makes a second one; a click (no drag)
+//   leaves the pipe and selects it;
+// - Shift + left click on a node toggles it in or out of the selection, Ctrl + left click takes
+//   it out; the rest of the selection stays;
 // - middle drag or Alt + left drag pans; the wheel zooms at the cursor;
 // - Alt + Shift + left drag slices the pipes it crosses (when `pipe_slicing` is on);
 // - right click asks for the context menu.
@@ -217,6 +224,11 @@ public:
     void updateLiveConnection(const QPointF& scenePos);
     /// Stops the drag without any change.
     void end_live_connection();
+    /// Takes the end of `pipe` nearest `scenePos` off and drags it: a live connection from the
+    /// pipe's far port, with the near port as `detachedPort`. With Shift held the pipe stays and
+    /// the drag adds a connection; otherwise the pipe is removed from the view (the release
+    /// reports the change). False, with nothing done, when the far port is locked.
+    bool detach_pipe_end(PipeItem* pipe, const QPointF& scenePos);
 
     // --- handlers through the hooks ---------------------------------------------------------
     void sceneMousePressEvent(QGraphicsSceneMouseEvent* event);
@@ -341,6 +353,16 @@ private:
     bool m_panning = false;
     /// The node a left double-click landed on, announced (node_double_clicked) at the release.
     QString m_doubleClickedNode;
+    /// The nodes a Shift or Ctrl click on a node selected, kept through Qt's own release (which
+    /// would select the clicked node alone).
+    std::optional<QList<AbstractNodeItem*>> m_clickSelection;
+    /// The live connection was started by taking a pipe's end (detach_pipe_end).
+    bool m_pipeTaken = false;
+    /// Selects exactly `nodes` and `pipes` and reports the change once.
+    void selectOnly(const QList<AbstractNodeItem*>& nodes, const QList<PipeItem*>& pipes);
+    /// After Qt's own press with Shift or Ctrl on a node: Shift toggles that node, Ctrl takes it
+    /// out, the rest of the selection before the press stays.
+    void applyModifiedClick(AbstractNodeItem* clicked);
 };
 
 } // namespace nodegraph

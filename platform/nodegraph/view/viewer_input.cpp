@@ -88,12 +88,26 @@ void NodeViewer::defaultMousePressEvent(NodeViewer& viewer, QMouseEvent* event)
         viewer.rubberBand()->isActive = true;
         viewer.rubberBand()->setGeometry(QRect(viewer.originPos, QSize()));
     }
+    viewer.m_clickSelection.reset();
+    const bool modified = viewer.LMB_state && (viewer.SHIFT_state || viewer.CTRL_state);
+    // Qt's own press selects the node it grabs alone; a Shift or Ctrl click keeps the rest, and
+    // its change is reported once, below.
+    if (modified) {
+        ++viewer.m_selectionBatch;
+    }
     viewer.qtMousePressEvent(event);
-    if (viewer.LMB_state && viewer.SHIFT_state) {
-        // Shift extends: Qt's own press may have dropped the earlier selection.
-        for (AbstractNodeItem* node : viewer.prevSelectionNodes) {
-            node->setSelected(true);
+    if (modified) {
+        --viewer.m_selectionBatch;
+        auto* clicked = dynamic_cast<AbstractNodeItem*>(viewer.scene()->mouseGrabberItem());
+        if (clicked && !viewer.livePipe()->isVisible()) {
+            viewer.applyModifiedClick(clicked);
+        } else if (viewer.SHIFT_state) {
+            // Shift extends a band from empty canvas: keep the earlier selection.
+            for (AbstractNodeItem* node : viewer.prevSelectionNodes) {
+                node->setSelected(true);
+            }
         }
+        viewer.onSceneSelectionChanged();
     }
     viewer.nodePositions.clear();
     for (AbstractNodeItem* node : viewer.selected_nodes()) {
@@ -179,7 +193,13 @@ void NodeViewer::defaultMouseReleaseEvent(NodeViewer& viewer, QMouseEvent* event
     const bool rightClick = viewer.RMB_state && event->button() == Qt::RightButton && click;
     viewer.LMB_state = viewer.RMB_state = viewer.MMB_state = false;
 
-    viewer.qtMouseReleaseEvent(event);
+    if (const auto kept = std::exchange(viewer.m_clickSelection, std::nullopt)) {
+        const QList<PipeItem*> pipes = viewer.selected_pipes();
+        viewer.qtMouseReleaseEvent(event);
+        viewer.selectOnly(*kept, pipes);
+    } else {
+        viewer.qtMouseReleaseEvent(event);
+    }
 
     QList<NodePosition> moved;
     for (const NodePosition& entry : viewer.nodePositions) {
@@ -237,6 +257,14 @@ void NodeViewer::defaultSceneMousePressEvent(NodeViewer& viewer, QGraphicsSceneM
             return;
         }
     }
+    if (event->button() == Qt::LeftButton) {
+        // A pipe on top (not under a node) gives its nearest end to the drag.
+        const auto near = viewer.itemsNear(event->scenePos(), NodeKind | PipeKind, 5, 5);
+        if (!near.isEmpty() && near.first()->type() == PipeItem::Type
+            && viewer.detach_pipe_end(static_cast<PipeItem*>(near.first()), event->scenePos())) {
+            return;
+        }
+    }
     if (event->button() == Qt::RightButton) {
         return;
     }
@@ -247,6 +275,41 @@ void NodeViewer::defaultSceneMousePressEvent(NodeViewer& viewer, QGraphicsSceneM
             Q_EMIT viewer.node_selected(dynamic_cast<AbstractNodeItem*>(near.first())->id());
         }
     }
+}
+
+void NodeViewer::applyModifiedClick(AbstractNodeItem* clicked)
+{
+    QList<AbstractNodeItem*> nodes = prevSelectionNodes;
+    const bool wasSelected = nodes.removeAll(clicked) > 0;
+    if (SHIFT_state && !wasSelected) {
+        nodes.append(clicked);
+    }
+    selectOnly(nodes, prevSelectionPipes);
+    m_clickSelection = nodes;
+}
+
+void NodeViewer::selectOnly(const QList<AbstractNodeItem*>& nodes, const QList<PipeItem*>& pipes)
+{
+    ++m_selectionBatch;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        const bool keep = item->type() == PipeItem::Type ? pipes.contains(static_cast<PipeItem*>(item))
+                                                         : nodes.contains(dynamic_cast<AbstractNodeItem*>(item));
+        if (!keep) {
+            item->setSelected(false);
+        }
+    }
+    for (AbstractNodeItem* node : nodes) {
+        if (m_nodes.contains(node)) {
+            node->setSelected(true);
+        }
+    }
+    for (PipeItem* pipe : pipes) {
+        if (pipe->scene() == m_scene) {
+            pipe->setSelected(true);
+        }
+    }
+    --m_selectionBatch;
+    onSceneSelectionChanged();
 }
 
 void NodeViewer::defaultSceneMouseReleaseEvent(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
@@ -291,21 +354,59 @@ void NodeViewer::apply_live_connection(const QPointF& scenePos)
     PortItem* start = startPort;
     PortItem* detached = detachedPort;
     const bool keepOld = m_livePipe->shift_selected;
+    const bool pipeTaken = std::exchange(m_pipeTaken, false);
     end_live_connection();
 
+    if (detached && (mapFromScene(scenePos) - originPos).manhattanLength() < kClickSlop) {
+        // A click, not a drag: the pipe stays, and a click on the pipe itself selects it, as a
+        // click selects a node.
+        PipeItem* pipe = keepOld ? nullptr : start->connect_to(detached);
+        if (pipeTaken && !pipe) {
+            for (PipeItem* kept : start->connected_pipes()) {
+                pipe = kept->input_port() == detached || kept->output_port() == detached ? kept : pipe;
+            }
+        }
+        if (pipeTaken) {
+            // The far end, highlighted while the drag held it, is not under the pointer.
+            start->set_hovered(false);
+            if (pipe) {
+                m_scene->clearSelection();
+                pipe->setSelected(true);
+            }
+        }
+        return;
+    }
+    const QList<QGraphicsItem*> near = itemsNear(scenePos, PortKind, 5, 5);
     PortItem* target = nullptr;
-    for (QGraphicsItem* item : itemsNear(scenePos, PortKind, 5, 5)) {
+    // A pipe handed over by its port (pressed on a connected single-connection port) and
+    // dropped on another port of that kind moves its end there, from the port it stays on.
+    PortItem* newEnd = nullptr;
+    bool droppedOnStart = false;
+    for (QGraphicsItem* item : near) {
         auto* port = qgraphicsitem_cast<PortItem*>(item);
-        if (canConnect(start, port)) {
+        droppedOnStart = droppedOnStart || port == start;
+        if (!target && canConnect(start, port)) {
             target = port;
-            break;
+        }
+        if (!newEnd && detached && !keepOld && port != start && canConnect(detached, port)) {
+            newEnd = port;
+        }
+    }
+    // The drag ends: the ports it highlighted lose the highlight unless the pointer is on them
+    // (no hover leaves them while a button is held).
+    for (PortItem* port : {start, detached}) {
+        if (port && !near.contains(port)) {
+            port->set_hovered(false);
         }
     }
     QList<PortItemPair> disconnected;
     QList<PortItemPair> connected;
-    if (target && target == detached) {
-        // Dropped back where it came from: nothing changes, show the pipe again.
-        start->connect_to(target);
+    if (detached && (target == detached || (!target && droppedOnStart))) {
+        // Dropped back where it came from: nothing changes, show the pipe again (unless it
+        // stayed all along).
+        if (!keepOld) {
+            start->connect_to(detached);
+        }
         return;
     }
     if (detached && !keepOld) {
@@ -313,10 +414,31 @@ void NodeViewer::apply_live_connection(const QPointF& scenePos)
     }
     if (target) {
         connected.append(PortItemPair(start, target));
+    } else if (newEnd) {
+        connected.append(PortItemPair(detached, newEnd));
     }
     if (!disconnected.isEmpty() || !connected.isEmpty()) {
         Q_EMIT connection_changed(disconnected, connected);
     }
+}
+
+bool NodeViewer::detach_pipe_end(PipeItem* pipe, const QPointF& scenePos)
+{
+    PortItem* grabbed = pipe->port_from_pos(scenePos, true);
+    if (!grabbed || grabbed->locked()) {
+        return false;
+    }
+    grabbed->set_hovered(true);
+    m_pipeTaken = true;
+    detachedPort = grabbed->port_type() == PortTypeEnum::IN ? pipe->output_port() : pipe->input_port();
+    start_live_connection(grabbed);
+    m_livePipe->draw_path(startPort, nullptr, scenePos);
+    if (SHIFT_state) {
+        m_livePipe->shift_selected = true;
+        return true;
+    }
+    pipe->delete_();
+    return true;
 }
 
 void NodeViewer::end_live_connection()
@@ -326,6 +448,7 @@ void NodeViewer::end_live_connection()
     m_livePipe->shift_selected = false;
     startPort = nullptr;
     detachedPort = nullptr;
+    m_pipeTaken = false;
 }
 
 // --- keys, resize, focus, OpenGL ----------------------------------------------------------
@@ -336,8 +459,14 @@ void NodeViewer::defaultKeyPressEvent(NodeViewer& viewer, QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && viewer.livePipe()->isVisible()) {
         PortItem* start = viewer.startPort;
         PortItem* detached = viewer.detachedPort;
+        const bool keepOld = viewer.livePipe()->shift_selected;
         viewer.end_live_connection();
-        if (start && detached) {
+        for (PortItem* port : {start, detached}) {
+            if (port) {
+                port->set_hovered(false);
+            }
+        }
+        if (start && detached && !keepOld) {
             start->connect_to(detached);
         }
         return;

@@ -179,6 +179,9 @@ void selectPath(NodeViewer& viewer, QMouseEvent* event, const QPointF& mapPos, b
     // Let Qt select and grab the items as for a plain left press.
     const std::unique_ptr<QMouseEvent> press = makeLeftPress(event);
     viewer.qtMousePressEvent(press.get());
+    // A press that took a port or a pipe end drags that, not the nodes around it.
+    if (viewer.livePipe()->isVisible())
+        setMmbDrag(viewer, false);
 }
 
 void mousePress(NodeViewer& viewer, QMouseEvent* event)
@@ -220,24 +223,6 @@ void mouseRelease(NodeViewer& viewer, QMouseEvent* event)
     setLmbPan(viewer, false);
     setMmbDrag(viewer, false);
     s_origRelease(viewer, event);
-}
-
-/// A middle or Alt + left press on a pipe takes the end nearest the press off and drags it.
-void grabPipeEnd(NodeViewer& viewer, PipeItem* pipe, const QPointF& pos)
-{
-    PortItem* grabbed = pipe->port_from_pos(pos, true);
-    if (!grabbed || grabbed->locked())
-        return;
-    grabbed->set_hovered(true);
-    viewer.detachedPort =
-        grabbed->port_type() == nodegraph::PortTypeEnum::IN ? pipe->output_port() : pipe->input_port();
-    viewer.start_live_connection(grabbed);
-    viewer.livePipe()->draw_path(viewer.startPort, nullptr, pos);
-    if (viewer.SHIFT_state) {
-        viewer.livePipe()->shift_selected = true;
-        return;
-    }
-    pipe->delete_();
 }
 
 void scenePress(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
@@ -293,8 +278,9 @@ void scenePress(NodeViewer& viewer, QGraphicsSceneMouseEvent* event)
         if (!dynamic_cast<BackdropNodeItem*>(node))
             return;
     }
+    // A middle or Alt + left press on a pipe takes the end nearest the press off and drags it.
     if (pipe)
-        grabPipeEnd(viewer, pipe, pos);
+        viewer.detach_pipe_end(pipe, pos);
 }
 
 QString modifierHint(const NodeViewer& viewer)
