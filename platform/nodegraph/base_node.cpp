@@ -46,6 +46,7 @@ BaseNode::Hooks& BaseNode::hooks()
 BaseNode::BaseNode(NodeType type, NodeViewKind viewKind)
     : m_type(std::move(type))
 {
+    m_model.setWatcher(this);
     if (m_type.identifier.isEmpty())
         m_type.identifier = DefaultNodeIdentifier;
     if (m_type.NODE_NAME.isEmpty())
@@ -55,6 +56,18 @@ BaseNode::BaseNode(NodeType type, NodeViewKind viewKind)
     if (ViewFactory* factory = viewFactory())
         m_view = factory->createNodeView(*this, viewKind);
     hooks().init(*this);
+}
+
+void BaseNode::nameChanged(const std::string& from, const std::string& to)
+{
+    if (m_graph)
+        m_graph->noteRename(*this, from, to);
+}
+
+void BaseNode::selectedChanged(bool selected)
+{
+    if (m_graph)
+        m_graph->noteSelected(*this, selected);
 }
 
 BaseNode::~BaseNode()

@@ -65,7 +65,7 @@ struct TextInputArgs {
     QString type; ///< kind of input; the framework's own add_text_input makes a single line
 };
 
-class BaseNode {
+class BaseNode : private NodeModel::Watcher {
 public:
     struct Hooks {
         HookSlot<void(BaseNode&)> init;
@@ -199,6 +199,10 @@ public:
     std::unique_ptr<Port> detachPort(Port* port);
 
 private:
+    // The model's name and selected flag changed: the graph keeps both indexed.
+    void nameChanged(const std::string& from, const std::string& to) override;
+    void selectedChanged(bool selected) override;
+
     Port* addPort(int portType, PortSpec spec);
     void deletePort(int portType, const QString& name);
 

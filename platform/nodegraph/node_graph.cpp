@@ -72,6 +72,8 @@ NodeGraph::~NodeGraph()
     m_order.clear();
     m_byId.clear();
     m_members.clear();
+    m_names.clear();
+    m_selected.clear();
     m_nodes.clear();
     m_menus.clear();
     delete m_undoView;
@@ -172,11 +174,8 @@ void NodeGraph::delete_selection()
 
 std::vector<BaseNode*> NodeGraph::selected_nodes() const
 {
-    std::vector<BaseNode*> result;
-    for (BaseNode* node : m_order) {
-        if (node->selected())
-            result.push_back(node);
-    }
+    std::vector<BaseNode*> result(m_selected.begin(), m_selected.end());
+    inGraphOrder(result);
     return result;
 }
 
@@ -228,17 +227,41 @@ void NodeGraph::invert_selection()
 
 void NodeGraph::setSelection(const std::vector<BaseNode*>& nodes)
 {
+    QSet<BaseNode*> wanted;
     std::vector<BaseNode*> selected;
-    std::vector<BaseNode*> deselected;
-    for (BaseNode* node : m_order) {
-        const bool want = std::find(nodes.begin(), nodes.end(), node) != nodes.end();
-        if (want == node->selected())
-            continue;
-        node->applyProperty(QStringLiteral("selected"), want);
-        (want ? selected : deselected).push_back(node);
+    for (BaseNode* node : nodes) {
+        if (contains(node) && !wanted.contains(node)) {
+            wanted.insert(node);
+            if (!node->selected())
+                selected.push_back(node);
+        }
     }
-    if (!selected.empty() || !deselected.empty())
-        node_selection_changed.send(selected, deselected);
+    std::vector<BaseNode*> deselected;
+    for (BaseNode* node : std::as_const(m_selected)) {
+        if (!wanted.contains(node))
+            deselected.push_back(node);
+    }
+    if (selected.empty() && deselected.empty())
+        return;
+    inGraphOrder(selected);
+    inGraphOrder(deselected);
+    for (BaseNode* node : deselected)
+        node->applyProperty(QStringLiteral("selected"), false);
+    for (BaseNode* node : selected)
+        node->applyProperty(QStringLiteral("selected"), true);
+    node_selection_changed.send(selected, deselected);
+}
+
+void NodeGraph::inGraphOrder(std::vector<BaseNode*>& nodes) const
+{
+    if (nodes.size() < 2)
+        return;
+    const QSet<BaseNode*> members(nodes.begin(), nodes.end());
+    nodes.clear();
+    for (BaseNode* node : m_order) {
+        if (members.contains(node))
+            nodes.push_back(node);
+    }
 }
 
 void NodeGraph::applyViewSelection(const std::vector<BaseNode*>& selected)
@@ -428,33 +451,25 @@ void NodeGraph::showContextMenu(const QString& menu, const QPoint& globalPos, Ba
 
 QString NodeGraph::uniqueName(const QString& base) const
 {
-    // One pass over the names: is the base taken, and which numbered forms ("base n") are.
-    const std::string baseText = base.toStdString();
-    const std::string prefix = baseText + ' ';
-    bool baseTaken = false;
-    std::vector<bool> numberTaken(m_order.size() + 2, false);
-    for (const BaseNode* node : m_order) {
-        const std::string& name = node->model().nameUtf8();
-        if (name == baseText) {
-            baseTaken = true;
-        } else if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
-            // Only the plain form counts ("base 01" does not take "base 1").
-            const std::string_view suffix = std::string_view(name).substr(prefix.size());
-            if (suffix.front() == '0' || suffix.size() > 18
-                || !std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                continue;
-            const std::size_t n = std::stoull(std::string(suffix));
-            if (n < numberTaken.size())
-                numberTaken[n] = true;
-        }
-    }
-    if (!baseTaken)
-        return base;
-    // n nodes leave at least one of "base 1" ... "base n+1" free.
-    std::size_t n = 1;
-    while (numberTaken[n])
-        ++n;
-    return base + QLatin1Char(' ') + QString::number(n);
+    return m_names.unique(base);
+}
+
+void NodeGraph::noteRename(const BaseNode& node, const std::string& from, const std::string& to)
+{
+    if (!contains(&node))
+        return;
+    m_names.remove(from);
+    m_names.add(to);
+}
+
+void NodeGraph::noteSelected(BaseNode& node, bool selected)
+{
+    if (!contains(&node))
+        return;
+    if (selected)
+        m_selected.insert(&node);
+    else
+        m_selected.remove(&node);
 }
 
 QString NodeGraph::newNodeId() const
@@ -473,6 +488,9 @@ void NodeGraph::insertNode(std::unique_ptr<BaseNode> node, std::size_t index)
     raw->attachToGraph(this, raw->id());
     m_byId.insert(raw->id(), raw);
     m_members.insert(raw);
+    m_names.add(raw->model().nameUtf8());
+    if (raw->selected())
+        m_selected.insert(raw);
     m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_order.size())), raw);
     m_nodes.push_back(std::move(node));
     if (m_view)
@@ -499,6 +517,8 @@ std::unique_ptr<BaseNode> NodeGraph::takeNode(BaseNode* node)
     if (auto at = std::find(m_order.rbegin(), m_order.rend(), node); at != m_order.rend())
         m_order.erase(std::next(at).base());
     m_byId.remove(node->id());
+    m_names.remove(node->model().nameUtf8());
+    m_selected.remove(node);
     m_members.remove(node);
     return owned;
 }

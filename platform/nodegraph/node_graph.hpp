@@ -26,6 +26,7 @@
 // `auto_layout_nodes` (hooks()). The framework's own calls go through them.
 
 #include "nodegraph/base_node.hpp"
+#include "nodegraph/detail/node_names.hpp"
 #include "nodegraph/graph_menu.hpp"
 #include "nodegraph/hook_slot.hpp"
 #include "nodegraph/node_factory.hpp"
@@ -162,6 +163,7 @@ public:
     void select_all();
     void invert_selection();
     /// Makes exactly `nodes` selected; sends node_selection_changed when that changes anything.
+    /// Costs what changes, not the graph's size (one pass over the graph orders several changes).
     void setSelection(const std::vector<BaseNode*>& nodes);
 
     // --- editing --------------------------------------------------------------------------
@@ -216,8 +218,9 @@ public:
     void save_session(const QString& path);
     /// Replaces the graph; on any error raises SessionError and leaves the graph as it was.
     /// Returns with the graph complete. A long load shows its progress over the view and keeps
-    /// the window painted, running no events meanwhile; a load asked for while other work with
-    /// progress runs (WorkProgress) is refused with SessionError.
+    /// the window painted and answering the window manager, running no user input or timer
+    /// meanwhile (GraphBuild); a load asked for while other work with progress runs
+    /// (WorkProgress) is refused with SessionError.
     void load_session(const QString& path);
     /// Adds the file's nodes (ids kept unless taken); raises SessionError, graph unchanged.
     void import_session(const QString& path);
@@ -259,8 +262,13 @@ public:
 
     // --- framework internals (commands, sessions, nodes) ------------------------------------
     QString newNodeId() const;
-    /// `base`, or "base N" with the first N that no node of the graph is named.
+    /// `base`, or "base N" with the first N that no node of the graph is named; at the same cost
+    /// at any graph size.
     QString uniqueName(const QString& base) const;
+    /// A node's name or selected flag changed (its model tells it); ignored for a node that is
+    /// not in the graph.
+    void noteRename(const BaseNode& node, const std::string& from, const std::string& to);
+    void noteSelected(BaseNode& node, bool selected);
     /// Puts a detached node into the graph / takes it out (no undo, no signals).
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);
@@ -283,6 +291,8 @@ private:
     PropertyValue graphSettings() const;
 
     BaseNode* addNodeBuiltin(std::unique_ptr<BaseNode> node, const AddNodeOptions& options);
+    /// Sorts `nodes` (nodes of the graph) in graph order.
+    void inGraphOrder(std::vector<BaseNode*>& nodes) const;
     void deleteNodesBuiltin(const std::vector<BaseNode*>& nodes, bool push_undo);
     void deleteNodeBuiltin(BaseNode* node, bool push_undo);
 
@@ -292,6 +302,8 @@ private:
     std::vector<BaseNode*> m_order;
     QHash<QString, BaseNode*> m_byId;
     QSet<const BaseNode*> m_members;
+    NodeNames m_names;
+    QSet<BaseNode*> m_selected;
     QUndoStack* m_undo;
     QUndoView* m_undoView = nullptr;
     std::unique_ptr<GraphView> m_view;

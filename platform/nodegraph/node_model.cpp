@@ -115,10 +115,21 @@ void NodeModel::setPropertyBuiltin(const QString& name, const PropertyValue& val
 
 void NodeModel::noteStandard(const std::string& key, const PropertyValue& value)
 {
-    if (key == "name")
-        m_nameText = value.is_string() ? value.get<std::string>() : toQString(value).toStdString();
-    else if (key == "selected")
-        m_selected = value.is_boolean() && value.get<bool>();
+    if (key == "name") {
+        std::string name = value.is_string() ? value.get<std::string>() : toQString(value).toStdString();
+        if (name == m_nameText)
+            return;
+        std::swap(name, m_nameText);
+        if (m_watcher)
+            m_watcher->nameChanged(name, m_nameText);
+    } else if (key == "selected") {
+        const bool selected = value.is_boolean() && value.get<bool>();
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        if (m_watcher)
+            m_watcher->selectedChanged(selected);
+    }
 }
 
 void NodeModel::add_property(const QString& name, const PropertyValue& value, const PropertyMeta& meta)

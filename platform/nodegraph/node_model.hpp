@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace nodegraph {
@@ -38,6 +39,17 @@ struct PropertyMeta {
 
 class NodeModel {
 public:
+    /// Told when the name or the selected flag changes to another value (a node tells its graph,
+    /// which keeps both indexed).
+    class Watcher {
+    public:
+        virtual void nameChanged(const std::string& from, const std::string& to) = 0;
+        virtual void selectedChanged(bool selected) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+
     struct Hooks {
         HookSlot<void(NodeModel&)> init;
         HookSlot<void(NodeModel&, const QString& name, const PropertyValue& value)> setProperty;
@@ -48,6 +60,7 @@ public:
     static const QStringList& standardNames();
 
     NodeModel();
+    void setWatcher(Watcher* watcher) { m_watcher = watcher; }
 
     /// Standard properties ("id", "type_", "name", "color", ...), a JSON object in stored order.
     const PropertyValue& properties() const { return m_standard; }
@@ -80,8 +93,7 @@ public:
     QString id() const;
     QString type_() const;
     QString name() const;
-    /// The name as UTF-8 text, without a conversion: graphs compare every node's name when a
-    /// node is added.
+    /// The name as UTF-8 text, without a conversion.
     const std::string& nameUtf8() const { return m_nameText; }
     QPointF pos() const;
     bool selected() const;
@@ -94,9 +106,10 @@ private:
     void noteStandard(const std::string& key, const PropertyValue& value);
 
     PropertyValue m_standard;
-    // Copies of two standard properties that a graph reads for all its nodes at once.
+    // Copies of two standard properties that a graph keeps indexed.
     std::string m_nameText;
     bool m_selected = false;
+    Watcher* m_watcher = nullptr;
     PropertyValue m_custom;
     std::vector<std::pair<QString, PropertyMeta>> m_meta;
 };
