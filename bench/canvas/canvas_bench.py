@@ -14,7 +14,9 @@ every figure is in seconds (memory in kB).
 
 import json
 import os
+import select
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -30,6 +32,7 @@ OUT = os.environ["CANVAS_BENCH_OUT"]
 COLUMNS = 40
 STEP_X, STEP_Y = 340.0, 220.0
 VAR = "basic.variable.VAR"
+HERE = os.path.join(os.getcwd(), "bench", "canvas")  # run from the repository (run_bench.py)
 clock = time.perf_counter
 
 
@@ -40,25 +43,43 @@ def function_type(library, base, function):
 
 TRANSPOSE = function_type("numpy", "numpy.functions", "transpose")
 GAUSSIAN = function_type("cv2", "cv2.functions", "GaussianBlur")
-# Each kind: (type, input port, output port, properties a user would type).
+ND_GAUSSIAN = function_type("scipy.ndimage", "scipy.ndimage.functions", "gaussian_filter")
+IF_ELSE = "basic.ifelse.IfElse"
+# Each kind: (type, input port, output port, properties a user would type). "ifelse_end" is the
+# end node an If-Else node brings along (not added by itself).
 KINDS = {
     "unpack": ("basic.unpack.Unpack", "in", "out_0", {}),
     "transpose": (TRANSPOSE, "a", "result", {}),
     "gaussian": (GAUSSIAN, "src", "result", {"ksize": "(3, 3)", "sigmaX": "0"}),
+    "nd_gaussian": (ND_GAUSSIAN, "input", "result", {"sigma": "1"}),
     "var": (VAR, None, "out", {}),
+    "ifelse": (IF_ELSE, "x", "branch 0", {}),
+    "ifelse_end": (None, "branch 0", "out", {}),
+    "forloop": ("basic.forloop.ForLoop", "iterable", "current", {}),
+    "collector": ("basic.forloopcollector.ForLoopCollector", "item", "result", {}),
+    "print": ("basic.print.Print", "in", None, {}),
     "intslider": ("basic.intslider.IntSlider", "start", "value", {}),
     "floatslider": ("basic.floatslider.FloatSlider", "start", "value", {}),
+    "imagedisplay": ("basic.imagedisplay.ImageDisplay", "in", None, {}),
     "kwargs": ("basic.kwargs.Kwargs", None, "out", {}),
-    "print": ("basic.print.Print", "in", None, {}),
+    "workspace": ("basic.workspace.SaveToWorkspace", "var", None, {}),
+    "openfile": ("dialog.OpenFileDialog", None, "path", {}),
 }
-# The mixed graph repeats built-ins and functions; a pipe joins each node to the next where both
-# have the port.
+# The mixed graph repeats a graph as users build it: a picture through numpy, OpenCV and
+# scipy.ndimage into an If-Else pair, a For Loop with its collector and a Print; sliders into an
+# image display; Kwargs saved to the workspace; a file dialog. A pipe joins each node to the next
+# where both have the port.
 PATTERNS = {
     "unpack": ["unpack"], "transpose": ["transpose"], "gaussian": ["gaussian"],
-    "mixed": ["var", "transpose", "gaussian", "unpack", "intslider", "floatslider", "kwargs", "print"],
+    "mixed": ["var", "transpose", "gaussian", "nd_gaussian", "ifelse", "unpack", "ifelse_end", "forloop",
+              "collector", "print", "intslider", "floatslider", "imagedisplay", "kwargs", "workspace", "openfile"],
 }
-PATTERN = PATTERNS[GRAPH]
-FUNCTIONS = {TRANSPOSE, GAUSSIAN}
+PATTERN = PATTERNS.get(GRAPH, ["unpack"])
+FUNCTIONS = {TRANSPOSE, GAUSSIAN, ND_GAUSSIAN}
+# Every built-in kind, for the table of load per node by kind (an If-Else node comes with its end).
+BUILT_IN_KINDS = ["unpack", "var", "ifelse", "forloop", "collector", "print", "intslider", "floatslider",
+                  "imagedisplay", "kwargs", "workspace", "openfile", "dialog.OpenFolderDialog",
+                  "dialog.SaveFileDialog", "dialog.SaveFolderDialog", "basic.backdrop.GroupingNode"]
 
 
 def rss_kb():
@@ -75,24 +96,37 @@ def position(i):
 
 def clear():
     for node in plexora.node_ids():
-        plexora.delete_node(node)
+        try:
+            plexora.delete_node(node)
+        except KeyError:
+            pass  # the end of an If-Else node went with it
     probe.settle()
 
 
-def kind_of(i):
-    return KINDS[PATTERN[i % len(PATTERN)]]
-
-
 def build_chain():
-    adds, connects = [], []
+    """The chain of NODES nodes; returns the add times, connect times, total time and the kind of
+    each node in graph order."""
+    adds, connects, kinds = [], [], []
     previous = None
+    partner = None
     start = clock()
-    for i in range(NODES):
-        x, y = position(i)
-        node_type, in_port, out_port, properties = kind_of(i)
-        t = clock()
-        node = plexora.add_node(node_type, x, y)
-        adds.append(clock() - t)
+    i = 0
+    while len(kinds) < NODES:
+        kind = PATTERN[i % len(PATTERN)]
+        if kind == "ifelse" and len(kinds) + 2 > NODES:
+            kind = "unpack"
+        node_type, in_port, out_port, properties = KINDS[kind]
+        x, y = position(len(kinds))
+        if node_type is None:
+            node = partner
+        else:
+            t = clock()
+            node = plexora.add_node(node_type, x, y)
+            adds.append(clock() - t)
+            kinds.append(kind)
+            if kind == "ifelse":
+                partner = plexora.node_property(node, "paired_node_id")
+                kinds.append("ifelse_end")
         for name, text in properties.items():
             plexora.set_node_property(node, name, text)
         if previous is not None and previous[1] and in_port:
@@ -100,11 +134,12 @@ def build_chain():
             plexora.connect(previous[0], previous[1], node, in_port)
             connects.append(clock() - t)
         previous = (node, out_port)
+        i += 1
     probe.settle()
-    return adds, connects, clock() - start
+    return adds, connects, clock() - start, kinds
 
 
-def chain_runs(count=3):
+def chain_runs(kinds, count=3):
     """AutoRun from the head: every function node on AutoRun, a variable node before each chain
     head; the time from setting the variables' text until the last node of every chain shows a
     new value (polled without sleeping)."""
@@ -112,7 +147,6 @@ def chain_runs(count=3):
     for node in ids:
         if plexora.node_type(node) in FUNCTIONS:
             plexora.set_autorun(node, True)
-    kinds = [PATTERN[i % len(PATTERN)] for i in range(len(ids))]
     heads, tails = [], []
     if GRAPH == "mixed":
         heads = [node for node, kind in zip(ids, kinds) if kind == "var"]
@@ -172,16 +206,117 @@ def frames(label):
             "pan_step": pans}
 
 
+def watch_pings():
+    """Starts pinging the window as a desktop does (a separate program); stop_pings() returns
+    the longest wait for an answer."""
+    stop = tempfile.NamedTemporaryFile(suffix=".stop", delete=False).name
+    os.unlink(stop)
+    pinger = subprocess.Popen([sys.executable, os.path.join(HERE, "ping_watch.py"), str(probe.window_id()), stop],
+                              stdout=subprocess.PIPE, text=True)
+    # The first answer (the window answers while events run): pinging runs.
+    while not select.select([pinger.stdout], [], [], 0.01)[0]:
+        probe.settle(1)
+    pinger.stdout.readline()
+    return pinger, stop
+
+
+def stop_pings(watch):
+    pinger, stop = watch
+    open(stop, "w").close()
+    while pinger.poll() is None:  # its last ping is answered while events run
+        probe.settle(1)
+    longest = float(pinger.stdout.read())
+    os.unlink(stop)
+    return longest
+
+
+def timed_loads(path, count, nodes):
+    """Loads the session `count` times; the load times, the times until shown, the longest times
+    without a repaint and the longest waits for a ping answer."""
+    loads, shown, freezes, pings = [], [], [], []
+    for _ in range(count):
+        pinging = watch_pings()
+        probe.watch_paints()
+        t = clock()
+        plexora.load_session(path)
+        loads.append(clock() - t)
+        freezes.append(probe.longest_without_paint())
+        probe.settle()
+        probe.repaint()
+        shown.append(clock() - t)
+        pings.append(stop_pings(pinging))
+        assert len(plexora.node_ids()) == nodes
+    return loads, shown, freezes, pings
+
+
+def kinds_round():
+    """Load per node of each built-in kind: NODES nodes of one kind (If-Else nodes with their
+    ends), saved and loaded LOADS times; seconds per node."""
+    per_kind = {}
+    path = os.path.join(tempfile.mkdtemp(), "kind.json")
+    for kind in BUILT_IN_KINDS:
+        node_type = KINDS[kind][0] if kind in KINDS else kind
+        clear()
+        while len(plexora.node_ids()) < NODES:
+            x, y = position(len(plexora.node_ids()))
+            plexora.add_node(node_type, x, y)
+        nodes = len(plexora.node_ids())
+        probe.settle()
+        plexora.save_session(path)
+        loads = timed_loads(path, LOADS, nodes)[0]
+        per_kind[plexora.node_type(plexora.node_ids()[0])] = [load / nodes for load in loads]
+    return {"nodes": NODES, "graph": GRAPH, "load_per_node": per_kind}
+
+
+def growth_round():
+    """Adding a node to a graph of 1,000 and of 10,000 Unpack nodes (the median of 100 adds each),
+    and pasting 1,000 nodes into a graph of 1,000."""
+    clear()
+    adds = []
+    pasted = None
+    while len(plexora.node_ids()) < 10000:
+        count = len(plexora.node_ids())
+        x, y = position(count)
+        t = clock()
+        plexora.add_node("basic.unpack.Unpack", x, y)
+        adds.append((count, clock() - t))
+        if count + 1 == 1000:
+            probe.settle()
+            plexora.run_command("select_all_nodes")
+            plexora.run_command("copy_nodes")
+            t = clock()
+            plexora.run_command("paste_nodes")
+            pasted = clock() - t
+            assert len(plexora.node_ids()) == 2000
+    near = lambda size: [time for count, time in adds if size - 100 <= count < size]
+    return {"nodes": 10000, "graph": GRAPH, "add_at_1000": near(1000), "add_at_10000": near(10000),
+            "paste_1000": pasted}
+
+
 def main():
+    if GRAPH == "kinds":
+        result = kinds_round()
+    elif GRAPH == "growth":
+        result = growth_round()
+    else:
+        result = chain_round()
+    with open(OUT, "w") as out:
+        json.dump(result, out)
+
+
+def chain_round():
     result = {"nodes": NODES, "graph": GRAPH, "view_size": probe.view_size()}
     clear()
     rss_before = rss_kb()
-    adds, connects, total = build_chain()
+    adds, connects, total, kinds = build_chain()
     result["add_node"] = adds
     result["connect"] = connects
     result["build_total"] = total
     result["rss_per_node_kb"] = (rss_kb() - rss_before) / NODES
     assert len(plexora.node_ids()) == NODES
+    # Every node drawn in full once, as a user looking over the graph draws it.
+    probe.draw_all_in_full()
+    result["rss_drawn_per_node_kb"] = (rss_kb() - rss_before) / NODES
 
     path = os.path.join(tempfile.mkdtemp(), "chain.json")
     result["save"] = []
@@ -191,17 +326,7 @@ def main():
         result["save"].append(clock() - t)
     result["session_bytes"] = os.path.getsize(path)
 
-    result["load"], result["load_shown"], result["load_freeze"] = [], [], []
-    for _ in range(LOADS):
-        probe.watch_paints()
-        t = clock()
-        plexora.load_session(path)
-        result["load"].append(clock() - t)
-        result["load_freeze"].append(probe.longest_without_paint())
-        probe.settle()
-        probe.repaint()
-        result["load_shown"].append(clock() - t)
-        assert len(plexora.node_ids()) == NODES
+    result["load"], result["load_shown"], result["load_freeze"], result["load_ping"] = timed_loads(path, LOADS, NODES)
 
     probe.fit_all()
     result["frames_all"] = frames("all nodes in view")
@@ -215,13 +340,11 @@ def main():
         probe.settle()
         result["auto_layout"].append(clock() - t)
 
-    result["chain_run"] = chain_runs()
-
-    with open(OUT, "w") as out:
-        json.dump(result, out)
+    result["chain_run"] = chain_runs(kinds)
     print("%s: median add_node %.2f ms, load %.3f s, zoom step %.1f ms, chain run %.3f s" % (
         GRAPH, statistics.median(adds) * 1e3, statistics.median(result["load"]),
         statistics.median(result["frames_all"]["zoom_step"]) * 1e3, statistics.median(result["chain_run"])))
+    return result
 
 
 main()

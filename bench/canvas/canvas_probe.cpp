@@ -103,6 +103,32 @@ PYBIND11_MODULE(canvas_probe, m)
         viewer->clear_selection();
         viewer->fit_to_selection();
     }, "Fits every node into the view.");
+    m.def("draw_all_in_full", [] {
+        nodegraph::NodeViewer* viewer = canvasView();
+        py::gil_scoped_release release;
+        viewer->reset_zoom();
+        QApplication::processEvents();
+        const QRectF all = viewer->scene()->itemsBoundingRect();
+        const QSizeF tile = viewer->sceneRange().size();
+        // Which way a pan moves the shown area.
+        const QPointF start = viewer->sceneRange().topLeft();
+        viewer->setViewerPan(10.0, 10.0);
+        const QPointF moved = viewer->sceneRange().topLeft() - start;
+        const double sx = moved.x() < 0 ? -1.0 : 1.0;
+        const double sy = moved.y() < 0 ? -1.0 : 1.0;
+        int tiles = 0;
+        for (double y = all.top(); y < all.bottom(); y += tile.height()) {
+            for (double x = all.left(); x < all.right(); x += tile.width()) {
+                const QPointF at = viewer->sceneRange().topLeft();
+                viewer->setViewerPan(sx * (x - at.x()), sy * (y - at.y()));
+                viewer->viewport()->repaint();
+                QApplication::processEvents();
+                ++tiles;
+            }
+        }
+        return tiles;
+    }, "Shows the whole graph at 1:1 one view-sized part after the other, each painted at once (every node is "
+       "drawn in full); the number of parts.");
     m.def("watch_paints", [] {
         g_watch = std::make_unique<PaintWatch>();
         QApplication::instance()->installEventFilter(g_watch.get());
@@ -116,6 +142,8 @@ PYBIND11_MODULE(canvas_probe, m)
         g_watch.reset();
         return longest;
     }, "Stops watching; the longest time in seconds between two repaints (or the start or the end).");
+    m.def("window_id", [] { return static_cast<unsigned long long>(canvasView()->window()->winId()); },
+          "The X window of the editor.");
     m.def("zoom", [] { return canvasView()->transform().m11(); }, "The view's scale.");
     m.def("view_size", [] {
         const QSize size = canvasView()->viewport()->size();

@@ -34,28 +34,37 @@ GRAPHS = [
     ("gaussian", "gaussian", 1000, "1,000 cv2.GaussianBlur"),
     ("mixed", "mixed", 1000, "1,000 mixed"),
     ("unpack5000", "unpack", 5000, "5,000 Unpack"),
+    ("mixed5000", "mixed", 5000, "5,000 mixed"),
 ]
+# Rounds that are not chains, with tables of their own: load per node of each built-in kind, and
+# adding nodes to a growing graph.
+EXTRA = [("kinds", "kinds", 1000), ("growth", "growth", 10000)]
 
-# (key, label, unit scale, unit, goal) in table order; the goal in the shown unit, or None. A goal
-# is (goal for 1,000 nodes, goal for 5,000 nodes); None where there is none. The 5,000-node load
-# and save goals are 6x the 1,000-node Unpack figure measured in the same run (see goal_for).
+# (key, label, unit scale, unit, goals) in table order; goals: graph key -> goal in the shown
+# unit, "default" for the 1,000-node graphs; "Nx" is N times the same figure of the 1,000-node
+# Unpack chain of the same run (see goal_for).
 ROWS = [
-    ("add_node", "Add a node (add_node, median)", 1e3, "ms", (1.5, None)),
-    ("build_per_node", "Build the chain, per node (add + connect + settle)", 1e3, "ms", None),
-    ("connect", "Connect two nodes (median)", 1e3, "ms", None),
-    ("save", "Save the session", 1.0, "s", (None, "6x")),
-    ("load", "Load the session (load_session returns)", 1.0, "s", (1.5, "6x")),
+    ("add_node", "Add a node (add_node, median)", 1e3, "ms", {"default": 1.5}),
+    ("build_per_node", "Build the chain, per node (add + connect + settle)", 1e3, "ms", {}),
+    ("connect", "Connect two nodes (median)", 1e3, "ms", {}),
+    ("save", "Save the session", 1.0, "s", {"unpack5000": "6x"}),
+    ("load", "Load the session (load_session returns)", 1.0, "s", {"default": 1.5, "mixed": "2x", "unpack5000": "6x"}),
     # The bar shows after half a second, then the window is repainted at least every 200 ms.
-    ("load_freeze", "Longest time without a repaint during a load", 1.0, "s", (0.7, 0.7)),
-    ("load_shown", "Load the session and show it (events settled, first frame)", 1.0, "s", None),
-    ("all.zoom_step", "Zoom step, every node in view (step + repaint)", 1e3, "ms", (10.0, 16.0)),
-    ("all.pan_step", "Pan step, every node in view (step + repaint)", 1e3, "ms", (10.0, None)),
-    ("all.repaint", "Repaint, every node in view", 1e3, "ms", None),
-    ("normal.zoom_step", "Zoom step at 1:1 (step + repaint)", 1e3, "ms", None),
-    ("normal.pan_step", "Pan step at 1:1 (step + repaint)", 1e3, "ms", None),
-    ("auto_layout", "Auto Layout (and fit the view)", 1.0, "s", None),
-    ("chain_run", "Run the whole chain (AutoRun from its head)", 1.0, "s", None),
-    ("rss_per_node_kb", "Memory per node (resident, kB)", 1.0, "kB", (150.0, None)),
+    ("load_freeze", "Longest time without a repaint during a load", 1.0, "s", {"default": 0.7, "unpack5000": 0.7,
+                                                                             "mixed5000": 0.7}),
+    ("load_ping", "Longest wait for an answer to the window manager's ping during a load", 1.0, "s",
+     {"mixed": 1.0, "mixed5000": 4.0}),
+    ("load_shown", "Load the session and show it (events settled, first frame)", 1.0, "s", {}),
+    ("all.zoom_step", "Zoom step, every node in view (step + repaint)", 1e3, "ms", {"default": 10.0, "unpack5000": 16.0}),
+    ("all.pan_step", "Pan step, every node in view (step + repaint)", 1e3, "ms", {"default": 10.0}),
+    ("all.repaint", "Repaint, every node in view", 1e3, "ms", {}),
+    ("normal.zoom_step", "Zoom step at 1:1 (step + repaint)", 1e3, "ms", {}),
+    ("normal.pan_step", "Pan step at 1:1 (step + repaint)", 1e3, "ms", {}),
+    ("auto_layout", "Auto Layout (and fit the view)", 1.0, "s", {}),
+    ("chain_run", "Run the whole chain (AutoRun from its head)", 1.0, "s", {}),
+    ("rss_per_node_kb", "Memory per node, no node drawn in full (resident, kB)", 1.0, "kB", {"default": 150.0}),
+    ("rss_drawn_per_node_kb", "Memory per node, every node drawn in full once (resident, kB)", 1.0, "kB",
+     {"default": 150.0}),
 ]
 
 
@@ -88,9 +97,23 @@ def summarise(rounds):
     def add(key, values):
         pooled.setdefault(key, []).extend(values if isinstance(values, list) else [values])
 
+    graph = rounds[0]["graph"]
+    if graph == "kinds":
+        for r in rounds:
+            for kind, values in r["load_per_node"].items():
+                add(kind, values)
+        return {"load_per_node": {kind: statistics.median(values) for kind, values in pooled.items()},
+                "meta": {"rounds": len(rounds), "nodes": rounds[0]["nodes"]}}
+    if graph == "growth":
+        for r in rounds:
+            for key in ("add_at_1000", "add_at_10000", "paste_1000"):
+                add(key, r[key])
+        summary = {key: statistics.median(values) for key, values in pooled.items()}
+        summary["meta"] = {"rounds": len(rounds), "nodes": rounds[0]["nodes"]}
+        return summary
     for r in rounds:
-        for key in ("add_node", "connect", "save", "load", "load_freeze", "load_shown", "auto_layout",
-                    "chain_run", "rss_per_node_kb"):
+        for key in ("add_node", "connect", "save", "load", "load_freeze", "load_ping", "load_shown", "auto_layout",
+                    "chain_run", "rss_per_node_kb", "rss_drawn_per_node_kb"):
             add(key, r[key])
         add("build_per_node", r["build_total"] / r["nodes"])
         for view, frames in (("all", r["frames_all"]), ("normal", r["frames_normal"])):
@@ -110,10 +133,11 @@ def summarise(rounds):
 
 def measure(args):
     build = os.path.abspath(args.build)
-    rounds = {key: [] for key, *_ in GRAPHS if key in args.graphs}
+    every = [(key, graph, nodes) for key, graph, nodes, _ in GRAPHS] + EXTRA
+    rounds = {key: [] for key, *_ in every if key in args.graphs}
     # Rounds interleave the graphs, so a busy spell of the shared machine spreads over all of them.
     for i in range(args.rounds):
-        for key, graph, nodes, _ in GRAPHS:
+        for key, graph, nodes in every:
             if key not in rounds:
                 continue
             rounds[key].append(one_round(build, graph, nodes, args.loads))
@@ -128,14 +152,13 @@ def shown(summary, key, scale):
     return summary[key] * scale if key in summary else None
 
 
-def goal_for(key, goal, graph_key, after):
-    """The goal of one cell in the shown unit, or None: the 1,000-node goal, the 5,000-node one,
-    or for "6x" six times the same figure of the 1,000-node Unpack chain of the same run."""
-    if not goal:
-        return None
-    wanted = goal[1] if graph_key == "unpack5000" else goal[0]
-    if wanted == "6x":
-        return 6.0 * after["unpack"][key] if key in after.get("unpack", {}) else None
+def goal_for(key, goals, graph_key, after):
+    """The goal of one cell in the shown unit, or None: the graph's own goal, else the default
+    for 1,000-node graphs; "Nx" is N times the same figure of the 1,000-node Unpack chain of the
+    same run."""
+    wanted = goals.get(graph_key, None if graph_key.endswith("5000") else goals.get("default"))
+    if isinstance(wanted, str):
+        return float(wanted[:-1]) * after["unpack"][key] if key in after.get("unpack", {}) else None
     return wanted
 
 
@@ -262,7 +285,8 @@ def main():
     m.add_argument("--build", default=os.path.join(ROOT, "build"))
     m.add_argument("--rounds", type=int, default=3)
     m.add_argument("--loads", type=int, default=5)
-    m.add_argument("--graphs", nargs="+", default=[key for key, *_ in GRAPHS], choices=[key for key, *_ in GRAPHS])
+    keys = [key for key, *_ in GRAPHS + EXTRA]
+    m.add_argument("--graphs", nargs="+", default=keys, choices=keys)
     m.set_defaults(run=measure)
     r = sub.add_parser("report")
     r.set_defaults(run=report)
