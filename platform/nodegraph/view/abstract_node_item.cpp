@@ -92,8 +92,23 @@ QVariant AbstractNodeItem::itemChange(GraphicsItemChange change, const QVariant&
         redrawPipes();
     } else if (change == ItemSelectedHasChanged) {
         highlight_pipes(value.toBool());
+    } else if (change == ItemSceneChange) {
+        // A scene forgets the items it hovered as they leave it, without a hover leave.
+        m_hovered = false;
     }
     return QGraphicsObject::itemChange(change, value);
+}
+
+void AbstractNodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hovered = true;
+    QGraphicsObject::hoverEnterEvent(event);
+}
+
+void AbstractNodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_hovered = false;
+    QGraphicsObject::hoverLeaveEvent(event);
 }
 
 } // namespace nodegraph

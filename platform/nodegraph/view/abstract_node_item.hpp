@@ -69,6 +69,9 @@ public:
     /// keeps its own record to itself): kept by the viewer (NodeViewer::stackNodeBefore).
     quint64 stackOrder() const { return m_stackOrder; }
     void setStackOrder(quint64 order) { m_stackOrder = order; }
+    /// Whether the pointer is over the item or a part of it, as Qt's hover events tell it: what
+    /// the style option Qt paints the item with says (State_MouseOver).
+    bool hovered() const { return m_hovered; }
 
     /// Recomputes size and child positions.
     virtual void draw_node() {}
@@ -79,6 +82,8 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
     double m_width = NodeEnum::WIDTH;
     double m_height = NodeEnum::HEIGHT;
@@ -93,6 +98,7 @@ private:
     Rgba m_textColor = NodeEnum::TEXT_COLOR;
     bool m_disabled = false;
     bool m_influenceHighlight = false;
+    bool m_hovered = false;
     quint64 m_stackOrder = 0;
 };
 

@@ -7,7 +7,8 @@
 // transform, opacity, style option and painter state Qt gives it, and the foreground. It asks
 // for the memory of the nodes a few places ahead of the one it draws, so the misses overlap.
 // Anything else to draw (a live or slicing pipe, the modifier hint, a pipe or node drawn
-// otherwise, one still in its full look) leaves the frame to Qt.
+// otherwise, one still in its full look, any item in the scene of a kind the frame does not
+// paint) leaves the frame to Qt.
 //
 // Qt records where it painted each item only when it paints it, and would repaint the wrong
 // place for an item moved or removed after a frame of this kind; the view has the scene report
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
+#include <cstdint>
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_scene.hpp"
@@ -42,7 +44,42 @@ bool drawnAsFarOut(const NodeItem* node, double depth)
            && !(node->flags() & QGraphicsItem::ItemClipsToShape);
 }
 
+/// The scene's items as its index keeps them. Qt's "no order" (-1, which it uses itself) hands
+/// out the index's list instead of sorting every item by stacking order.
+QList<QGraphicsItem*> itemsUnsorted(const QGraphicsScene& scene)
+{
+    return scene.items(Qt::SortOrder(-1));
+}
+
 } // namespace
+
+bool NodeViewer::sceneHoldsOnlyFarOutKinds()
+{
+    // Which items the scene holds, told apart without reading them (reading tens of thousands
+    // of scattered items costs milliseconds): their number and addresses, in the index's order.
+    const QList<QGraphicsItem*> items = itemsUnsorted(*m_scene);
+    std::size_t fingerprint = 0;
+    for (const QGraphicsItem* item : items)
+        fingerprint = fingerprint * 1000003u + reinterpret_cast<std::uintptr_t>(item);
+    const ItemsSeen seen{items.size(), fingerprint};
+    if (seen == m_itemsChecked)
+        return !m_foreignItems;
+    m_itemsChecked = seen;
+    // What the frame paints: the view's nodes, the pipes (with the background) and the view's
+    // own items (hidden while it paints). Their children go with them.
+    qsizetype nodes = 0;
+    m_foreignItems = std::any_of(items.cbegin(), items.cend(), [this, &nodes](QGraphicsItem* item) {
+        if (item->parentItem() || item == m_slicer || item == m_livePipe || item == m_cursorText
+            || dynamic_cast<const PipeItem*>(item))
+            return false;
+        const bool node = dynamic_cast<const AbstractNodeItem*>(item) != nullptr;
+        nodes += node ? 1 : 0;
+        return !node;
+    });
+    // A node item put in the scene by other means than this view is not in the view's order.
+    m_foreignItems = m_foreignItems || nodes != m_nodes.size();
+    return !m_foreignItems;
+}
 
 void NodeViewer::stackNodeBefore(AbstractNodeItem* node, AbstractNodeItem* sibling)
 {
@@ -89,7 +126,7 @@ bool NodeViewer::paintFarOutFrame(QPaintEvent* event)
     }
     if (!m_farOutOrderKept)
         keepFarOutOrder();
-    if (!m_farOutOrderComplete)
+    if (!m_farOutOrderComplete || !sceneHoldsOnlyFarOutKinds())
         return false;
 
     // Set up as QGraphicsView::paintEvent does.
@@ -113,6 +150,10 @@ bool NodeViewer::paintFarOutFrame(QPaintEvent* event)
 
     const double depth = m_farOutOrder.front()->zValue();
     const qsizetype count = static_cast<qsizetype>(m_farOutOrder.size());
+    // The state Qt gives an item from the scene: the item with the focus (a node may pass it
+    // on to a proxy) and the one grabbing the mouse.
+    const QGraphicsItem* focus = m_scene->isActive() ? m_scene->focusItem() : nullptr;
+    const QGraphicsItem* grabber = m_scene->mouseGrabberItem();
     QStyleOptionGraphicsItem option;
     for (qsizetype i = 0; i < count; ++i) {
         if (i + 3 * kPrefetchAhead < count)
@@ -140,6 +181,12 @@ bool NodeViewer::paintFarOutFrame(QPaintEvent* event)
             option.state |= QStyle::State_Selected;
         if (node->isEnabled())
             option.state |= QStyle::State_Enabled;
+        if (focus && (focus == node || node->focusProxy()) && node->hasFocus())
+            option.state |= QStyle::State_HasFocus;
+        if (node->hovered())
+            option.state |= QStyle::State_MouseOver;
+        if (grabber == node)
+            option.state |= QStyle::State_Sunken;
         option.rect = bounds.toRect();
         option.exposedRect = bounds;
         option.styleObject = node;

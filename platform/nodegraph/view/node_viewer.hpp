@@ -302,6 +302,9 @@ private:
     bool paintFarOutFrame(QPaintEvent* event);
     /// Lists the nodes in the order Qt stacks them, for far-out frames.
     void keepFarOutOrder();
+    /// Whether every item in the scene is of a kind far-out frames paint (see far_out_frame.cpp);
+    /// looks at the items again only when the scene holds others than at the last look.
+    bool sceneHoldsOnlyFarOutKinds();
     void drawPipesBehind(bool behind);
     void onSceneSelectionChanged();
     void applyScale(double scale, const QPointF& anchorScene, const QPoint& anchorView);
@@ -345,6 +348,15 @@ private:
     bool m_farOutOrderKept = false;
     bool m_farOutOrderComplete = false;
     bool m_lastFrameFarOut = false;
+    /// The scene's items at the last look of sceneHoldsOnlyFarOutKinds: their number and a
+    /// fingerprint of their addresses; and whether any was of a kind far-out frames do not paint.
+    struct ItemsSeen {
+        qsizetype count = -1;
+        std::size_t fingerprint = 0;
+        bool operator==(const ItemsSeen&) const = default;
+    };
+    ItemsSeen m_itemsChecked;
+    bool m_foreignItems = false;
     /// Backdrops in the view: pipes lie above them, so they are never drawn with the background.
     qsizetype m_backdrops = 0;
     QSize m_lastSize;

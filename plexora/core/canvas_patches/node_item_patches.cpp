@@ -68,7 +68,9 @@ void raiseWhenGrown(nodegraph::NodeItem& item)
     const QVariant before = item.property(kLaidOutSize);
     const QSizeF size = item.boundingRect().size();
     item.setProperty(kLaidOutSize, size);
-    if (!before.isValid() || !item.scene())
+    // Restacked through the view, which keeps its record of the order (far-out frames draw in it).
+    nodegraph::NodeViewer* viewer = item.viewer();
+    if (!before.isValid() || !viewer)
         return;
     const QSizeF old = before.toSizeF();
     if (size.width() <= old.width() && size.height() <= old.height())
@@ -79,10 +81,7 @@ void raiseWhenGrown(nodegraph::NodeItem& item)
         QGraphicsItem* other = *it;
         if (other->parentItem() || other->type() != nodegraph::NodeItem::Type || other->zValue() != item.zValue())
             continue;
-        if (nodegraph::NodeViewer* viewer = item.viewer())
-            viewer->stackNodeBefore(static_cast<nodegraph::NodeItem*>(other), &item);
-        else
-            other->stackBefore(&item);
+        viewer->stackNodeBefore(static_cast<nodegraph::NodeItem*>(other), &item);
     }
 }
 

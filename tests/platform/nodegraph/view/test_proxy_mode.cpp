@@ -10,7 +10,9 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QRegion>
+#include <QStyleOptionGraphicsItem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "nodegraph/backdrop_node.hpp"
@@ -384,6 +386,63 @@ TEST_F(PipesBehindTest, AFarOutFrameLooksAsQtPaintsIt)
     viewer->set_zoom(0.0);
     frame();
     EXPECT_FALSE(viewer->lastFrameFarOut());
+}
+
+TEST_F(PipesBehindTest, AnItemOfAKindTheFarOutFrameDoesNotPaintLeavesTheFrameToQt)
+{
+    ASSERT_TRUE(viewer->lastFrameFarOut());
+    // A mark over a node, above it, put in the scene by other code.
+    const QRectF over = sink->view()->sceneBoundingRect();
+    auto* mark = viewer->scene()->addRect(QRectF(over.center(), over.size()), QPen(Qt::NoPen), QBrush(QColor(250, 20, 200)));
+    mark->setZValue(sink->view()->zValue() + 1);
+    frame();
+    EXPECT_FALSE(viewer->lastFrameFarOut());
+    const QPoint at = viewer->mapFromScene(mark->sceneBoundingRect().center());
+    EXPECT_EQ(grab().pixelColor(at), QColor(250, 20, 200)) << "the mark is drawn";
+    expectDrawnAsByThemselves("with a mark");
+
+    // The mark gone, the view paints far-out frames again.
+    delete mark;
+    frame();
+    EXPECT_TRUE(viewer->lastFrameFarOut());
+    EXPECT_NE(grab().pixelColor(at), QColor(250, 20, 200));
+}
+
+TEST_F(PipesBehindTest, AFarOutFramePaintsEachNodeWithTheStateQtGivesIt)
+{
+    // The state each node is painted with, at its last paint.
+    std::map<const NodeItem*, QStyle::State> states;
+    auto& paint = NodeItem::hooks().paint;
+    paint.replace([&states, builtin = paint.current()](NodeItem& item, QPainter* painter,
+                                                       const QStyleOptionGraphicsItem* option, QWidget* widget) {
+        states[&item] = option->state;
+        builtin(item, painter, option, widget);
+    });
+    struct Restore {
+        ~Restore() { NodeItem::hooks().paint.restoreDefault(); }
+    } restore;
+    // The pointer over one node, the focus on another, in the active window.
+    viewer->activateWindow();
+    for (int i = 0; i < 50 && !viewer->isActiveWindow(); ++i)
+        QApplication::processEvents();
+    other->view()->setFlag(QGraphicsItem::ItemIsFocusable);
+    other->view()->setFocus();
+    mouse(QEvent::MouseMove, viewPos(sink->view()->sceneBoundingRect().center()), Qt::NoButton, Qt::NoButton);
+    frame();
+    ASSERT_TRUE(viewer->lastFrameFarOut());
+    const std::map<const NodeItem*, QStyle::State> farOut = states;
+    // Qt paints the frame while a backdrop is in the scene.
+    BaseNode* backdrop = make(BackdropNode::nodeType(), QStringLiteral("frame"), {-50000, -50000});
+    frame();
+    ASSERT_FALSE(viewer->lastFrameFarOut());
+    EXPECT_TRUE(states[sink->view()] & QStyle::State_MouseOver);
+    if (viewer->isActiveWindow()) {
+        EXPECT_TRUE(states[other->view()] & QStyle::State_HasFocus);
+    }
+    for (const BaseNode* node : {source, sink, other}) {
+        EXPECT_EQ(farOut.at(node->view()), states[node->view()]) << node->name().toStdString();
+    }
+    graph->delete_node(backdrop);
 }
 
 TEST_F(PipesBehindTest, ANodeChangedAfterAFarOutFrameRepaintsWhereItWasAndWhereItIs)
