@@ -288,6 +288,7 @@ void Plexora::initUI()
     });
     column->addWidget(m_nodesTree);
     addDockWidget(Qt::LeftDockWidgetArea, m_explorerDock);
+    passExplorerDragsThroughCanvas();
 
     m_propertiesDock = new QDockWidget(QStringLiteral("Properties"), this);
     m_propertiesDock->setContextMenuPolicy(Qt::PreventContextMenu);

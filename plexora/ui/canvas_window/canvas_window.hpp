@@ -299,6 +299,8 @@ private:
     // placement
     QString selectedRowClassName(QObject* source) const;
     void showLoadingRefusal();
+    /// Lets drags of explorer rows over the canvas reach the window's drag and drop handlers.
+    void passExplorerDragsThroughCanvas();
 
     // toolbar and menus
     void buildMainToolbar(QHBoxLayout* toolbarLayout);

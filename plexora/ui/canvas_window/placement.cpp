@@ -4,6 +4,8 @@
 
 #include "ui/canvas_window/window_support.hpp"
 
+#include "core/block_docs_panel/block_docs_panel.hpp"
+
 #include "support/guard.hpp"
 #include "support/log.hpp"
 
@@ -19,6 +21,32 @@ namespace plexora::ui {
 namespace {
 
 constexpr double kDropOffset = 20.0;
+
+// The canvas view accepts drops for its items (text onto a node's field), and its scene takes
+// every drag that enters, so a row dragged from the explorer would end there, refused. Refused
+// on entering instead, the drag goes on to the view's parents and the window places the node,
+// as it does over any other part of the window.
+class ExplorerDragPassThrough : public QObject {
+public:
+    ExplorerDragPassThrough(const QTreeWidget* explorer, QWidget* canvas)
+        : QObject(canvas)
+        , m_explorer(explorer)
+    {
+        canvas->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::DragEnter || static_cast<QDragEnterEvent*>(event)->source() != m_explorer)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    const QTreeWidget* m_explorer;
+};
 
 QStringList firstNames(const NodeClassList& classes, int count)
 {
@@ -55,11 +83,22 @@ nodegraph::BaseNode* Plexora::placeNode(const NodeClass& nodeClass, QPointF scen
     return m_graph->create_node(nodeClass.typeString(), {}, true, scenePos);
 }
 
+void Plexora::passExplorerDragsThroughCanvas()
+{
+    new ExplorerDragPassThrough(m_nodesTree, m_graph->viewer()->viewport());
+}
+
 void Plexora::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() == m_nodesTree && selectedRowClassName(m_nodesTree).isEmpty()) {
-        event->ignore();
-        return;
+    if (event->source() == m_nodesTree) {
+        // The row's information panel stands beside the explorer, over the canvas: a drop there
+        // would go to the panel.
+        if (m_blockDocsPanel)
+            m_blockDocsPanel->hide();
+        if (selectedRowClassName(m_nodesTree).isEmpty()) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Input as the X server delivers it, for the tests that run on a virtual X display (the `*_x11`
+// entries): xdotool moves the real pointer and presses real keys, and a window manager's close
+// request goes to a window as a WM_DELETE_WINDOW client message. Events go through the server,
+// so Qt meets them as it meets a user's: grabs, drag loops and modal boxes included.
+
+#include <QStringList>
+#include <QWidget>
+
+namespace window_test::x11 {
+
+/// Starts `xdotool` with `arguments` and returns at once: the caller processes events meanwhile
+/// (a drag or a modal box runs its own loop while the tool sends its events).
+void startXdotool(const QStringList& arguments);
+/// Whether the xdotool runs started so far have all ended.
+bool xdotoolDone();
+/// xdotool arguments that move the pointer to `global` (screen coordinates).
+QStringList moveTo(QPoint global);
+/// The close request a window manager sends when the user closes `window` by its title bar.
+void requestClose(QWidget* window);
+
+} // namespace window_test::x11
