@@ -211,6 +211,8 @@ void ImageDisplay::setFrameSliderVisible(bool visible)
     if (!m_frameSliderWidget)
         return;
     const bool was = m_frameSliderWidget->isVisible();
+    // Marked, so that the canvas does not show it again when the node comes back from far out.
+    m_frameSliderWidget->setForceHidden(!visible);
     m_frameSliderWidget->setVisible(visible);
     m_frameSlider->setVisible(visible);
     if (was != visible) {

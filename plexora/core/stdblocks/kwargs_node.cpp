@@ -233,6 +233,8 @@ void Kwargs::updateRemoveButtonVisibility()
     if (!remove)
         return;
     const bool visible = m_rows.size() > 1;
+    // Marked, so that the canvas does not show it again when the node comes back from far out.
+    remove->setForceHidden(!visible);
     remove->setVisible(visible);
     if (QWidget* inner = remove->get_custom_widget())
         inner->setVisible(visible);
