@@ -206,17 +206,32 @@ void HostWindow::applyTheme(const QString& theme)
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
-    // The other windows close first (an extension's editor may ask about unsaved work): one that
-    // stays open keeps the workbench open too, rather than running on behind a closed host.
+    // The program's other windows are asked first (an extension's editor may ask about unsaved
+    // work), every one of them before any goes: one that declines keeps the workbench open and
+    // every window as it was. Only windows of their own are asked. Windows owned by another
+    // (floating docks, tool windows, dialogs) go with their owner, and widgets embedded in a
+    // canvas are windows to Qt but none to the user: closing them would empty the canvas.
     QList<QPointer<QWidget>> others;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible() && window->windowType() != Qt::Desktop)
+        if (window != this && window->isVisible() && !window->parentWidget() && !window->graphicsProxyWidget()
+            && window->windowType() != Qt::Desktop)
             others << window;
     for (const QPointer<QWidget>& other : others) {
-        if (other && other->isVisible() && !other->close()) {
+        QCloseEvent question;
+        if (other)
+            QCoreApplication::sendEvent(other, &question);
+        if (other && !question.isAccepted()) {
             event->ignore();
             return;
         }
+    }
+    // All agreed: they go without being asked again (a second question after Discard).
+    for (const QPointer<QWidget>& other : others) {
+        if (!other)
+            continue;
+        other->hide();
+        if (other->testAttribute(Qt::WA_DeleteOnClose))
+            other->deleteLater();
     }
     QMainWindow::closeEvent(event);
 }

@@ -10,9 +10,10 @@
 // console; the event "raise_bottom_dock" with {"name": "jupyter"} (or a tool's name) brings that
 // page forward; a theme switch re-colours the console, the editors and the log.
 //
-// Closing: File > Quit (Ctrl+Q) and the close button close this window, which first closes every
-// other visible window of the program (an extension's editor asks about its unsaved work there);
-// when one of them stays open, the host stays open too.
+// Closing: File > Quit (Ctrl+Q) and the close button close this window, which first asks every
+// other visible window of the program that has no owner (an extension's editor asks about its
+// unsaved work there) and closes them only when all agreed; when one declines, the host and every
+// window stay as they were.
 //
 // Needs a running interpreter (it builds the console's kernel); construct it with the GIL held or
 // not, it takes the GIL where it needs it.
