@@ -364,10 +364,10 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumV
         }
         if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget); line && !line->isBuilt()) {
             // A field not made yet is hooked when it is made.
-            const QStringList entries = enumChoiceEntries(std::move(enumValues));
-            line->whenBuilt(QStringLiteral("enum menu"), [line, entries] {
+            const QStringList choices = enumChoiceTexts(std::move(enumValues));
+            line->whenBuilt(QStringLiteral("enum menu"), [line, choices] {
                 if (QLineEdit* lineEdit = line->lineEdit())
-                    hookEnumMenu(lineEdit, entries);
+                    hookEnumMenu(lineEdit, choices);
             });
             return;
         }

@@ -1,23 +1,17 @@
 #include "core/callableblock/enum_menu.hpp"
 
 #include "core/callableblock/py_tools.hpp"
+#include "core/canvas_patches/screen_point.hpp"
 #include "support/gil.hpp"
 #include "support/guard.hpp"
 
-#include <QAbstractItemView>
-#include <QCompleter>
+#include <QAction>
 #include <QEvent>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
-#include <QTimer>
 
-#include <algorithm>
 #include <memory>
 
 namespace py = pybind11;
@@ -112,172 +106,97 @@ namespace {
 
 const char* const kHookName = "plexora_enum_choice_hook";
 
-/// Per-field hook state; owned by the line edit (its Qt child), so it lives as long as the field.
-/// The field stays a text field: typing filters the list of members (any part of a name, in any
-/// case), a left click shows the whole list, Down the members matching the text, and the list
-/// scrolls. While the list is open it has the keyboard: it moves through the entries itself
-/// (Down, Up, Page Down, Page Up), takes one with Return, closes on Escape, and hands every other
-/// key to the field.
-class EnumChoiceHook : public QObject {
+/// The hook of one field: a child of the line edit, so it lives as long as the field. It takes the
+/// left presses; everything else reaches the field.
+class EnumMenuHook : public QObject {
 public:
-    EnumChoiceHook(QLineEdit* lineEdit, const QStringList& entries)
+    EnumMenuHook(QLineEdit* lineEdit, const QStringList& choices)
         : QObject(lineEdit)
         , m_lineEdit(lineEdit)
-        , m_entries(entries)
+        , m_choices(choices)
     {
         setObjectName(QLatin1String(kHookName));
-        connect(lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-            // After the list has handed the key on: a field inside the canvas has no focus of its
-            // own, and the list closes after each key it hands to a field without one.
-            QTimer::singleShot(0, this, [this, text] {
-                plexora::guarded("enum choice filter", [&] { showList(text); });
-            });
-        });
         lineEdit->installEventFilter(this);
     }
 
-    /// The completer and its list are made when first needed: a field nobody opens (most of
-    /// them, on a large graph) never pays for a list window and its style.
-    QCompleter* completer()
-    {
-        if (m_completer)
-            return m_completer;
-        m_completer = new QCompleter(m_entries, this);
-        m_completer->setWidget(m_lineEdit);
-        m_completer->setCaseSensitivity(Qt::CaseInsensitive);
-        m_completer->setFilterMode(Qt::MatchContains);
-        m_completer->setCompletionMode(QCompleter::PopupCompletion);
-        m_completer->setMaxVisibleItems(kChoiceListRows);
-        QAbstractItemView* list = m_completer->popup();
-        list->setStyleSheet(enumListStyleSheet());
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->installEventFilter(this);
-        connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& text) {
-            plexora::guarded("enum choice", [&] { choose(text); });
-        });
-        return m_completer;
-    }
+    const QStringList& choices() const { return m_choices; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_completer && watched == m_completer->popup()) {
-            // A key that takes an entry reaches the field too, which then finishes the edit.
-            if (event->type() == QEvent::KeyPress) {
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                m_pickedByKey = key == Qt::Key_Return || key == Qt::Key_Enter;
-            } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-                m_pickedByKey = false;
-            }
+        if (watched != m_lineEdit || event->type() != QEvent::MouseButtonPress
+            || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
-        }
-        if (watched != m_lineEdit)
-            return false;
-        bool consumed = false;
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            plexora::guarded("enum choice list", [this] { showList(QString()); });
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down
-                   && !(m_completer && m_completer->popup()->isVisible())) {
-            plexora::guarded("enum choice list", [this] { showList(m_lineEdit->text()); });
-            consumed = true;
-        }
-        return consumed;
+        plexora::guarded("enum choice menu", [this] { openMenu(); });
+        return true;
     }
 
 private:
-    void showList(const QString& filter)
+    void openMenu()
     {
-        if (!m_lineEdit || !m_lineEdit->isVisible())
-            return;
-        completer()->setCompletionPrefix(filter);
-        if (m_completer->completionCount() == 0) {
-            m_completer->popup()->hide();
-            return;
+        QPointer<QLineEdit> field = m_lineEdit;
+        const auto menu = std::make_unique<QMenu>();
+        menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        menu->setStyleSheet(enumMenuStyleSheet());
+        for (const QString& text : m_choices) {
+            QAction* entry = menu->addAction(text);
+            QObject::connect(entry, &QAction::triggered, menu.get(), [field, text](bool) {
+                plexora::guarded("enum choice", [&] {
+                    if (!field)
+                        return;
+                    field->setText(text);
+                    Q_EMIT field->editingFinished();
+                });
+            });
         }
-        m_completer->complete();
-        placeListOnCanvas();
-    }
-
-    /// Puts the open list under its field as the canvas shows the field: Qt places it from the
-    /// field's own geometry, which is off by the view's zoom for a field on a node (or above the
-    /// field when there is no room below, as Qt does).
-    void placeListOnCanvas()
-    {
-        QWidget* frame = m_lineEdit->window();
-        QGraphicsProxyWidget* proxy = frame ? frame->graphicsProxyWidget() : nullptr;
-        if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty())
-            return;
-        const QGraphicsView* view = proxy->scene()->views().first();
-        const auto onScreen = [&](QPoint inField) {
-            const QPointF inFrame = m_lineEdit->mapTo(frame, QPointF(inField));
-            return view->viewport()->mapToGlobal(view->mapFromScene(proxy->mapToScene(inFrame)));
-        };
-        QAbstractItemView* list = m_completer->popup();
-        QPoint at = onScreen(m_lineEdit->rect().bottomLeft() + QPoint(0, 1));
-        if (const QScreen* screen = view->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (at.y() + list->height() > room.bottom() + 1)
-                at.setY(onScreen(QPoint(0, 0)).y() - list->height());
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - list->width())));
-            at.setY(std::max(at.y(), room.top()));
-        }
-        list->move(at);
-    }
-
-    void choose(const QString& text)
-    {
-        if (!m_lineEdit)
-            return;
-        m_lineEdit->setText(text == QLatin1String(kLibraryDefaultChoice) ? QString() : text);
-        if (!m_pickedByKey)
-            Q_EMIT m_lineEdit->editingFinished();
-        m_pickedByKey = false;
+        const QPoint at = canvas::screenPointOf(field, QPoint(field->width(), 0));
+        menu->raise();
+        menu->activateWindow();
+        // A chosen entry is applied by its triggered signal during the run; the hook may be gone
+        // once the run returns (its field deleted meanwhile), so nothing of it is used after.
+        withGilReleased([&] { return menu->exec(at); });
     }
 
     QPointer<QLineEdit> m_lineEdit;
-    QStringList m_entries;
-    QCompleter* m_completer = nullptr;
-    bool m_pickedByKey = false;
+    QStringList m_choices;
 };
 
 } // namespace
 
-const QString& enumListStyleSheet()
+const QString& enumMenuStyleSheet()
 {
     static const QString sheet = QStringLiteral(
-        "QListView { background-color: rgb(45, 45, 45); color: rgb(200, 200, 200); border: 1px solid rgb(80, 80, 80); "
-        "padding: 2px; outline: 0; }\n"
-        "QListView::item { padding: 3px 12px; }\n"
-        "QListView::item:selected { background-color: rgb(70, 130, 180); color: rgb(255, 255, 255); }");
+        "QMenu { background-color: rgb(45, 45, 45); border: 1px solid rgb(80, 80, 80); padding: 4px; }\n"
+        "QMenu::item { background-color: transparent; color: rgb(200, 200, 200); padding: 6px 20px; }\n"
+        "QMenu::item:selected { background-color: rgb(70, 130, 180); color: rgb(255, 255, 255); }");
     return sheet;
 }
 
-QStringList enumChoiceEntries(py::list choices)
+QStringList enumChoiceTexts(py::list choices)
 {
-    QStringList entries;
-    for (py::handle element : choices) {
-        const QString text = QString::fromStdString(py::str(element).cast<std::string>());
-        entries << (text.isEmpty() ? QString::fromLatin1(kLibraryDefaultChoice) : text);
-    }
-    return entries;
+    QStringList texts;
+    for (py::handle element : choices)
+        texts << QString::fromStdString(py::str(element).cast<std::string>());
+    return texts;
 }
 
 void hookEnumMenu(QLineEdit* lineEdit, py::list choices)
 {
-    hookEnumMenu(lineEdit, enumChoiceEntries(std::move(choices)));
+    hookEnumMenu(lineEdit, enumChoiceTexts(std::move(choices)));
 }
 
-void hookEnumMenu(QLineEdit* lineEdit, const QStringList& entries)
+void hookEnumMenu(QLineEdit* lineEdit, const QStringList& choices)
 {
-    new EnumChoiceHook(lineEdit, entries);
+    new EnumMenuHook(lineEdit, choices);
 }
 
-QCompleter* enumMenuCompleter(QLineEdit* lineEdit)
+std::optional<QStringList> enumMenuChoices(const QLineEdit* lineEdit)
 {
-    auto* hook = lineEdit ? lineEdit->findChild<QObject*>(QLatin1String(kHookName), Qt::FindDirectChildrenOnly)
-                          : nullptr;
-    return hook ? static_cast<EnumChoiceHook*>(hook)->completer() : nullptr;
+    const QList<QObject*> hooks
+        = lineEdit->findChildren<QObject*>(QLatin1String(kHookName), Qt::FindDirectChildrenOnly);
+    if (hooks.isEmpty())
+        return std::nullopt;
+    return static_cast<const EnumMenuHook*>(hooks.last())->choices();
 }
 
 } // namespace plexora::callable

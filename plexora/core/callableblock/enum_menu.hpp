@@ -1,19 +1,17 @@
 #pragma once
 // Enumeration parameters: recognising an enumeration annotation, listing its member names, and the
-// choice list of the parameter's line edit, which completes what is typed from the whole
-// enumeration. Choosing an entry writes the member name into the field and commits it like a
-// finished edit.
+// choice menu of the parameter's line edit, which a left click opens. Choosing an entry writes the
+// member name into the field and commits it like a finished edit.
 
 #include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
-class QCompleter;
+#include <optional>
+
 class QLineEdit;
 
 namespace plexora::callable {
@@ -36,32 +34,24 @@ PLEXORA_API pybind11::object choicePassed(pybind11::handle enumClass, pybind11::
 /// when there is none (booleans never match a number).
 PLEXORA_API pybind11::object memberNameFor(pybind11::handle enumClass, pybind11::handle value);
 
-/// The text the choice list shows for the empty choice, which leaves the parameter out of the call.
-inline constexpr const char* kLibraryDefaultChoice = "(library default)";
+/// The fixed style sheet of every choice menu.
+const QString& enumMenuStyleSheet();
 
-/// Rows the choice list shows at a time; it scrolls through the rest.
-inline constexpr int kChoiceListRows = 12;
-
-/// The fixed style sheet of every choice list.
-const QString& enumListStyleSheet();
-
-/// The entries a choice list offers for `choices`, in order: each element's text, the empty one
-/// as kLibraryDefaultChoice.
-PLEXORA_API QStringList enumChoiceEntries(pybind11::list choices);
-
-/// Hooks `lineEdit` as a choice field that stays a text field: typing shows the members that
-/// contain the typed text (in any case) in a scrolling list under the field, a left click shows
-/// the whole enumeration (Down: the members matching the text); while open, the list has the
-/// keyboard (Down, Up, Page Down and Page Up move, Escape closes, other keys go on to the field);
-/// picking an entry (a click, or Return on it) writes its text (the library-default entry empties
-/// the field) and finishes the edit once. Any text may still be typed and committed as usual.
-/// The list (and the completer that drives it) is made when the field first opens it.
+/// `_add_enum_context_menu`'s hook: a left press on `lineEdit` opens a popup menu (popup,
+/// frameless, on top, enumMenuStyleSheet) listing the choices' texts in order, at the field's
+/// top-right corner as the canvas shows it (screenPointOf); the press places no cursor. Choosing an
+/// entry writes its text into the field and emits editingFinished once; closing the menu without a
+/// choice changes nothing. Other buttons and every key reach the field as usual, so any text can
+/// still be typed. Each press builds a new menu, deleted when it closes. Hooking a field again
+/// stacks: a left press opens only the newest menu.
 PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, pybind11::list choices);
-/// The same with the entries made already (enumChoiceEntries); needs no GIL.
-PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, const QStringList& entries);
+/// The same with the choices' texts made already; needs no GIL.
+PLEXORA_API void hookEnumMenu(QLineEdit* lineEdit, const QStringList& choices);
 
-/// The completer that drives the choice list of a field hooked by hookEnumMenu (owned by the
-/// hook, which the line edit owns), made now if it was not yet; null for a field not hooked.
-PLEXORA_API QCompleter* enumMenuCompleter(QLineEdit* lineEdit);
+/// The choices' texts, in order, that `choices` gives the menu.
+PLEXORA_API QStringList enumChoiceTexts(pybind11::list choices);
+
+/// The choices of the newest menu hooked onto `lineEdit`; nothing for a field not hooked.
+PLEXORA_API std::optional<QStringList> enumMenuChoices(const QLineEdit* lineEdit);
 
 } // namespace plexora::callable

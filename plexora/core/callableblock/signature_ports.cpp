@@ -21,6 +21,9 @@ namespace plexora::callable {
 
 namespace {
 
+/// What an empty choice field shows: nothing is chosen, so the library's own default applies.
+const char* const kLibraryDefaultPlaceholder = "(library default)";
+
 void logError(const std::string& message, const std::exception& error)
 {
     log::error(message + errorText(error));
@@ -203,8 +206,6 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
                 nothingChosen = !givenDefault;
                 display = shown.is_none() ? (givenDefault ? defaultText : QString())
                                           : QString::fromStdString(py::str(shown).cast<std::string>());
-                if (nothingChosen && hasDefault)
-                    choices.insert(0, py::str(""));
             }
         }
         add_text_input(field, QString(), display);
@@ -213,7 +214,7 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
             if (nothingChosen && hasDefault) {
                 if (nodegraph::NodeBaseWidget* widget = get_widget(field)) {
                     if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget))
-                        line->setPlaceholderText(QString::fromLatin1(kLibraryDefaultChoice));
+                        line->setPlaceholderText(QString::fromLatin1(kLibraryDefaultPlaceholder));
                 }
             }
         }

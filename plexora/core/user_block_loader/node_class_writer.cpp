@@ -1,5 +1,6 @@
 #include "core/user_block_loader/node_class_writer.hpp"
 
+#include "core/callableblock/enum_menu.hpp"
 #include "core/library_binder/parameter_list.hpp"
 #include "core/user_block_loader/python_tools.hpp"
 #include "support/py_convert.hpp"
@@ -97,13 +98,21 @@ GeneratedParameters generateParameters(py::handle signature)
         }
         const py::object newKind = kinds.attr(afterVarPositional ? "KEYWORD_ONLY" : "POSITIONAL_OR_KEYWORD");
         const py::object value = parameter.attr("default");
+        // An enumeration annotation stays, and so does a default that is one of its members: the
+        // node then offers the members by name and passes the member the function declared.
+        const py::object annotation = parameter.attr("annotation");
+        const bool choice = callable::isEnumType(annotation);
+        const py::object shownAnnotation = choice ? annotation : empty;
         if (value.is(empty)) {
             texts.append(name);
-            parameters.append(kinds(name, newKind));
+            parameters.append(kinds(name, newKind, py::arg("annotation") = shownAnnotation));
         } else {
             auto [text, source] = defaultTextAndSource(value);
             texts.append(name + py::str("=") + text);
-            parameters.append(kinds(name, newKind, py::arg("default") = defaultValueFor(text, source)));
+            py::object given = defaultValueFor(text, source);
+            if (choice && py::isinstance(value, annotation))
+                given = value;
+            parameters.append(kinds(name, newKind, py::arg("default") = given, py::arg("annotation") = shownAnnotation));
         }
         generated.forwards.push_back({name, declared, Passing::Keyword});
     }

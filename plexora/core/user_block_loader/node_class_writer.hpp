@@ -1,6 +1,7 @@
 #pragma once
 // The parts of a user block node class, made from a function record: the generated parameter list
-// (reserved words get "_param", "self"/"cls" dropped, defaults as their text), the information
+// (reserved words get "_param", "self"/"cls" dropped, defaults as their text; an enumeration
+// annotation and a member default kept, so the node offers the members), the information
 // text, and the source marks. Node classes are built directly from these (no class source is
 // written or run); what would have kept such source from compiling is checked explicitly, so the
 // same records fall back to the generic "*args, **kwargs" class. Needs the GIL.

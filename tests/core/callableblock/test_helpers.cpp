@@ -11,21 +11,19 @@
 #include "core/callableblock/widget_alignment.hpp"
 
 #include "support/py_log.hpp"
+#include "tests/support/menu_watch.hpp"
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QAction>
-#include <QCompleter>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -229,92 +227,93 @@ TEST_F(Helpers, SkippedNodeTypes)
     EXPECT_TRUE(shouldSkipPortWidgetAlignment(nullptr));
 }
 
-TEST_F(Helpers, EnumMenuWritesTheChosenName)
+TEST_F(Helpers, EnumAnnotationsAndTheirMemberNames)
 {
-    define("import enum\nclass Mode(enum.Enum):\n    A = 1\n    B = 2\n    C = 3\n", "Mode");
+    define("import enum\nclass Mode(enum.Enum):\n    A = 1\n    B = 2\n    C = 3\n"
+           "class Word(str, enum.Enum):\n    X = 'x'\n",
+           "Mode");
     EXPECT_TRUE(isEnumType(ns["Mode"]));
+    EXPECT_TRUE(isEnumType(ns["Word"]));
     EXPECT_FALSE(isEnumType(ns["Mode"].attr("A")));
     EXPECT_FALSE(isEnumType(py::module_::import("builtins").attr("int")));
+    EXPECT_FALSE(isEnumType(py::module_::import("inspect").attr("Parameter").attr("empty")));
     EXPECT_FALSE(isEnumType(py::none()));
     const py::list names = getEnumValues(ns["Mode"]);
     EXPECT_EQ(py::repr(names).cast<std::string>(), "['A', 'B', 'C']");
     EXPECT_EQ(py::len(getEnumValues(py::int_(3))), 0u);
     EXPECT_TRUE(loggedContaining("WARNING", "Could not extract enum values from 3: "));
+}
 
-    // A choice field is a text field whose list completes what is typed from the whole
-    // enumeration (a long one scrolls); driven with real keys and clicks, without the GIL.
-    define("import enum\nLong = enum.Enum('Long', ['COLOR_BGR2GRAY', 'COLOR_BGR2HSV', 'COLOR_HSV2BGR']"
-           " + ['EXTRA_%d' % i for i in range(30)])\n", "Long");
-    py::list members = getEnumValues(ns["Long"]);
-    members.insert(0, py::str(""));
+// The menu a left press opens on a hooked field, driven by real events in the product's lock
+// state (Qt callbacks without the Python lock).
+TEST_F(Helpers, EnumMenuOpensOnALeftPressAndWritesTheChosenName)
+{
     QLineEdit edit;
-    edit.resize(200, 24);
+    edit.setGeometry(30, 30, 160, 24);
+    // A focused line edit finishes its edit on its own when a popup takes the focus; the test
+    // counts only what a choice emits.
+    edit.setFocusPolicy(Qt::NoFocus);
     edit.show();
     QSignalSpy finished(&edit, &QLineEdit::editingFinished);
-    hookEnumMenu(&edit, members);
-    // Nothing is made for the list until the field opens it: a field never opened pays for no
-    // list window.
-    EXPECT_TRUE(edit.findChildren<QCompleter*>().isEmpty());
-    const qsizetype windows = QApplication::topLevelWidgets().size();
-    {
-        py::gil_scoped_release release;
-        QTest::mouseClick(&edit, Qt::LeftButton);
-    }
-    EXPECT_EQ(edit.findChildren<QCompleter*>().size(), 1);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows + 1) << "the click made the list";
-    QCompleter* completer = enumMenuCompleter(&edit);
-    ASSERT_NE(completer, nullptr);
-    QAbstractItemView* list = completer->popup();
-    ASSERT_TRUE(list->isVisible()) << "the first click shows the list it makes";
-    QTest::keyClick(list, Qt::Key_Escape);
+    hookEnumMenu(&edit, getEnumValues(define("import enum\nclass Mode(enum.Enum):\n    A = 1\n    B = 2\n    C = 3\n", "Mode")));
+    EXPECT_EQ(enumMenuChoices(&edit), (QStringList{"A", "B", "C"}));
     QLineEdit plain;
-    EXPECT_EQ(enumMenuCompleter(&plain), nullptr);
-    EXPECT_EQ(list->styleSheet(), enumListStyleSheet());
-    EXPECT_EQ(enumChoiceEntries(members).first(), QStringLiteral("(library default)"));
-    {
-        py::gil_scoped_release release;
-        QTest::mouseClick(&edit, Qt::LeftButton);
-        ASSERT_TRUE(list->isVisible()) << "a click shows the whole enumeration";
-        EXPECT_EQ(completer->completionCount(), 34);
-        EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls to its last member";
-        // The open list has the keyboard: Down, then Page Down walk to the last member, which
-        // it scrolls to.
-        QTest::keyClick(list, Qt::Key_Down);
-        for (int press = 0; press < 4; ++press)
-            QTest::keyClick(list, Qt::Key_PageDown);
-        EXPECT_EQ(list->currentIndex().row(), 33);
-        EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
-        QTest::keyClick(list, Qt::Key_Escape);
-        EXPECT_FALSE(list->isVisible());
-        EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(enumMenuChoices(&plain).has_value());
+    py::gil_scoped_release release;
 
-        // Typing filters by any part of a name, in any case (the keys reach the field through
-        // the open list); Return on an entry takes it and finishes the edit once.
-        QTest::mouseClick(&edit, Qt::LeftButton);
-        for (const char key : std::string("2hsv")) {
-            QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : &edit, key);
-            QCoreApplication::processEvents();
-        }
-        ASSERT_TRUE(list->isVisible());
-        EXPECT_EQ(edit.text(), QStringLiteral("2hsv"));
-        EXPECT_EQ(completer->completionCount(), 1);
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
+    // A left press opens the menu at the field's top-right corner (not below it) and places no
+    // cursor; Down twice and Return choose the second entry, which finishes the edit once.
+    edit.setText("typed");
+    edit.setCursorPosition(0);
+    {
+        plexora::testing::MenuWatch menu([](QMenu* open) {
+            QTest::keyClick(open, Qt::Key_Down);
+            QTest::keyClick(open, Qt::Key_Down);
+            QTest::keyClick(open, Qt::Key_Return);
+        });
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(100, 10));
+        ASSERT_TRUE(menu.opened);
+        EXPECT_EQ(menu.position, edit.mapToGlobal(QPoint(edit.width(), 0)));
+        EXPECT_EQ(menu.entries, (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(menu.windowFlags, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(menu.styleSheet, enumMenuStyleSheet());
     }
-    EXPECT_EQ(edit.text(), QStringLiteral("COLOR_BGR2HSV"));
+    EXPECT_EQ(edit.text(), QStringLiteral("B"));
+    EXPECT_EQ(finished.count(), 1);
+
+    // Escape dismisses the menu: nothing changes, nothing is emitted; a click on the last entry
+    // writes its own name.
+    {
+        plexora::testing::MenuWatch menu([](QMenu* open) { QTest::keyClick(open, Qt::Key_Escape); });
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(menu.opened);
+    }
+    EXPECT_EQ(edit.text(), QStringLiteral("B"));
     EXPECT_EQ(finished.count(), 1);
     {
-        // A click on the library-default entry empties the field and finishes the edit.
-        py::gil_scoped_release release;
+        plexora::testing::MenuWatch menu([](QMenu* open) {
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(open->actions().at(2)).center());
+        });
         QTest::mouseClick(&edit, Qt::LeftButton);
-        ASSERT_TRUE(list->isVisible());
-        const QModelIndex first = list->model()->index(0, 0);
-        EXPECT_EQ(first.data().toString(), QStringLiteral("(library default)"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+        ASSERT_TRUE(menu.opened);
     }
-    EXPECT_EQ(edit.text(), QString());
+    EXPECT_EQ(edit.text(), QStringLiteral("C"));
     EXPECT_EQ(finished.count(), 2);
-    EXPECT_FALSE(list->isVisible());
+
+    // Other buttons and every key reach the field: typed text stays as typed.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        plexora::testing::MenuWatch menu([](QMenu* open) { open->close(); });
+        QTest::mousePress(&edit, button);
+        QTest::mouseRelease(&edit, button);
+        QApplication::processEvents();
+        EXPECT_FALSE(menu.opened && menu.entries == QStringList({"A", "B", "C"})) << button;
+    }
+    edit.clear();
+    QTest::keyClicks(&edit, "A | B");
+    QTest::keyClick(&edit, Qt::Key_Down);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.text(), QStringLiteral("A | B"));
+    EXPECT_FALSE(QApplication::activePopupWidget());
 }
 
 TEST_F(Helpers, ChoiceTableMembersPassTheirValues)

@@ -103,6 +103,21 @@ def test_default_texts(loader, default, text):
     assert repr(shown) == text
 
 
+def test_an_enumeration_annotation_and_its_member_default_stay(loader):
+    # The node then offers the members by name and passes the member itself; a default without
+    # the annotation, and other annotations, are as above.
+    def pick(mode: Color = Color.RED, other=Color.RED, size: int = 3):
+        return mode, other, size
+
+    cls = loader.create_node_class_from_function(record(pick))
+    parameters = inspect.signature(cls.function_body).parameters
+    assert parameters["mode"].annotation is Color and parameters["mode"].default is Color.RED
+    assert parameters["other"].annotation is inspect.Parameter.empty and parameters["other"].default == 2
+    assert parameters["size"].annotation is inspect.Parameter.empty
+    assert cls.info_text.split("\n")[1] == "Signature: pick(mode=2, other=2, size=3)"
+    assert cls.function_body() == (Color.RED, 2, 3)
+
+
 @pytest.mark.parametrize("default", [math.inf, Opaque()])
 def test_a_default_whose_text_names_nothing_known_gives_the_fallback(loader, logs, default):
     def g(v=default):
