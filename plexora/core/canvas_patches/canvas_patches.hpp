@@ -9,7 +9,8 @@
 // twice. Loading this library changes nothing; `ensureCanvasPatches` installs the adjustments, in
 // a fixed order, once per process. Two of them need sibling modules that are loaded on demand
 // through the interpreter: `canvas_arrange` (the engine-backed auto-layout) and `upstream_glow`
-// (the influence outline painted over node items).
+// (the influence outline painted over node items). `screen_point.hpp` maps a point of a widget
+// embedded in a node to the screen as the view shows it (for popups that belong to such widgets).
 
 namespace nodegraph {
 class NodeItem;

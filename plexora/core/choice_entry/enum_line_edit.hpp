@@ -2,10 +2,12 @@
 // EnumLineEdit: a single-line text field that offers a list of choice strings in a popup menu.
 //
 // A left click on the field, or Space, Return, keypad Enter or Down, opens the menu at the
-// field's top-right corner (not below it); choosing an entry writes that string into the field
-// and emits editingFinished once, also when the text was already shown. This gives a combo-box
-// choice while staying a plain line edit, so it keeps working inside the zoomed node canvas. The
-// field stays freely editable: typed text is kept as typed and never compared with the choices.
+// field's top-right corner (not below it); on a canvas, where Qt shows the menu (the field's child)
+// in the scene, that is the corner as the canvas shows it at any zoom. Choosing an entry writes
+// that string into the field and emits editingFinished once, also when the text was already
+// shown. This gives a combo-box choice while staying a plain line edit, so it keeps working inside
+// the zoomed node canvas. The field stays freely editable: typed text is kept as typed and never
+// compared with the choices.
 //
 // Without choices (none, or an empty list, given) there is no menu and the field behaves as a
 // plain line edit. Each non-empty list builds a fresh menu, a hidden child of the field between

@@ -9,13 +9,13 @@
 #include "core/choice_entry/enum_line_edit.hpp"
 #include "core/choice_entry/node_choice_entry.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
+#include "tests/support/menu_watch.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -25,38 +25,9 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 using plexora::choice_entry::EnumLineEdit;
 using plexora::choice_entry::NodeChoiceEntry;
+using plexora::testing::MenuWatch;
 
 namespace {
-
-/// Watches for a popup menu while an input event is handled. When one opens (its modal run has
-/// started), records where, lets `onOpen` act on it (e.g. trigger an entry), then closes it.
-class PopupWatch {
-public:
-    explicit PopupWatch(std::function<void(QMenu*)> onOpen = {}) : m_onOpen(std::move(onOpen))
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            m_timer.stop();
-            opened = true;
-            position = menu->pos();
-            if (m_onOpen)
-                m_onOpen(menu);
-            menu->close();
-        });
-        m_timer.start();
-    }
-    ~PopupWatch() { m_timer.stop(); }
-
-    bool opened = false;
-    QPoint position;
-
-private:
-    QTimer m_timer;
-    std::function<void(QMenu*)> m_onOpen;
-};
 
 QStringList actionTexts(const QMenu* menu)
 {
@@ -95,7 +66,7 @@ TEST(EnumLineEdit, WithoutChoicesItIsAPlainLineEdit)
         ShownEdit shown(values);
         EXPECT_EQ(shown.edit.menu(), nullptr);
         QSignalSpy returned(&shown.edit, &QLineEdit::returnPressed);
-        PopupWatch watch;
+        MenuWatch watch;
         QTest::mouseClick(&shown.edit, Qt::LeftButton);
         QTest::keyClick(&shown.edit, Qt::Key_Space);
         QTest::keyClick(&shown.edit, Qt::Key_Return);
@@ -121,7 +92,7 @@ TEST(EnumLineEdit, LeftClickOpensAtTheTopRightCornerAndAChoiceFinishesTheEdit)
     ShownEdit shown({"INTER_NEAREST", "INTER_LINEAR"});
     shown.edit.setText("typed");
     QSignalSpy finished(&shown.edit, &QLineEdit::editingFinished);
-    PopupWatch watch(choose(1));
+    MenuWatch watch(choose(1));
     QTest::mouseClick(&shown.edit, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(watch.opened);
     EXPECT_EQ(watch.position, shown.edit.mapToGlobal(QPoint(shown.edit.width(), 0)));
@@ -134,7 +105,7 @@ TEST(EnumLineEdit, ChoosingTheShownTextStillFinishesTheEditOnce)
     ShownEdit shown({"A", "B"});
     shown.edit.setText("A");
     QSignalSpy finished(&shown.edit, &QLineEdit::editingFinished);
-    PopupWatch watch(choose(0));
+    MenuWatch watch(choose(0));
     QTest::mouseClick(&shown.edit, Qt::LeftButton);
     ASSERT_TRUE(watch.opened);
     EXPECT_EQ(shown.edit.text(), "A");
@@ -146,7 +117,7 @@ TEST(EnumLineEdit, DismissingChangesNothingAndEmitsNothing)
     ShownEdit shown({"A", "B"});
     shown.edit.setText("mine");
     QSignalSpy finished(&shown.edit, &QLineEdit::editingFinished);
-    PopupWatch watch;
+    MenuWatch watch;
     QTest::mouseClick(&shown.edit, Qt::LeftButton);
     ASSERT_TRUE(watch.opened);
     EXPECT_EQ(shown.edit.text(), "mine");
@@ -157,7 +128,7 @@ TEST(EnumLineEdit, OtherMouseButtonsGoToTheLineEdit)
 {
     ShownEdit shown({"A"});
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        PopupWatch watch;
+        MenuWatch watch;
         QTest::mousePress(&shown.edit, button);
         QTest::mouseRelease(&shown.edit, button);
         EXPECT_FALSE(watch.opened) << button;
@@ -170,12 +141,12 @@ TEST(EnumLineEdit, FourKeysOpenTheMenuAndAreNotTyped)
 {
     ShownEdit shown({"A"});
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down}) {
-        PopupWatch watch;
+        MenuWatch watch;
         QTest::keyClick(&shown.edit, key);
         EXPECT_TRUE(watch.opened) << key;
     }
     EXPECT_EQ(shown.edit.text(), "");
-    PopupWatch watch;
+    MenuWatch watch;
     QTest::keyClicks(&shown.edit, "ab");
     EXPECT_FALSE(watch.opened);
     EXPECT_EQ(shown.edit.text(), "ab");

@@ -1,4 +1,4 @@
-// A function node's choice field opens its list right under the field, at any zoom.
+// A function node's choice field opens its menu at the field's top-right corner, at any zoom.
 
 #include "node_fit_fixture.hpp"
 
@@ -8,9 +8,9 @@
 #include "nodegraph/widgets/node_line_edit.hpp"
 
 #include "core/callableblock/enum_menu.hpp"
+#include "tests/support/menu_watch.hpp"
 
-#include <QAbstractItemView>
-#include <QCompleter>
+#include <QScreen>
 #include <QTest>
 
 namespace window_test {
@@ -18,7 +18,7 @@ namespace {
 
 using nodegraph::BaseNode;
 
-TEST_F(NodeFitTest, AChoiceListOpensUnderItsFieldAtAnyZoom)
+TEST_F(NodeFitTest, AChoiceMenuOpensAtItsFieldsTopRightCornerAtAnyZoom)
 {
     window->show();
     nodegraph::NodeGraph* graph = window->graph();
@@ -30,7 +30,7 @@ TEST_F(NodeFitTest, AChoiceListOpensUnderItsFieldAtAnyZoom)
     nodegraph::NodeLineEdit* field = nullptr;
     for (const auto& [name, widget] : node->view()->widgets()) {
         auto* line = dynamic_cast<nodegraph::NodeLineEdit*>(widget);
-        if (line && widget->isVisible() && plexora::callable::enumMenuCompleter(line->lineEdit()))
+        if (line && widget->isVisible() && plexora::callable::enumMenuChoices(line->lineEdit()))
             field = line;
     }
     ASSERT_NE(field, nullptr) << "a shown choice field on " << threshold.toStdString();
@@ -38,26 +38,27 @@ TEST_F(NodeFitTest, AChoiceListOpensUnderItsFieldAtAnyZoom)
         SCOPED_TRACE(zoom);
         viewer->resetTransform();
         viewer->scale(zoom, zoom);
-        // The field near the view's top left corner, so its list fits on the (small) test screen.
-        const QPointF fieldAt = field->mapToScene(QPointF(0, 0));
-        const QPointF fromCentre = QPointF(viewer->viewport()->rect().center() - QPoint(40, 120)) / zoom;
-        viewer->centerOn(fieldAt + fromCentre);
+        // The field's top-right corner near the view's top, 300 pixels left of the screen's right
+        // edge, so that the menu opening there fits on the (small) test screen.
+        const QPointF cornerAt = field->mapToScene(QPointF(field->size().width(), 0));
+        const int cornerX = viewer->viewport()->mapFromGlobal(QPoint(viewer->screen()->geometry().right() - 300, 0)).x();
+        const QPointF fromCentre = QPointF(viewer->viewport()->rect().center() - QPoint(cornerX, 120)) / zoom;
+        viewer->centerOn(cornerAt + fromCentre);
         pump();
         QLineEdit* edit = field->lineEdit();
         const auto onScreen = [&](QPoint inEdit) {
             const QPointF inFrame = edit->mapTo(field->groupBox(), inEdit);
             return viewer->viewport()->mapToGlobal(viewer->mapFromScene(field->mapToScene(inFrame)));
         };
-        const QPoint at = viewer->viewport()->mapFromGlobal(onScreen(edit->rect().center()));
+        const QPoint at = viewer->viewport()->mapFromGlobal(onScreen(QPoint(edit->width() - 10, edit->height() / 2)));
         ASSERT_TRUE(viewer->viewport()->rect().contains(at));
+        const plexora::testing::MenuWatch menu;
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
-        QWidget* list = plexora::callable::enumMenuCompleter(edit)->popup();
-        ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
-        const QPoint under = onScreen(edit->rect().bottomLeft() + QPoint(0, 1));
-        EXPECT_LE((list->geometry().topLeft() - under).manhattanLength(), 3)
-            << "list at " << list->geometry().x() << "," << list->geometry().y() << ", field's foot at " << under.x()
-            << "," << under.y();
-        list->hide();
+        ASSERT_TRUE(waitFor([&] { return menu.opened; }));
+        const QPoint corner = onScreen(QPoint(edit->width(), 0));
+        EXPECT_LE((menu.position - corner).manhattanLength(), 3)
+            << "menu at " << menu.position.x() << "," << menu.position.y() << ", field's corner at " << corner.x()
+            << "," << corner.y();
         pump();
     }
 }

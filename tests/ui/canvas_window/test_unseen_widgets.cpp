@@ -94,8 +94,8 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
             if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin)) {
                 auto* shownLine = qobject_cast<nodegraph::NodeLineEdit*>(a->widgets()[i].second);
                 ASSERT_NE(shownLine, nullptr);
-                const bool choice = plexora::callable::enumMenuCompleter(shownLine->lineEdit()) != nullptr;
-                EXPECT_EQ(plexora::callable::enumMenuCompleter(line->lineEdit()) != nullptr, choice)
+                const bool choice = plexora::callable::enumMenuChoices(shownLine->lineEdit()).has_value();
+                EXPECT_EQ(plexora::callable::enumMenuChoices(line->lineEdit()), plexora::callable::enumMenuChoices(shownLine->lineEdit()))
                     << twin->get_name().toStdString();
                 choices += choice ? 1 : 0;
                 EXPECT_EQ(line->lineEdit()->placeholderText(), shownLine->lineEdit()->placeholderText());
