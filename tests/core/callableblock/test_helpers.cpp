@@ -281,14 +281,16 @@ TEST_F(Helpers, EnumMenuOpensOnALeftPressAndWritesTheChosenName)
     EXPECT_EQ(edit.text(), QStringLiteral("B"));
     EXPECT_EQ(finished.count(), 1);
 
-    // Escape dismisses the menu: nothing changes, nothing is emitted; a click on the last entry
-    // writes its own name.
+    // Escape dismisses the menu: nothing changes, nothing is emitted, the press moved no cursor;
+    // a click on the last entry writes its own name.
+    edit.setCursorPosition(0);
     {
         plexora::testing::MenuWatch menu([](QMenu* open) { QTest::keyClick(open, Qt::Key_Escape); });
-        QTest::mouseClick(&edit, Qt::LeftButton);
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(150, 10));
         ASSERT_TRUE(menu.opened);
     }
     EXPECT_EQ(edit.text(), QStringLiteral("B"));
+    EXPECT_EQ(edit.cursorPosition(), 0);
     EXPECT_EQ(finished.count(), 1);
     {
         plexora::testing::MenuWatch menu([](QMenu* open) {
@@ -314,6 +316,16 @@ TEST_F(Helpers, EnumMenuOpensOnALeftPressAndWritesTheChosenName)
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_EQ(edit.text(), QStringLiteral("A | B"));
     EXPECT_FALSE(QApplication::activePopupWidget());
+
+    // Hooked again, the field opens only the newer menu; an empty choice list gives a menu
+    // without entries.
+    for (const QStringList& choices : {QStringList{"X", "Y"}, QStringList{}}) {
+        hookEnumMenu(&edit, choices);
+        plexora::testing::MenuWatch menu;
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        ASSERT_TRUE(menu.opened);
+        EXPECT_EQ(menu.entries, choices);
+    }
 }
 
 TEST_F(Helpers, ChoiceTableMembersPassTheirValues)
