@@ -4,6 +4,7 @@
 
 #include <pybind11/eval.h>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -90,22 +91,35 @@ LogView::LogView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    connect(this, &LogView::recordArrived, this, &LogView::queueRecord, Qt::QueuedConnection);
-
     py::gil_scoped_acquire gil;
     py::dict scope;
     py::exec(kHandlerSource, scope);
     QPointer<LogView> self(this);
-    // Called on whatever thread logs; from other threads the signal hops to the GUI thread.
+    // Called on whatever thread logs. Formatting the record runs Python code (a message's
+    // arguments made text), which may let go of the Python lock or close the page itself: the
+    // page may be gone once the record is made. Only the GUI thread touches the page, and only
+    // after looking again whether it lives: at once when it logs, a turn of its event loop later
+    // when another thread does.
     py::cpp_function sink([self](py::handle handler, py::handle record) {
         if (!self)
             return;
         const QString line = formatRecord(handler, record);
         const int level = record.attr("levelno").cast<int>();
-        if (QThread::currentThread() == self->thread())
-            self->queueRecord(line, level);
-        else
-            Q_EMIT self->recordArrived(line, level);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        if (QThread::currentThread() == app->thread()) {
+            if (self)
+                self->queueRecord(line, level);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [self, line, level] {
+                if (self)
+                    self->queueRecord(line, level);
+            },
+            Qt::QueuedConnection);
     });
     m_handler = plexora::PyRef(scope["HostLogHandler"](sink));
     py::module_ logging = py::module_::import("logging");

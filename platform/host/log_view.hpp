@@ -2,12 +2,13 @@
 // LogView: the host's log page. A handler on Python's root logger (level INFO) shows every record
 // as "HH:MM:SS  LEVEL  logger: message" (a record with an exception or a stack adds them as
 // Python's logging formats them), warnings and errors in their colours. Records from other
-// threads are queued to the GUI thread. Every record is kept (the page holds the latest 5000
-// lines), but the page is edited only when records stop arriving for a frame, and at the latest
-// 200 ms after the first one waiting: a burst (nodes logging as they run one after the other, a
-// thousand records while a session loads) goes in as one edit once it is over, not between its
-// steps, and the page then follows its end once if it was showing its end. While the page is not
-// shown, records wait until it is. The handler is removed when the view goes.
+// threads are queued to the GUI thread; a record made after its page went (formatting it runs
+// Python code) goes nowhere. Every record is kept (the page holds the latest 5000 lines), but the
+// page is edited only when records stop arriving for a frame, and at the latest 200 ms after the
+// first one waiting: a burst (nodes logging as they run one after the other, a thousand records
+// while a session loads) goes in as one edit once it is over, not between its steps, and the page
+// then follows its end once if it was showing its end. While the page is not shown, records wait
+// until it is. The handler is removed when the view goes.
 
 #include "common/py_ref.hpp"
 
@@ -32,10 +33,6 @@ public:
     QString text() const;
     /// The text area (for tests: its document and scroll bar).
     QPlainTextEdit* textArea() const { return m_view; }
-
-Q_SIGNALS:
-    /// Carries one formatted record to the GUI thread.
-    void recordArrived(const QString& line, int level);
 
 private:
     struct Record {

@@ -1,7 +1,8 @@
 // The host's log page: every record logged through Python's logging reaches it, in order,
 // whichever thread logs and whether or not the page is shown, written as Python's formatter writes
 // it; a hidden page is not edited until it is shown; a burst of records goes in once it pauses (at
-// the latest every 200 ms); the page follows its end unless the user scrolled away from it.
+// the latest every 200 ms); the page follows its end unless the user scrolled away from it; a
+// record whose formatting outlives the page goes nowhere.
 
 #include "host/log_view.hpp"
 
@@ -213,6 +214,65 @@ TEST(LogView, FollowsItsEndUnlessScrolledAway)
     spinWithoutGil(50);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(numbersOf(page.text(), QStringLiteral("third thread")), upTo(20));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LogView, ARecordWhoseFormattingOutlivesThePageGoesNowhere)
+{
+    // Formatting a record may run any Python code (a message's argument turned into text), which
+    // may let go of the Python lock or close the page itself: the page goes in the middle of it,
+    // from the GUI thread while another thread formats, or from the formatting itself.
+    for (const bool otherThread : {true, false}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "the GUI thread");
+        auto* page = new orvane::LogView;
+        page->show();
+        py::dict scope;
+        scope["close_page"] = py::cpp_function([&page] {
+            delete page;
+            page = nullptr;
+        });
+        scope["other_thread"] = otherThread;
+        host_test::exec(R"(
+import logging, threading
+# The page's handler alone formats the record.
+root = logging.getLogger()
+others = [handler for handler in root.handlers if type(handler).__name__ != 'HostLogHandler']
+for handler in others:
+    root.removeHandler(handler)
+formatting = threading.Event()
+page_gone = threading.Event()
+class Late:
+    def __str__(self):
+        if not other_thread:
+            close_page()
+            return 'late'
+        formatting.set()
+        page_gone.wait(10)
+        return 'late'
+worker = None
+if other_thread:
+    worker = threading.Thread(target=lambda: logging.getLogger('nodes').warning('%s', Late()))
+    worker.start()
+    formatting.wait(10)
+else:
+    logging.getLogger('nodes').warning('%s', Late())
+)", scope);
+        if (otherThread) {
+            ASSERT_TRUE(scope["formatting"].attr("is_set")().cast<bool>());
+            delete page;
+            page = nullptr;
+            host_test::exec("page_gone.set()\nworker.join()", scope);
+        }
+        EXPECT_EQ(page, nullptr);
+        spinWithoutGil(50);
+        // The handler went with the page: records reach nothing, and harm nothing.
+        host_test::exec("logging.getLogger('nodes').warning('after the page')", scope);
+        host_test::exec("for handler in others:\n    root.addHandler(handler)", scope);
+        spinWithoutGil(20);
+    }
 }
 
 } // namespace
