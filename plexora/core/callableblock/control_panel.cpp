@@ -9,14 +9,10 @@
 
 namespace plexora::callable {
 
-namespace {
-
 QString autorunText(bool on)
 {
     return on ? QStringLiteral("AutoRun (on)") : QStringLiteral("AutoRun (off)");
 }
-
-} // namespace
 
 BaseFuncControlPanel::BaseFuncControlPanel(QWidget* parent, const QString& actionText)
     : QWidget(parent)

@@ -21,6 +21,9 @@ class NodeBaseWidget;
 
 namespace plexora::callable {
 
+/// The label of every AutoRun switch: "AutoRun (on)" or "AutoRun (off)".
+QString autorunText(bool on);
+
 /// `_BaseFuncControlPanel`.
 class BaseFuncControlPanel : public QWidget {
     Q_OBJECT

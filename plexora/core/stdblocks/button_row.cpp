@@ -5,6 +5,7 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,9 +33,26 @@ QString blockLayout(const QString& compact)
     return out;
 }
 
-QString autorunLabel(bool on)
+/// Both sheets for one panel: the AutoRun rules hold for its checkable buttons only, after the
+/// plain ones, so each button looks as under its own sheet.
+const QString& panelStyleSheet()
 {
-    return on ? QStringLiteral("AutoRun (on)") : QStringLiteral("AutoRun (off)");
+    static const QString sheet = [] {
+        QString autorun = nodeAutorunStyleSheet();
+        autorun.replace(QStringLiteral("\n    QPushButton"), QStringLiteral("\n    QPushButton:checkable"));
+        return nodeButtonRowStyleSheet() + autorun;
+    }();
+    return sheet;
+}
+
+QStringList shownTexts(const std::vector<ButtonRow>& rows)
+{
+    QStringList texts;
+    for (const ButtonRow& row : rows) {
+        for (const ButtonSpec& spec : row)
+            texts << spec.shownText();
+    }
+    return texts;
 }
 
 } // namespace
@@ -51,30 +69,36 @@ const QString& nodeAutorunStyleSheet()
     return sheet;
 }
 
+QString ButtonSpec::shownText() const
+{
+    if (checkable)
+        return callable::autorunText(on && on());
+    return liveText ? liveText() : text;
+}
+
 ButtonRowPanel::ButtonRowPanel(const std::vector<ButtonRow>& rows, QWidget* parent)
     : QWidget(parent)
 {
+    setStyleSheet(panelStyleSheet());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
     layout->setSpacing(3);
     const std::vector<ButtonRow> shown = rows.empty() ? std::vector<ButtonRow>{ButtonRow{}} : rows;
     for (const ButtonRow& row : shown) {
-        auto* rowWidget = new QWidget();
+        // Made inside the panel: styled by its sheet once, never as windows of their own.
+        auto* rowWidget = new QWidget(this);
         auto* rowLayout = new QHBoxLayout(rowWidget);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(5);
         for (const ButtonSpec& spec : row) {
-            auto* button = new QPushButton(spec.text);
+            auto* button = new QPushButton(spec.shownText(), rowWidget);
             button->setMaximumHeight(22);
             if (spec.checkable) {
                 button->setCheckable(true);
-                button->setChecked(false);
+                button->setChecked(spec.on && spec.on());
                 button->setMinimumWidth(90);
-                button->setStyleSheet(nodeAutorunStyleSheet());
                 connect(button, &QPushButton::toggled, button,
-                        [button](bool checked) { button->setText(autorunLabel(checked)); });
-            } else {
-                button->setStyleSheet(nodeButtonRowStyleSheet());
+                        [button](bool checked) { button->setText(callable::autorunText(checked)); });
             }
             rowLayout->addWidget(button);
             m_buttons.append(button);
@@ -84,16 +108,35 @@ ButtonRowPanel::ButtonRowPanel(const std::vector<ButtonRow>& rows, QWidget* pare
     }
 }
 
-ButtonRowPanel* addButtonRow(nodegraph::BaseNode& node, const std::vector<ButtonRow>& rows, const QString& widgetName)
+ButtonRowWidget::ButtonRowWidget(QGraphicsItem* parent, const QString& name, std::vector<ButtonRow> rows)
+    : ButtonsNodeWidget(parent, name, QString())
+    , m_rows(std::move(rows))
+{
+    buildButtonsLater([this] { return shownTexts(m_rows); },
+                      [this] { set_custom_widget(new ButtonRowPanel(m_rows, groupBox())); });
+}
+
+ButtonRowPanel* ButtonRowWidget::panel() const
+{
+    return qobject_cast<ButtonRowPanel*>(get_custom_widget());
+}
+
+void ButtonRowWidget::whenMade(std::function<void(ButtonRowPanel&)> connect)
+{
+    whenBuilt(QString(), [this, connect = std::move(connect)] {
+        if (ButtonRowPanel* made = qobject_cast<ButtonRowPanel*>(get_custom_widget()))
+            connect(*made);
+    });
+}
+
+ButtonRowWidget* addButtonRow(nodegraph::BaseNode& node, const std::vector<ButtonRow>& rows, const QString& widgetName)
 {
     nodegraph::NodeItem* item = node.view();
     if (!item)
         return nullptr;
-    auto* wrapper = new nodegraph::NodeBaseWidget(item, widgetName, QString());
-    auto* panel = new ButtonRowPanel(rows);
-    wrapper->set_custom_widget(panel);
-    item->add_widget(wrapper);
-    return panel;
+    auto* row = new ButtonRowWidget(item, widgetName, rows);
+    item->add_widget(row);
+    return row;
 }
 
 } // namespace plexora::stdblocks

@@ -33,23 +33,28 @@ PathDialogNode::PathDialogNode(const Flavour& flavour)
     if (m_flavour.hasFilter)
         add_text_input(kFilter, QStringLiteral("Filter"), kAllFiles);
     add_text_input(kSelected, QStringLiteral("Selected"), QString());
-    if (ButtonRowPanel* row = addButtonRow(*this, {{"Browse", "Refresh"}})) {
-        QObject::connect(row->buttons().at(0), &QPushButton::clicked, context(),
-                         [this] { runSlot("dialog Browse", [this] { onBrowseClicked(); }); });
-        QObject::connect(row->buttons().at(1), &QPushButton::clicked, context(),
-                         [this] { runSlot("dialog Refresh", [this] { onRefreshClicked(); }); });
+    if (ButtonRowWidget* row = addButtonRow(*this, {{"Browse", "Refresh"}})) {
+        row->whenMade([this](ButtonRowPanel& made) {
+            QObject::connect(made.buttons().at(0), &QPushButton::clicked, context(),
+                             [this] { runSlot("dialog Browse", [this] { onBrowseClicked(); }); });
+            QObject::connect(made.buttons().at(1), &QPushButton::clicked, context(),
+                             [this] { runSlot("dialog Refresh", [this] { onRefreshClicked(); }); });
+        });
     }
     add_output(kPath);
     if (nodegraph::NodeBaseWidget* widget = get_widget(kSelected)) {
-        // Each keystroke is sent at once; the finished text arrives as a property change.
-        if (auto* edit = qobject_cast<QLineEdit*>(widget->get_custom_widget())) {
-            QObject::connect(edit, &QLineEdit::textChanged, context(), [this](const QString& text) {
-                runSlot("dialog selected_path text", [this, text] {
-                    if (!m_updatingPathWidget)
-                        pushPath(text);
+        // Each keystroke is sent at once; the finished text arrives as a property change. Typing
+        // needs the input made: connected once it is.
+        widget->whenBuilt(QStringLiteral("keystrokes"), [this, widget] {
+            if (auto* edit = qobject_cast<QLineEdit*>(widget->get_custom_widget())) {
+                QObject::connect(edit, &QLineEdit::textChanged, context(), [this](const QString& text) {
+                    runSlot("dialog selected_path text", [this, text] {
+                        if (!m_updatingPathWidget)
+                            pushPath(text);
+                    });
                 });
-            });
-        }
+            }
+        });
     }
 }
 

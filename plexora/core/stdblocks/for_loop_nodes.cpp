@@ -82,17 +82,22 @@ ForLoop::ForLoop()
     add_text_input(textInputOf(kStep), QString(), QStringLiteral("1"));
     for (const QString& port : {kCurrent, kIndex, kDone})
         add_output(port, true, true);
-    if (ButtonRowPanel* row = addButtonRow(*this, {{"Run One", "Run All", "Reset"}})) {
-        QObject::connect(row->buttons().at(0), &QPushButton::clicked, context(),
-                         [this] { runSlot("ForLoop Run One", [this] { onRunOneClicked(); }); });
-        m_runAllButton = row->buttons().at(1);
-        // Queued: the run pumps events, and the node may be destroyed meanwhile. Run from the
-        // event queue, the loop then never returns into the press handling of a destroyed button.
-        QObject::connect(
-            m_runAllButton, &QPushButton::clicked, context(),
-            [this] { runSlot("ForLoop Run All", [this] { onRunAllClicked(); }); }, Qt::QueuedConnection);
-        QObject::connect(row->buttons().at(2), &QPushButton::clicked, context(),
-                         [this] { runSlot("ForLoop Reset", [this] { onResetClicked(); }); });
+    ButtonSpec runAll("Run All");
+    runAll.liveText = [this] { return m_runAllText; };
+    m_buttonRow = addButtonRow(*this, {{"Run One", runAll, "Reset"}});
+    if (m_buttonRow) {
+        m_buttonRow->whenMade([this](ButtonRowPanel& row) {
+            QObject::connect(row.buttons().at(0), &QPushButton::clicked, context(),
+                             [this] { runSlot("ForLoop Run One", [this] { onRunOneClicked(); }); });
+            // Queued: the run pumps events, and the node may be destroyed meanwhile. Run from the
+            // event queue, the loop then never returns into the press handling of a destroyed
+            // button.
+            QObject::connect(
+                row.buttons().at(1), &QPushButton::clicked, context(),
+                [this] { runSlot("ForLoop Run All", [this] { onRunAllClicked(); }); }, Qt::QueuedConnection);
+            QObject::connect(row.buttons().at(2), &QPushButton::clicked, context(),
+                             [this] { runSlot("ForLoop Reset", [this] { onResetClicked(); }); });
+        });
     }
     *m_iterator = py::none();
     *m_currentValue = py::none();
@@ -323,8 +328,14 @@ void ForLoop::onResetClicked()
 
 void ForLoop::setRunAllText(const QString& text)
 {
-    if (m_runAllButton)
-        m_runAllButton->setText(text);
+    m_runAllText = text;
+    if (m_buttonRow && m_buttonRow->isBuilt())
+        runAllButton()->setText(text);
+}
+
+QPushButton* ForLoop::runAllButton() const
+{
+    return m_buttonRow ? m_buttonRow->panel()->buttons().at(1) : nullptr;
 }
 
 bool ForLoop::iterablePortConnected() const

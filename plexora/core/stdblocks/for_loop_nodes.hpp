@@ -22,6 +22,7 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "core/stdblocks/button_row.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 
 #include <memory>
@@ -62,7 +63,8 @@ public:
     void onResetClicked();
     bool isComplete() const { return m_complete; }
     bool isRunningAll() const { return m_runningAll; }
-    QPushButton* runAllButton() const { return m_runAllButton; }
+    /// The Run All button; its row is made now if it was left for later.
+    QPushButton* runAllButton() const;
 
     /// The value an input provides now (upstream record, then its own text or stored value).
     pybind11::object inputValue(const QString& portName);
@@ -94,7 +96,8 @@ private:
     Held<PyKind::Dict> m_outputValues;
     bool m_warning = false;
     std::optional<std::string> m_warningMessage;
-    QPushButton* m_runAllButton = nullptr;
+    ButtonRowWidget* m_buttonRow = nullptr;
+    QString m_runAllText = QStringLiteral("Run All");
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -53,20 +53,27 @@ IfElseMerge::IfElseMerge()
     add_output(kOut, true, true);
     addBranchInput();
     addBranchInput();
-    if (ButtonRowPanel* row = addButtonRow(*this, {{"Add", "Remove"},
-                                                   {ButtonSpec(QStringLiteral("AutoRun (off)"), QStringLiteral("AutoRun"), true),
-                                                    "Run"}})) {
-        QObject::connect(row->named(QStringLiteral("Add")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else-End Add", [this] { onAddClicked(); }); });
-        QObject::connect(row->named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else-End Remove", [this] { onRemoveClicked(); }); });
-        m_autoRunButton = row->named(QStringLiteral("AutoRun"));
-        QObject::connect(m_autoRunButton, &QPushButton::toggled, context(), [this](bool checked) {
-            runSlot("If-Else-End AutoRun", [this, checked] { onAutoRunChanged(checked); });
+    ButtonSpec autoRun(QStringLiteral("AutoRun"), QStringLiteral("AutoRun"), true);
+    autoRun.on = [this] { return m_autoRun; };
+    m_buttonRow = addButtonRow(*this, {{"Add", "Remove"}, {autoRun, "Run"}});
+    if (m_buttonRow) {
+        m_buttonRow->whenMade([this](ButtonRowPanel& row) {
+            QObject::connect(row.named(QStringLiteral("Add")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else-End Add", [this] { onAddClicked(); }); });
+            QObject::connect(row.named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else-End Remove", [this] { onRemoveClicked(); }); });
+            QObject::connect(row.named(QStringLiteral("AutoRun")), &QPushButton::toggled, context(), [this](bool checked) {
+                runSlot("If-Else-End AutoRun", [this, checked] { onAutoRunChanged(checked); });
+            });
+            QObject::connect(row.named(QStringLiteral("Run")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else-End Run", [this] { onRunClicked(); }); });
         });
-        QObject::connect(row->named(QStringLiteral("Run")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else-End Run", [this] { onRunClicked(); }); });
     }
+}
+
+QPushButton* IfElseMerge::autoRunButton() const
+{
+    return m_buttonRow ? m_buttonRow->panel()->named(QStringLiteral("AutoRun")) : nullptr;
 }
 
 IfElseMerge::~IfElseMerge() = default;

@@ -12,6 +12,7 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "core/stdblocks/button_row.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 
 class QPushButton;
@@ -48,7 +49,8 @@ public:
     void onAutoRunChanged(bool checked);
 
     int branchCount() const { return m_branchCount; }
-    QPushButton* autoRunButton() const { return m_autoRunButton; }
+    /// The AutoRun switch; its row is made now if it was left for later.
+    QPushButton* autoRunButton() const;
 
 private:
     QString addBranchInput();
@@ -64,7 +66,7 @@ private:
     Held<PyKind::Dict> m_outputValues;
     bool m_autoRun = false;
     bool m_syncingPair = false;
-    QPushButton* m_autoRunButton = nullptr;
+    ButtonRowWidget* m_buttonRow = nullptr;
 };
 
 } // namespace plexora::stdblocks

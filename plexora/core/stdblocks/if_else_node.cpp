@@ -66,23 +66,31 @@ IfElse::IfElse()
     create_property(PairedNodeProperty, nodegraph::fromQString(QString()));
     addStatementWidget(false);
     syncBranchOutputPorts();
-    if (ButtonRowPanel* row = addButtonRow(*this, {{"Add", "Remove"},
-                                                   {ButtonSpec(QStringLiteral("AutoRun (off)"), QStringLiteral("AutoRun"), true),
-                                                    "Run"}})) {
-        QObject::connect(row->named(QStringLiteral("Add")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else Add", [this] { onAddStatementClicked(); }); });
-        QObject::connect(row->named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else Remove", [this] { onRemoveStatementClicked(); }); });
-        m_autoRunButton = row->named(QStringLiteral("AutoRun"));
-        QObject::connect(m_autoRunButton, &QPushButton::toggled, context(),
-                         [this](bool checked) { runSlot("If-Else AutoRun", [this, checked] { onAutoRunChanged(checked); }); });
-        QObject::connect(row->named(QStringLiteral("Run")), &QPushButton::clicked, context(),
-                         [this] { runSlot("If-Else Run", [this] { onRunClicked(); }); });
+    ButtonSpec autoRun(QStringLiteral("AutoRun"), QStringLiteral("AutoRun"), true);
+    autoRun.on = [this] { return m_autoRun; };
+    m_buttonRow = addButtonRow(*this, {{"Add", "Remove"}, {autoRun, "Run"}});
+    if (m_buttonRow) {
+        m_buttonRow->whenMade([this](ButtonRowPanel& row) {
+            QObject::connect(row.named(QStringLiteral("Add")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else Add", [this] { onAddStatementClicked(); }); });
+            QObject::connect(row.named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else Remove", [this] { onRemoveStatementClicked(); }); });
+            QObject::connect(row.named(QStringLiteral("AutoRun")), &QPushButton::toggled, context(), [this](bool checked) {
+                runSlot("If-Else AutoRun", [this, checked] { onAutoRunChanged(checked); });
+            });
+            QObject::connect(row.named(QStringLiteral("Run")), &QPushButton::clicked, context(),
+                             [this] { runSlot("If-Else Run", [this] { onRunClicked(); }); });
+        });
     }
     reorderWidgets();
 }
 
 IfElse::~IfElse() = default;
+
+QPushButton* IfElse::autoRunButton() const
+{
+    return m_buttonRow ? m_buttonRow->panel()->named(QStringLiteral("AutoRun")) : nullptr;
+}
 
 void IfElse::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
 {

@@ -16,6 +16,7 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+#include "core/stdblocks/button_row.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 
 #include <QStringList>
@@ -63,7 +64,8 @@ public:
     pybind11::object inputValue() const { return *m_inputValue; }
     /// Branch outputs ("branch N", any case and separator) by index.
     QStringList existingBranchPorts() const;
-    QPushButton* autoRunButton() const { return m_autoRunButton; }
+    /// The AutoRun switch; its row is made now if it was left for later.
+    QPushButton* autoRunButton() const;
 
 private:
     void addStatementWidget(bool syncPorts);
@@ -85,7 +87,7 @@ private:
     bool m_autoRun = false;
     bool m_restoring = false;
     bool m_syncingPair = false;
-    QPushButton* m_autoRunButton = nullptr;
+    ButtonRowWidget* m_buttonRow = nullptr;
 };
 
 } // namespace plexora::stdblocks

@@ -342,8 +342,9 @@ TEST_F(Shaping, ClearingTheSessionEndsARunStartedOnTheCanvas)
     nodegraph::NodeViewer* viewer = graph->viewer();
     viewer->resize(800, 600);
     viewer->show();
+    // The row is embedded when the node is first drawn.
+    ASSERT_TRUE(QTest::qWaitFor([node] { return node->runAllButton()->window()->graphicsProxyWidget(); }, 5000));
     QGraphicsProxyWidget* proxy = node->runAllButton()->window()->graphicsProxyWidget();
-    ASSERT_NE(proxy, nullptr);
     const QPointF target = proxy->mapToScene(proxy->subWidgetRect(node->runAllButton()).center());
     viewer->centerOn(target);
     const QPointF at = viewer->mapFromScene(target);
