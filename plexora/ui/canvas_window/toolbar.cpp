@@ -173,7 +173,12 @@ void Plexora::registerToolbarHotkeyShortcuts()
     QWidget* owner = m_graph && m_graph->viewer() ? static_cast<QWidget*>(m_graph->viewer()) : this;
     m_canvasShortcuts.clear();
     for (const auto& [keys, command] : canvasShortcutTable()) {
-        auto* shortcut = new QShortcut(QKeySequence(keys), owner);
+        auto* shortcut = new QShortcut(owner);
+        // To Qt, "Enter" is the keypad's key; the main keyboard's Enter key is Return. Both are meant.
+        QList<QKeySequence> sequences{QKeySequence(keys)};
+        if (keys.endsWith(QLatin1String("+Enter")))
+            sequences << QKeySequence(QString(keys).replace(QLatin1String("+Enter"), QLatin1String("+Return")));
+        shortcut->setKeys(sequences);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         const QString name = command;
         connect(shortcut, &QShortcut::activated, this, [this, name] {

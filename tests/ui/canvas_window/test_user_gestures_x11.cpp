@@ -1,0 +1,288 @@
+// The canvas as a user drives it, with real mouse and key events on the virtual X display: each
+// table holds one kind of gesture (pointer presses and drags with each button and modifier, the
+// wheel, pipe drags from ports, the canvas shortcuts, the node search popup's keys, every menu
+// entry by mouse and the toolbar menus by keys) and what the user then sees.
+
+#include "dialog_answers.hpp"
+#include "shown_window_fixture.hpp"
+
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/port_item.hpp"
+
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUndoStack>
+
+#include <map>
+
+namespace window_test {
+namespace {
+
+class UserGestureTest : public ShownWindowTest {
+protected:
+    /// Three nodes in a fresh graph, the view unzoomed around the first two: A at (0, 0), B at
+    /// (400, 0), C at (0, 400); `selected` of them selected.
+    void freshGraph(const QString& selected = {})
+    {
+        graph->clear_session();
+        nodes.clear();
+        for (const auto& [name, where] : {std::pair{"A", QPointF(0, 0)}, {"B", QPointF(400, 0)}, {"C", QPointF(0, 400)}})
+            nodes[QString::fromLatin1(name)] = addNode("basic.print.Print", where, QString::fromLatin1(name));
+        graph->clear_selection();
+        for (const QChar name : selected)
+            nodes[QString(name)]->set_selected(true);
+        viewer->resetTransform();
+        viewer->centerOn(QPointF(345, 130));
+        pump(20);
+    }
+    QString selection() const
+    {
+        QString names;
+        for (const auto& [name, node] : nodes)
+            if (graph->contains(node) && node->selected())
+                names += name;
+        return names;
+    }
+    QPointF centreInScene() const { return viewer->mapToScene(viewer->viewport()->rect().center()); }
+    double zoom() const { return viewer->transform().m11(); }
+
+    /// Press, four moves and release, each carrying `modifiers`, as a held key gives them.
+    void drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint to)
+    {
+        QWidget* port = viewer->viewport();
+        QTest::mousePress(port, button, modifiers, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseEvent(QTest::MouseMove, port, button, modifiers, from + (to - from) * step / 4);
+        QTest::mouseRelease(port, button, modifiers, to);
+        pump(20);
+    }
+    /// The wheel turned `notches` (up: positive) over the viewport point `where`, through the X
+    /// server.
+    void wheel(QPoint where, int notches)
+    {
+        const QPoint global = viewer->viewport()->mapToGlobal(where);
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+        arguments << QStringLiteral("click") << QStringLiteral("--repeat") << QString::number(std::abs(notches))
+                  << (notches > 0 ? QStringLiteral("4") : QStringLiteral("5"));
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        pump(100);
+    }
+
+    std::map<QString, nodegraph::BaseNode*> nodes;
+};
+
+// --- pointer gestures --------------------------------------------------------------------------
+
+enum class Spot { EmptyBelow, TitleA, InsideA, InsideB };
+
+struct PointerCase {
+    const char* name;
+    const char* selectedBefore;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+    Spot from;
+    Spot to;
+    const char* selectedAfter;
+    bool aMoves;
+    bool pans;
+};
+
+TEST_F(UserGestureTest, EachButtonAndModifierDoesWhatTheCanvasPromises)
+{
+    const auto alt = Qt::AltModifier;
+    const PointerCase cases[] = {
+        {"left drag on the empty canvas pans and clears the selection", "A", Qt::LeftButton, {}, Spot::EmptyBelow,
+         Spot::InsideA, "", false, true},
+        {"left drag on a title moves the node", "", Qt::LeftButton, {}, Spot::TitleA, Spot::EmptyBelow, "A", true, false},
+        {"middle drag on a title moves the node", "", Qt::MiddleButton, {}, Spot::TitleA, Spot::EmptyBelow, "A", true,
+         false},
+        {"Alt+left drag on a title moves the node", "", Qt::LeftButton, alt, Spot::TitleA, Spot::EmptyBelow, "A", true,
+         false},
+        {"middle band from the empty canvas into A selects A", "B", Qt::MiddleButton, {}, Spot::EmptyBelow,
+         Spot::InsideA, "A", false, false},
+        {"Alt+left band into A and B selects both", "", Qt::LeftButton, alt, Spot::EmptyBelow, Spot::InsideB, "AB",
+         false, false},
+        {"Shift+middle band into A adds A", "B", Qt::MiddleButton, Qt::ShiftModifier, Spot::EmptyBelow, Spot::InsideA,
+         "AB", false, false},
+        {"Ctrl+middle band into A takes A out", "AB", Qt::MiddleButton, Qt::ControlModifier, Spot::EmptyBelow,
+         Spot::InsideA, "B", false, false},
+        {"Ctrl+middle press on a selected title deselects it, nothing moves", "AB", Qt::MiddleButton,
+         Qt::ControlModifier, Spot::TitleA, Spot::TitleA, "B", false, false},
+        {"Shift+middle press on a title selects it too", "B", Qt::MiddleButton, Qt::ShiftModifier, Spot::TitleA,
+         Spot::TitleA, "AB", false, false},
+    };
+    for (const PointerCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        freshGraph(QString::fromLatin1(row.selectedBefore));
+        const std::map<Spot, QPoint> spots{
+            {Spot::EmptyBelow, onViewport(QPointF(-40, 330))},
+            {Spot::TitleA, titleOf(nodes["A"])},
+            {Spot::InsideA, onViewport(nodes["A"]->view()->sceneBoundingRect().center())},
+            {Spot::InsideB, onViewport(nodes["B"]->view()->sceneBoundingRect().center())},
+        };
+        const QPointF aBefore = nodes["A"]->view()->pos();
+        const QPointF centre = centreInScene();
+        drag(row.button, row.modifiers, spots.at(row.from), spots.at(row.to));
+        EXPECT_EQ(selection(), QString::fromLatin1(row.selectedAfter));
+        EXPECT_EQ(nodes["A"]->view()->pos() != aBefore, row.aMoves) << "A at " << nodes["A"]->view()->pos().x() << ","
+                                                                   << nodes["A"]->view()->pos().y();
+        EXPECT_EQ(centreInScene() != centre, row.pans);
+        EXPECT_DOUBLE_EQ(zoom(), 1.0);
+        EXPECT_EQ(nodes["B"]->view()->pos(), QPointF(400, 0));
+    }
+}
+
+TEST_F(UserGestureTest, TheWheelAndAltMiddleDragsZoomAroundThePointer)
+{
+    freshGraph();
+    const QPoint over = onViewport(QPointF(345, 330));
+    wheel(over, 2);
+    const double in = zoom();
+    EXPECT_GT(in, 1.0);
+    wheel(over, -4);
+    EXPECT_LT(zoom(), in);
+    EXPECT_LT(zoom(), 1.0);
+
+    const double before = zoom();
+    drag(Qt::MiddleButton, Qt::AltModifier, over, over + QPoint(120, 0));
+    EXPECT_GT(zoom(), before) << "a drag to the right zooms in";
+    EXPECT_EQ(selection(), QString());
+}
+
+TEST_F(UserGestureTest, APipeDraggedFromAnOutputPortToAnInputConnectsThem)
+{
+    freshGraph();
+    nodegraph::BaseNode* source = addNode("basic.variable.VAR", QPointF(-400, 0), QStringLiteral("source"));
+    pump(20);
+    nodegraph::Port* out = source->get_output(QStringLiteral("out"));
+    nodegraph::Port* in = nodes["A"]->get_input(QStringLiteral("in"));
+    ASSERT_TRUE(out && in && out->view() && in->view());
+    const QPoint from = onViewport(out->view()->sceneBoundingRect().center());
+    const QPoint to = onViewport(in->view()->sceneBoundingRect().center());
+    drag(Qt::LeftButton, {}, from, to);
+    ASSERT_EQ(in->connected_ports().size(), 1u);
+    EXPECT_EQ(in->connected_ports().front(), out);
+    EXPECT_EQ(source->view()->pos(), QPointF(-400, 0));
+}
+
+// --- keys ---------------------------------------------------------------------------------------
+
+struct ShortcutCase {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* status;    ///< the status bar afterwards, a pattern
+    const char* selection; ///< the selection afterwards, or null where it is not the point
+    int nodes;             ///< the node count afterwards
+    const char* box = nullptr; ///< the title of a message box shown meanwhile, closed with Return
+};
+
+TEST_F(UserGestureTest, EveryCanvasShortcutByItsKeys)
+{
+    const auto ctrl = Qt::ControlModifier;
+    const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const auto alt = Qt::AltModifier;
+    const ShortcutCase cases[] = {
+        {Qt::Key_A, ctrl, "Selected 3 node\\(s\\)", "ABC", 3},
+        {Qt::Key_A, ctrlShift, "Selection cleared", "", 3},
+        {Qt::Key_I, ctrl, "Selection inverted - 1 node\\(s\\) selected", "C", 3},
+        {Qt::Key_D, {}, "Toggled disable on 2 node\\(s\\)", "AB", 3},
+        {Qt::Key_D, ctrl, "Cleared connections on 2 node\\(s\\)", "AB", 3},
+        {Qt::Key_X, ctrlShift, "Extracted 2 node\\(s\\)", "AB", 3},
+        {Qt::Key_Equal, {}, "Zoom level: \\d+%", "AB", 3},
+        {Qt::Key_Minus, {}, "Zoom level: \\d+%", "AB", 3},
+        {Qt::Key_H, {}, "Zoom reset to default", "AB", 3},
+        {Qt::Key_F, {}, "View fitted to selection", "AB", 3},
+        {Qt::Key_L, {}, "Auto-layout complete \\(2 node\\(s\\)\\)", "AB", 3},
+        {Qt::Key_1, alt, "Background grid disabled", "AB", 3},
+        {Qt::Key_2, alt, "Background grid set to lines", "AB", 3},
+        {Qt::Key_3, alt, "Background grid set to dots", "AB", 3},
+        {Qt::Key_Z, ctrl, "Undone: .+", nullptr, 2},
+        {Qt::Key_Z, ctrlShift, "Nothing to redo", "AB", 3},
+        {Qt::Key_Y, ctrl, "Nothing to redo", "AB", 3},
+        {Qt::Key_C, ctrl, "Copied 2 node\\(s\\) to clipboard", "AB", 3},
+        {Qt::Key_X, ctrl, "Cut 2 node\\(s\\) to clipboard", "", 1},
+        {Qt::Key_C, alt, "Duplicated 2 node\\(s\\)", nullptr, 5},
+        {Qt::Key_Delete, {}, "Deleted 2 node\\(s\\) and 0 connection\\(s\\)", "", 1},
+        {Qt::Key_Return, alt, "No group node selected", "AB", 3, "Expand Group Node"}, // the main keyboard's Enter
+        {Qt::Key_Enter, alt | Qt::KeypadModifier, "No group node selected", "AB", 3, "Expand Group Node"},
+    };
+    for (const ShortcutCase& row : cases) {
+        SCOPED_TRACE(QKeySequence(row.key | row.modifiers).toString().toStdString());
+        freshGraph();
+        focusCanvas(onViewport(QPointF(345, 330)));
+        nodes["A"]->set_selected(true);
+        nodes["B"]->set_selected(true);
+        window->statusBar()->clearMessage();
+        DialogAnswers answers;
+        if (row.box)
+            answers.expect("QMessageBox", DialogAnswers::key(Qt::Key_Return));
+        press(row.key, row.modifiers);
+        pump(20);
+        EXPECT_EQ(answers.answered, row.box ? QStringList{QString::fromLatin1(row.box)} : QStringList());
+        EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromLatin1(row.status)))
+                        .match(status())
+                        .hasMatch())
+            << status().toStdString();
+        if (row.selection) {
+            EXPECT_EQ(selection(), QString::fromLatin1(row.selection));
+        }
+        EXPECT_EQ(int(graph->all_nodes().size()), row.nodes);
+    }
+}
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::pair<const char*, DialogAnswers::Answer>> keys; ///< given in the popup
+    const char* status;                                             ///< a pattern
+    int added;
+};
+
+TEST_F(UserGestureTest, TheNodeSearchPopupTakesItsKeys)
+{
+    using A = DialogAnswers;
+    const auto keys = [](std::initializer_list<Qt::Key> sequence, const QString& typed = {}) -> A::Answer {
+        return [sequence, typed](QDialog& dialog) {
+            QWidget* line = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+            QTest::keyClicks(line, typed);
+            for (Qt::Key key : sequence)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, key);
+        };
+    };
+    const SearchCase cases[] = {
+        {"a name typed, then Return", {{"QDialog", keys({Qt::Key_Return}, QStringLiteral("VAR"))}}, "Added node: VAR \\(basic\\.variable\\)", 1},
+        {"Down, Up and Return create the first row", {{"QDialog", keys({Qt::Key_Down, Qt::Key_Up, Qt::Key_Return})}},
+         "Added node: .+", 1},
+        {"Escape closes it", {{"QDialog", keys({Qt::Key_Escape})}}, "Node search cancelled", 0},
+        {"Return on no match keeps it open, Escape then closes it",
+         {{"QDialog", keys({Qt::Key_Return, Qt::Key_Escape}, QStringLiteral("zzzzqq"))}}, "Node search cancelled", 0},
+    };
+    for (const SearchCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        freshGraph();
+        focusCanvas(onViewport(QPointF(345, 330)));
+        DialogAnswers answers;
+        for (const auto& [kind, answer] : row.keys)
+            answers.expect(kind, answer);
+        const std::size_t before = graph->all_nodes().size();
+        press(Qt::Key_Tab);
+        pump(50);
+        EXPECT_TRUE(answers.done());
+        EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromLatin1(row.status)))
+                        .match(status())
+                        .hasMatch())
+            << status().toStdString();
+        EXPECT_EQ(graph->all_nodes().size(), before + row.added);
+        if (row.added) {
+            EXPECT_EQ(graph->all_nodes().back()->view()->pos().toPoint(), centreInScene().toPoint())
+                << "a new node lands under the middle of the canvas";
+        }
+    }
+}
+
+} // namespace
+} // namespace window_test
