@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QList>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTest>
@@ -31,6 +34,22 @@ inline QList<QAbstractScrollArea*> editableFields(QWidget& window)
         if (!rich->isReadOnly())
             fields << rich;
     return fields;
+}
+
+// Empties the clipboard and the primary selection as a desktop's are while empty: they hand out
+// data without a format, which Qt's text fields do not survive pasting unguarded. An X display
+// does so by itself; the offscreen platform hands out no data at all once emptied (which the
+// fields take), so the data without a format is put there by hand.
+inline void emptyClipboards()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+            continue;
+        clipboard->clear(mode);
+        if (!clipboard->mimeData(mode))
+            clipboard->setMimeData(new QMimeData, mode);
+    }
 }
 
 // Pastes the empty clipboard and primary selection into each field of `window` as a user does

@@ -2,6 +2,7 @@
 
 #include "stdblocks_fixture.hpp"
 
+#include "core/callableblock/autorun_wave.hpp"
 #include "core/stdblocks/for_loop_nodes.hpp"
 #include "core/stdblocks/kwargs_node.hpp"
 #include "core/stdblocks/kwargs_pair_widget.hpp"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace stdblocks_test;
@@ -182,6 +184,16 @@ QPushButton* loopButton(ForLoop* node, const QString& label)
     return nullptr;
 }
 
+/// Whether the AutoRun runs of `nodes` are over: none waits for its debounce, runs, or waits in
+/// the wave.
+bool autorunSettled(const std::vector<plexora::callable::CallableBlock*>& nodes)
+{
+    for (const auto* node : nodes)
+        if (node->isExecuting() || (node->autorunDebounceTimer() && node->autorunDebounceTimer()->isActive()))
+            return false;
+    return plexora::callable::AutorunWave::waiting() == 0;
+}
+
 /// Run All starts from the event queue: a click, then the events it posted.
 void clickRunAll(QPushButton* runAll)
 {
@@ -203,11 +215,12 @@ TEST_F(Shaping, RunAllDeliversEveryItemOnceAndInOrderThroughAutoRunFunctionNodes
     connect(gather, "result", receiver, "in");
     root->controlPanel()->set_autorun(true);
     twice->controlPanel()->set_autorun(true);
-    QTest::qWait(120); // the debounced runs of switching AutoRun on are over
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled({root, twice}); }));
 
     receiver->clear();
     clickRunAll(node->runAllButton());
-    QTest::qWait(120); // nothing arrives late
+    // Nothing arrives late: no AutoRun run is left to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled({root, twice}); }));
     ASSERT_EQ(receiver->count(), 1u) << values(receiver, "in");
     EXPECT_TRUE(receiver->last().equal(pyEval("[2 * __import__('numpy').sqrt(i) for i in range(10)]")))
         << values(receiver, "in");
@@ -255,7 +268,7 @@ TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
     }
     for (auto* step : steps)
         step->controlPanel()->set_autorun(true);
-    QTest::qWait(120); // the debounced runs of switching AutoRun on are over
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled(steps); }, 10000));
     QWidget* canvas = graph->widget();
     canvas->resize(900, 600);
     canvas->show();
@@ -274,7 +287,7 @@ TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
         step->controlPanel()->set_autorun(false);
     watch.paintsWithBar = 0;
     clickRunAll(node->runAllButton());
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node->isComplete() && autorunSettled(steps); }));
     EXPECT_EQ(watch.paintsWithBar, 0);
 }
 

@@ -1,10 +1,13 @@
 // Pasting nothing into a text field inserts nothing and keeps the program alive: Ctrl+V,
 // Shift+Insert, Ctrl+Shift+Insert and a middle-click with an empty clipboard or primary selection,
-// into plain, rich and code fields. A paste with something in it still arrives. Run offscreen (the clipboard) and once more on a virtual X display (the clipboard
-// and the primary selection of a real X server).
+// into plain, rich and code fields. A paste with something in it still arrives. Run offscreen (the
+// clipboard, its data without a format put there by hand) and once more on a virtual X display
+// (the clipboard and the primary selection of a real X server).
 
 #include "code_editor/code_view_editor.hpp"
 #include "code_editor/paste_guard.hpp"
+
+#include "tests/support/text_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +51,7 @@ protected:
     void SetUp() override
     {
         code_editor::installPasteGuard();
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear(QClipboard::Clipboard);
-        if (clipboard->supportsSelection())
-            clipboard->clear(QClipboard::Selection);
+        plexora::testing::emptyClipboards();
         field = GetParam().make();
         field->resize(300, 200);
         field->show();
@@ -59,8 +59,8 @@ protected:
         field->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(field.get()));
         // The fault needs data that exists but has no format: what an empty clipboard hands out.
-        const QMimeData* empty = clipboard->mimeData(QClipboard::Clipboard);
-        ASSERT_TRUE(!empty || empty->formats().isEmpty());
+        const QMimeData* empty = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        ASSERT_TRUE(empty && empty->formats().isEmpty());
     }
 
     std::unique_ptr<QAbstractScrollArea> field;

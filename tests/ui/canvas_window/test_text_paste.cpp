@@ -1,14 +1,14 @@
 // The editor window on its own (no host) guards its text fields against pasting nothing: the code
 // panel and the Create Custom Node dialog it opens take Ctrl+V, Shift+Insert and a middle-click
-// with an empty clipboard and primary selection. ctest runs this once more on a virtual X display,
-// where an empty clipboard hands out data without a format.
+// with an empty clipboard and primary selection, which hand out data without a format (put there
+// by hand offscreen). ctest runs this once more on a virtual X display, whose empty clipboard and
+// primary selection hand out such data by themselves, and where the middle-click is tried.
 
 #include "window_fixture.hpp"
 
 #include "tests/support/text_fields.hpp"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,20 +32,16 @@ TEST_F(WindowTest, CreateNodeDialogTakesAnEmptyPaste)
             create = button;
     ASSERT_NE(create, nullptr);
     QTest::mouseClick(create, Qt::LeftButton);
-    pump(50);
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QDialog*>() != nullptr; }));
     QDialog* dialog = window->findChild<QDialog*>();
-    ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
 
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear(QClipboard::Clipboard);
-    if (clipboard->supportsSelection())
-        clipboard->clear(QClipboard::Selection);
+    plexora::testing::emptyClipboards();
     const QList<QAbstractScrollArea*> fields = editableFields(*dialog);
     ASSERT_FALSE(fields.isEmpty()); // the dialog's code editor
     plexora::testing::expectEmptyPastesChangeNothing(*dialog, fields);
     dialog->close();
-    pump(10);
+    EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }));
 }
 
 } // namespace

@@ -15,12 +15,15 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
+#include "ui/canvas_window/session_resync.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUndoView>
 
@@ -60,7 +63,16 @@ protected:
     void key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(target, key, modifiers);
-        pump(150); // a load's deferred steps come within 120 ms
+        settle();
+    }
+    /// Waits until the steps a load defers (fitting the view again, hiding optional ports again)
+    /// have run: a timer of the longest of their delays, started after them, fires after them.
+    void settle()
+    {
+        QObject context;
+        bool passed = false;
+        QTimer::singleShot(plexora::ui::kRehideOptionalPortsDelayMs, &context, [&passed] { passed = true; });
+        ASSERT_TRUE(waitFor([&passed] { return passed; }));
     }
     /// A user's edit: a node added as the canvas adds it, with its undo step.
     void edit() { graph().create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(300, 0)); }
@@ -136,7 +148,7 @@ TEST_F(UnsavedWorkTest, OpenAsksFirstAndAnOpenedSessionHasNothingUnsavedOrToUndo
     QAction* open = graphMenuAction(QStringLiteral("Open..."));
     ASSERT_NE(open, nullptr);
     open->trigger();
-    pump(150);
+    settle();
     EXPECT_EQ(prompts.saveAsked.size(), 2u);
     EXPECT_EQ(prompts.fileRequests.size(), 2u);
     EXPECT_EQ(status(), QStringLiteral("Session loaded successfully"));
@@ -166,7 +178,7 @@ TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
 
     prompts.paths = {path("sliders.json")};
     chooseFromCanvasMenu(QStringLiteral("File"), QStringLiteral("Import Session..."));
-    pump(400); // past the import's deferred steps
+    settle();
     ASSERT_EQ(prompts.fileRequests.size(), 1u);
     ASSERT_EQ(graph().all_nodes().size(), 6u);
     EXPECT_EQ(status(), QStringLiteral("Session imported successfully"));
@@ -180,7 +192,7 @@ TEST_F(UnsavedWorkTest, AnImportIsOneUndoStepAfterTheEarlierHistory)
     showHistory->trigger();
     QUndoView* history = graph().undo_view();
     ASSERT_TRUE(history->isVisible());
-    pump(50);
+    ASSERT_TRUE(waitFor([history] { return history->model()->rowCount() == 3; })) << history->model()->rowCount();
     QStringList rows;
     for (int row = 0; row < history->model()->rowCount(); ++row)
         rows << history->model()->index(row, 0).data().toString();
