@@ -108,12 +108,7 @@ TEST_F(ViewTest, PortsShownOrHiddenFarOutAreSoZoomedBackInAndPipesAttachToThem)
     out->connect_to(many);
     PipeItem* toIn = in->view()->connected_pipes().first();
     PipeItem* toMany = many->view()->connected_pipes().first();
-    const auto repaint = [this] {
-        for (int frame = 0; frame < 2; ++frame) {
-            viewer->viewport()->repaint();
-            QApplication::processEvents();
-        }
-    };
+    const auto repaint = [this] { ASSERT_TRUE(paintUntilSettled()); };
     const auto ends = [](PipeItem* pipe) {
         return std::pair{pipe->path().pointAtPercent(0.0), pipe->path().pointAtPercent(1.0)};
     };
@@ -179,13 +174,7 @@ protected:
         frame();
         viewer->viewport()->installEventFilter(&painted);
     }
-    void frame()
-    {
-        for (int i = 0; i < 2; ++i) {
-            viewer->viewport()->repaint();
-            QApplication::processEvents();
-        }
-    }
+    void frame() { ASSERT_TRUE(paintUntilSettled()); }
     QImage grab() const { return viewer->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     /// Whether the canvas, drawn with the pipes behind, looks as it does with each pipe drawing
     /// itself (as it does while a backdrop, here one far away, is in the scene).
@@ -554,10 +543,7 @@ TEST_F(ViewTest, ZoomingOutSwitchesNodesOutsideTheViewToo)
     EXPECT_TRUE(late->view()->proxyMode());
     viewer->set_zoom(0.0);
     viewer->centerOn(shown->view()->sceneBoundingRect().center());
-    for (int frame = 0; frame < 2; ++frame) {
-        viewer->viewport()->repaint();
-        QApplication::processEvents();
-    }
+    ASSERT_TRUE(paintUntilSettled());
     EXPECT_FALSE(shown->view()->proxyMode());
     EXPECT_TRUE(away->view()->proxyMode());
     viewer->centerOn(away->view()->sceneBoundingRect().center());

@@ -58,6 +58,23 @@ protected:
     }
     void TearDown() override { graph.reset(); }
 
+    /// Paints the view until a frame queues no switch of a node's drawing (a paint queues the
+    /// switch, the event loop makes it, the next paint draws its result); whether it came to rest.
+    bool paintUntilSettled()
+    {
+        for (int frame = 0; frame < 10; ++frame) {
+            viewer->viewport()->repaint();
+            bool switching = false;
+            for (AbstractNodeItem* item : viewer->all_nodes())
+                if (auto* node = dynamic_cast<NodeItem*>(item); node && node->proxySwitchPending())
+                    switching = true;
+            QApplication::processEvents();
+            if (!switching)
+                return true;
+        }
+        return false;
+    }
+
     BaseNode* make(const NodeType& type, const QString& name, QPointF pos)
     {
         return graph->create_node(type.type(), name, false, pos);
