@@ -6,12 +6,16 @@
 starts `build/bin/orvane` on its own virtual display (Xvfb) with a small graph on the canvas, then
 sends random clicks, double-clicks, drags, wheel turns, key presses, shortcuts and typed text
 (through xdotool, i.e. the X server's own input) to whichever of its windows, menus and dialogs
-are on screen, mostly the topmost. Every --ping-every seconds it checks that the event loop still
-answers (_NET_WM_PING round trip). It reports
+are on screen, mostly the topmost; drags rows of the Nodes Explorer onto any place of the windows;
+answers the open dialog (Escape, i.e. Cancel, most often) and sends windows a window manager's
+close request. Every --ping-every seconds it checks that the event loop still answers
+(_NET_WM_PING round trip), and after every round of --round-events events that every node still
+shows the fields and buttons it means to show. It reports
 
 - crash: the program died from a signal or left with a non-zero status;
 - hang: the event loop did not answer within --hang-seconds (a stack of every thread is saved);
-- traceback: a Python traceback in the program's log (the root logger, written to a file) or stderr.
+- traceback: a Python traceback in the program's log (the root logger, written to a file) or stderr;
+- hidden_widgets: embedded widgets of nodes that are no longer shown (node id: widget name).
 
 When the program leaves normally (Quit pressed) it is started again and the run goes on.
 
@@ -53,7 +57,11 @@ TEXTS = ["1", "0.5", "-3", "x", "img", "abc", "[1, 2, 3]", "{'a': 1}", "'text'",
 
 # Weights of the kinds of event.
 ACTIONS = [("click", 30), ("right_click", 9), ("double_click", 8), ("middle_click", 2), ("drag", 10),
-           ("wheel", 6), ("move", 5), ("key", 12), ("shortcut", 7), ("letter", 5), ("type", 6)]
+           ("wheel", 6), ("move", 5), ("key", 12), ("shortcut", 7), ("letter", 5), ("type", 6),
+           ("explorer_drag", 6), ("close_request", 1)]
+# How the open dialog is answered: Escape is Cancel in every question and file dialog.
+# "close" is the close request of the dialog's title bar.
+ANSWERS = [("Escape", 5), ("Return", 2), ("Tab Return", 1), ("shift+Tab Return", 1), ("close", 1)]
 
 # Builds the starting graph and sends the root logger to a file; runs through `orvane --run`.
 STARTUP = r'''
@@ -77,6 +85,23 @@ for _i, _type in enumerate(_basic + _rng.sample(_others, min(4, len(_others)))):
         _ids.append(plexora.add_node(_type, 260 * (_i % 5), 180 * (_i // 5)))
     except Exception as _e:
         logging.getLogger("random_events").info("add_node %s: %s", _type, _e)
+
+# Questions from the run, answered off the GUI thread (the face looks on the GUI thread itself).
+import json as _json, os as _os, threading as _threading, time as _time
+def _serve_requests(request={request!r}, answer={answer!r}):
+    while True:
+        _time.sleep(0.05)
+        if not _os.path.exists(request):
+            continue
+        try:
+            kind = open(request).read().strip()
+            _os.remove(request)
+            result = {{"check": plexora.widgets_not_shown, "rows": plexora.explorer_rows}}[kind]()
+            open(answer + ".part", "w").write(_json.dumps(result))
+            _os.replace(answer + ".part", answer)
+        except Exception:
+            logging.getLogger("random_events").exception("request of the random run failed")
+_threading.Thread(target=_serve_requests, daemon=True).start()
 open({ready!r}, "w").write("ready")
 '''
 
@@ -115,6 +140,8 @@ def parse_arguments():
                         help="pause between events, seconds")
     parser.add_argument("--replay", type=pathlib.Path, default=None, help="send the events of an events.jsonl")
     parser.add_argument("--keep-going", action="store_true", help="restart after a finding instead of stopping")
+    parser.add_argument("--round-events", type=int, default=50,
+                        help="events per round; after each, every node must still show its widgets (default 50)")
     parser.add_argument("--restart-every", type=float, default=300.0,
                         help="start the program afresh (a new graph) every so many seconds (default 300; 0: never)")
     return parser.parse_args()
@@ -137,10 +164,12 @@ class Program:
         home = self.work / "home"
         home.mkdir(exist_ok=True)
         ready = self.work / "ready"
-        ready.unlink(missing_ok=True)
+        for stale in (ready, self.request_path, self.answer_path):
+            stale.unlink(missing_ok=True)
         startup = self.work / "startup.py"
         startup.write_text(STARTUP.format(log=str(self.log_path), seed=self.seed + self.starts, ready=str(ready),
-                                          start=self.starts))
+                                          start=self.starts, request=str(self.request_path),
+                                          answer=str(self.answer_path)))
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin", "DISPLAY": self.display, "HOME": str(home),
             "TMPDIR": "/tmp", "XDG_RUNTIME_DIR": str(self.work / "runtime"), "XDG_CONFIG_HOME": str(home / ".config"),
@@ -165,6 +194,27 @@ class Program:
             if time.monotonic() > deadline:
                 raise SystemExit("random run: the program did not start within 180 s")
             time.sleep(0.2)
+
+    @property
+    def request_path(self):
+        return self.work / "request"
+
+    @property
+    def answer_path(self):
+        return self.work / "answer.json"
+
+    def ask(self, kind, timeout):
+        """The program's answer to "check" (widgets not shown) or "rows" (the explorer's rows on screen),
+        or None when it gives none within `timeout` seconds (busy in a long script, or gone)."""
+        self.answer_path.unlink(missing_ok=True)
+        self.request_path.write_text(kind)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.process.poll() is None:
+            if self.answer_path.exists():
+                return json.loads(self.answer_path.read_text())
+            time.sleep(0.05)
+        self.request_path.unlink(missing_ok=True)
+        return None
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -201,8 +251,8 @@ def start_xvfb(out):
 class Events:
     """Draws and sends events; every event is logged so that a run can be sent again."""
 
-    def __init__(self, rng, display, xdisplay, log):
-        self.rng, self.display, self.xdisplay, self.log = rng, display, xdisplay, log
+    def __init__(self, rng, display, xdisplay, log, program):
+        self.rng, self.display, self.xdisplay, self.log, self.program = rng, display, xdisplay, log, program
         self.env = dict(os.environ, DISPLAY=display)
 
     def xdotool(self, *arguments):
@@ -215,6 +265,12 @@ class Events:
         index = len(windows) - 1 if rng.random() < 0.8 else rng.randrange(len(windows))
         kinds, weights = zip(*ACTIONS)
         event = {"action": rng.choices(kinds, weights)[0], "window": index, "fx": rng.random(), "fy": rng.random()}
+        top = windows[-1]
+        if top["dialog"] and not top["popup"] and rng.random() < 0.3:
+            event = {"action": "answer", "window": len(windows) - 1, "fx": 0.5, "fy": 0.5,
+                     "keys": rng.choices(*zip(*ANSWERS))[0].split()}
+        if event["action"] == "explorer_drag":
+            self.draw_explorer_drag(event, windows)
         if event["action"] == "drag":
             event["fx2"], event["fy2"] = rng.random(), rng.random()
         elif event["action"] == "wheel":
@@ -230,6 +286,22 @@ class Events:
             event["text"] = rng.choice(TEXTS)
         event["pause"] = rng.uniform(*PAUSE)
         return event
+
+    def draw_explorer_drag(self, event, windows):
+        """A row of the explorer (mostly a node row) dragged to a random place: mostly on the editor's
+        window, anywhere on it; else on any window. Without visible rows, a plain drag."""
+        rng = self.rng
+        rows = self.program.ask("rows", 10) or []
+        nodes = [row for row in rows if row["node"]]
+        if not rows:
+            event["action"] = "drag"
+            return
+        row = rng.choice(nodes if nodes and rng.random() < 0.8 else rows)
+        editors = [w for w in windows if w["title"] == "Plexora"]
+        target = rng.choice(editors) if editors and rng.random() < 0.8 else rng.choice(windows)
+        event.update(row=row["text"], x1=row["x"], y1=row["y"],
+                     x2=target["x"] + int(rng.random() * (target["width"] - 1)),
+                     y2=target["y"] + int(rng.random() * (target["height"] - 1)))
 
     def send(self, event, windows):
         window = windows[min(event["window"], len(windows) - 1)]
@@ -267,6 +339,20 @@ class Events:
             self.xdotool("key", "--clearmodifiers", event["key"])
         elif action == "type":
             self.xdotool("type", "--delay", "10", event["text"])
+        elif action == "explorer_drag":
+            x1, y1, x2, y2 = event["x1"], event["y1"], event["x2"], event["y2"]
+            steps = ["mousemove", str(x1), str(y1), "sleep", "0.1", "mousedown", "1", "sleep", "0.05"]
+            for i in range(1, 7):
+                steps += ["mousemove", str(x1 + (x2 - x1) * i // 6), str(y1 + (y2 - y1) * i // 6), "sleep", "0.05"]
+            self.xdotool(*steps, "sleep", "0.1", "mouseup", "1")
+        elif action == "answer":
+            for key in event["keys"]:
+                if key == "close":
+                    self.xdisplay.request_close(window["id"])
+                else:
+                    self.xdotool("key", "--clearmodifiers", key)
+        elif action == "close_request":
+            self.xdisplay.request_close(window["id"])
         time.sleep(event["pause"])
 
 
@@ -323,7 +409,7 @@ def main():
     try:
         xdisplay = xwin.Display(display)
         program.start()
-        events = Events(random.Random(seed), display, xdisplay, open(out / "events.jsonl", "w"))
+        events = Events(random.Random(seed), display, xdisplay, open(out / "events.jsonl", "w"), program)
         START = time.monotonic()
         next_ping = START + arguments.ping_every
         next_restart = START + arguments.restart_every
@@ -362,6 +448,17 @@ def main():
                 continue
             events.send(event, windows)
             sent += 1
+            if sent % arguments.round_events == 0 and program.process.poll() is None:
+                hidden = program.ask("check", arguments.hang_seconds)
+                if hidden:
+                    findings.append({"kind": "hidden_widgets", "after_events": sent, "widgets": hidden})
+                    screenshot(display, out / f"finding-{len(findings)}.png")
+                    if not arguments.keep_going:
+                        break
+                    # The state stays as it is: a fresh start, so the same finding is not counted again.
+                    program.stop()
+                    program.start()
+                    continue
             if time.monotonic() >= next_ping:
                 next_ping = time.monotonic() + arguments.ping_every
                 new = tracebacks([program.log_path, out / "program-stderr.log"], seen_logs)
@@ -401,6 +498,7 @@ def main():
           + "".join(f"\n  {f['kind']} after {f['after_events']} events"
                     + (f" ({f.get('signal') or f.get('status')})" if f["kind"] == "crash" else "")
                     + (f": {f['text'].strip().splitlines()[-1]}" if f["kind"] == "traceback" else "")
+                    + (f": {', '.join(f['widgets'][:8])}" if f["kind"] == "hidden_widgets" else "")
                     for f in findings), flush=True)
     return 1 if findings else 0
 

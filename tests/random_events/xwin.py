@@ -1,5 +1,6 @@
 """The few X11 calls the random run needs, through ctypes on libX11: the viewable top-level windows
-in stacking order, and the _NET_WM_PING round trip that shows whether a client's event loop answers."""
+in stacking order (with their titles, and whether they are dialogs), the _NET_WM_PING round trip
+that shows whether a client's event loop answers, and the close request a window manager sends."""
 import ctypes
 import ctypes.util
 import time
@@ -49,6 +50,8 @@ _x.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctype
 _x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
 _x.XFree.argtypes = [ctypes.c_void_p]
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.POINTER(ctypes.c_char))]
+_x.XGetTransientForHint.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window)]
 
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 # A window may vanish between listing and use (BadWindow): Xlib's default handler would end us.
@@ -69,6 +72,7 @@ class Display:
         self.root = _x.XDefaultRootWindow(self.handle)
         self.wm_protocols = _x.XInternAtom(self.handle, b"WM_PROTOCOLS", 0)
         self.net_wm_ping = _x.XInternAtom(self.handle, b"_NET_WM_PING", 0)
+        self.wm_delete_window = _x.XInternAtom(self.handle, b"WM_DELETE_WINDOW", 0)
         # Clients answer a ping by sending it back to the root window with this mask.
         _x.XSelectInput(self.handle, self.root, STRUCTURE_NOTIFY_MASK)
         self.stamp = 1
@@ -77,7 +81,8 @@ class Display:
         _x.XCloseDisplay(self.handle)
 
     def windows(self):
-        """Viewable top-level windows, bottom to top: dicts with id, x, y, width, height, popup."""
+        """Viewable top-level windows, bottom to top: dicts with id, x, y, width, height, popup (a menu or
+        tooltip), title and dialog (transient for another window)."""
         root, parent = Window(), Window()
         children, count = ctypes.POINTER(Window)(), ctypes.c_uint()
         if not _x.XQueryTree(self.handle, self.root, ctypes.byref(root), ctypes.byref(parent),
@@ -94,23 +99,44 @@ class Display:
             if attributes.map_state != IS_VIEWABLE or attributes.width < 8 or attributes.height < 8:
                 continue
             found.append({"id": int(window), "x": attributes.x, "y": attributes.y, "width": attributes.width,
-                          "height": attributes.height, "popup": bool(attributes.override_redirect)})
+                          "height": attributes.height, "popup": bool(attributes.override_redirect),
+                          "title": self.title(window), "dialog": self.transient(window)})
         return found
+
+    def title(self, window):
+        name = ctypes.POINTER(ctypes.c_char)()
+        if not _x.XFetchName(self.handle, window, ctypes.byref(name)) or not name:
+            return ""
+        text = ctypes.string_at(name).decode("latin-1")
+        _x.XFree(name)
+        return text
+
+    def transient(self, window):
+        owner = Window()
+        return bool(_x.XGetTransientForHint(self.handle, window, ctypes.byref(owner)))
+
+    def request_close(self, window):
+        """The close request a window manager sends when the user closes `window` by its title bar."""
+        self._send_protocol(window, self.wm_delete_window, 0)
+        _x.XFlush(self.handle)
+
+    def _send_protocol(self, window, protocol, stamp):
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = self.wm_protocols
+        event.xclient.format = 32
+        event.xclient.l[0] = protocol
+        event.xclient.l[1] = stamp
+        event.xclient.l[2] = window
+        _x.XSendEvent(self.handle, window, 0, 0, ctypes.byref(event))
 
     def ping(self, window, timeout):
         """True when the client owning `window` answers _NET_WM_PING within `timeout` seconds."""
         while _x.XPending(self.handle):  # drop stale answers
             _x.XNextEvent(self.handle, ctypes.byref(XEvent()))
         self.stamp += 1
-        event = XEvent()
-        event.xclient.type = CLIENT_MESSAGE
-        event.xclient.window = window
-        event.xclient.message_type = self.wm_protocols
-        event.xclient.format = 32
-        event.xclient.l[0] = self.net_wm_ping
-        event.xclient.l[1] = self.stamp
-        event.xclient.l[2] = window
-        _x.XSendEvent(self.handle, window, 0, 0, ctypes.byref(event))
+        self._send_protocol(window, self.net_wm_ping, self.stamp)
         _x.XSync(self.handle, 0)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

@@ -11,6 +11,7 @@
 
 #include "ui/canvas_window/host_highlighter.hpp"
 #include "ui/canvas_window/safe_properties_bin.hpp"
+#include "ui/canvas_window/screen_report.hpp"
 #include "ui/canvas_window/window_support.hpp"
 
 #include "core/callableblock/callable_block.hpp"
@@ -317,7 +318,34 @@ void initWindow(py::module_& m)
                  plexora::ui::processPendingEvents();
                  if (!w.grab().save(qtext(path)))
                      throw py::value_error("Could not write the picture to '" + path + "'");
-             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).");
+             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).")
+        // What a user sees; any thread may ask (the answer is looked up on the GUI thread, which
+        // may want the GIL meanwhile).
+        .def("explorer_rows", [](Plexora& w) {
+                 std::vector<plexora::ui::ExplorerRowOnScreen> rows;
+                 {
+                     py::gil_scoped_release released;
+                     rows = plexora::ui::explorerRowsOnScreen(w);
+                 }
+                 py::list result;
+                 for (const auto& row : rows)
+                     result.append(py::dict(py::arg("text") = pyText(row.text), py::arg("node") = row.nodeRow,
+                                            py::arg("x") = row.centre.x(), py::arg("y") = row.centre.y()));
+                 return result;
+             }, "The explorer rows on screen: dicts of text, node (a node row, not a category or package row) "
+                "and x, y (the row's centre in screen coordinates). Any thread may ask.")
+        .def("widgets_not_shown", [](Plexora& w) {
+                 QStringList missing;
+                 {
+                     py::gil_scoped_release released;
+                     missing = plexora::ui::widgetsNotShown(w);
+                 }
+                 py::list result;
+                 for (const QString& text : missing)
+                     result.append(pyText(text));
+                 return result;
+             }, "'<node id>: <widget name>' of each node field or button that its node means to show but that "
+                "is not shown. Any thread may ask.");
 }
 
 } // namespace
