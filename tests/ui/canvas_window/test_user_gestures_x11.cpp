@@ -9,15 +9,32 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/port_item.hpp"
 
+#include <QClipboard>
 #include <QMenu>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QUndoStack>
+#include <QUndoView>
 
 #include <map>
 
 namespace window_test {
 namespace {
+
+void closePopupsNow()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+/// What an entry does with all three nodes selected, changes unsaved and nothing on the clipboard:
+/// the status bar afterwards (a pattern) and the answers to the dialogs it opens on the way.
+struct EntryOutcome {
+    const char* status;
+    std::vector<std::pair<const char*, DialogAnswers::Answer>> answers;
+};
 
 class UserGestureTest : public ShownWindowTest {
 protected:
@@ -69,6 +86,31 @@ protected:
         xdotool.start(QStringLiteral("xdotool"), arguments);
         ASSERT_TRUE(xdotool.waitForFinished(10000));
         pump(100);
+    }
+
+    /// Whether the status bar shows what `pattern` matches.
+    bool statusIs(const char* pattern) const
+    {
+        return QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromLatin1(pattern))).match(status()).hasMatch();
+    }
+    /// Chooses a menu entry by `choose`, which returns once its menu has closed and whether it
+    /// chose the entry, and checks the dialogs it asked on the way and the status bar afterwards.
+    void chooseEntry(const EntryOutcome& outcome, const std::function<bool()>& choose)
+    {
+        QGuiApplication::clipboard()->clear();
+        window->statusBar()->clearMessage();
+        DialogAnswers answers;
+        for (const auto& [kind, answer] : outcome.answers)
+            answers.expect(kind, answer);
+        EXPECT_TRUE(choose());
+        waitFor([&] { return answers.done(); }, 3000);
+        pump(20);
+        EXPECT_TRUE(answers.done()) << answers.answered.join(", ").toStdString();
+        EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
+        EXPECT_TRUE(statusIs(outcome.status)) << status().toStdString();
+        closePopupsNow();
+        if (graph->undo_view())
+            graph->undo_view()->close();
     }
 
     std::map<QString, nodegraph::BaseNode*> nodes;
@@ -223,10 +265,7 @@ TEST_F(UserGestureTest, EveryCanvasShortcutByItsKeys)
         pump(20);
         EXPECT_EQ(answers.answered, row.box ? QStringList{QString::fromLatin1(row.box)} : QStringList());
         EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromLatin1(row.status)))
-                        .match(status())
-                        .hasMatch())
-            << status().toStdString();
+        EXPECT_TRUE(statusIs(row.status)) << status().toStdString();
         if (row.selection) {
             EXPECT_EQ(selection(), QString::fromLatin1(row.selection));
         }
@@ -272,14 +311,216 @@ TEST_F(UserGestureTest, TheNodeSearchPopupTakesItsKeys)
         pump(50);
         EXPECT_TRUE(answers.done());
         EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromLatin1(row.status)))
-                        .match(status())
-                        .hasMatch())
-            << status().toStdString();
+        EXPECT_TRUE(statusIs(row.status)) << status().toStdString();
         EXPECT_EQ(graph->all_nodes().size(), before + row.added);
         if (row.added) {
             EXPECT_EQ(graph->all_nodes().back()->view()->pos().toPoint(), centreInScene().toPoint())
                 << "a new node lands under the middle of the canvas";
+        }
+    }
+}
+
+// --- menus --------------------------------------------------------------------------------------
+
+const std::map<QString, EntryOutcome>& entryOutcomes()
+{
+    using A = DialogAnswers;
+    const EntryOutcome openCancelled{"Open session cancelled", {{"QMessageBox", A::click("Cancel")}}};
+    const EntryOutcome saveCancelled{"Save session cancelled", {{"QFileDialog", A::key(Qt::Key_Escape)}}};
+    static const std::map<QString, EntryOutcome> outcomes{
+        {"Open...", openCancelled},
+        {"Open Session...", openCancelled},
+        {"Import Session...", {"Import session cancelled", {{"QFileDialog", A::key(Qt::Key_Escape)}}}},
+        {"Save...", saveCancelled},
+        {"Save Session", saveCancelled},
+        {"Save As...", saveCancelled},
+        {"Save Session As...", saveCancelled},
+        {"Clear Session...", {"Clear session cancelled", {{"QMessageBox", A::click("Cancel")}}}},
+        {"Undo", {"Undone: .+", {}}},
+        {"Redo", {"Nothing to redo", {}}},
+        {"Search Nodes...", {"Node search cancelled", {{"QDialog", A::key(Qt::Key_Escape)}}}},
+        {"Copy", {"Copied 3 node\\(s\\) to clipboard", {}}},
+        {"Cut", {"Cut 3 node\\(s\\) to clipboard", {}}},
+        {"Paste", {"Nothing to paste", {}}},
+        {"Duplicate", {"Duplicated 3 node\\(s\\)", {}}},
+        {"Delete", {"Deleted 3 node\\(s\\) and 0 connection\\(s\\)", {}}},
+        {"Extract Nodes", {"Extracted 3 node\\(s\\)", {}}},
+        {"Clear Connections", {"Cleared connections on 3 node\\(s\\)", {}}},
+        {"Disable / Enable", {"Toggled disable on 3 node\\(s\\)", {}}},
+        {"Expand Group Node", {"No group node selected", {{"QMessageBox", A::key(Qt::Key_Return)}}}},
+        {"Select All", {"Selected 3 node\\(s\\)", {}}},
+        {"Unselect All", {"Selection cleared", {}}},
+        {"Invert Selection", {"Selection inverted - 0 node\\(s\\) selected", {}}},
+        {"Clear Undo History...", {"Clear undo cancelled", {{"QMessageBox", A::click("No")}}}},
+        {"Show Undo History", {"Undo history opened", {}}},
+        {"Align Left", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Align Center", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Align Right", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Align Top", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Align Middle", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Align Bottom", {"Aligned 3 node\\(s\\) .+", {}}},
+        {"Distribute Horizontally", {"Distributed 3 node\\(s\\) horizontal.*", {}}},
+        {"Distribute Vertically", {"Distributed 3 node\\(s\\) vertical.*", {}}},
+        {"Zoom In", {"Zoom level: \\d+%", {}}},
+        {"Zoom Out", {"Zoom level: \\d+%", {}}},
+        {"Reset Zoom", {"Zoom reset to default", {}}},
+        {"Fit to Selection", {"View fitted to selection", {}}},
+        {"Curved", {"Pipe style set to curved", {}}},
+        {"Straight", {"Pipe style set to straight", {}}},
+        {"Angled", {"Pipe style set to angled", {}}},
+        {"None", {"Background grid disabled", {}}},
+        {"Dots", {"Background grid set to dots", {}}},
+        {"Lines", {"Background grid set to lines", {}}},
+        {"Layout Downstream", {"Auto-layout complete \\(3 node\\(s\\)\\)", {}}},
+        {"Layout Upstream", {"Auto-layout complete \\(3 node\\(s\\)\\)", {}}},
+        {"Horizontal Direction", {"Layout direction set to horizontal", {}}},
+        {"Vertical Direction", {"Layout direction set to vertical", {}}},
+        {"Preview Code...", {"Code preview closed", {{"QDialog", A::key(Qt::Key_Escape)}}}},
+        {"Export Code...", {"Exporting graph to code...", {{"QFileDialog", A::key(Qt::Key_Escape)}}}},
+        {"Import Code...", {"Importing code to graph...", {{"QFileDialog", A::key(Qt::Key_Escape)}}}},
+    };
+    return outcomes;
+}
+
+/// An entry as the user reads it: without the mnemonic's mark and the shortcut beside it.
+QString shownLabel(const QAction* action)
+{
+    return action->text().section(u'\t', 0, 0).remove(u'&');
+}
+
+/// Every path to an entry of `menu`, as shown labels.
+void collectPaths(const QMenu* menu, QStringList prefix, std::vector<QStringList>& paths)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        QStringList path = prefix;
+        path << shownLabel(action);
+        if (action->menu())
+            collectPaths(action->menu(), path, paths);
+        else
+            paths.push_back(path);
+    }
+}
+
+/// Clicks its way down a path of open menus with the mouse, each step once its menu is shown:
+/// the menus run their own event loops inside the click that opened them.
+class MenuClicker {
+public:
+    explicit MenuClicker(QStringList path) : m_path(std::move(path))
+    {
+        m_timer.setInterval(25);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
+        m_timer.start();
+    }
+    bool done() const { return m_path.isEmpty(); }
+
+private:
+    void step()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (m_path.isEmpty() || !menu || menu == m_last || !menu->isVisible())
+            return;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && shownLabel(action) == m_path.front()) {
+                m_last = menu;
+                m_path.removeFirst();
+                const QPoint where = menu->actionGeometry(action).center();
+                QTimer::singleShot(0, menu, [menu, where] {
+                    QTest::mouseMove(menu, where);
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, where);
+                });
+                return;
+            }
+        }
+    }
+
+    QStringList m_path;
+    QTimer m_timer;
+    QPointer<QMenu> m_last;
+};
+
+TEST_F(UserGestureTest, EveryMenuEntryByTheMouse)
+{
+    freshGraph();
+    struct Root {
+        const char* name;
+        QMenu* menu;
+        std::function<void()> open;
+    };
+    QPushButton* graphButton = window->toolbarButtons()[0];
+    QPushButton* editButton = window->toolbarButtons()[1];
+    const Root roots[] = {
+        {"Graph", window->graphMenu(), [&] { QTest::mouseClick(graphButton, Qt::LeftButton); }},
+        {"Edit", window->editMenu(), [&] { QTest::mouseClick(editButton, Qt::LeftButton); }},
+        {"canvas", nullptr, [&] { QTest::mouseClick(viewer->viewport(), Qt::RightButton, {}, QPoint(12, 12)); }},
+    };
+    for (const Root& root : roots) {
+        std::vector<QStringList> paths;
+        if (root.menu) {
+            collectPaths(root.menu, {}, paths);
+        } else {
+            // The canvas menu exists while it is open: its entries are read from it then.
+            QTimer::singleShot(0, [&] {
+                waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    collectPaths(menu, {}, paths);
+                closePopupsNow();
+            });
+            root.open();
+            pump(50);
+        }
+        ASSERT_FALSE(paths.empty()) << root.name;
+        for (const QStringList& path : paths) {
+            if (path.back() == QLatin1String("Quit"))
+                continue; // quitting is a test of its own
+            SCOPED_TRACE((QString::fromLatin1(root.name) + u'>' + path.join(u'>')).toStdString());
+            const auto outcome = entryOutcomes().find(path.back());
+            ASSERT_NE(outcome, entryOutcomes().end()) << "no outcome for this entry";
+            freshGraph(QStringLiteral("ABC"));
+            chooseEntry(outcome->second, [&] {
+                MenuClicker clicker(path);
+                root.open();
+                return waitFor([&] { return clicker.done() && !QApplication::activePopupWidget(); }, 3000);
+            });
+        }
+    }
+}
+
+TEST_F(UserGestureTest, EveryToolbarMenuEntryByTheKeyboard)
+{
+    const std::tuple<Qt::Key, QMenu*, QPushButton*> menus[] = {
+        {Qt::Key_G, window->graphMenu(), window->toolbarButtons()[0]},
+        {Qt::Key_E, window->editMenu(), window->toolbarButtons()[1]},
+    };
+    for (const auto& [letter, menu, button] : menus) {
+        int row = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++row;
+            SCOPED_TRACE(shownLabel(action).toStdString());
+            const auto outcome = entryOutcomes().find(shownLabel(action));
+            ASSERT_NE(outcome, entryOutcomes().end()) << "no outcome for this entry";
+            freshGraph();
+            focusCanvas(onViewport(QPointF(345, 330)));
+            for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+                nodes[name]->set_selected(true);
+            chooseEntry(outcome->second, [&, letter = letter, button = button] {
+                // Down once per entry from the top, then Return, as the menu runs its own loop.
+                QTimer::singleShot(0, [row] {
+                    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000))
+                        return;
+                    for (int i = 0; i < row; ++i)
+                        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+                    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+                });
+                QSignalSpy clicked(button, &QPushButton::clicked);
+                press(letter, Qt::AltModifier);
+                // A key-pressed button completes its click a moment after its menu closed and
+                // takes no key before that.
+                return waitFor([&] { return clicked.count() == 1 && !QApplication::activePopupWidget(); }, 3000);
+            });
         }
     }
 }
