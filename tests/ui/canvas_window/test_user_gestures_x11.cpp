@@ -1,20 +1,24 @@
 // The canvas as a user drives it, with real mouse and key events on the virtual X display: each
 // table holds one kind of gesture (pointer presses and drags with each button and modifier, the
-// wheel, pipe drags from ports, the canvas shortcuts, the node search popup's keys, every menu
-// entry by mouse and the toolbar menus by keys) and what the user then sees.
+// wheel, pipe drags from ports, a slider's handle, the canvas shortcuts, the node search popup's
+// keys, every menu entry by mouse and the toolbar menus by keys) and what the user then sees.
 
 #include "dialog_answers.hpp"
 #include "shown_window_fixture.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/port_item.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QUndoStack>
 #include <QUndoView>
 
@@ -208,6 +212,37 @@ TEST_F(UserGestureTest, APipeDraggedFromAnOutputPortToAnInputConnectsThem)
     ASSERT_EQ(in->connected_ports().size(), 1u);
     EXPECT_EQ(in->connected_ports().front(), out);
     EXPECT_EQ(source->view()->pos(), QPointF(-400, 0));
+}
+
+TEST_F(UserGestureTest, ASliderDraggedByItsHandleShowsItsValueInTheNode)
+{
+    freshGraph();
+    nodegraph::BaseNode* node = addNode("basic.intslider.IntSlider", QPointF(-450, 0), QStringLiteral("slider"));
+    pump(50);
+    nodegraph::NodeBaseWidget* proxy = node->get_widget(QStringLiteral("range_slider"));
+    ASSERT_NE(proxy, nullptr);
+    auto* slider = proxy->widget()->findChild<QSlider*>();
+    const auto field = [&](const char* name) {
+        return node->get_widget(QString::fromLatin1(name))->widget()->findChild<QLineEdit*>();
+    };
+    ASSERT_TRUE(slider && field("start") && field("step") && field("current_value"));
+    const auto onCanvas = [&](QPoint inSlider) {
+        return onViewport(proxy->mapToScene(QPointF(slider->mapTo(proxy->widget(), inSlider))));
+    };
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QPoint handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const int before = slider->value();
+    drag(Qt::LeftButton, {}, onCanvas(handle), onCanvas(QPoint(slider->width() * 3 / 4, handle.y())));
+    EXPECT_GT(slider->value(), before);
+    EXPECT_EQ(field("current_value")->text().toInt(),
+              field("start")->text().toInt() + slider->value() * field("step")->text().toInt());
+    EXPECT_EQ(node->view()->pos(), QPointF(-450, 0)) << "the drag moves the handle, not the node";
 }
 
 // --- keys ---------------------------------------------------------------------------------------
