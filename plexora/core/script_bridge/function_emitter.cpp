@@ -33,6 +33,8 @@ std::string GraphToCodeConverter::generateFunctionNode(const std::string& nodeId
         return block + "\n# Unable to determine function name for " + pytext::oneLine(name) + "\n" + varName + " = None";
     }
     m_functionNames[nodeId] = callPath;
+    for (const std::string& line : customEnumImports(nodeId, node))
+        m_imports.insert(line);
     const std::string call = callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
     if (nodeHasSwitchParam(nodeId, node) && m_emitSwitchGuard) {
         // A switch that receives None stays on, as the node's does (an If-Else without input).
@@ -50,6 +52,8 @@ std::optional<std::string> GraphToCodeConverter::functionCallRhs(const std::stri
     if (callPath.empty())
         return std::nullopt;
     m_imports.insert(importLines.begin(), importLines.end());
+    for (const std::string& line : customEnumImports(nodeId, node))
+        m_imports.insert(line);
     m_functionNames[nodeId] = callPath;
     return callPath + "(" + joinArgs(getFunctionParams(nodeId, node)) + ")";
 }

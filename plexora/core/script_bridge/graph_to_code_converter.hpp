@@ -64,6 +64,12 @@ struct ParamRecord {
     std::string defaultText; ///< the default's source text, when `hasDefault`
 };
 
+/// A member of an enumeration as the script names it.
+struct EnumConstant {
+    std::string expression; ///< the class and the member: "Mode.BETA"
+    std::string importLine; ///< the line that binds the class's outermost name
+};
+
 /// A main() parameter that stands for a slider or path-dialog node.
 struct UiParam {
     std::string nodeId;
@@ -137,7 +143,8 @@ public:
     std::string getVariableName(const std::string& nodeId, const std::string& nodeName);
     static std::string sourcePortExpr(const std::string& sourceVar, const std::string& sourcePort);
     /// The expression for what reaches input `portName`: a connection's value, else the field's
-    /// value (a choice member's value, a flag union, else its literal).
+    /// value (a member of a custom node's own enumeration, a choice member's value, a flag union,
+    /// else its literal).
     std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
     /// A stored value as Python source. Texts: true, false and none in any case are the Python
     /// constants, a number float() reads stays as written (float('nan') and the like where the
@@ -158,6 +165,17 @@ public:
     /// expression of the value the node passes ("cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"), read by
     /// the node's own grammar (flag_union.hpp); nullopt for any other text.
     std::optional<std::string> flagUnionExpr(const Json& node, const std::string& portName, const std::string& text) const;
+    /// The member named `text` (exactly, as the node reads it) of the enumeration that annotates
+    /// parameter `portName` of a custom node's function, when that enumeration is defined in the
+    /// node's own module: "Mode.BETA", imported by a line of the function's shape ("from
+    /// orvane_ext_plexora.customNodes.<module> import Mode"). The function is read from the module
+    /// the custom node loader has loaded; nothing is imported for it, so without that module, for
+    /// any other type or text, nullopt.
+    std::optional<EnumConstant> customEnumConstant(const std::string& nodeId, const Json& node,
+                                                   const std::string& portName, const std::string& text) const;
+    /// The import lines of the enumeration constants (customEnumConstant) that the node's fields give
+    /// its call.
+    std::vector<std::string> customEnumImports(const std::string& nodeId, const Json& node) const;
     /// True when the source texts `value` and `defaultText` denote the same literal value.
     static bool sameLiteral(const std::string& value, const std::string& defaultText);
     std::string extractSignatureText(const Json& node) const;

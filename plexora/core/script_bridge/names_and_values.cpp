@@ -142,6 +142,8 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
     if (!value)
         return "None";
     if (value->is_string()) {
+        if (auto member = customEnumConstant(nodeId, node, portName, value->get_ref<const std::string&>()))
+            return member->expression;
         if (auto literal = choiceValueLiteral(node, portName, value->get_ref<const std::string&>()))
             return *literal;
         if (auto flags = flagUnionExpr(node, portName, pytext::strip(value->get_ref<const std::string&>())))

@@ -73,7 +73,9 @@ void GraphToCodeConverter::reserveScriptNames()
         if (kind != NodeKind::Function && kind != NodeKind::Unrecognised)
             continue;
         try {
-            const auto resolved = resolveFunctionCall(m_nodes.ids()[i], node);
+            auto resolved = resolveFunctionCall(m_nodes.ids()[i], node);
+            for (std::string& line : customEnumImports(m_nodes.ids()[i], node))
+                resolved.second.push_back(std::move(line));
             for (const std::string& line : resolved.second)
                 if (const std::string name = boundName(line); !name.empty())
                     m_usedVariableNames.insert(name);

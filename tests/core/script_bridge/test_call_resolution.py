@@ -193,3 +193,26 @@ def test_a_custom_node_is_imported_from_its_module(convert, run_script, monkeypa
     # The script runs where the node file's module can be imported, calling the module's own function.
     out, namespace = run_script(code)
     assert out == printed + "\n" and namespace[imported] is getattr(module, imported)
+
+
+MODES = "import enum\n\n\nclass Mode(enum.Enum):\n    ALPHA = 1\n    BETA = 2\n\n\ndef pick(v, mode: Mode = Mode.ALPHA):\n    return mode\n"
+
+
+@pytest.mark.parametrize("loaded, connected, call, imports_mode", [
+    pytest.param(True, False, "pick(2, mode=Mode.BETA)", True, id="member"),
+    pytest.param(True, True, "pick(2, mode=v)", False, id="connected port"),
+    pytest.param(False, False, "pick(2, mode='BETA')", False, id="module not loaded"),
+])
+def test_an_own_enumeration_member_is_imported_only_where_the_call_writes_it(
+        convert, monkeypatch, tmp_path, loaded, connected, call, imports_mode):
+    # The converter reads the enumeration from the module the loader left; it imports nothing.
+    if loaded:
+        custom_module(monkeypatch, tmp_path, "plx_modes", MODES)
+    node = {"type_": "custom.nodes.plx_modes.CustomNode_plx_modes_None_pick", "name": "picked",
+            "custom": {"info": "Custom Function: pick\nSignature: pick(v, mode=1)", "v": "2", "mode": "BETA"}}
+    links = [{"out": ["v", "out"], "in": ["p", "mode"]}] if connected else []
+    code, _ = convert({"nodes": {"v": {"type_": "basic.variable.VAR", "name": "v", "custom": {"var_value": "1"}},
+                                 "p": node}, "connections": links})
+    lines = code.split("\n")
+    assert "    picked = " + call in lines
+    assert ("from orvane_ext_plexora.customNodes.plx_modes import Mode" in lines) == imports_mode
