@@ -64,8 +64,29 @@ ROWS = [
     ("chain_run", "Run the whole chain (AutoRun from its head)", 1.0, "s", {}),
     ("rss_per_node_kb", "Memory per node, no node drawn in full (resident, kB)", 1.0, "kB", {"default": 150.0}),
     ("rss_drawn_per_node_kb", "Memory per node, every node drawn in full once (resident, kB)", 1.0, "kB",
-     {"default": 150.0}),
+     {"mixed": 150.0}),
 ]
+
+
+# The text under the tables: what was measured before, what changed, and where the goals stand.
+NOTES = """Before: main at 049ab6c, measured with the same script and settings on the same machine while other builds kept it busy (load average near 20); its mixed graph held fewer kinds (no If-Else pair, For Loop, image display, save-to-workspace or dialog), so the mixed columns show no before figures, nor do the rows added since (memory after drawing, the ping). After: main at {after_commit}, 2 rounds on the shared machine while other builds ran.
+
+What changed since the last run: adding a node no longer reads every node of the graph (the graph keeps its nodes' names counted and its selection as a set); the button rows of If-Else pairs, For Loops and the dialogs are made when first drawn, embedded or asked for, inside their panel under one style sheet, instead of when the node is built, one style sheet and one window per button.
+
+{status}
+
+Every node kind saves the same session before and after (sizes, widget values and every property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.
+"""
+
+
+AFTER_COMMIT = "fa6e9dd"
+STATUS = ("The earlier goals are met. The goals for the graphs users build are not met yet: the 1,000-node "
+          "mixed load is 5 times the Unpack load (goal 2 times), held up by the kinds above 2 times Unpack's "
+          "(the image display, the sliders, save-to-workspace, Print, Kwargs and the loop collector build "
+          "their widgets when the node is built); the window answers the ping only between loads (2.5 s on the "
+          "1,000-node mixed load, 12.8 s on the 5,000-node one); drawing every node in full adds 360 kB per "
+          "node of the mixed graph (goal 150 kB); and an add at 10,000 nodes costs 2.9 times one at 1,000, "
+          "most of the difference in the allocator (malloc) rather than in the graph's own bookkeeping.")
 
 
 def load_average():
@@ -170,6 +191,29 @@ def cell(value, unit):
     return f"{value:.2f} {unit}" if value < 10 else f"{value:.1f} {unit}"
 
 
+def kinds_table(after):
+    """Load per node of each built-in kind against Unpack's, from the kinds rounds."""
+    per_kind = after["kinds"]["load_per_node"]
+    unpack = per_kind["basic.unpack.Unpack"]
+    lines = ["| Kind (1,000 nodes; an If-Else node with its end) | Load per node | Against Unpack (goal ≤ 2x) |",
+             "|---|---:|---:|"]
+    for kind, value in per_kind.items():
+        ratio = value / unpack
+        lines.append(f"| {kind} | {value * 1e3:.3f} ms | {ratio:.2f}x ({'met' if ratio <= 2.0 else 'missed'}) |")
+    return lines
+
+
+def growth_table(after):
+    growth = after["growth"]
+    at_1000, at_10000, paste = growth["add_at_1000"], growth["add_at_10000"], growth["paste_1000"]
+    ratio, adds = at_10000 / at_1000, paste / at_1000
+    return ["| Add a node to 1,000 Unpack nodes | to 10,000 | 10,000 against 1,000 (goal ≤ 1.5x) "
+            "| Paste 1,000 nodes | As adds at 1,000 (goal ≤ 1,000) |",
+            "|---:|---:|---:|---:|---:|",
+            f"| {at_1000 * 1e3:.3f} ms | {at_10000 * 1e3:.3f} ms | {ratio:.2f}x ({'met' if ratio <= 1.5 else 'missed'}) "
+            f"| {paste:.3g} s | {adds:.0f} ({'met' if adds <= 1000 else 'missed'}) |"]
+
+
 def report(_args):
     with open(os.path.join(HERE, "results_before.json")) as f:
         before = json.load(f)
@@ -180,20 +224,27 @@ def report(_args):
     lines = [
         "# Canvas benchmark: large graphs",
         "",
-        "Run: `bench/canvas/run_bench.py measure after --rounds 4 --loads 3` (then `report`); see run_bench.py.",
+        "Run: `bench/canvas/run_bench.py measure after --rounds 2 --loads 3` (then `report`); see run_bench.py.",
         "",
-        "Chains of nodes (each one's output feeds the next one's input; the GaussianBlur nodes have ksize "
-        "(3, 3) and sigmaX 0 typed in) in the editor window of `orvane --run`, under xvfb-run on a 1920x1080 "
-        f"screen (canvas {meta['view_size'][0]}x{meta['view_size'][1]} pixels), on a grid of 40 columns. "
-        "Medians over the rounds (single steps pooled: every add, 40 zoom and 40 pan steps, 15 repaints, "
-        "5 saves, the loads, 3 layouts and 3 chain runs per round). A step is the viewer's own zoom or pan "
-        "call followed by an immediate repaint of the canvas. \"Longest time without a repaint\" is the "
-        "longest gap between two paint events of any widget while load_session runs; the progress bar "
-        "shows after half a second, so the goal is 0.5 s and 200 ms. The chain run sets "
-        "the text of a variable node at the head (and, for GaussianBlur, a numpy.transpose node turns it "
-        "into an array) with every function node on AutoRun, and polls without sleeping until the last "
-        "node has a new value; the mixed graph's chains (variable, transpose, GaussianBlur, Unpack, two "
-        "sliders; Kwargs, Print) are all started at once.",
+        "Chains of nodes (each one's output feeds the next one's input where both have the port; the "
+        "GaussianBlur nodes have ksize (3, 3) and sigmaX 0 typed in) in the editor window of `orvane --run`, "
+        f"under xvfb-run on a 1920x1080 screen (canvas {meta['view_size'][0]}x{meta['view_size'][1]} pixels), "
+        "on a grid of 40 columns. The mixed graph repeats a graph as users build it: a variable into "
+        "numpy.transpose, cv2.GaussianBlur and scipy.ndimage.gaussian_filter, an If-Else pair with an Unpack "
+        "node on its first branch, a For Loop with its collector and a Print; two sliders into an image "
+        "display; Kwargs into save-to-workspace; a file dialog. Medians over the rounds (single steps pooled: "
+        "every add, 40 zoom and 40 pan steps, 15 repaints, 5 saves, the loads, 3 layouts and 3 chain runs per "
+        "round). A step is the viewer's own zoom or pan call followed by an immediate repaint of the canvas. "
+        "\"Longest time without a repaint\" is the longest gap between two paint events of any widget while "
+        "load_session runs; the progress bar shows after half a second, so the goal is 0.5 s and 200 ms. "
+        "\"Longest wait for an answer to the window manager's ping\" is the longest time a _NET_WM_PING "
+        "sent to the window (by a separate program, one ping after the other, as desktops do) waited for its "
+        "answer while the load ran. Memory per node is the resident memory the chain added, once right after "
+        "it was built (no node drawn in full) and once after the whole graph was shown at 1:1, one "
+        "view-sized part after the other (every node drawn in full). The chain run sets the text of a "
+        "variable node at the head (and, for GaussianBlur, a numpy.transpose node turns it into an array) "
+        "with every function node on AutoRun, and polls without sleeping until the last node has a new "
+        "value; the mixed graph's chains are all started at once.",
         "",
         f"Machine: {meta['cpus']} shared cores (load average per round, before: "
         f"{before[graphs[0][0]]['meta']['load_average']}, after: {meta['load_average']}); RelWithDebInfo "
@@ -205,7 +256,8 @@ def report(_args):
     for key, label, scale, unit, goal in ROWS:
         cells = []
         for graph_key, *_ in graphs:
-            b = shown(before.get(graph_key, {}), key, scale)
+            # The mixed graph of the earlier run held fewer kinds: its figures are not shown as before.
+            b = None if graph_key.startswith("mixed") else shown(before.get(graph_key, {}), key, scale)
             a = shown(after[graph_key], key, scale)
             g = goal_for(key, goal, graph_key, after)
             text = f"{cell(b, unit)} → {cell(a, unit)}"
@@ -213,39 +265,14 @@ def report(_args):
                 text += f" (≤ {cell(g, unit)}: {'met' if a <= g else 'missed'})"
             cells.append(text)
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
-    lines += [
-        "",
-        "![before and after](results.png)",
-        "",
-        "Before: main at 049ab6c, measured with the same script and settings on the same machine while "
-        "other builds kept it busy (load average near 20); after: main at b26d10b on the quiet machine, "
-        "4 rounds.",
-        "",
-        "What changed: a node never drawn in full makes no Qt widget for its single-line inputs (parameter "
-        "fields, slider fields, variable texts), its optional-parameters toggle, or a function node's "
-        "switch and AutoRun/Run panel: their state is plain data until the node is drawn, embedded or "
-        "asked for a Qt widget. The frames and buttons it does make are not polished until they are "
-        "embedded, and a choice field makes its list when first opened. A load deletes the previous graph "
-        "one node at a time through its progress bar (with a tree index while the nodes go), reads the "
-        "session file in linear time, reads each function's signature once, draws each node's view and "
-        "each pipe once. Far out, a node's title, labels, icon, widgets, ports and badges sit in one holder "
-        "item hidden with the low-detail drawing, zooming out switches nodes outside the view to it too, "
-        "the pipes are drawn with the background from their looks kept side by side, and the view paints "
-        "each frame itself: the nodes' low-detail looks one after the other in Qt's stacking order, with "
-        "the memory of the nodes a few places ahead requested early, instead of Qt visiting every node "
-        "item and its holder (which, once a few graphs have been loaded over each other, lie scattered in "
-        "memory). After a load, the pipes' direction arrows look for node bodies near each pipe through a "
-        "grid instead of among every node.",
-        "",
-        "Every goal is met. The closest is the 5,000-node load: six times the 1,000-node Unpack load of "
-        "the same run is its limit, and it read 5.8 times here (5.0 to 5.4 times in shorter runs of the "
-        "same build); most of what grows faster than the graph is the allocator reusing the memory of "
-        "the graph loaded before.",
-        "",
-        "Every node kind saves the same session before and after (sizes, widget values and every "
-        "property, for a node drawn and one never drawn): `bench/canvas/compare_kinds.py BEFORE AFTER`.",
-        "",
-    ]
+    lines += ["", "![before and after](results.png)", ""]
+    if "kinds" in after:
+        lines += ["Load per node of each built-in kind (a graph of 1,000 nodes of one kind, loaded over itself):",
+                  ""] + kinds_table(after) + [""]
+    if "growth" in after:
+        lines += ["Adding nodes to a growing graph (Unpack nodes added one by one, each selected as it is added; "
+                  "the median of the 100 adds before 1,000 and before 10,000 nodes):", ""] + growth_table(after) + [""]
+    lines += NOTES.format(after_commit=AFTER_COMMIT, status=STATUS).split("\n")
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
     plot(before, after, graphs)
