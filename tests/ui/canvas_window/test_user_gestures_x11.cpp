@@ -1,7 +1,8 @@
 // The canvas as a user drives it, with real mouse and key events on the virtual X display: each
 // table holds one kind of gesture (pointer presses and drags with each button and modifier, the
-// wheel, pipe drags from ports, a slider's handle, the canvas shortcuts, the node search popup's
-// keys, every menu entry by mouse and the toolbar menus by keys) and what the user then sees.
+// wheel, pipe drags from ports, a slider's handle, an explorer row's double-click, the canvas
+// shortcuts, the node search popup's keys, every menu entry by mouse and the toolbar menus by
+// keys) and what the user then sees.
 
 #include "dialog_answers.hpp"
 #include "shown_window_fixture.hpp"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTreeWidget>
 #include <QStyleOptionSlider>
 #include <QUndoStack>
 #include <QUndoView>
@@ -83,13 +85,19 @@ protected:
     void wheel(QPoint where, int notches)
     {
         const QPoint global = viewer->viewport()->mapToGlobal(where);
-        QStringList arguments{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
-        arguments << QStringLiteral("click") << QStringLiteral("--repeat") << QString::number(std::abs(notches))
-                  << (notches > 0 ? QStringLiteral("4") : QStringLiteral("5"));
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        clickThroughX(global, notches > 0 ? 4 : 5, std::abs(notches));
         pump(100);
+    }
+    /// `count` clicks of X button `button` (4 and 5: the wheel) at the screen point `global`,
+    /// sent through the X server with xdotool.
+    static void clickThroughX(QPoint global, int button, int count)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                       QStringLiteral("--delay"), QStringLiteral("60"), QString::number(button)});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
     }
 
     /// Whether the status bar shows what `pattern` matches.
@@ -243,6 +251,25 @@ TEST_F(UserGestureTest, ASliderDraggedByItsHandleShowsItsValueInTheNode)
     EXPECT_EQ(field("current_value")->text().toInt(),
               field("start")->text().toInt() + slider->value() * field("step")->text().toInt());
     EXPECT_EQ(node->view()->pos(), QPointF(-450, 0)) << "the drag moves the handle, not the node";
+}
+
+TEST_F(UserGestureTest, ADoubleClickOnAnExplorerRowPlacesItsNodeInTheMiddleOfTheCanvas)
+{
+    freshGraph();
+    QTreeWidget* tree = window->nodesTree();
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("VAR"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(rows.isEmpty());
+    tree->scrollToItem(rows.first());
+    const QPoint row = tree->visualItemRect(rows.first()).center();
+    const std::size_t before = graph->all_nodes().size();
+    // Through the X server: its double-click is the one users make.
+    clickThroughX(tree->viewport()->mapToGlobal(row), 1, 2);
+    ASSERT_TRUE(waitFor([&] { return graph->all_nodes().size() == before + 1; }));
+    nodegraph::BaseNode* added = graph->all_nodes().back();
+    EXPECT_EQ(added->type_(), QStringLiteral("basic.variable.VAR"));
+    EXPECT_TRUE(added->view()->sceneBoundingRect().contains(centreInScene())) << "the node lands at the middle of the canvas";
+    EXPECT_EQ(selection(), QString()) << "the new node alone is selected";
+    EXPECT_TRUE(added->selected());
 }
 
 // --- keys ---------------------------------------------------------------------------------------
