@@ -288,7 +288,8 @@ def plot(before, after, graphs):
     width = 0.38
     for ax, (key, label, scale, unit, goal) in zip(axes.flat, picked):
         xs = range(len(graphs))
-        ax.bar([x - width / 2 for x in xs], [shown(before.get(g[0], {}), key, scale) or 0 for g in graphs], width,
+        ax.bar([x - width / 2 for x in xs],
+               [0 if g[0].startswith("mixed") else shown(before.get(g[0], {}), key, scale) or 0 for g in graphs], width,
                color="#b0b0b0", label="before")
         ax.bar([x + width / 2 for x in xs], [shown(after[g[0]], key, scale) or 0 for g in graphs], width,
                color="#2f7fbf", label="after")
