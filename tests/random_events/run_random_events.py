@@ -207,7 +207,10 @@ class Program:
         """The program's answer to "check" (widgets not shown) or "rows" (the explorer's rows on screen),
         or None when it gives none within `timeout` seconds (busy in a long script, or gone)."""
         self.answer_path.unlink(missing_ok=True)
-        self.request_path.write_text(kind)
+        # Whole or not at all: the program's helper thread may look at any moment.
+        part = self.request_path.with_suffix(".part")
+        part.write_text(kind)
+        part.replace(self.request_path)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.process.poll() is None:
             if self.answer_path.exists():
