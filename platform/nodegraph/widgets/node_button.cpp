@@ -15,7 +15,12 @@ NodeButton::Hooks& NodeButton::hooks()
 NodeButton::NodeButton(QGraphicsItem* parent, const QString& name, const QString& label,
                        const QString& text)
     : NodeBaseWidget(parent, name, label)
+    , m_text(text)
 {
+    if (canBuildLater()) {
+        buildLater([this] { hooks().build(*this, Args{m_text}); });
+        return;
+    }
     hooks().build(*this, Args{text});
 }
 
@@ -24,23 +29,32 @@ QPushButton* NodeButton::button() const
     return qobject_cast<QPushButton*>(get_custom_widget());
 }
 
-QString NodeButton::sizeKey() const
+QString NodeButton::text() const
 {
-    const QPushButton* push = button();
-    return push ? sizeKeyOf({type_(), get_label(), push->text()}) : QString();
-}
-
-QVariant NodeButton::get_value() const
-{
+    if (!isBuilt())
+        return m_text;
     const QPushButton* push = button();
     return push ? push->text() : QString();
 }
 
+QString NodeButton::sizeKey() const
+{
+    if (isBuilt() && !button())
+        return {};
+    return sizeKeyOf({type_(), get_label(), text()});
+}
+
+QVariant NodeButton::get_value() const
+{
+    return text();
+}
+
 void NodeButton::set_value(const QVariant& value)
 {
-    if (QPushButton* push = button()) {
+    if (!isBuilt())
+        m_text = value.toString();
+    else if (QPushButton* push = button())
         push->setText(value.toString());
-    }
 }
 
 void NodeButton::defaultBuild(NodeButton& widget, const Args& args)

@@ -1,6 +1,10 @@
 #pragma once
 // NodeButton: a push button embedded in a node. A click announces the widget's value (the
 // button's text) through `value_changed`.
+//
+// Made while its node is built, it keeps its text as plain data and makes its frame and push
+// button only when they are first needed (see NodeBaseWidget), as a single-line input does: a
+// node never drawn in full has no Qt widgets for its buttons.
 
 #include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -28,10 +32,16 @@ public:
     /// Sets the button's text.
     void set_value(const QVariant& value) override;
 
-    /// The inner push button (the framework's `_button`).
+    /// The inner push button (the framework's `_button`); made now if it was left for later.
     QPushButton* button() const;
+    /// The text the button shows, whether or not it is made.
+    QString text() const;
 
     static void defaultBuild(NodeButton& widget, const Args& args);
+
+private:
+    /// The text until the push button is made.
+    QString m_text;
 };
 
 } // namespace nodegraph

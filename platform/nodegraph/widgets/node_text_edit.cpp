@@ -16,7 +16,13 @@ NodeTextEdit::Hooks& NodeTextEdit::hooks()
 NodeTextEdit::NodeTextEdit(QGraphicsItem* parent, const QString& name, const QString& label,
                            const QString& text, const QString& placeholder_text)
     : NodeBaseWidget(parent, name, label)
+    , m_text(text)
+    , m_placeholderText(placeholder_text)
 {
+    if (canBuildLater()) {
+        buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
+        return;
+    }
     hooks().build(*this, Args{text, placeholder_text});
 }
 
@@ -25,22 +31,45 @@ QTextEdit* NodeTextEdit::textEdit() const
     return qobject_cast<QTextEdit*>(get_custom_widget());
 }
 
-QString NodeTextEdit::sizeKey() const
+QString NodeTextEdit::text() const
 {
-    const QTextEdit* edit = textEdit();
-    return edit ? sizeKeyOf({type_(), get_label(), edit->toPlainText(), edit->placeholderText()}) : QString();
-}
-
-QVariant NodeTextEdit::get_value() const
-{
+    if (!isBuilt())
+        return m_text;
     const QTextEdit* edit = textEdit();
     return edit ? edit->toPlainText() : QString();
 }
 
+QString NodeTextEdit::placeholderText() const
+{
+    if (!isBuilt())
+        return m_placeholderText;
+    const QTextEdit* edit = textEdit();
+    return edit ? edit->placeholderText() : QString();
+}
+
+QString NodeTextEdit::sizeKey() const
+{
+    if (isBuilt() && !textEdit())
+        return {};
+    return sizeKeyOf({type_(), get_label(), text(), placeholderText()});
+}
+
+QVariant NodeTextEdit::get_value() const
+{
+    return text();
+}
+
 void NodeTextEdit::set_value(const QVariant& value)
 {
-    QTextEdit* edit = textEdit();
     const QString text = value.toString();
+    if (!isBuilt()) {
+        if (m_text == text)
+            return;
+        m_text = text;
+        on_value_changed();
+        return;
+    }
+    QTextEdit* edit = textEdit();
     if (!edit || edit->toPlainText() == text) {
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "support/log.hpp"
 
+#include <QAbstractButton>
 #include <QGraphicsSimpleTextItem>
 #include <QHash>
 #include <QLabel>
@@ -183,13 +184,11 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
     const int row = rowHeight ? static_cast<int>(*rowHeight) : portRowHeight();
     const int editor = std::max(12, row - 2);
     try {
-        // Only single-line inputs leave their Qt widgets for later (NodeLineEdit).
-        if (nodeWidget->isBuilt()) {
-            QWidget* inner = nodeWidget->get_custom_widget();
-            // Multi-line editors (text browsers included) and the framework's text box keep their size.
-            if (isMultilineOrMediaWidget(inner) || qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget))
-                return;
-        }
+        // Multi-line editors (text browsers included) and the framework's text box, made or left
+        // for later, keep their size.
+        if (qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget)
+            || (nodeWidget->isBuilt() && isMultilineOrMediaWidget(nodeWidget->get_custom_widget())))
+            return;
         // A widget whose embedding is deferred is fitted without it when an identical one was
         // fitted before: its frame and input take the heights and margins (now, or when they are
         // made, and keep them when the frame is embedded) and the widget takes the size the
@@ -209,9 +208,11 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
         } else if (nodeWidget->isEmbedded()) {
             nodeWidget->adjustSize();
             // The proxy prefers its frame's layout's size, which leaves out the frame's own
-            // margins: an input would come out narrower than it asks for and cut its text.
+            // margins: an input or a button would come out narrower than it asks for and cut its
+            // text.
             QWidget* inner = nodeWidget->get_custom_widget();
-            if (qobject_cast<QLineEdit*>(inner) || (inner && inner->findChild<QLineEdit*>())) {
+            if (qobject_cast<QLineEdit*>(inner) || qobject_cast<QAbstractButton*>(inner)
+                || (inner && inner->findChild<QLineEdit*>())) {
                 const QSizeF size = nodeWidget->size();
                 const int wanted = nodeWidget->groupBox()->sizeHint().width();
                 if (wanted > size.width())

@@ -1,0 +1,253 @@
+// Built-in nodes nobody has drawn yet make no Qt widgets, and still keep, save, run and take
+// pushes as a drawn node does; drawn at last, they show that state, and their buttons, fields and
+// sliders answer real mouse and key events on the virtual X display. One table row per kind.
+
+#include "host_window_fixture.hpp"
+
+#include "core/callableblock/value_protocol.hpp"
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/port.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace window_test {
+namespace {
+
+using nodegraph::BaseNode;
+
+class UnseenKindTest;
+
+/// One kind: what reaches a node of it while nobody draws it, what it then keeps and saves, and
+/// what the user sees and does once it is drawn.
+struct UnseenKind {
+    const char* type;
+    /// Feeds the unseen node (pushes from upstream nodes placed beside it, edits of its fields).
+    std::function<void(UnseenKindTest&, BaseNode&)> feed;
+    /// Properties the saved session holds for the node afterwards.
+    std::map<QString, QString> saved;
+    /// What the unseen node keeps or has sent (its records, its downstream's values).
+    std::function<void(UnseenKindTest&, BaseNode&)> kept;
+    /// Drawn: what its widgets show; then the user's clicks or keys, and what they did.
+    std::function<void(UnseenKindTest&, BaseNode&)> shown;
+};
+
+class UnseenKindTest : public HostWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "drives the window through the X window system";
+        HostWindowTest::SetUp();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        graph = window->graph();
+        viewer = graph->viewer();
+    }
+    void TearDown() override
+    {
+        if (host) // set up, not skipped
+            HostWindowTest::TearDown();
+    }
+
+public:
+    /// A node far from the view: nothing draws it until the view goes there.
+    BaseNode* addUnseen(const QString& type, QPointF offset = {})
+    {
+        return graph->create_node(type, {}, false, kFar + offset);
+    }
+    /// A variable node beside the unseen ones, its "out" piped into `port` of `node`.
+    BaseNode* feedFromVariable(BaseNode& node, const QString& port)
+    {
+        BaseNode* var = addUnseen(QStringLiteral("basic.variable.VAR"), QPointF(-400, 0));
+        var->get_output(QStringLiteral("out"))->connect_to(node.get_input(port));
+        return var;
+    }
+    /// A print node beside the unseen ones, fed from `port` of `node`.
+    BaseNode* printOf(BaseNode& node, const QString& port)
+    {
+        BaseNode* print = addUnseen(QStringLiteral("basic.print.Print"), QPointF(400, 0));
+        node.get_output(port)->connect_to(print->get_input(QStringLiteral("in")));
+        return print;
+    }
+    /// What the print node beside the unseen ones shows.
+    QString printed() const
+    {
+        for (BaseNode* node : graph->all_nodes())
+            if (node->type_() == QLatin1String("basic.print.Print") && node->pos() == kFar + QPointF(400, 0))
+                return QString::fromStdString(node->get_property(QStringLiteral("display")).get<std::string>());
+        return {};
+    }
+    static void setVariable(BaseNode& var, const char* text)
+    {
+        var.set_property(QStringLiteral("var_value"), std::string(text));
+    }
+    static std::string recorded(BaseNode& node, const char* port)
+    {
+        py::gil_scoped_acquire gil;
+        return py::repr(plexora::callable::recordedValue(&node, QString::fromLatin1(port))).cast<std::string>();
+    }
+    static nodegraph::NodeBaseWidget* widget(BaseNode& node, const char* name)
+    {
+        return node.view()->get_widget(QString::fromLatin1(name));
+    }
+    template <class Inner>
+    static Inner* inner(BaseNode& node, const char* name)
+    {
+        nodegraph::NodeBaseWidget* found = widget(node, name);
+        return found ? found->groupBox()->findChild<Inner*>() : nullptr;
+    }
+    static QString shownText(BaseNode& node, const char* name)
+    {
+        if (auto* edit = inner<QLineEdit>(node, name))
+            return edit->text();
+        auto* text = inner<QTextEdit>(node, name);
+        return text ? text->toPlainText() : QString();
+    }
+
+    /// Where a point of a widget inside an embedded node widget lies in the view.
+    QPoint inView(const QWidget* part, QPoint at) const
+    {
+        for (const QWidget* up = part; up; up = up->parentWidget()) {
+            if (auto* frame = qobject_cast<const nodegraph::NodeGroupBox*>(up)) {
+                const QGraphicsProxyWidget* proxy = frame->graphicsProxyWidget();
+                return viewer->mapFromScene(proxy->mapToScene(QPointF(part->mapTo(frame, at))));
+            }
+        }
+        ADD_FAILURE() << "not inside a node widget";
+        return {};
+    }
+    /// A left click on `part` through the view, as the user's pointer gives it.
+    void click(const QWidget* part)
+    {
+        ASSERT_NE(part, nullptr);
+        const QPoint at = inView(part, part->rect().center());
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
+        pump(30);
+    }
+    /// Clicks into `edit`, replaces its text by typing and finishes with Return.
+    void type(QLineEdit* edit, const QString& text)
+    {
+        click(edit);
+        ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pump(30);
+    }
+
+    /// Brings `node` into the view at 1:1 and waits until its widgets shown are embedded.
+    void draw(BaseNode& node)
+    {
+        viewer->resetTransform();
+        viewer->centerOn(node.view());
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& [name, shown] : node.view()->widgets())
+                if (shown->isVisible() && !shown->isEmbedded())
+                    return false;
+            return true;
+        }));
+        pump(30);
+    }
+
+    /// The node's custom properties as the saved session holds them.
+    QJsonObject savedProperties(const BaseNode& node)
+    {
+        const QString path = QDir(home->path()).filePath(QStringLiteral("unseen.json"));
+        graph->save_session(path);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll())[QStringLiteral("nodes")][node.id()].toObject();
+        return record[QStringLiteral("custom")].toObject();
+    }
+
+    static constexpr QPointF kFar{60000.0, 60000.0};
+    nodegraph::NodeGraph* graph = nullptr;
+    nodegraph::NodeViewer* viewer = nullptr;
+};
+
+const UnseenKind kKinds[] = {
+    {"basic.forloopcollector.ForLoopCollector",
+     [](UnseenKindTest& test, BaseNode& node) {
+         BaseNode* var = test.feedFromVariable(node, QStringLiteral("item"));
+         test.printOf(node, QStringLiteral("result"));
+         UnseenKindTest::setVariable(*var, "7");
+         UnseenKindTest::setVariable(*var, "8");
+     },
+     {{QStringLiteral("display"), QStringLiteral("2 items: [7, 8]")}},
+     nullptr,
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("2 items: [7, 8]"));
+         // Output Now sends the list on and starts a new one; Clear empties it.
+         test.click(UnseenKindTest::inner<QPushButton>(node, "output"));
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [list] length=2 [7, 8]"));
+         EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("0 items"));
+     }},
+    {"basic.print.Print",
+     [](UnseenKindTest& test, BaseNode& node) {
+         UnseenKindTest::setVariable(*test.feedFromVariable(node, QStringLiteral("in")), "[1, 2, 3]");
+     },
+     {{QStringLiteral("display"), QStringLiteral("\u2713 [list] length=3 [1, 2, 3]")}},
+     nullptr,
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("\u2713 [list] length=3 [1, 2, 3]"));
+         node.set_property(QStringLiteral("display"), std::string("stale"));
+         EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("stale"));
+         // Refresh reads the upstream value again.
+         test.click(UnseenKindTest::inner<QPushButton>(node, "refresh"));
+         EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("\u2713 [list] length=3 [1, 2, 3]"));
+     }},
+};
+
+TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndShowsAndAnswersItsStateWhenDrawn)
+{
+    for (const UnseenKind& kind : kKinds) {
+        SCOPED_TRACE(kind.type);
+        graph->clear_session();
+        viewer->resetTransform();
+        viewer->centerOn(0, 0);
+        pump(30);
+        // A node of the kind drawn first: an unseen one takes the sizes it measured.
+        ASSERT_NE(graph->create_node(QString::fromLatin1(kind.type), {}, false, QPointF(0, 0)), nullptr);
+        pump(30);
+        BaseNode* node = addUnseen(QString::fromLatin1(kind.type));
+        ASSERT_NE(node, nullptr);
+        pump(30);
+        kind.feed(*this, *node);
+        pump(30);
+        // (A single-line input given a text not measured yet is embedded to measure it.)
+        for (const auto& [name, unseen] : node->view()->widgets())
+            if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen))
+                EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets unseen";
+
+        const QJsonObject saved = savedProperties(*node);
+        for (const auto& [name, text] : kind.saved)
+            EXPECT_EQ(saved[name].toString(), text) << name.toStdString();
+        if (kind.kept)
+            kind.kept(*this, *node);
+
+        draw(*node);
+        kind.shown(*this, *node);
+    }
+}
+
+} // namespace
+} // namespace window_test
