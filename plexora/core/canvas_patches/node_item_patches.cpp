@@ -1,6 +1,7 @@
 // Adjustments of the node item: its horizontal size and widget placement, the label re-hiding
-// after a draw, proxy-mode switching that keeps force-hidden parts and the raster icon hidden,
-// and the measured, deferred choice of the drawing mode.
+// after a draw, proxy-mode switching that keeps force-hidden parts and the raster icon hidden (a
+// raster icon under a status badge is not even loaded), and the measured, deferred choice of the
+// drawing mode.
 
 #include "core/badge_icons/badge_icons.hpp"
 #include "core/canvas_patches/canvas_patches.hpp"
@@ -336,8 +337,15 @@ void statusPixmapAndProxy()
         syncHiddenInputPortLabels(&item);
     });
     installHook(hooks.setIcon, [](const auto& previous, nodegraph::NodeItem& item, const QString& path) {
+        // Under a status badge the raster icon is never shown: its path is kept (the session
+        // saves it) and its file is not read, which every loaded function node would pay for.
+        if (plexora::badges::getStatusVectorIcon(&item) && item.iconItem()) {
+            item.setIconPath(path);
+            item.iconItem()->setVisible(false);
+            item.draw_node();
+            return;
+        }
         previous(item, path);
-        hideRasterIconUnderBadge(item);
     });
     hooks.setProxyMode.setMark("_plx_status_proxy_patched");
 }
