@@ -357,6 +357,16 @@ void CallableBlock::update_model()
 void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumValues)
 {
     try {
+        addEnumContextMenu(widgetName, enumChoiceTexts(std::move(enumValues)));
+    } catch (const std::exception& error) {
+        log::error("Error adding enum context menu to widget '" + widgetName.toStdString() + "': "
+                       + errorText(error));
+    }
+}
+
+void CallableBlock::addEnumContextMenu(const QString& widgetName, const QStringList& choices)
+{
+    try {
         nodegraph::NodeBaseWidget* widget = get_widget(widgetName);
         if (!widget) {
             log::warning("Widget '" + widgetName.toStdString() + "' not found for enum context menu");
@@ -364,7 +374,6 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumV
         }
         if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget); line && !line->isBuilt()) {
             // A field not made yet is hooked when it is made.
-            const QStringList choices = enumChoiceTexts(std::move(enumValues));
             line->whenBuilt(QStringLiteral("enum menu"), [line, choices] {
                 if (QLineEdit* lineEdit = line->lineEdit())
                     hookEnumMenu(lineEdit, choices);
@@ -376,7 +385,7 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, py::list enumV
             log::warning("Could not access QLineEdit for widget '" + widgetName.toStdString() + "'");
             return;
         }
-        hookEnumMenu(lineEdit, std::move(enumValues));
+        hookEnumMenu(lineEdit, choices);
     } catch (const std::exception& error) {
         log::error("Error adding enum context menu to widget '" + widgetName.toStdString() + "': "
                        + errorText(error));

@@ -203,8 +203,14 @@ public:
     // --- optional parameters -------------------------------------------------------------------
     void toggleOptionalParameters();
     bool optionalParamIsConnected(const QString& name) const;
-    void setOptionalParamVisible(const QString& name, bool visible);
-    void applyOptionalParamVisibility();
+    /// Shows or hides the parameter's port, label and widget; true when that changed any of them.
+    bool setOptionalParamVisible(const QString& name, bool visible);
+    /// Shows the optional parameters that are expanded or connected, hides the others; true when
+    /// that changed any of them.
+    bool applyOptionalParamVisibility();
+    /// applyOptionalParamVisibility, then relayoutAfterOptionalVisibility unless nothing changed
+    /// and the widgets are in order already (a session load settles every node this way).
+    void settleOptionalParams();
     /// Widget names top to bottom: switch, required, optional, toggle, other portless, panel.
     QStringList embeddedWidgetOrder() const;
     void reorderEmbeddedWidgets();
@@ -213,6 +219,8 @@ public:
 
     // --- enumeration menus ---------------------------------------------------------------------
     void addEnumContextMenu(const QString& widgetName, pybind11::list enumValues);
+    /// The same with the choices' texts made already.
+    void addEnumContextMenu(const QString& widgetName, const QStringList& choices);
 
     /// The finaliser's work; the destructor runs it. Safe to call more than once.
     void teardown();

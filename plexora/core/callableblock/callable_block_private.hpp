@@ -11,10 +11,19 @@
 #include <pybind11/pybind11.h>
 
 #include <QMap>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace plexora::callable {
+
+/// What the field of an enumeration parameter offers and shows.
+struct PLEXORA_INTERNAL EnumChoices {
+    QStringList names;           ///< the members' names, in order; empty for an enumeration without any
+    QString shown;               ///< the field's text: the member the default is, by name
+    bool nothingChosen = false;  ///< no default given: the library's own default applies
+};
 
 /// One parameter of `function_body` other than "self", as the signature gave it.
 struct PLEXORA_INTERNAL PlannedParameter {
@@ -25,6 +34,11 @@ struct PLEXORA_INTERNAL PlannedParameter {
     pybind11::object defaultValue;   ///< the default; unset without one
     pybind11::object annotation;     ///< the annotation, or the empty marker
     AnnotationRule rule;             ///< how a non-literal widget text converts
+    /// Whether the annotation is an enumeration, and its choices: read with the plan, so that each
+    /// node of the type does not ask Python again. Unknown when reading failed; each node then
+    /// reads them itself (and meets the failure as its own).
+    std::optional<bool> isEnum;
+    std::optional<EnumChoices> choices;
 };
 
 /// What a run needs of the signature. A node's callable never changes, so the plan is read once,

@@ -21,6 +21,18 @@ namespace plexora::callable {
 namespace {
 /// Marker key of `_plx_force_hidden` on port label items (plain graphics items).
 constexpr int kLabelForceHiddenKey = 0x504c58;
+
+/// Whether a part is shown as far as it is concerned itself: shown, or hidden only by what
+/// holds it.
+bool shownByItself(const QGraphicsItem* item)
+{
+    return item->parentItem() ? item->isVisibleTo(item->parentItem()) : item->isVisible();
+}
+
+bool shownByItself(const QWidget* widget)
+{
+    return !widget->isHidden();
+}
 } // namespace
 
 bool CallableBlock::optionalParamIsConnected(const QString& name) const
@@ -35,39 +47,67 @@ bool CallableBlock::optionalParamIsConnected(const QString& name) const
     }
 }
 
-void CallableBlock::setOptionalParamVisible(const QString& name, bool visible)
+bool CallableBlock::setOptionalParamVisible(const QString& name, bool visible)
 {
     const OptionalParam* param = optionalParam(name);
     if (!param)
-        return;
+        return false;
+    bool changed = false;
+    // Each part is shown or hidden and marked; whether any of that changed a thing is told.
+    auto setShown = [&changed, visible](auto* part) {
+        const bool before = shownByItself(part);
+        part->setVisible(visible);
+        changed = changed || shownByItself(part) != before;
+    };
     if (param->port && param->port->view()) {
         nodegraph::PortItem* portItem = param->port->view();
+        changed = changed || portItem->forceHidden() == visible;
         portItem->setForceHidden(!visible);
-        portItem->setVisible(visible);
+        setShown(portItem);
         if (view()) {
             if (QGraphicsSimpleTextItem* label = view()->labelOf(portItem)) {
+                changed = changed || label->data(kLabelForceHiddenKey) != QVariant(!visible);
                 label->setData(kLabelForceHiddenKey, !visible);
-                label->setVisible(visible);
+                setShown(label);
             }
         }
     }
     if (nodegraph::NodeBaseWidget* widget = param->widget) {
+        changed = changed || widget->forceHidden() == visible;
         widget->setForceHidden(!visible);
-        widget->setVisible(visible);
+        setShown(widget);
         if (QWidget* inner = widget->widget())
-            inner->setVisible(visible);
+            setShown(inner);
     }
+    return changed;
 }
 
-void CallableBlock::applyOptionalParamVisibility()
+bool CallableBlock::applyOptionalParamVisibility()
 {
     if (isInactive())
-        return;
+        return false;
     QStringList names;
     for (const OptionalParam& param : m_optionalParams)
         names << param.name;
+    bool changed = false;
     for (const QString& name : names)
-        setOptionalParamVisible(name, m_optionalParamsVisible || optionalParamIsConnected(name));
+        changed = setOptionalParamVisible(name, m_optionalParamsVisible || optionalParamIsConnected(name)) || changed;
+    return changed;
+}
+
+void CallableBlock::settleOptionalParams()
+{
+    // A node whose optional parameters show as they did, with its widgets in order, is laid out
+    // as the relayout would lay it out: a loaded graph's nodes mostly are.
+    const bool changed = applyOptionalParamVisibility();
+    nodegraph::NodeItem* item = view();
+    QStringList order;
+    if (item) {
+        for (const auto& [name, widget] : item->widgets())
+            order << name;
+    }
+    if (changed || !item || order != embeddedWidgetOrder())
+        relayoutAfterOptionalVisibility();
 }
 
 void CallableBlock::toggleOptionalParameters()

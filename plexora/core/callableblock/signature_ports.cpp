@@ -50,6 +50,30 @@ constexpr std::size_t kKnownPlansKept = 1024;
 
 EvaluationPlan readPlanOf(py::handle function);
 
+QString defaultTextOf(const PlannedParameter& parameter)
+{
+    return parameter.hasDefault ? QString::fromStdString(py::str(parameter.defaultValue).cast<std::string>()) : QString();
+}
+
+/// The choices of an enumeration parameter's field. The member the default is (or whose value
+/// it is) shows by name; without a default nothing is chosen, and the parameter is left to the
+/// library (or stays missing while it is required) until the user picks a member.
+EnumChoices enumChoicesOf(const PlannedParameter& parameter, const QString& defaultText)
+{
+    EnumChoices choices;
+    choices.names = enumChoiceTexts(getEnumValues(parameter.annotation));
+    if (choices.names.isEmpty())
+        return choices;
+    const bool givenDefault = parameter.hasDefault && !parameter.defaultValue.is_none();
+    py::object shown = givenDefault ? memberNameFor(parameter.annotation, parameter.defaultValue) : py::object(py::none());
+    if (shown.is_none() && givenDefault && choices.names.contains(defaultText))
+        shown = pyText(defaultText);
+    choices.nothingChosen = !givenDefault;
+    choices.shown = shown.is_none() ? (givenDefault ? defaultText : QString())
+                                    : QString::fromStdString(py::str(shown).cast<std::string>());
+    return choices;
+}
+
 } // namespace
 
 EvaluationPlan readEvaluationPlan(py::handle function)
@@ -85,6 +109,13 @@ EvaluationPlan readPlanOf(py::handle function)
         planned.hasDefault = !planned.defaultValue.is(empty);
         planned.annotation = parameter.attr("annotation");
         planned.rule = annotationRuleOf(planned.annotation);
+        // Enumerations never change: their choices are read once, for every node of the type.
+        try {
+            planned.isEnum = isEnumType(planned.annotation);
+            if (*planned.isEnum)
+                planned.choices = enumChoicesOf(planned, defaultTextOf(planned));
+        } catch (const std::exception&) {
+        }
         plan.hasVarPositional = plan.hasVarPositional || planned.kind == ParamKind::VarPositional;
         plan.hasVarKeyword = plan.hasVarKeyword || planned.kind == ParamKind::VarKeyword;
         plan.parameters.push_back(std::move(planned));
@@ -183,35 +214,18 @@ void CallableBlock::addParameter(const PlannedParameter& parameter)
     m_parameterNames << name;
     // The field's property name: the parameter's own, unless the node has a property of that name.
     const QString field = widgetNameForInputPort(name);
-    QString defaultText;
-    if (hasDefault)
-        defaultText = QString::fromStdString(py::str(defaultValue).cast<std::string>());
+    const QString defaultText = defaultTextOf(parameter);
     m_py->inputValues[parameter.pyName] = hasDefault ? defaultValue : py::none();
 
-    const bool isEnum = isEnumType(parameter.annotation);
+    const bool isEnum = parameter.isEnum ? *parameter.isEnum : isEnumType(parameter.annotation);
     try {
-        QString display = defaultText;
-        py::list choices;
-        bool nothingChosen = false;
-        if (isEnum) {
-            choices = getEnumValues(parameter.annotation);
-            if (py::len(choices) > 0) {
-                // The member the default is (or whose value it is) shows by name; without a default
-                // nothing is chosen, and the parameter is left to the library (or stays missing
-                // while it is required) until the user picks a member.
-                const bool givenDefault = hasDefault && !defaultValue.is_none();
-                py::object shown = givenDefault ? memberNameFor(parameter.annotation, defaultValue) : py::object(py::none());
-                if (shown.is_none() && givenDefault && choices.contains(pyText(defaultText)))
-                    shown = pyText(defaultText);
-                nothingChosen = !givenDefault;
-                display = shown.is_none() ? (givenDefault ? defaultText : QString())
-                                          : QString::fromStdString(py::str(shown).cast<std::string>());
-            }
-        }
-        add_text_input(field, QString(), display);
-        if (isEnum && py::len(choices) > 0) {
-            addEnumContextMenu(field, choices);
-            if (nothingChosen && hasDefault) {
+        const EnumChoices choices = !isEnum ? EnumChoices{}
+                                  : parameter.choices ? *parameter.choices
+                                                      : enumChoicesOf(parameter, defaultText);
+        add_text_input(field, QString(), choices.names.isEmpty() ? defaultText : choices.shown);
+        if (!choices.names.isEmpty()) {
+            addEnumContextMenu(field, choices.names);
+            if (choices.nothingChosen && hasDefault) {
                 if (nodegraph::NodeBaseWidget* widget = get_widget(field)) {
                     if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget))
                         line->setPlaceholderText(QString::fromLatin1(kLibraryDefaultPlaceholder));

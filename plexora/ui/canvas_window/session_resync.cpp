@@ -60,10 +60,8 @@ void restoreStructure(BaseNode& node)
         restorable->restoreFromSession();
     // Connected or expanded optional parameters are shown, so their pipes stay drawn.
     auto* function = dynamic_cast<callable::CallableBlock*>(&node);
-    if (function && !function->optionalParams().empty()) {
-        function->applyOptionalParamVisibility();
-        function->relayoutAfterOptionalVisibility();
-    }
+    if (function && !function->optionalParams().empty())
+        function->settleOptionalParams();
 }
 
 void refreshLoopWarning(BaseNode& node)
