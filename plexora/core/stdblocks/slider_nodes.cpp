@@ -222,12 +222,10 @@ void SliderNode<Number>::createSlider(int maximum, int tickInterval)
     if (!item)
         return; // no views: the node works without a slider
     try {
-        auto* proxy = new nodegraph::NodeBaseWidget(item, QStringLiteral("range_slider"), QString());
-        auto* slider = new SliderWidget(maximum, tickInterval);
-        proxy->set_custom_widget(slider);
-        item->add_widget(proxy);
+        auto* slider = new SliderNodeWidget(item, QStringLiteral("range_slider"), maximum, tickInterval);
+        item->add_widget(slider);
         item->draw_node();
-        QObject::connect(slider, &SliderWidget::value_changed, context(), [this](int position) {
+        QObject::connect(slider, &SliderNodeWidget::positionChanged, context(), [this](int position) {
             runSlot("slider on_slider_value_changed", [this, position] { onSliderValueChanged(position); });
         });
         m_slider = slider;
@@ -235,6 +233,12 @@ void SliderNode<Number>::createSlider(int maximum, int tickInterval)
         log::error(std::string("Error creating slider widget: ") + error.what());
         m_slider = nullptr;
     }
+}
+
+template <class Number>
+SliderWidget* SliderNode<Number>::sliderWidget() const
+{
+    return m_slider ? m_slider->slider() : nullptr;
 }
 
 // --- updates -----------------------------------------------------------------------------------
@@ -274,12 +278,12 @@ void SliderNode<Number>::onRangeChanged()
         m_step = step;
         m_end = end;
         if (m_slider) {
-            m_slider->set_range(0, numSteps());
+            m_slider->setRange(0, numSteps());
             if (m_start <= m_current && m_current <= m_end) {
-                m_slider->set_value(static_cast<int>(stepIndex(m_current)));
+                m_slider->setPosition(static_cast<int>(stepIndex(m_current)));
             } else {
                 m_current = onGrid(m_start);
-                m_slider->set_value(0);
+                m_slider->setPosition(0);
                 setInputText(kValueText, textOf(m_current));
             }
         }
@@ -318,7 +322,7 @@ void SliderNode<Number>::onValueChanged()
             long long index = stepIndex(m_current);
             index = index < steps ? index : steps;
             index = index > 0 ? index : 0;
-            m_slider->set_value(static_cast<int>(index));
+            m_slider->setPosition(static_cast<int>(index));
         }
         storeAndPush();
     } catch (const std::exception& error) {

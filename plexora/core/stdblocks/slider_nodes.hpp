@@ -24,6 +24,7 @@
 namespace plexora::stdblocks {
 
 class SliderWidget;
+class SliderNodeWidget;
 
 /// Largest magnitude of an integer slider's start, end and step (2**60): every sum and difference
 /// the slider forms then stays well inside 64 bits.
@@ -54,8 +55,8 @@ public:
     Number step() const { return m_step; }
     Number end() const { return m_end; }
     Number currentValue() const { return m_current; }
-    /// Null when the slider could not be made.
-    SliderWidget* sliderWidget() const { return m_slider; }
+    /// The slider, made now if it was left for later; null when it could not be made.
+    SliderWidget* sliderWidget() const;
 
     /// A change of "start", "step" or "end" (from any source) is the range update, of
     /// "current_value" the typed-value update; texts an update writes itself cause no second one.
@@ -94,7 +95,7 @@ private:
     const char* m_name;
     Number m_start, m_step, m_end, m_current;
     Held<PyKind::Dict> m_outputValues;
-    QPointer<SliderWidget> m_slider;
+    QPointer<SliderNodeWidget> m_slider;
     bool m_updating = false;
     bool m_restoring = false;
 };

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextEdit>
 
 #include <functional>
@@ -143,6 +146,26 @@ public:
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
         pump(30);
     }
+    /// A key to the widget holding the keyboard focus.
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        pump(30);
+    }
+    /// Clicks on the handle of a node's slider, so that it takes the keys.
+    void grab(QSlider* slider)
+    {
+        ASSERT_NE(slider, nullptr);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, inView(slider, handle.center()));
+        ASSERT_TRUE(waitFor([&] { return slider->hasFocus(); }));
+    }
     /// Clicks into `edit`, replaces its text by typing and finishes with Return.
     void type(QLineEdit* edit, const QString& text)
     {
@@ -214,6 +237,50 @@ const UnseenKind kKinds[] = {
          // Refresh reads the upstream value again.
          test.click(UnseenKindTest::inner<QPushButton>(node, "refresh"));
          EXPECT_EQ(UnseenKindTest::shownText(node, "display"), QStringLiteral("\u2713 [list] length=3 [1, 2, 3]"));
+     }},
+    {"basic.intslider.IntSlider",
+     [](UnseenKindTest& test, BaseNode& node) {
+         test.printOf(node, QStringLiteral("value"));
+         node.set_property(QStringLiteral("current_value"), std::string("50"));
+         // The range shrinks below the handle, which is kept inside it as a made slider's is.
+         node.set_property(QStringLiteral("end"), std::string("30"));
+     },
+     {{QStringLiteral("end"), QStringLiteral("30")}, {QStringLiteral("current_value"), QStringLiteral("30")}},
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::recorded(node, "value"), "30");
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [int] 30"));
+     },
+     [](UnseenKindTest& test, BaseNode& node) {
+         auto* slider = UnseenKindTest::inner<QSlider>(node, "range_slider");
+         ASSERT_NE(slider, nullptr);
+         EXPECT_EQ(slider->maximum(), 30);
+         EXPECT_EQ(slider->value(), 30);
+         test.grab(slider);
+         test.press(Qt::Key_Left);
+         EXPECT_EQ(slider->value(), 29);
+         EXPECT_EQ(UnseenKindTest::shownText(node, "current_value"), QStringLiteral("29"));
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [int] 29"));
+     }},
+    {"basic.floatslider.FloatSlider",
+     [](UnseenKindTest& test, BaseNode& node) {
+         test.printOf(node, QStringLiteral("value"));
+         node.set_property(QStringLiteral("end"), std::string("2.0"));
+         node.set_property(QStringLiteral("current_value"), std::string("0.5"));
+     },
+     {{QStringLiteral("current_value"), QStringLiteral("0.5")}},
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::recorded(node, "value"), "0.5");
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [float] 0.5"));
+     },
+     [](UnseenKindTest& test, BaseNode& node) {
+         auto* slider = UnseenKindTest::inner<QSlider>(node, "range_slider");
+         ASSERT_NE(slider, nullptr);
+         EXPECT_EQ(slider->maximum(), 20);
+         EXPECT_EQ(slider->value(), 5);
+         test.grab(slider);
+         test.press(Qt::Key_Right);
+         EXPECT_EQ(UnseenKindTest::shownText(node, "current_value"), QStringLiteral("0.6"));
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [float] 0.6"));
      }},
 };
 
