@@ -301,9 +301,11 @@ TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndS
         kind.feed(*this, *node);
         pump(30);
         // (A single-line input given a text not measured yet is embedded to measure it.)
-        for (const auto& [name, unseen] : node->view()->widgets())
-            if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen))
+        for (const auto& [name, unseen] : node->view()->widgets()) {
+            if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
                 EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets unseen";
+            }
+        }
 
         const QJsonObject saved = savedProperties(*node);
         for (const auto& [name, text] : kind.saved)
