@@ -26,6 +26,7 @@ const QString kVar = QStringLiteral("var");
 const QString kName = QStringLiteral("name");
 const QString kVarInput = QStringLiteral("var_input");
 const QString kNameInput = QStringLiteral("name_input");
+const QString kSaveText = QStringLiteral("Save");
 
 bool isAllowedName(const std::string& name)
 {
@@ -63,17 +64,32 @@ SaveToWorkspace::SaveToWorkspace()
     add_input(kName, false, true);
     add_text_input(kVarInput, QString(), QString());
     add_text_input(kNameInput, QString(), QStringLiteral("data"));
-    if (nodegraph::NodeItem* item = view()) {
-        auto* wrapper = new nodegraph::NodeBaseWidget(item, QStringLiteral("control_panel"), QString());
-        m_controlPanel = new callable::BaseFuncControlPanel(nullptr, QStringLiteral("Save"));
-        wrapper->set_custom_widget(m_controlPanel);
-        QObject::connect(m_controlPanel, &callable::BaseFuncControlPanel::autorun_changed, context(),
-                         [this](bool on) { runSlot("SaveToWorkspace AutoRun", [this, on] { onAutoRunChanged(on); }); });
-        QObject::connect(m_controlPanel, &callable::BaseFuncControlPanel::run_clicked, context(),
-                         [this] { runSlot("SaveToWorkspace Save", [this] { performSave(); }); });
-        item->add_widget(wrapper);
-        item->draw_node();
-    }
+    nodegraph::NodeItem* item = view();
+    if (!item)
+        return;
+    // The AutoRun/Save row is made when first drawn, embedded or asked for, showing the state the
+    // node keeps.
+    auto* panel = new callable::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
+    m_panelWidget = panel;
+    panel->buildButtonsLater(
+        [this] { return QStringList{callable::autorunText(m_autoRun), kSaveText}; },
+        [this, panel] {
+            // Made inside its frame: styled once, not again when the frame takes it.
+            auto* made = new callable::BaseFuncControlPanel(panel->groupBox(), kSaveText);
+            made->set_autorun(m_autoRun);
+            QObject::connect(made, &callable::BaseFuncControlPanel::autorun_changed, context(),
+                             [this](bool on) { runSlot("SaveToWorkspace AutoRun", [this, on] { onAutoRunChanged(on); }); });
+            QObject::connect(made, &callable::BaseFuncControlPanel::run_clicked, context(),
+                             [this] { runSlot("SaveToWorkspace Save", [this] { performSave(); }); });
+            panel->set_custom_widget(made);
+        });
+    item->add_widget(panel);
+    item->draw_node();
+}
+
+callable::BaseFuncControlPanel* SaveToWorkspace::controlPanel() const
+{
+    return m_panelWidget ? qobject_cast<callable::BaseFuncControlPanel*>(m_panelWidget->get_custom_widget()) : nullptr;
 }
 
 void SaveToWorkspace::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)

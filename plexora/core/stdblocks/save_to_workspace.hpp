@@ -10,6 +10,9 @@
 // asks it for "workspace_manager" and hands the edited mapping back with update_workspace_data.
 // Outcomes show for 3 s in the status bar of the window above it.
 //
+// The node keeps AutoRun's state; its AutoRun/Save row shows it and is made when the node is first
+// drawn in full, embedded or asked for (controlPanel).
+//
 // The name must be a Python identifier and none of the workspace's reserved names
 // (workspace_names.hpp); anything else is refused with a message. An existing entry of the name
 // is replaced.
@@ -17,6 +20,10 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
+
+namespace nodegraph {
+class NodeBaseWidget;
+}
 
 namespace plexora::callable {
 class BaseFuncControlPanel;
@@ -44,7 +51,8 @@ public:
     void performSave();
 
     bool autoRunEnabled() const { return m_autoRun; }
-    callable::BaseFuncControlPanel* controlPanel() const { return m_controlPanel; }
+    /// The AutoRun/Save row; made now if it was left for later.
+    callable::BaseFuncControlPanel* controlPanel() const;
 
 protected:
     QSet<QString> skippedWidgets() const override { return {QStringLiteral("control_panel")}; }
@@ -55,7 +63,7 @@ private:
     Held<PyKind::Dict> m_inputValues;
     bool m_showingPushedValue = false;
     bool m_autoRun = false;
-    callable::BaseFuncControlPanel* m_controlPanel = nullptr;
+    nodegraph::NodeBaseWidget* m_panelWidget = nullptr;
 };
 
 } // namespace plexora::stdblocks

@@ -4,6 +4,8 @@
 
 #include "host_window_fixture.hpp"
 
+#include "host/workspace_manager.hpp"
+
 #include "core/callableblock/value_protocol.hpp"
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
@@ -98,6 +100,13 @@ public:
             if (node->type_() == QLatin1String("basic.print.Print") && node->pos() == kFar + QPointF(400, 0))
                 return QString::fromStdString(node->get_property(QStringLiteral("display")).get<std::string>());
         return {};
+    }
+    /// The workspace entry `name` as its repr, or "missing".
+    std::string inWorkspace(const char* name) const
+    {
+        py::gil_scoped_acquire gil;
+        const py::dict data = host->context()->workspaceManager()->data();
+        return data.contains(name) ? py::repr(data[name]).cast<std::string>() : std::string("missing");
     }
     static void setVariable(BaseNode& var, const char* text)
     {
@@ -281,6 +290,35 @@ const UnseenKind kKinds[] = {
          test.press(Qt::Key_Right);
          EXPECT_EQ(UnseenKindTest::shownText(node, "current_value"), QStringLiteral("0.6"));
          EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [float] 0.6"));
+     }},
+    {"basic.workspace.SaveToWorkspace",
+     [](UnseenKindTest& test, BaseNode& node) {
+         UnseenKindTest::setVariable(*test.feedFromVariable(node, QStringLiteral("var")), "[1, 2]");
+         node.set_property(QStringLiteral("name_input"), std::string("picked"));
+     },
+     {{QStringLiteral("var_input"), QStringLiteral("[1, 2]")}, {QStringLiteral("name_input"), QStringLiteral("picked")}},
+     [](UnseenKindTest& test, BaseNode&) { EXPECT_EQ(test.inWorkspace("picked"), "missing") << "AutoRun is off"; },
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::shownText(node, "var_input"), QStringLiteral("[1, 2]"));
+         auto* autorun = UnseenKindTest::inner<QPushButton>(node, "control_panel");
+         ASSERT_NE(autorun, nullptr);
+         EXPECT_EQ(autorun->text(), QStringLiteral("AutoRun (off)"));
+         test.click(autorun);
+         EXPECT_EQ(autorun->text(), QStringLiteral("AutoRun (on)"));
+         // With AutoRun on, an edit saves.
+         QLineEdit* name = UnseenKindTest::inner<QLineEdit>(node, "name_input");
+         test.type(name, QStringLiteral("typed"));
+         EXPECT_EQ(test.inWorkspace("typed"), "[1, 2]");
+         test.click(autorun);
+         QPushButton* save = nullptr;
+         for (QPushButton* button : UnseenKindTest::widget(node, "control_panel")->groupBox()->findChildren<QPushButton*>())
+             if (button->text() == QLatin1String("Save"))
+                 save = button;
+         ASSERT_NE(save, nullptr);
+         test.type(name, QStringLiteral("clicked"));
+         EXPECT_EQ(test.inWorkspace("clicked"), "missing");
+         test.click(save);
+         EXPECT_EQ(test.inWorkspace("clicked"), "[1, 2]");
      }},
 };
 
