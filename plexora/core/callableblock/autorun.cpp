@@ -14,7 +14,6 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 
 namespace py = pybind11;
@@ -28,11 +27,10 @@ constexpr int kDebounceMs = 50;
 void CallableBlock::connectControlPanel(BaseFuncControlPanel* panel)
 {
     m_controlPanel = panel;
-    // A click on the panel's AutoRun button (or its set_autorun) sets the node's state.
-    QObject::connect(panel, &BaseFuncControlPanel::autorun_changed, &m_context, [this](bool state) {
-        m_autorunOn = state;
-        runSlot("AutoRun toggled", [this, state] { onAutorunChanged(state); });
-    });
+    // A click on the panel's AutoRun button (or its set_autorun) asks the node, which keeps the
+    // state and shows it.
+    QObject::connect(panel, &BaseFuncControlPanel::autorun_changed, &m_context,
+                     [this](bool state) { setAutorun(state); });
     QObject::connect(panel, &BaseFuncControlPanel::run_clicked, &m_context, [this] {
         runSlot("Run clicked", [this] { on_run_clicked(); });
     });
@@ -94,25 +92,18 @@ void CallableBlock::showSwitchState()
     // A button not made yet is made showing the state.
     if (!m_switchWidget || !m_switchWidget->isBuilt())
         return;
-    auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget());
-    if (!button)
-        return;
-    // The button mirrors the node: its own toggle signal is for the user's clicks.
-    const QSignalBlocker blocker(button);
-    button->setChecked(m_switchOn);
-    button->setText(m_switchOn ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)"));
+    if (auto* button = qobject_cast<QPushButton*>(m_switchWidget->get_custom_widget()))
+        showState(button, m_switchOn, switchText(m_switchOn));
 }
 
 void CallableBlock::setAutorun(bool on)
 {
     if (on == m_autorunOn)
         return;
-    if (m_controlPanel) {
-        // Through the panel, as a click: its button shows the state and reports it back.
-        m_controlPanel->set_autorun(on);
-        return;
-    }
     m_autorunOn = on;
+    // A panel not made yet is made showing the state.
+    if (m_controlPanel)
+        m_controlPanel->showAutorun(on);
     runSlot("AutoRun toggled", [this, on] { onAutorunChanged(on); });
 }
 

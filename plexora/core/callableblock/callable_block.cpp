@@ -29,17 +29,6 @@ namespace plexora::callable {
 
 namespace {
 
-const QString kSwitchStyle = QStringLiteral(
-    "QPushButton { background-color: #3a3a3a; border: 1px solid #555; border-radius: 2px; padding: 2px 6px; color: #ccc; }\n"
-    "QPushButton:checked { background-color: #4a7a4a; border: 1px solid #6a9a6a; }\n"
-    "QPushButton:hover { background-color: #5db55d; border: 1px solid #78b578; }\n"
-    "QPushButton:pressed { background-color: #68d268; }");
-
-QString switchText(bool on)
-{
-    return on ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)");
-}
-
 const QString kToggleStyle = QStringLiteral(
     "QPushButton { background-color: #3a3a3a; color: #e0e0e0; border: 1px solid #555; border-radius: 3px; "
     "padding: 3px 8px; font-size: 10px; }\n"
@@ -99,18 +88,14 @@ void CallableBlock::buildSwitch()
     // Made when first drawn or asked for: the node holds the state meanwhile.
     widget->buildButtonsLater([this] { return QStringList{switchText(m_switchOn)}; }, [this, widget] {
         // Made inside its frame: styled once, not again when the frame takes it.
-        auto* button = new QPushButton(switchText(m_switchOn), widget->groupBox());
+        auto* button = new QPushButton(widget->groupBox());
         button->setCheckable(true);
-        button->setChecked(m_switchOn);
+        showState(button, m_switchOn, switchText(m_switchOn));
         button->setMinimumWidth(90);
         button->setMaximumHeight(22);
-        button->setStyleSheet(kSwitchStyle);
-        // A click sets the node's state, which the button then shows.
-        QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) {
-            m_switchOn = checked;
-            showSwitchState();
-            runSlot("switch toggled", [this, checked] { onSwitchStateChanged(checked); });
-        });
+        button->setStyleSheet(BaseFuncControlPanel::autorunStyleSheet());
+        // A click asks the node, which keeps the state and shows it.
+        QObject::connect(button, &QPushButton::toggled, &m_context, [this](bool checked) { setSwitchOn(checked); });
         widget->set_custom_widget(button);
     });
     item->add_widget(widget);

@@ -1,10 +1,12 @@
 #pragma once
-// The AutoRun/Run row at the bottom of every function node. The panel only reports what the user
-// does; the node decides what happens. A function node holds AutoRun's state itself (off for every
-// new or reloaded node) and the checkable button shows it; nodes that keep no state of their own
-// read the button.
+// The AutoRun/Run row at the bottom of every function node, and what every state button of a node
+// shares: its label rule and its style sheet. The panel only reports what the user does; the node
+// decides what happens. A function node holds AutoRun's state itself (off for every new or
+// reloaded node) and shows it on the checkable button (`showAutorun`); nodes that keep no state of
+// their own read the button.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 
 #include "nodegraph/widgets/node_base_widget.hpp"
 
+class QAbstractButton;
 class QPushButton;
 class QGraphicsItem;
 
@@ -23,22 +26,41 @@ namespace plexora::callable {
 
 /// The label of every AutoRun switch: "AutoRun (on)" or "AutoRun (off)".
 QString autorunText(bool on);
+/// The label of a function node's switch: "Switch (on)" or "Switch (off)".
+QString switchText(bool on);
+
+/// Shows a state on a checkable button: checked by `on`, labelled `text`. The button's toggled
+/// signal stays for the user's clicks: it is not emitted here.
+void showState(QAbstractButton* button, bool on, const QString& text);
+
+/// The one style sheet of a node's buttons, set once on the panel (or the single button) holding
+/// them: the Run button's rules for every button, the AutoRun rules for the checkable ones, so that
+/// each looks as under its own sheet.
+const QString& nodeButtonsStyleSheet();
 
 /// `_BaseFuncControlPanel`.
 class BaseFuncControlPanel : public QWidget {
     Q_OBJECT
 public:
-    /// `actionText` labels the action button ("Run"; the save-to-workspace node says "Save").
-    explicit BaseFuncControlPanel(QWidget* parent = nullptr, const QString& actionText = QStringLiteral("Run"));
+    /// `actionText` labels the action button ("Run"; the save-to-workspace node says "Save");
+    /// the AutoRun button is made showing `autorun`.
+    explicit BaseFuncControlPanel(QWidget* parent = nullptr, const QString& actionText = QStringLiteral("Run"),
+                                  bool autorun = false);
 
-    /// Checks the AutoRun button by the truth of `state`; emits autorun_changed once when the
-    /// state really changes, nothing otherwise.
+    /// The texts a panel made now shows, AutoRun's and then the action's.
+    static QStringList buttonTexts(bool autorun, const QString& actionText = QStringLiteral("Run"));
+
+    /// As a click: checks the AutoRun button by the truth of `state`; emits autorun_changed once
+    /// when the state really changes, nothing otherwise.
     void set_autorun(bool state);
     bool get_autorun() const;
+    /// Shows `state` on the AutoRun button without reporting it (the node keeps the state).
+    void showAutorun(bool state);
 
     QPushButton* autorunButton() const { return m_autorunBtn; }
     QPushButton* runButton() const { return m_runBtn; }
 
+    /// The rules of each button alone (nodeButtonsStyleSheet holds both).
     static const QString& autorunStyleSheet();
     static const QString& runStyleSheet();
 
@@ -47,9 +69,6 @@ Q_SIGNALS:
     void run_clicked();
 
 private:
-    void setupUi(const QString& actionText);
-    void onAutorunToggled(bool checked);
-
     QPushButton* m_autorunBtn = nullptr;
     QPushButton* m_runBtn = nullptr;
 };

@@ -9,41 +9,11 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace plexora::stdblocks {
 
 namespace {
-
-/// The same rules, one selector line, one declaration per line, then the closing brace.
-QString blockLayout(const QString& compact)
-{
-    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
-    QString out = QStringLiteral("\n");
-    for (auto it = rule.globalMatch(compact); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringLiteral("    ") + match.captured(1).trimmed() + QStringLiteral(" {\n");
-        for (const QString& declaration : match.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!declaration.trimmed().isEmpty())
-                out += QStringLiteral("        ") + declaration.trimmed() + QStringLiteral(";\n");
-        }
-        out += QStringLiteral("    }\n");
-    }
-    return out;
-}
-
-/// Both sheets for one panel: the AutoRun rules hold for its checkable buttons only, after the
-/// plain ones, so each button looks as under its own sheet.
-const QString& panelStyleSheet()
-{
-    static const QString sheet = [] {
-        QString autorun = nodeAutorunStyleSheet();
-        autorun.replace(QStringLiteral("\n    QPushButton"), QStringLiteral("\n    QPushButton:checkable"));
-        return nodeButtonRowStyleSheet() + autorun;
-    }();
-    return sheet;
-}
 
 QStringList shownTexts(const std::vector<ButtonRow>& rows)
 {
@@ -59,14 +29,12 @@ QStringList shownTexts(const std::vector<ButtonRow>& rows)
 
 const QString& nodeButtonRowStyleSheet()
 {
-    static const QString sheet = blockLayout(callable::BaseFuncControlPanel::runStyleSheet());
-    return sheet;
+    return callable::BaseFuncControlPanel::runStyleSheet();
 }
 
 const QString& nodeAutorunStyleSheet()
 {
-    static const QString sheet = blockLayout(callable::BaseFuncControlPanel::autorunStyleSheet());
-    return sheet;
+    return callable::BaseFuncControlPanel::autorunStyleSheet();
 }
 
 QString ButtonSpec::shownText() const
@@ -79,7 +47,7 @@ QString ButtonSpec::shownText() const
 ButtonRowPanel::ButtonRowPanel(const std::vector<ButtonRow>& rows, QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(panelStyleSheet());
+    setStyleSheet(callable::nodeButtonsStyleSheet());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
     layout->setSpacing(3);
@@ -98,7 +66,7 @@ ButtonRowPanel::ButtonRowPanel(const std::vector<ButtonRow>& rows, QWidget* pare
                 button->setChecked(spec.on && spec.on());
                 button->setMinimumWidth(90);
                 connect(button, &QPushButton::toggled, button,
-                        [button](bool checked) { button->setText(callable::autorunText(checked)); });
+                        [button](bool checked) { callable::showState(button, checked, callable::autorunText(checked)); });
             }
             rowLayout->addWidget(button);
             m_buttons.append(button);

@@ -1,0 +1,147 @@
+// A function node's switch and AutoRun buttons show the state the node keeps, whichever way that
+// state changes: the window's Python face, the user's clicks (real mouse events on an X display),
+// undoing a deletion, loading a session.
+
+#include "host_window_fixture.hpp"
+
+#include "core/callableblock/callable_block.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QTest>
+
+#include <functional>
+
+namespace window_test {
+namespace {
+
+using plexora::callable::CallableBlock;
+
+constexpr const char* kEyeClass = R"(
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
+)";
+
+class StateButtonsTest : public HostWindowTest {
+protected:
+    void SetUp() override
+    {
+        HostWindowTest::SetUp();
+        run(kEyeClass);
+        window->addNodeClasses(ns["function_classes"]);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        viewer = window->graph()->viewer();
+        for (const auto& nodeClass : window->nodeList())
+            if (nodeClass->typeString().contains(QStringLiteral("eye")))
+                eyeType = nodeClass->typeString();
+        ASSERT_FALSE(eyeType.isEmpty());
+    }
+
+    /// The graph's only eye node, in view at 1:1.
+    CallableBlock* shownNode()
+    {
+        const auto nodes = window->graph()->all_nodes();
+        if (nodes.size() != 1)
+            return nullptr;
+        auto* node = dynamic_cast<CallableBlock*>(nodes.front());
+        viewer->resetTransform();
+        viewer->centerOn(node->view());
+        pump(50);
+        return node;
+    }
+
+    /// Clicks `button` of the node's embedded `widget` with the mouse, at its place in the view.
+    void click(CallableBlock* node, const QString& widget, const QAbstractButton* button)
+    {
+        const nodegraph::NodeBaseWidget* frame = node->view()->get_widget(widget);
+        const QPoint inFrame = button->mapTo(frame->groupBox(), button->rect().center());
+        const QPoint at = viewer->mapFromScene(frame->mapToScene(QPointF(inFrame)));
+        // As the user's click: Qt runs the button's slots without the Python lock.
+        py::gil_scoped_release released;
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    /// The window as Python sees it.
+    py::object face()
+    {
+        py::module_::import("orvane_ext_plexora.ui.canvas_window");
+        return py::cast(window.get(), py::return_value_policy::reference);
+    }
+
+    nodegraph::NodeViewer* viewer = nullptr;
+    QString eyeType;
+};
+
+QPushButton* switchButton(CallableBlock* node)
+{
+    return qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
+}
+
+TEST_F(StateButtonsTest, TheSwitchAndAutoRunButtonsShowTheNodesStateThroughEveryPath)
+{
+    window->graph()->create_node(eyeType, {}, false, QPointF(0, 0));
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("state.json"));
+    const auto id = [this] { return shownNode()->id().toStdString(); };
+
+    struct Case {
+        const char* path;
+        std::function<void()> act;
+        bool switchOn;
+        bool autorunOn;
+    };
+    const Case cases[] = {
+        {"Python: set_autorun on", [&] { face().attr("set_autorun")(id(), true); }, true, true},
+        {"Python: press the switch", [&] { face().attr("press_button")(id(), "Switch"); }, false, true},
+        {"Python: press AutoRun", [&] { face().attr("press_button")(id(), "AutoRun"); }, false, false},
+        {"Python: set_autorun on again", [&] { face().attr("set_autorun")(id(), true); }, false, true},
+        {"mouse: click the switch", [&] { click(shownNode(), "input_switch", switchButton(shownNode())); }, true, true},
+        {"mouse: click AutoRun",
+         [&] { click(shownNode(), "control_panel", shownNode()->controlPanel()->autorunButton()); }, true, false},
+        {"mouse: click the switch again", [&] { click(shownNode(), "input_switch", switchButton(shownNode())); },
+         false, false},
+        {"mouse: click AutoRun again",
+         [&] { click(shownNode(), "control_panel", shownNode()->controlPanel()->autorunButton()); }, false, true},
+        // The deleted node comes back as it was.
+        {"undo a deletion", [&] {
+             CallableBlock* node = shownNode();
+             py::gil_scoped_release released;
+             window->graph()->delete_node(node);
+             window->graph()->undo_stack()->undo();
+         }, false, true},
+        // A loaded node starts switched on, with AutoRun off.
+        {"load a session", [&] {
+             py::gil_scoped_release released;
+             window->graph()->save_session(session);
+             window->graph()->load_session(session);
+         }, true, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        pump(20);
+        CallableBlock* node = shownNode();
+        ASSERT_NE(node, nullptr) << c.path;
+        EXPECT_EQ(node->switchOn(), c.switchOn) << c.path;
+        EXPECT_EQ(node->autorunOn(), c.autorunOn) << c.path;
+        QPushButton* onSwitch = switchButton(node);
+        QPushButton* onAutorun = node->controlPanel()->autorunButton();
+        ASSERT_TRUE(onSwitch && onAutorun) << c.path;
+        EXPECT_EQ(onSwitch->isChecked(), c.switchOn) << c.path;
+        EXPECT_EQ(onSwitch->text(), c.switchOn ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)")) << c.path;
+        EXPECT_EQ(onAutorun->isChecked(), c.autorunOn) << c.path;
+        EXPECT_EQ(onAutorun->text(), c.autorunOn ? QStringLiteral("AutoRun (on)") : QStringLiteral("AutoRun (off)"))
+            << c.path;
+    }
+}
+
+} // namespace
+} // namespace window_test
