@@ -48,6 +48,9 @@ struct PLEXORA_INTERNAL EvaluationPlan {
     bool read = false;
     std::vector<PlannedParameter> parameters;   ///< signature order, "self" left out
     pybind11::object returnAnnotation;
+    /// The output ports the return annotation asks for; unknown when reading them failed (each
+    /// node then reads them itself).
+    std::optional<QStringList> outputNames;
     bool hasVarPositional = false;
     bool hasVarKeyword = false;
 };

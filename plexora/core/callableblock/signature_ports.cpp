@@ -50,6 +50,22 @@ constexpr std::size_t kKnownPlansKept = 1024;
 
 EvaluationPlan readPlanOf(py::handle function);
 
+/// The output ports a return annotation asks for: "result_0", "result_1", ... for a tuple of
+/// so many values, else "result".
+QStringList outputNamesOf(const py::object& annotation)
+{
+    const py::object signatureEmpty = py::module_::import("inspect").attr("Signature").attr("empty");
+    const py::object origin = annotation.is(signatureEmpty) ? py::none() : py::getattr(annotation, "__origin__", py::none());
+    if (!origin.is(py::module_::import("builtins").attr("tuple")))
+        return {QStringLiteral("result")};
+    const py::object elements = py::getattr(annotation, "__args__", py::tuple());
+    const auto count = static_cast<int>(py::len(elements));
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("result_%1").arg(i);
+    return names;
+}
+
 QString defaultTextOf(const PlannedParameter& parameter)
 {
     return parameter.hasDefault ? QString::fromStdString(py::str(parameter.defaultValue).cast<std::string>()) : QString();
@@ -121,6 +137,10 @@ EvaluationPlan readPlanOf(py::handle function)
         plan.parameters.push_back(std::move(planned));
     }
     plan.returnAnnotation = signature.attr("return_annotation");
+    try {
+        plan.outputNames = outputNamesOf(plan.returnAnnotation);
+    } catch (const std::exception&) {
+    }
     plan.read = true;
     return plan;
 }
@@ -163,27 +183,12 @@ void CallableBlock::autoSetInputsOutputs()
             }
         }
 
-        const py::object& annotation = plan.returnAnnotation;
-        const py::object signatureEmpty = py::module_::import("inspect").attr("Signature").attr("empty");
-        const py::object origin = annotation.is(signatureEmpty) ? py::none() : py::getattr(annotation, "__origin__", py::none());
-        if (origin.is(py::module_::import("builtins").attr("tuple"))) {
-            const py::object elements = py::getattr(annotation, "__args__", py::tuple());
-            const auto count = static_cast<int>(py::len(elements));
-            for (int i = 0; i < count; ++i) {
-                const QString port = QStringLiteral("result_%1").arg(i);
-                try {
-                    if (!get_output(port))
-                        add_output(port);
-                } catch (const std::exception& error) {
-                    logError("Error creating output port '" + port.toStdString() + "': ", error);
-                }
-            }
-        } else {
+        for (const QString& port : plan.outputNames ? *plan.outputNames : outputNamesOf(plan.returnAnnotation)) {
             try {
-                if (!get_output(QStringLiteral("result")))
-                    add_output(QStringLiteral("result"));
+                if (!get_output(port))
+                    add_output(port);
             } catch (const std::exception& error) {
-                logError("Error creating output port 'result': ", error);
+                logError("Error creating output port '" + port.toStdString() + "': ", error);
             }
         }
         if (!m_optionalParams.empty() && view())
