@@ -2,6 +2,8 @@
 
 #include "core/stdblocks/image_display_widgets.hpp"
 
+#include "core/callableblock/control_panel.hpp"
+
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -10,7 +12,6 @@
 
 #include <QDialog>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -131,36 +132,46 @@ ImageDisplay::ImageDisplay()
     nodegraph::NodeItem* item = view();
     if (!item)
         return; // without views the node keeps only its data
-    auto* picture = new nodegraph::NodeBaseWidget(item, QStringLiteral("image_display"), QString());
-    auto* container = new QWidget();
-    auto* centring = new QHBoxLayout(container);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch();
-    m_imageWidget = new ImageDisplayWidget();
-    centring->addWidget(m_imageWidget);
-    centring->addStretch();
-    picture->set_custom_widget(container);
-    item->add_widget(picture);
+    m_picture = new PictureNodeWidget(item, QStringLiteral("image_display"));
+    item->add_widget(m_picture);
 
-    m_frameSliderWidget = new nodegraph::NodeBaseWidget(item, QStringLiteral("frame_slider"), QString());
-    m_frameSlider = new FrameSliderPanel();
-    m_frameSliderWidget->set_custom_widget(m_frameSlider);
+    m_frameSliderWidget = new FrameSliderNodeWidget(item, QStringLiteral("frame_slider"));
     item->add_widget(m_frameSliderWidget);
     setFrameSliderVisible(false);
-    QObject::connect(m_frameSlider, &FrameSliderPanel::frame_changed, context(),
+    QObject::connect(m_frameSliderWidget, &FrameSliderNodeWidget::frame_changed, context(),
                      [this](int index) { runSlot("ImageDisplay frame", [this, index] { onFrameChanged(index); }); });
 
-    auto* buttons = new nodegraph::NodeBaseWidget(item, QStringLiteral("control_panel"), QString());
-    m_controlPanel = new ImageDisplayControlPanel();
-    buttons->set_custom_widget(m_controlPanel);
+    auto* buttons = new callable::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
+    m_buttons = buttons;
+    buttons->buildButtonsLater(
+        [] { return QStringList{QStringLiteral("Auto"), QStringLiteral("Refresh"), QStringLiteral("Window")}; },
+        [this, buttons] {
+            auto* made = new ImageDisplayControlPanel(buttons->groupBox());
+            QObject::connect(made, &ImageDisplayControlPanel::auto_range_clicked, context(),
+                             [this] { runSlot("ImageDisplay Auto", [this] { onAutoRangeClicked(); }); });
+            QObject::connect(made, &ImageDisplayControlPanel::refresh_clicked, context(),
+                             [this] { runSlot("ImageDisplay Refresh", [this] { updateDisplay(); }); });
+            QObject::connect(made, &ImageDisplayControlPanel::show_window_clicked, context(),
+                             [this] { runSlot("ImageDisplay Window", [this] { onShowWindowClicked(); }); });
+            buttons->set_custom_widget(made);
+        });
     item->add_widget(buttons);
-    QObject::connect(m_controlPanel, &ImageDisplayControlPanel::auto_range_clicked, context(),
-                     [this] { runSlot("ImageDisplay Auto", [this] { onAutoRangeClicked(); }); });
-    QObject::connect(m_controlPanel, &ImageDisplayControlPanel::refresh_clicked, context(),
-                     [this] { runSlot("ImageDisplay Refresh", [this] { updateDisplay(); }); });
-    QObject::connect(m_controlPanel, &ImageDisplayControlPanel::show_window_clicked, context(),
-                     [this] { runSlot("ImageDisplay Window", [this] { onShowWindowClicked(); }); });
     item->draw_node();
+}
+
+ImageDisplayWidget* ImageDisplay::imageWidget() const
+{
+    return m_picture ? m_picture->picture() : nullptr;
+}
+
+FrameSliderPanel* ImageDisplay::frameSlider() const
+{
+    return m_frameSliderWidget ? m_frameSliderWidget->panel() : nullptr;
+}
+
+ImageDisplayControlPanel* ImageDisplay::controlPanel() const
+{
+    return m_buttons ? qobject_cast<ImageDisplayControlPanel*>(m_buttons->get_custom_widget()) : nullptr;
 }
 
 ImageDisplay::~ImageDisplay()
@@ -201,8 +212,8 @@ void ImageDisplay::syncFrameSlider(const py::object& array)
     const long long frames = frameCount(array);
     if (m_frameIndex >= frames)
         m_frameIndex = 0;
-    if (m_frameSlider)
-        m_frameSlider->set_frame_range(static_cast<int>(frames), m_frameIndex);
+    if (m_frameSliderWidget)
+        m_frameSliderWidget->set_frame_range(static_cast<int>(frames), m_frameIndex);
     setFrameSliderVisible(true);
 }
 
@@ -214,7 +225,8 @@ void ImageDisplay::setFrameSliderVisible(bool visible)
     // Marked, so that the canvas does not show it again when the node comes back from far out.
     m_frameSliderWidget->setForceHidden(!visible);
     m_frameSliderWidget->setVisible(visible);
-    m_frameSlider->setVisible(visible);
+    if (m_frameSliderWidget->isBuilt())
+        m_frameSliderWidget->panel()->setVisible(visible);
     if (was != visible) {
         if (nodegraph::NodeItem* item = view())
             item->draw_node();
@@ -228,8 +240,8 @@ int ImageDisplay::displayMaxSide(bool forWindow) const
     if (forWindow)
         return 2048;
     double base = 350.0;
-    if (m_imageWidget)
-        base = std::max({180, m_imageWidget->width(), m_imageWidget->height()});
+    if (m_picture)
+        base = std::max(ImageDisplayWidget::kMinSide, m_picture->side());
     double ratio = 1.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         ratio = std::max(1.0, screen->devicePixelRatio());
@@ -332,8 +344,8 @@ void ImageDisplay::displayImage(const py::object& array)
         showDisplayText(kInfo, QString::fromStdString(mode + " " + size + framePart + " " + type + " | ["
                                                    + format(m_dataMin, spec) + "," + format(m_dataMax, spec) + "]"));
         const QImage image = numpyToQImage(frame, displayMaxSide());
-        if (m_imageWidget)
-            m_imageWidget->set_image(QPixmap::fromImage(image));
+        if (m_picture)
+            m_picture->set_image(QPixmap::fromImage(image));
         if (nodegraph::NodeItem* item = view())
             item->draw_node();
         log::info("Image Display [" + name().toStdString() + "]: " + mode + " " + size + framePart + " "
@@ -352,16 +364,16 @@ void ImageDisplay::showNoImage()
     m_frameIndex = 0;
     setFrameSliderVisible(false);
     showDisplayText(kInfo, QStringLiteral("No image"));
-    if (m_imageWidget)
-        m_imageWidget->clear();
+    if (m_picture)
+        m_picture->clear();
 }
 
 void ImageDisplay::showError(const QString& message)
 {
     setFrameSliderVisible(false);
     showDisplayText(kInfo, message);
-    if (m_imageWidget)
-        m_imageWidget->clear();
+    if (m_picture)
+        m_picture->clear();
 }
 
 // --- intake ------------------------------------------------------------------------------------

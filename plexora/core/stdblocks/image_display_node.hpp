@@ -9,6 +9,9 @@
 // Data ranges leave out NaN and infinite elements, so such images still show with a finite
 // range. Only the shown frame is converted, subsampled to the displayed size first.
 //
+// The node keeps the picture it shows and its frame: its widgets are made when it is first drawn
+// in full, embedded or asked for (imageWidget, frameSlider, controlPanel).
+//
 // Layouts: (H, W) gray; (H, W, C) with C in {1, 3, 4} one image (3 channels are shown in reverse
 // order, 4 as RGBA); (N, H, W) with another last size, and (N, H, W, C), stacks of N frames.
 
@@ -70,9 +73,10 @@ public:
     double displayMax() const { return m_displayMax; }
     void setDisplayRange(double low, double high);
     int frameIndex() const { return m_frameIndex; }
-    ImageDisplayWidget* imageWidget() const { return m_imageWidget; }
-    FrameSliderPanel* frameSlider() const { return m_frameSlider; }
-    ImageDisplayControlPanel* controlPanel() const { return m_controlPanel; }
+    /// The picture, the frame slider and the buttons; each made now if it was left for later.
+    ImageDisplayWidget* imageWidget() const;
+    FrameSliderPanel* frameSlider() const;
+    ImageDisplayControlPanel* controlPanel() const;
     QDialog* separateWindow() const { return m_window; }
     /// The window's picture, or null.
     ImageDisplayWidget* windowImageWidget() const { return m_windowImage; }
@@ -96,10 +100,9 @@ private:
     double m_dataMin = 0.0;
     double m_dataMax = 255.0;
     int m_frameIndex = 0;
-    ImageDisplayWidget* m_imageWidget = nullptr;
-    nodegraph::NodeBaseWidget* m_frameSliderWidget = nullptr;
-    FrameSliderPanel* m_frameSlider = nullptr;
-    ImageDisplayControlPanel* m_controlPanel = nullptr;
+    PictureNodeWidget* m_picture = nullptr;
+    FrameSliderNodeWidget* m_frameSliderWidget = nullptr;
+    nodegraph::NodeBaseWidget* m_buttons = nullptr;
     QPointer<QDialog> m_window;
     QPointer<ImageDisplayWidget> m_windowImage;
 };

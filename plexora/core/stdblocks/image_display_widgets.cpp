@@ -2,6 +2,8 @@
 
 #include "core/stdblocks/button_row.hpp"
 
+#include "nodegraph/widgets/node_group_box.hpp"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -28,7 +30,7 @@ ImageDisplayWidget::ImageDisplayWidget(QWidget* parent, int minSide, int maxSide
 QSize ImageDisplayWidget::sizeHint() const
 {
     if (maximumWidth() < 100000) {
-        const int side = std::max(minimumWidth(), 180);
+        const int side = std::max(minimumWidth(), kMinSide);
         return {side, side};
     }
     return {400, 400};
@@ -138,10 +140,12 @@ void FrameSliderPanel::set_frame(int index)
 
 ImageDisplayControlPanel::ImageDisplayControlPanel(QWidget* parent)
     : QWidget(parent)
-    , m_autoRange(new QPushButton(QStringLiteral("Auto")))
-    , m_refresh(new QPushButton(QStringLiteral("Refresh")))
-    , m_showWindow(new QPushButton(QStringLiteral("Window")))
+    , m_autoRange(new QPushButton(QStringLiteral("Auto"), this))
+    , m_refresh(new QPushButton(QStringLiteral("Refresh"), this))
+    , m_showWindow(new QPushButton(QStringLiteral("Window"), this))
 {
+    // One sheet for the row: the buttons, made inside it, are styled by it once.
+    setStyleSheet(nodeButtonRowStyleSheet());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 2, 5, 2);
     layout->setSpacing(5);
@@ -149,12 +153,89 @@ ImageDisplayControlPanel::ImageDisplayControlPanel(QWidget* parent)
     m_autoRange->setMaximumWidth(60);
     for (QPushButton* button : {m_autoRange, m_refresh, m_showWindow}) {
         button->setMaximumHeight(22);
-        button->setStyleSheet(nodeButtonRowStyleSheet());
         layout->addWidget(button);
     }
     connect(m_autoRange, &QPushButton::clicked, this, [this] { Q_EMIT auto_range_clicked(); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { Q_EMIT refresh_clicked(); });
     connect(m_showWindow, &QPushButton::clicked, this, [this] { Q_EMIT show_window_clicked(); });
+}
+
+// --- on the node ---------------------------------------------------------------------------------
+
+PictureNodeWidget::PictureNodeWidget(QGraphicsItem* parent, const QString& name)
+    : NodeBaseWidget(parent, name, QString())
+{
+    buildLater([this] {
+        auto* container = new QWidget(groupBox());
+        auto* centring = new QHBoxLayout(container);
+        centring->setContentsMargins(0, 0, 0, 0);
+        centring->addStretch();
+        m_picture = new ImageDisplayWidget(container);
+        m_picture->set_image(m_pixmap);
+        centring->addWidget(m_picture);
+        centring->addStretch();
+        set_custom_widget(container);
+    });
+}
+
+void PictureNodeWidget::set_image(const QPixmap& pixmap)
+{
+    m_pixmap = pixmap;
+    if (m_picture)
+        m_picture->set_image(pixmap);
+}
+
+int PictureNodeWidget::side() const
+{
+    if (!m_picture)
+        return ImageDisplayWidget::kMinSide;
+    return std::max(m_picture->width(), m_picture->height());
+}
+
+ImageDisplayWidget* PictureNodeWidget::picture() const
+{
+    get_custom_widget();
+    return m_picture;
+}
+
+FrameSliderNodeWidget::FrameSliderNodeWidget(QGraphicsItem* parent, const QString& name)
+    : NodeBaseWidget(parent, name, QString())
+{
+    buildLater([this] {
+        auto* made = new FrameSliderPanel(groupBox());
+        made->set_frame_range(m_last + 1, m_frame);
+        connect(made, &FrameSliderPanel::frame_changed, this, &FrameSliderNodeWidget::frame_changed);
+        set_custom_widget(made);
+    });
+}
+
+QString FrameSliderNodeWidget::sizeKey() const
+{
+    const FrameSliderPanel* made = isBuilt() ? panel() : nullptr;
+    return sizeKeyOf({type_(), made ? made->valueLabel()->text() : QStringLiteral("%1/%2").arg(m_frame).arg(m_last)});
+}
+
+void FrameSliderNodeWidget::set_frame_range(int frameCount, int current)
+{
+    if (isBuilt()) {
+        panel()->set_frame_range(frameCount, current);
+        return;
+    }
+    m_last = std::max(1, frameCount) - 1;
+    m_frame = std::clamp(current, 0, m_last);
+}
+
+void FrameSliderNodeWidget::set_frame(int index)
+{
+    if (isBuilt())
+        panel()->set_frame(index);
+    else
+        m_frame = std::clamp(index, 0, m_last);
+}
+
+FrameSliderPanel* FrameSliderNodeWidget::panel() const
+{
+    return qobject_cast<FrameSliderPanel*>(get_custom_widget());
 }
 
 } // namespace plexora::stdblocks

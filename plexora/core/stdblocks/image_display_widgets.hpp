@@ -1,9 +1,17 @@
 #pragma once
 // The image display node's widgets: the picture (one pixmap painted scaled to fit, nearest
 // neighbour, centred; never rescaled on resize), the frame slider of an image stack, and the
-// Auto / Refresh / Window buttons. They hold no image data: the node decides what they show.
+// Auto / Refresh / Window buttons (one style sheet on their row). They hold no image data: the
+// node decides what they show.
+//
+// On its node, the picture and the frame slider are node widgets that keep what they show (the
+// pixmap; the frame range and frame) as plain data and make their Qt widgets only when first
+// drawn, embedded or asked for, as the button row does: a node never drawn in full has no Qt
+// widgets, and shows what it was given meanwhile once it is drawn.
 
 #include "support/export.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
 #include <QColor>
 #include <QPixmap>
 #include <QWidget>
@@ -17,8 +25,11 @@ namespace plexora::stdblocks {
 class PLEXORA_API ImageDisplayWidget : public QWidget {
     Q_OBJECT
 public:
+    /// The node's picture's smallest side.
+    static constexpr int kMinSide = 180;
+
     /// Sides 0 mean no limit (the separate window's picture).
-    explicit ImageDisplayWidget(QWidget* parent = nullptr, int minSide = 180, int maxSide = 350,
+    explicit ImageDisplayWidget(QWidget* parent = nullptr, int minSide = kMinSide, int maxSide = 350,
                                 const QString& background = QStringLiteral("#2a2a2a"));
 
     QSize sizeHint() const override;
@@ -79,6 +90,58 @@ private:
     QPushButton* m_autoRange;
     QPushButton* m_refresh;
     QPushButton* m_showWindow;
+};
+
+/// The picture on its node (widget "image_display"): the pixmap is kept here until the
+/// ImageDisplayWidget is made.
+class PLEXORA_API PictureNodeWidget : public nodegraph::NodeBaseWidget {
+    Q_OBJECT
+public:
+    PictureNodeWidget(QGraphicsItem* parent, const QString& name);
+
+    QString type_() const override { return QStringLiteral("ImageDisplayNodeWidget"); }
+    /// Every picture has one size.
+    QString sizeKey() const override { return type_(); }
+
+    /// Shows that very pixmap; a null one shows nothing.
+    void set_image(const QPixmap& pixmap);
+    void clear() { set_image(QPixmap()); }
+    const QPixmap& pixmap() const { return m_pixmap; }
+    /// The picture's longer side: its size once made, its smallest before.
+    int side() const;
+    /// The picture; made now if it was left for later.
+    ImageDisplayWidget* picture() const;
+
+private:
+    QPixmap m_pixmap;
+    ImageDisplayWidget* m_picture = nullptr;
+};
+
+/// The frame slider on its node (widget "frame_slider"): its range and frame are kept here until
+/// the FrameSliderPanel is made.
+class PLEXORA_API FrameSliderNodeWidget : public nodegraph::NodeBaseWidget {
+    Q_OBJECT
+public:
+    FrameSliderNodeWidget(QGraphicsItem* parent, const QString& name);
+
+    QString type_() const override { return QStringLiteral("FrameSliderNodeWidget"); }
+    /// The panel's size follows its frame text.
+    QString sizeKey() const override;
+
+    /// As FrameSliderPanel's.
+    void set_frame_range(int frameCount, int current = 0);
+    void set_frame(int index);
+    /// The panel; made now if it was left for later.
+    FrameSliderPanel* panel() const;
+
+Q_SIGNALS:
+    /// The frame the user chose.
+    void frame_changed(int index);
+
+private:
+    /// The last frame and the frame shown, until the panel is made.
+    int m_last = 0;
+    int m_frame = 0;
 };
 
 } // namespace plexora::stdblocks

@@ -7,6 +7,7 @@
 #include "host/workspace_manager.hpp"
 
 #include "core/callableblock/value_protocol.hpp"
+#include "core/stdblocks/image_display_node.hpp"
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
@@ -319,6 +320,32 @@ const UnseenKind kKinds[] = {
          EXPECT_EQ(test.inWorkspace("clicked"), "missing");
          test.click(save);
          EXPECT_EQ(test.inWorkspace("clicked"), "[1, 2]");
+     }},
+    {"basic.imagedisplay.ImageDisplay",
+     [](UnseenKindTest& test, BaseNode& node) {
+         // A stack of three 2 x 2 frames.
+         UnseenKindTest::setVariable(*test.feedFromVariable(node, QStringLiteral("in")),
+                                     "[[[0, 9], [9, 0]], [[9, 9], [0, 0]], [[0, 0], [9, 9]]]");
+     },
+     {{QStringLiteral("image_info"), QStringLiteral("Gray 2\u00d72 f0/2 int64 | [0,9]")}},
+     nullptr,
+     [](UnseenKindTest& test, BaseNode& node) {
+         auto& display = dynamic_cast<plexora::stdblocks::ImageDisplay&>(node);
+         EXPECT_EQ(UnseenKindTest::inner<plexora::stdblocks::ImageDisplayWidget>(node, "image_display")->pixmap().size(),
+                   QSize(2, 2));
+         EXPECT_TRUE(UnseenKindTest::widget(node, "frame_slider")->isVisible());
+         auto* frames = UnseenKindTest::inner<QSlider>(node, "frame_slider");
+         ASSERT_NE(frames, nullptr);
+         EXPECT_EQ(frames->maximum(), 2);
+         test.grab(frames);
+         test.press(Qt::Key_Right);
+         EXPECT_EQ(display.frameIndex(), 1);
+         EXPECT_EQ(UnseenKindTest::shownText(node, "image_info"), QStringLiteral("Gray 2\u00d72 f1/2 int64 | [0,9]"));
+         // Auto takes the data's range for the display's.
+         EXPECT_EQ(display.displayMax(), 255.0);
+         test.click(UnseenKindTest::inner<QPushButton>(node, "control_panel"));
+         EXPECT_EQ(display.displayMin(), 0.0);
+         EXPECT_EQ(display.displayMax(), 9.0);
      }},
 };
 
