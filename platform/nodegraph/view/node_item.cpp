@@ -1,8 +1,5 @@
 #include "nodegraph/view/node_item.hpp"
 
-#include <QLayout>
-#include <QLineEdit>
-
 #include <QFont>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -15,6 +12,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "nodegraph/widgets/node_line_edit.hpp"
+#include "nodegraph/widgets/widget_sizes.hpp"
 
 namespace nodegraph {
 
@@ -326,31 +324,6 @@ bool NodeItem::holdLayout(bool hold)
     return true;
 }
 
-namespace {
-
-/// Sizes of embedded widgets as a freshly built node settles them, by NodeItem::measureKey. A
-/// node's build is deterministic, so an identical widget of a node of the same type settles at
-/// the same size.
-constexpr qsizetype kMeasuredSizesKept = 4096;
-
-QHash<QString, QSizeF>& measuredSizes()
-{
-    static QHash<QString, QSizeF> sizes;
-    return sizes;
-}
-
-/// Sizes deferred single-line inputs settled at when refitted to a new text (embedded for it),
-/// by NodeItem::measureKey with the new text, the text fitted before and the size before: an
-/// identical deferred input refitted the same way takes it without being embedded. Bounded like
-/// measuredSizes.
-QHash<QString, QSizeF>& refittedSizes()
-{
-    static QHash<QString, QSizeF> sizes;
-    return sizes;
-}
-
-} // namespace
-
 const NodeItem* NodeItem::owning(const QGraphicsItem* part)
 {
     for (; part; part = part->parentItem()) {
@@ -383,9 +356,9 @@ bool NodeItem::endBuild()
         // Sized already, by whoever fitted it while the node was built.
         if (widget->hasMeasuredSize())
             continue;
-        const QString key = get_widget(widget->get_name()) == widget ? measureKey(*widget) : QString();
-        const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
-        if (measured != measuredSizes().constEnd()) {
+        const auto measured = get_widget(widget->get_name()) == widget
+            ? WidgetSizes::find(WidgetSizes::keyOf(*widget)) : std::nullopt;
+        if (measured) {
             widget->takeMeasuredSize(*measured);
         } else {
             widget->embed();
@@ -408,7 +381,7 @@ bool NodeItem::endBuild()
         const auto first = embeddedAt.constFind(widget);
         if (first != embeddedAt.constEnd() && line->isEmbedded() && line->size() == *first) {
             const QSizeF before = line->size();
-            fitToText(*line);
+            line->fitToFrame();
             refitted = refitted || line->size() != before;
         }
     }
@@ -417,34 +390,10 @@ bool NodeItem::endBuild()
         laidOut = true;
     }
     for (const auto& [name, widget] : m_widgets) {
-        if (!widget->isEmbedded() || !deferred.contains(widget))
-            continue;
-        const QString key = measureKey(*widget);
-        if (key.isEmpty())
-            continue;
-        // Texts typed into widgets make keys without end; the sizes are only a shortcut.
-        if (measuredSizes().size() >= kMeasuredSizesKept)
-            measuredSizes().clear();
-        measuredSizes().insert(key, widget->size());
+        if (widget->isEmbedded() && deferred.contains(widget))
+            WidgetSizes::note(WidgetSizes::keyOf(*widget), widget->size());
     }
     return laidOut;
-}
-
-void NodeItem::fitToText(NodeLineEdit& widget)
-{
-    if (!widget.isEmbedded())
-        return;
-    QWidget* frame = widget.groupBox();
-    QLineEdit* edit = widget.lineEdit();
-    if (!frame || !frame->layout() || !edit)
-        return;
-    // The input's hint follows its text, which neither the frame's layout nor the proxy's
-    // cached hints know: drop them, then size the frame as it is first sized (adjustSize).
-    edit->updateGeometry();
-    frame->layout()->invalidate();
-    frame->adjustSize();
-    widget.QGraphicsLayoutItem::updateGeometry();
-    widget.resize(frame->size());
 }
 
 void NodeItem::refitWidget(NodeLineEdit& widget)
@@ -453,40 +402,27 @@ void NodeItem::refitWidget(NodeLineEdit& widget)
     if (m_building || (widget.isBuilt() && !widget.lineEdit()) || widget.text() == widget.fittedText())
         return;
     const QSizeF before = widget.size();
-    const QString key = measureKey(widget);
-    const QString refitKey = key.isEmpty() ? QString()
-        : key + QLatin1Char('\x1f') + widget.fittedText()
-            + QStringLiteral("\x1f%1x%2").arg(before.width()).arg(before.height());
+    const QString key = WidgetSizes::keyOf(widget);
+    const QString refitKey = WidgetSizes::keyOf(widget, QStringLiteral("refitted from %1 at %2x%3")
+                                                            .arg(widget.fittedText()).arg(before.width()).arg(before.height()));
     widget.setFittedText(widget.text());
-    const auto measured = key.isEmpty() ? measuredSizes().constEnd() : measuredSizes().constFind(key);
-    const auto refitted = refitKey.isEmpty() ? refittedSizes().constEnd() : refittedSizes().constFind(refitKey);
     const bool deferred = !widget.isEmbedded();
-    if (deferred && measured != measuredSizes().constEnd()) {
-        widget.takeMeasuredSize(*measured);
-    } else if (deferred && refitted != refittedSizes().constEnd()) {
-        // The same text typed into many nodes nobody draws embeds the first one only.
-        widget.takeMeasuredSize(*refitted);
+    // The same text typed into many nodes nobody draws embeds the first one only.
+    std::optional<QSizeF> known = deferred ? WidgetSizes::find(key) : std::nullopt;
+    if (deferred && !known)
+        known = WidgetSizes::find(refitKey);
+    if (known) {
+        widget.takeMeasuredSize(*known);
     } else {
         widget.embed();
-        fitToText(widget);
+        widget.fitToFrame();
     }
     // Laid out again in any case: a node that sizes its inputs itself as it is laid out reads
     // the hints dropped above.
     if (widget.size() != before || widget.isEmbedded())
         draw_node();
-    if (deferred && widget.isEmbedded() && !refitKey.isEmpty()) {
-        if (refittedSizes().size() >= kMeasuredSizesKept)
-            refittedSizes().clear();
-        refittedSizes().insert(refitKey, widget.size());
-    }
-}
-
-QString NodeItem::measureKey(const NodeBaseWidget& widget) const
-{
-    const QString own = widget.sizeKey();
-    if (own.isEmpty())
-        return {};
-    return type_() + QLatin1Char('\x1f') + widget.get_name() + QLatin1Char('\x1f') + own;
+    if (deferred && widget.isEmbedded())
+        WidgetSizes::note(refitKey, widget.size());
 }
 
 QList<QSizeF> NodeItem::widgetSizes() const

@@ -107,24 +107,18 @@ public:
     /// Starts the node's build: the layout is held, and widgets made meanwhile defer their
     /// embedding (see NodeBaseWidget).
     void beginBuild();
-    /// Ends the build: each deferred widget takes the size measured for an identical widget of
-    /// a node of the same type, or is embedded now; the held layout is released (true when that
-    /// laid the item out); single-line inputs embedded now are fitted to their text again in the
-    /// look the layout gave them (fitToText); then the sizes of its embedded widgets are noted for
-    /// the next ones.
+    /// Ends the build: each deferred widget takes the size measured for an identical widget
+    /// (WidgetSizes), or is embedded now; the held layout is released (true when that laid the
+    /// item out); single-line inputs embedded now are fitted to their text again in the look the
+    /// layout gave them (NodeBaseWidget::fitToFrame); then the sizes of the widgets embedded here
+    /// are noted for the next ones.
     bool endBuild();
     bool building() const { return m_building; }
     /// Fits a single-line input again after its text changed (it is as wide as its text), as a
     /// node built with the new text fits it: it takes the size an identical input was measured
-    /// at, or it is embedded and sized to its frame (fitToText); the node is laid out again.
-    /// Nothing happens while the node is built.
+    /// or refitted at (WidgetSizes), or it is embedded and fitted to its frame; the node is laid
+    /// out again. Nothing happens while the node is built.
     void refitWidget(NodeLineEdit& widget);
-    /// Sizes an embedded single-line input to its frame as the frame asks for with the input's
-    /// present text and look, as the frame is first sized when it is embedded.
-    static void fitToText(NodeLineEdit& widget);
-    /// The key under which a widget's measured size is kept: the node's type, the widget's name
-    /// and what else decides its size (NodeBaseWidget::sizeKey); empty when its kind has none.
-    QString measureKey(const NodeBaseWidget& widget) const;
     /// The per-item draw_node slot; its default calls `hooks().drawNode`.
     HookSlot<void(NodeItem&)>& drawNodeHook() { return m_drawNodeHook; }
     /// LayoutDirectionEnum value.

@@ -567,8 +567,10 @@ void NodeViewer::paintEvent(QPaintEvent* event)
     chooseDrawingModes();
     chooseItemIndex();
     choosePipeDrawing();
-    if (!paintFarOutFrame(event))
-        QGraphicsView::paintEvent(event);
+    if (paintFarOutFrame(event))
+        return;
+    embedWidgetsToBeDrawn(event->rect());
+    QGraphicsView::paintEvent(event);
 }
 
 void NodeViewer::choosePipeDrawing()

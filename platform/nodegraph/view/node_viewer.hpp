@@ -300,6 +300,9 @@ private:
     /// Paints a far-out frame itself (see far_out_frame.cpp); false, with nothing left drawn
     /// that Qt's painting of the frame would not cover, when the frame needs Qt's painting.
     bool paintFarOutFrame(QPaintEvent* event);
+    /// Embeds the widgets waiting for their embedding that meet `exposed` (view coordinates) on
+    /// nodes drawn in full, before a frame paints them (see widget_embedding.cpp).
+    void embedWidgetsToBeDrawn(const QRect& exposed);
     /// Lists the nodes in the order Qt stacks them, for far-out frames.
     void keepFarOutOrder();
     /// Whether every item in the scene is of a kind far-out frames paint (see far_out_frame.cpp);

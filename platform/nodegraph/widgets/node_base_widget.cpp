@@ -148,25 +148,24 @@ QSizeF NodeBaseWidget::sizeHint(Qt::SizeHint which, const QSizeF& constraint) co
     return QGraphicsProxyWidget::sizeHint(which, constraint);
 }
 
-void NodeBaseWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+void NodeBaseWidget::fitToFrame(FrameFit fit)
 {
-    if (!isEmbedded()) {
-        // A node drawn once more in full while its switch to the small drawing is queued hides
-        // its widgets right after: no reason to embed them for that.
-        const NodeItem* node = NodeItem::owning(this);
-        if (node && !node->proxyMode() && node->proxySwitchPending())
-            return;
-        embed();
-    }
-    QGraphicsProxyWidget::paint(painter, option, widget);
-}
-
-void NodeBaseWidget::fitToFrame()
-{
-    // The frame is not shown yet, so its layout would settle only on a later event: size it
-    // now, so the node can lay itself out straight away.
-    m_groupBox->layout()->activate();
-    m_groupBox->adjustSize();
+    if (!isEmbedded())
+        return;
+    // The input's hint follows its text, which neither the frame's layout nor this proxy's
+    // cached hints know: drop them. The frame's layout would settle only on a later event:
+    // settle it now and size the frame, so the node can lay itself out straight away.
+    if (m_customWidget)
+        m_customWidget->updateGeometry();
+    QLayout* layout = m_groupBox->layout();
+    layout->invalidate();
+    layout->activate();
+    if (fit == FrameFit::Window)
+        m_groupBox->adjustSize();
+    else
+        m_groupBox->resize(m_groupBox->sizeHint());
+    // The base's own call: the widget's would resize to the hints before the frame's size.
+    QGraphicsLayoutItem::updateGeometry();
     resize(m_groupBox->size());
 }
 

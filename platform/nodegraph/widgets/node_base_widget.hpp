@@ -12,9 +12,9 @@
 // Embedding is deferred for a widget made while its node is being built: the frame and the inner
 // widget exist (values, signals and texts work as usual) but are not handed to the proxy, which
 // would give each one a native window, a polish and a layout pass. The node embeds such widgets
-// when its build ends, or takes the measured size of an identical widget of an identical node
-// (`sizeKey`) and leaves the embedding to the widget's first paint. A node that is never drawn in
-// full never pays for its widgets.
+// when its build ends, or takes the size an identical widget was measured at (WidgetSizes, by
+// `sizeKey`) and leaves the embedding to the view, which embeds the widgets it is about to draw
+// before it paints them. A node that is never drawn in full never pays for its widgets.
 //
 // A kind that keeps its value in plain data (NodeLineEdit, a single button) goes further: while deferred, it makes
 // no Qt widgets at all until they are first needed (`buildLater`). The frame and the inner widget
@@ -78,20 +78,32 @@ public:
     /// Whether the frame is embedded in the proxy (`widget()` is the frame).
     bool isEmbedded() const { return widget() != nullptr; }
     /// Embeds the frame now, if it is not yet. A widget given a measured size keeps it; any
-    /// other is sized to its frame's own size hint. Code that changes a frame's size (fixed
+    /// other is sized to its frame (fitToFrame). Code that changes a frame's size (fixed
     /// heights, margins) embeds it first.
     void embed();
+    /// How fitToFrame sizes a frame.
+    enum class FrameFit {
+        /// As Qt first sizes a window: the frame's size hint, and at least 200 pixels wide where
+        /// its contents can grow (an input can). Every embedded widget is first given this.
+        Window,
+        /// The frame's size hint alone: an input fitted to a port row.
+        Hint,
+    };
+    /// Sizes an embedded widget to its frame as the frame asks to be with its present contents
+    /// and look (an input as wide as its text), dropping the hints kept for earlier contents:
+    /// the one rule by which inputs are sized, when embedded and whenever fitted again. Does
+    /// nothing while the embedding is deferred.
+    void fitToFrame(FrameFit fit = FrameFit::Window);
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
     /// embedded widget was measured at.
     void takeMeasuredSize(const QSizeF& size);
     /// Whether the widget, deferred, was given a measured size (takeMeasuredSize).
     bool hasMeasuredSize() const { return m_measuredSize; }
 
-    /// What, besides its node's type and its name, decides this widget's size: its kind, label
-    /// and shown texts. Empty (the default) for kinds that cannot tell, which are always embedded.
+    /// What, besides its node's type, its name and the look it is drawn in, decides this
+    /// widget's size: its kind, label and shown texts (see WidgetSizes). Empty (the default) for
+    /// kinds that cannot tell, which are always embedded.
     virtual QString sizeKey() const { return {}; }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     /// A deferred widget gives its present size as every hint, so resizes that only re-check
@@ -123,8 +135,6 @@ protected:
     void buildLater(std::function<void()> build);
 
 private:
-    /// Sizes the proxy to its embedded frame's own size hint.
-    void fitToFrame();
     /// Makes the frame, then the inner widget (buildLater), then runs what waited for them.
     void build();
 

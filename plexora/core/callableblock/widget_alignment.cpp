@@ -9,12 +9,12 @@
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "nodegraph/widgets/node_line_edit.hpp"
 #include "nodegraph/widgets/node_text_edit.hpp"
+#include "nodegraph/widgets/widget_sizes.hpp"
 
 #include "support/log.hpp"
 
 #include <QAbstractButton>
 #include <QGraphicsSimpleTextItem>
-#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -38,24 +38,6 @@ void appendStyleOnce(QWidget* widget, const QString& fragment)
     const QString current = widget->styleSheet();
     if (!current.contains(fragment))
         widget->setStyleSheet(current + fragment);
-}
-
-/// Sizes single-line widgets settle at once fitted to a port row, by the measure key they had
-/// before (plus the row height): a widget identical to one fitted already takes that size
-/// without being embedded. Bounded like the node's own measured sizes.
-constexpr qsizetype kFittedSizesKept = 4096;
-
-QHash<QString, QSizeF>& fittedSizes()
-{
-    static QHash<QString, QSizeF> sizes;
-    return sizes;
-}
-
-QString fittedKey(const nodegraph::NodeBaseWidget& widget, int row)
-{
-    const nodegraph::NodeItem* node = nodegraph::NodeItem::owning(&widget);
-    const QString key = node ? node->measureKey(widget) : QString();
-    return key.isEmpty() ? key : key + QStringLiteral("\x1frow %1").arg(row);
 }
 
 /// Gives a made single-line widget its row: the input one editor height tall (without the
@@ -193,40 +175,30 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
         // fitted before: its frame and input take the heights and margins (now, or when they are
         // made, and keep them when the frame is embedded) and the widget takes the size the
         // other settled at. The first of its kind is embedded and measured.
-        const QString key = fittedKey(*nodeWidget, row);
+        const QString key = nodegraph::WidgetSizes::keyOf(*nodeWidget, QStringLiteral("row %1").arg(row));
         std::optional<QSizeF> fitted;
         if (!nodeWidget->isEmbedded()) {
-            const auto found = key.isEmpty() ? fittedSizes().constEnd() : fittedSizes().constFind(key);
-            if (found != fittedSizes().constEnd())
-                fitted = *found;
-            else
+            fitted = nodegraph::WidgetSizes::find(key);
+            if (!fitted)
                 nodeWidget->embed();
         }
         nodeWidget->whenBuilt(QStringLiteral("row fit"), [nodeWidget, row, editor] { fitToRow(nodeWidget, row, editor); });
         if (fitted) {
             nodeWidget->takeMeasuredSize(*fitted);
         } else if (nodeWidget->isEmbedded()) {
-            nodeWidget->adjustSize();
-            // The proxy prefers its frame's layout's size, which leaves out the frame's own
-            // margins: an input or a button would come out narrower than it asks for and cut its
-            // text.
+            // An input or a button is as wide as its frame asks for; the proxy's own size would
+            // be its frame's layout's, which leaves out the frame's margins and would cut its text.
             QWidget* inner = nodeWidget->get_custom_widget();
             if (qobject_cast<QLineEdit*>(inner) || qobject_cast<QAbstractButton*>(inner)
-                || (inner && inner->findChild<QLineEdit*>())) {
-                const QSizeF size = nodeWidget->size();
-                const int wanted = nodeWidget->groupBox()->sizeHint().width();
-                if (wanted > size.width())
-                    nodeWidget->resize(wanted, size.height());
-            }
+                || (inner && inner->findChild<QLineEdit*>()))
+                nodeWidget->fitToFrame(nodegraph::NodeBaseWidget::FrameFit::Hint);
+            else
+                nodeWidget->adjustSize();
             // An input whose text changed since its width was last fitted to it is refitted
             // next (NodeItem::refitWidget): its size now is no size for that text.
             const auto* line = qobject_cast<const nodegraph::NodeLineEdit*>(nodeWidget);
-            const bool current = !line || line->text() == line->fittedText();
-            if (!key.isEmpty() && current) {
-                if (fittedSizes().size() >= kFittedSizesKept)
-                    fittedSizes().clear();
-                fittedSizes().insert(key, nodeWidget->size());
-            }
+            if (!line || line->text() == line->fittedText())
+                nodegraph::WidgetSizes::note(key, nodeWidget->size());
         }
     } catch (const std::exception& error) {
         plexora::log::debug(std::string("Could not normalize embedded widget height: ") + error.what());

@@ -219,10 +219,11 @@ TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
     nodegraph::NodeGraph* graph = window->graph();
     const QString threshold = kinds().filter(QStringLiteral("threshold")).value(0);
     ASSERT_FALSE(threshold.isEmpty());
-    // (node type, input, a text wider than the input was built for)
+    // (node type, input, a text wider than the input was built for). No other test types these
+    // texts: an input measured with one before would be taken at its size, unembedded.
     const std::vector<std::tuple<QString, QString, std::string>> cases{
-        {threshold, QStringLiteral("thresh"), "127.00000000000001 + 0.5 * 3"},
-        {QStringLiteral("basic.variable.VAR"), QStringLiteral("var_value"), "a value much longer than the field had room for"},
+        {threshold, QStringLiteral("thresh"), "255.00000000000001 - 0.5 * 3"},
+        {QStringLiteral("basic.variable.VAR"), QStringLiteral("var_value"), "a value typed into three nodes nobody draws"},
     };
     for (const auto& [type, input, text] : cases) {
         SCOPED_TRACE(type.toStdString());

@@ -1,0 +1,59 @@
+// Embedding the widgets a frame is about to draw. A widget made while its node was built waits
+// for its embedding (see NodeBaseWidget) until its node is drawn in full. Before the view paints
+// an area it embeds the waiting widgets that meet it, so the frame draws them embedded and
+// painting never changes what it paints. A node far out draws no widgets, and a frame the view
+// paints itself (far_out_frame.cpp) draws only such nodes: nothing is embedded for them.
+
+#include <QGraphicsProxyWidget>
+#include <QList>
+
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_scene.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+
+namespace nodegraph {
+
+namespace {
+
+// Qt paints an item whose area on screen, widened by up to two pixels for antialiasing, meets
+// the area it paints.
+constexpr int kPaintMargin = 2;
+
+NodeItem* nodeHolding(QGraphicsItem* part)
+{
+    for (; part; part = part->parentItem()) {
+        if (auto* node = qgraphicsitem_cast<NodeItem*>(part))
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
+{
+    const QRect around = exposed.adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
+    QList<NodeBaseWidget*> waiting;
+    // Qt's own order of the index: no sorting by stacking order.
+    for (QGraphicsItem* item : m_scene->items(mapToScene(around).boundingRect(), Qt::IntersectsItemBoundingRect,
+                                              Qt::SortOrder(-1))) {
+        if (item->type() != QGraphicsProxyWidget::Type || !item->isVisible())
+            continue;
+        auto* widget = qobject_cast<NodeBaseWidget*>(static_cast<QGraphicsProxyWidget*>(item));
+        if (widget && !widget->isEmbedded())
+            waiting.append(widget);
+    }
+    for (NodeBaseWidget* widget : waiting) {
+        if (NodeItem* node = nodeHolding(widget)) {
+            // A node picks its drawing mode as it is painted: let it pick now. One whose switch
+            // to the small drawing is queued hides its widgets right after this frame.
+            node->auto_switch_mode();
+            if (node->proxyMode() || node->proxySwitchPending())
+                continue;
+        }
+        widget->embed();
+    }
+}
+
+} // namespace nodegraph
