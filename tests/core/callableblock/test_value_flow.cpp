@@ -5,12 +5,11 @@
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_combo_box.hpp"
 
-#include <QGraphicsScene>
 #include <QImage>
-#include <QPainter>
 #include <QPushButton>
 #include <QUndoStack>
 
@@ -267,12 +266,13 @@ TEST_F(ValueFlow, PushedTextIsMadeWhenTheWidgetIsDrawnOrRead)
     EXPECT_EQ(ns["Loud"].attr("made").cast<int>(), 0) << "nothing is formatted on a push";
     EXPECT_FALSE(down->isResultValid());
 
-    // Drawing the node draws its widgets, which then show the latest value.
-    QImage image(400, 300, QImage::Format_ARGB32);
-    {
-        QPainter painter(&image);
-        down->view()->scene()->render(&painter);
-    }
+    // Drawing the node, as the canvas view draws it, draws its widgets, which then show the
+    // latest value.
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    viewer->resize(400, 300);
+    viewer->centerOn(down->view());
+    QImage image(viewer->viewport()->size(), QImage::Format_ARGB32);
+    viewer->viewport()->render(&image);
     EXPECT_EQ(down->get_widget("v")->get_value().toString(), QStringLiteral("loud 3"));
     EXPECT_EQ(ns["Loud"].attr("made").cast<int>(), 1);
 
