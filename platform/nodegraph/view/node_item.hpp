@@ -140,6 +140,10 @@ public:
     QGraphicsItem* detailsItem() const { return m_details; }
     /// The node item `part` (a port, label, widget or any other item on it) belongs to, or null.
     static const NodeItem* owning(const QGraphicsItem* part);
+    static NodeItem* owning(QGraphicsItem* part)
+    {
+        return const_cast<NodeItem*>(owning(static_cast<const QGraphicsItem*>(part)));
+    }
     /// Height of the title band at the top of the node.
     double titleHeight() const;
     /// Raster icon item at the left of the title (the framework's `_icon_item`).

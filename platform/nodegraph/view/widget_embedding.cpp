@@ -20,15 +20,6 @@ namespace {
 // the area it paints.
 constexpr int kPaintMargin = 2;
 
-NodeItem* nodeHolding(QGraphicsItem* part)
-{
-    for (; part; part = part->parentItem()) {
-        if (auto* node = qgraphicsitem_cast<NodeItem*>(part))
-            return node;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
@@ -45,7 +36,7 @@ void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
             waiting.append(widget);
     }
     for (NodeBaseWidget* widget : waiting) {
-        if (NodeItem* node = nodeHolding(widget)) {
+        if (NodeItem* node = NodeItem::owning(widget)) {
             // A node picks its drawing mode as it is painted: let it pick now. One whose switch
             // to the small drawing is queued hides its widgets right after this frame.
             node->auto_switch_mode();
