@@ -10,6 +10,7 @@
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -229,9 +230,12 @@ TEST_F(UserGestureTest, ASliderDraggedByItsHandleShowsItsValueInTheNode)
     pump(50);
     nodegraph::NodeBaseWidget* proxy = node->get_widget(QStringLiteral("range_slider"));
     ASSERT_NE(proxy, nullptr);
+    // A node of a kind measured before embeds its widgets when the view draws them; a field
+    // outside the view may wait for it.
+    ASSERT_TRUE(waitFor([proxy] { return proxy->isEmbedded(); })) << "the slider is drawn";
     auto* slider = proxy->widget()->findChild<QSlider*>();
     const auto field = [&](const char* name) {
-        return node->get_widget(QString::fromLatin1(name))->widget()->findChild<QLineEdit*>();
+        return node->get_widget(QString::fromLatin1(name))->groupBox()->findChild<QLineEdit*>();
     };
     ASSERT_TRUE(slider && field("start") && field("step") && field("current_value"));
     const auto onCanvas = [&](QPoint inSlider) {
