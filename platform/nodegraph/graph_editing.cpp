@@ -43,6 +43,7 @@ void NodeGraph::copy_nodes(const std::vector<BaseNode*>& nodes)
     data["connections"] = encodeConnections(chosen);
     const QString text = QString::fromStdString(data.dump(2));
     m_clipboardFallback = text;
+    m_copied = std::move(data);
     if (QClipboard* clipboard = systemClipboard())
         clipboard->setText(text);
 }
@@ -63,9 +64,13 @@ std::vector<BaseNode*> NodeGraph::paste_nodes()
     QString text = m_clipboardFallback;
     if (QClipboard* clipboard = systemClipboard())
         text = clipboard->text();
-    PropertyValue data;
+    PropertyValue parsed;
     try {
-        data = parseSessionText(text.toUtf8(), QStringLiteral("clipboard"));
+        // What this graph copied last is still at hand: its text is not read back.
+        const bool ours = text == m_clipboardFallback && m_copied.is_object();
+        if (!ours)
+            parsed = parseSessionText(text.toUtf8(), QStringLiteral("clipboard"));
+        const PropertyValue& data = ours ? m_copied : parsed;
         if (!data.is_object() || !data.contains("nodes"))
             return {};
         DecodedSession decoded = decodeSession(data, m_factory);

@@ -316,6 +316,7 @@ private:
     Rgba m_backgroundColor = ViewerEnum::BACKGROUND_COLOR;
     Rgba m_gridColor = ViewerEnum::GRID_COLOR;
     QString m_clipboardFallback;
+    PropertyValue m_copied; ///< what copy_nodes last put on the clipboard, as data
     std::vector<std::unique_ptr<QUndoCommand>> m_unrecorded;
     bool m_closing = false;
     int m_reactionDepth = 0;

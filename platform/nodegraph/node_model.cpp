@@ -115,7 +115,9 @@ void NodeModel::setPropertyBuiltin(const QString& name, const PropertyValue& val
 
 void NodeModel::noteStandard(const std::string& key, const PropertyValue& value)
 {
-    if (key == "name") {
+    if (key == "id") {
+        m_id = toQString(value);
+    } else if (key == "name") {
         std::string name = value.is_string() ? value.get<std::string>() : toQString(value).toStdString();
         if (name == m_nameText)
             return;
@@ -165,11 +167,6 @@ QString NodeModel::get_tab_name(const QString& name) const
 int NodeModel::get_widget_type(const QString& name) const
 {
     return meta(name).widget_type;
-}
-
-QString NodeModel::id() const
-{
-    return toQString(m_standard["id"]);
 }
 
 QString NodeModel::type_() const

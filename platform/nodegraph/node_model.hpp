@@ -90,7 +90,8 @@ public:
     int get_widget_type(const QString& name) const;
 
     // Typed views of the standard properties.
-    QString id() const;
+    /// Kept beside the stored value: asked for every node at a time (a script listing the graph).
+    const QString& id() const { return m_id; }
     QString type_() const;
     QString name() const;
     /// The name as UTF-8 text, without a conversion.
@@ -106,7 +107,9 @@ private:
     void noteStandard(const std::string& key, const PropertyValue& value);
 
     PropertyValue m_standard;
-    // Copies of two standard properties that a graph keeps indexed.
+    // Copies of standard properties read without a look-up: two that a graph keeps indexed, and
+    // the id.
+    QString m_id;
     std::string m_nameText;
     bool m_selected = false;
     Watcher* m_watcher = nullptr;

@@ -96,21 +96,26 @@ void restorePorts(BaseNode& node, int portType, const PropertyValue& stored, con
     if (!stored.is_array())
         fail(where + " has a port list that is not a list");
     std::vector<PortSpec> specs;
-    QSet<QString> storedNames;
     specs.reserve(stored.size());
-    for (const PropertyValue& record : stored) {
-        PortSpec spec = portSpec(record, where);
-        if (!storedNames.contains(spec.name)) {
-            storedNames.insert(spec.name);
-            specs.push_back(std::move(spec));
-        }
-    }
+    for (const PropertyValue& record : stored)
+        specs.push_back(portSpec(record, where));
+    const std::vector<Port*> current = portType == PortTypeEnum::IN ? node.input_ports() : node.output_ports();
+    // Most often the node has made the stored ports itself (a paste, a load of its default ports).
+    if (std::equal(current.begin(), current.end(), specs.begin(), specs.end(),
+                   [](const Port* port, const PortSpec& spec) { return port->name() == spec.name; }))
+        return;
+    QSet<QString> storedNames;
+    std::erase_if(specs, [&](const PortSpec& spec) {
+        if (storedNames.contains(spec.name))
+            return true;
+        storedNames.insert(spec.name);
+        return false;
+    });
     // Name sets and one layout at the end keep this linear: a node may store thousands of ports.
     NodeView* view = node.nodeView();
     if (view)
         view->holdLayout(true);
     QSet<QString> present;
-    const std::vector<Port*> current = portType == PortTypeEnum::IN ? node.input_ports() : node.output_ports();
     for (Port* port : current) {
         if (storedNames.contains(port->name()))
             present.insert(port->name());
