@@ -270,24 +270,29 @@ def kinds_round():
 
 def growth_round():
     """Adding a node to a graph of 1,000 and of 10,000 Unpack nodes (the median of 100 adds each),
-    and pasting 1,000 nodes into a graph of 1,000."""
+    and pasting 1,000 nodes into a graph of 1,000. The nodes are counted here: listing every node's
+    id before each add (twice, as this round once did) costs ten times an add at 10,000 nodes and
+    leaves the caches cold for it, which doubled the add's figure there."""
     clear()
     adds = []
     pasted = None
-    while len(plexora.node_ids()) < 10000:
-        count = len(plexora.node_ids())
+    count = 0
+    while count < 10000:
         x, y = position(count)
         t = clock()
         plexora.add_node("basic.unpack.Unpack", x, y)
         adds.append((count, clock() - t))
-        if count + 1 == 1000:
+        count += 1
+        if count == 1000:
             probe.settle()
             plexora.run_command("select_all_nodes")
             plexora.run_command("copy_nodes")
             t = clock()
             plexora.run_command("paste_nodes")
             pasted = clock() - t
-            assert len(plexora.node_ids()) == 2000
+            count = len(plexora.node_ids())
+            assert count == 2000
+    assert len(plexora.node_ids()) == 10000
     near = lambda size: [time for count, time in adds if size - 100 <= count < size]
     return {"nodes": 10000, "graph": GRAPH, "add_at_1000": near(1000), "add_at_10000": near(10000),
             "paste_1000": pasted}
