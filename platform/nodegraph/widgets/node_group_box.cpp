@@ -96,6 +96,10 @@ bool NodeGroupBox::eventFilter(QObject* watched, QEvent* event)
 
 void NodeGroupBox::paintEvent(QPaintEvent* event)
 {
+    // Without a title there is nothing to draw; asking the style would have it work out (and
+    // keep, per frame) the title's look all the same.
+    if (title().isEmpty())
+        return;
     if (!styleSheet().isEmpty()) {
         QGroupBox::paintEvent(event);
         return;
