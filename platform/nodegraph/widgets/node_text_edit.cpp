@@ -39,19 +39,12 @@ QString NodeTextEdit::text() const
     return edit ? edit->toPlainText() : QString();
 }
 
-QString NodeTextEdit::placeholderText() const
-{
-    if (!isBuilt())
-        return m_placeholderText;
-    const QTextEdit* edit = textEdit();
-    return edit ? edit->placeholderText() : QString();
-}
-
 QString NodeTextEdit::sizeKey() const
 {
     if (isBuilt() && !textEdit())
         return {};
-    return sizeKeyOf({type_(), get_label(), text(), placeholderText()});
+    // A text box's size does not follow its text: one scrolls inside it.
+    return sizeKeyOf({type_(), get_label()});
 }
 
 QVariant NodeTextEdit::get_value() const

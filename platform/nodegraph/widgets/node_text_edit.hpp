@@ -35,9 +35,8 @@ public:
     static void defaultBuild(NodeTextEdit& widget, const Args& args);
 
 private:
-    /// The text shown and the placeholder, whether or not the QTextEdit is made.
+    /// The text shown, whether or not the QTextEdit is made.
     QString text() const;
-    QString placeholderText() const;
 
     /// Text and placeholder until the QTextEdit is made.
     QString m_text;

@@ -38,6 +38,16 @@ QString KwargsPairWidget::editorStyleSheet(int bgR, int bgG, int bgB, int border
 KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, const QString& keyText,
                                    const QString& valueText)
     : NodeBaseWidget(parent, name, QString())
+    , m_keyText(keyText)
+    , m_valueText(valueText)
+{
+    buildLater([this] { makeEditors(); });
+    if (QWidget* shown = widget())
+        shown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    callable::normalizeEmbeddedWidgetHeight(this, callable::portRowHeight());
+}
+
+void KwargsPairWidget::makeEditors()
 {
     using namespace nodegraph::ViewerEnum;
     const QString editorSheet = editorStyleSheet(BACKGROUND_COLOR.r, BACKGROUND_COLOR.g, BACKGROUND_COLOR.b,
@@ -47,8 +57,7 @@ KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, c
             .arg(255 - BACKGROUND_COLOR.r)
             .arg(255 - BACKGROUND_COLOR.g)
             .arg(255 - BACKGROUND_COLOR.b);
-    const int rowHeight = callable::portRowHeight();
-    const int height = std::max(rowHeight - 2, 12);
+    const int height = std::max(callable::portRowHeight() - 2, 12);
 
     auto* container = new QWidget();
     auto* layout = new QHBoxLayout(container);
@@ -66,12 +75,13 @@ KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, c
         edit->clearFocus();
         return edit;
     };
-    m_keyEdit = makeEditor(keyText, QStringLiteral("key"));
+    m_keyEdit = makeEditor(m_keyText, QStringLiteral("key"));
     auto* equals = new QLabel(QStringLiteral("="));
     equals->setAlignment(Qt::AlignCenter);
     equals->setFixedHeight(height);
     equals->setStyleSheet(labelSheet);
-    m_valueEdit = makeEditor(valueText, QStringLiteral("value"));
+    m_valueEdit = makeEditor(m_valueText, QStringLiteral("value"));
+    set_value_enabled(m_valueEnabled);
     layout->addWidget(m_keyEdit, 1);
     layout->addWidget(equals, 0);
     layout->addWidget(m_valueEdit, 1);
@@ -80,19 +90,28 @@ KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, c
     container->setFixedHeight(height);
     container->setMaximumHeight(height);
     set_custom_widget(container);
-    if (QWidget* shown = widget())
-        shown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    callable::normalizeEmbeddedWidgetHeight(this, rowHeight);
+}
+
+QLineEdit* KwargsPairWidget::keyEdit() const
+{
+    get_custom_widget();
+    return m_keyEdit;
+}
+
+QLineEdit* KwargsPairWidget::valueEdit() const
+{
+    get_custom_widget();
+    return m_valueEdit;
 }
 
 QString KwargsPairWidget::get_key() const
 {
-    return m_keyEdit->text().trimmed();
+    return (m_keyEdit ? m_keyEdit->text() : m_keyText).trimmed();
 }
 
 QString KwargsPairWidget::get_value_text() const
 {
-    return m_valueEdit->text();
+    return m_valueEdit ? m_valueEdit->text() : m_valueText;
 }
 
 QVariant KwargsPairWidget::get_value() const
@@ -106,17 +125,27 @@ void KwargsPairWidget::set_value(const QVariant& value)
     qsizetype at = text.indexOf(kSeparator);
     if (at < 0)
         at = text.indexOf(QLatin1Char('='));
-    m_keyEdit->setText(at < 0 ? text : text.left(at));
-    m_valueEdit->setText(at < 0 ? QString() : text.mid(at + 1));
+    const QString key = at < 0 ? text : text.left(at);
+    if (m_keyEdit)
+        m_keyEdit->setText(key);
+    else
+        m_keyText = key;
+    set_value_text(at < 0 ? QString() : text.mid(at + 1));
 }
 
 void KwargsPairWidget::set_value_text(const QString& text)
 {
-    m_valueEdit->setText(text);
+    if (m_valueEdit)
+        m_valueEdit->setText(text);
+    else
+        m_valueText = text;
 }
 
 void KwargsPairWidget::set_value_enabled(bool enabled)
 {
+    m_valueEnabled = enabled;
+    if (!m_valueEdit)
+        return;
     m_valueEdit->setEnabled(enabled);
     m_valueEdit->setReadOnly(!enabled);
 }

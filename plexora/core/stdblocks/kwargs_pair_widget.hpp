@@ -3,6 +3,10 @@
 // node as a widget of the row's name. Its value is key, U+001F, value text; `set_value` also takes
 // "key=value". Finishing an edit in either editor announces the value; texts set by the program
 // are not announced.
+//
+// Made while its node is built, the row keeps its texts and whether its value is editable as
+// plain data and makes its editors when first drawn, embedded or asked for (keyEdit, valueEdit),
+// as a single-line input does.
 
 #include "support/export.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -18,6 +22,8 @@ public:
                      const QString& valueText = QStringLiteral("value1"));
 
     QString type_() const override { return QStringLiteral("KwargsPairNodeWidget"); }
+    /// Every row has one size: its editors' hints do not follow their texts.
+    QString sizeKey() const override { return type_(); }
     /// Key (trimmed), U+001F, value text.
     QVariant get_value() const override;
     /// Splits at the first U+001F, else at the first "=", else all of it is the key.
@@ -29,8 +35,9 @@ public:
     /// Disabled and read-only while a pipe feeds the row.
     void set_value_enabled(bool enabled);
 
-    QLineEdit* keyEdit() const { return m_keyEdit; }
-    QLineEdit* valueEdit() const { return m_valueEdit; }
+    /// The editors; made now if they were left for later.
+    QLineEdit* keyEdit() const;
+    QLineEdit* valueEdit() const;
 
     /// Between key and value in the widget's value and in the node's row properties.
     static constexpr QChar kSeparator{u'\x1F'};
@@ -39,8 +46,14 @@ public:
     static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
 
 private:
-    QLineEdit* m_keyEdit;
-    QLineEdit* m_valueEdit;
+    void makeEditors();
+
+    /// The texts and the value's state until the editors are made.
+    QString m_keyText;
+    QString m_valueText;
+    bool m_valueEnabled = true;
+    QLineEdit* m_keyEdit = nullptr;
+    QLineEdit* m_valueEdit = nullptr;
 };
 
 } // namespace plexora::stdblocks

@@ -8,6 +8,7 @@
 
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/image_display_node.hpp"
+#include "core/stdblocks/kwargs_pair_widget.hpp"
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
@@ -347,6 +348,37 @@ const UnseenKind kKinds[] = {
          EXPECT_EQ(display.displayMin(), 0.0);
          EXPECT_EQ(display.displayMax(), 9.0);
      }},
+    {"basic.kwargs.Kwargs",
+     [](UnseenKindTest& test, BaseNode& node) {
+         test.printOf(node, QStringLiteral("out"));
+         node.set_property(QStringLiteral("kwargs_entries"),
+                           std::string(R"([{"key": "alpha", "value": "1"}, {"key": "beta", "value": "[1, 2]"}])"));
+         UnseenKindTest::setVariable(*test.feedFromVariable(node, QStringLiteral("arg_2")), "7");
+     },
+     {{QStringLiteral("kwargs_entries"), QStringLiteral(R"([{"key": "alpha", "value": "1"}, {"key": "beta", "value": "7"}])")},
+      {QStringLiteral("arg_2"), QStringLiteral("beta\x1f" "7")}},
+     [](UnseenKindTest& test, BaseNode& node) {
+         EXPECT_EQ(UnseenKindTest::recorded(node, "out"), "{'alpha': 1, 'beta': 7}");
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [dict] keys=2 {'alpha': 1, 'beta': 7}"));
+     },
+     [](UnseenKindTest& test, BaseNode& node) {
+         auto row = [&](const char* name) {
+             return dynamic_cast<plexora::stdblocks::KwargsPairWidget*>(UnseenKindTest::widget(node, name));
+         };
+         ASSERT_TRUE(row("arg_1") && row("arg_2"));
+         EXPECT_EQ(row("arg_1")->keyEdit()->text(), QStringLiteral("alpha"));
+         EXPECT_EQ(row("arg_2")->valueEdit()->text(), QStringLiteral("7"));
+         EXPECT_FALSE(row("arg_2")->valueEdit()->isEnabled()) << "a fed row's value is not for typing";
+         EXPECT_TRUE(UnseenKindTest::widget(node, "remove_entry")->isVisible());
+         test.type(row("arg_1")->valueEdit(), QStringLiteral("[3]"));
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [dict] keys=2 {'alpha': [3], 'beta': 7}"));
+         test.click(UnseenKindTest::inner<QPushButton>(node, "add_entry"));
+         EXPECT_EQ(node.get_property(QStringLiteral("kwargs_entries")).get<std::string>().find("key3") != std::string::npos, true);
+         ASSERT_NE(row("arg_3"), nullptr);
+         test.click(UnseenKindTest::inner<QPushButton>(node, "remove_entry"));
+         EXPECT_EQ(row("arg_3"), nullptr);
+         EXPECT_EQ(test.printed(), QStringLiteral("\u2713 [dict] keys=2 {'alpha': [3], 'beta': 7}"));
+     }},
 };
 
 TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndShowsAndAnswersItsStateWhenDrawn)
@@ -363,11 +395,13 @@ TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndS
         BaseNode* node = addUnseen(QString::fromLatin1(kind.type));
         ASSERT_NE(node, nullptr);
         pump(30);
+        const QList<QPair<QString, nodegraph::NodeBaseWidget*>> built = node->view()->widgets();
         kind.feed(*this, *node);
         pump(30);
-        // (A single-line input given a text not measured yet is embedded to measure it.)
-        for (const auto& [name, unseen] : node->view()->widgets()) {
-            if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
+        // Of the widgets made with the node (one made later, such as a row added, is made at
+        // once); a single-line input given a text not measured yet is embedded to measure it.
+        for (const auto& [name, unseen] : built) {
+            if (node->view()->get_widget(name) == unseen && !qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
                 EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets unseen";
             }
         }
@@ -380,6 +414,20 @@ TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndS
 
         draw(*node);
         kind.shown(*this, *node);
+
+        // Loaded back far from the view, the node makes no Qt widgets, its rows included.
+        viewer->resetTransform();
+        viewer->centerOn(0, 0);
+        const QString id = node->id();
+        graph->load_session(QDir(home->path()).filePath(QStringLiteral("unseen.json")));
+        pump(30);
+        BaseNode* loaded = graph->get_node_by_id(id);
+        ASSERT_NE(loaded, nullptr);
+        for (const auto& [name, unseen] : loaded->view()->widgets()) {
+            if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
+                EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets when loaded";
+            }
+        }
     }
 }
 
