@@ -4,6 +4,7 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/detail/session_codec.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/view_interface.hpp"
 
@@ -163,6 +164,7 @@ void NodeGraph::load_session(const QString& path)
     try {
         // From the start: reading a large file is part of the wait. The count of nodes is known
         // once the file is read.
+        const GraphBuild building;
         WorkProgress progress(widget(), QStringLiteral("Loading session"), 0);
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         const auto nodes = session.is_object() ? session.find("nodes") : session.end();
@@ -274,6 +276,7 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     if (pending.empty())
         return {};
 
+    const GraphBuild building;
     WorkProgress progress(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
     AdoptedNodes adopted;
     adopted.recorded = true;

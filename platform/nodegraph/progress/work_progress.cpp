@@ -1,5 +1,6 @@
 #include "nodegraph/progress/work_progress.hpp"
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/progress/progress_report.hpp"
 
 #include "common/gil.hpp"
@@ -165,6 +166,8 @@ void WorkProgress::update()
                 part->repaint();
         }
     });
+    // A graph being built answers the window manager meanwhile (nothing else reaches it).
+    GraphBuild::answerWindowSystem();
     m_nextPaintMs = m_clock.elapsed() + kRepaintEveryMs;
 }
 

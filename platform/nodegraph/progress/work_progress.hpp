@@ -5,8 +5,9 @@
 // The work reports each item it finishes (`advance`). Once it has run for half a second, a bar
 // with the count ("Loading session: 350 of 1,000 nodes") shows at the bottom of the widget given,
 // and the window is repainted every 150 ms until the work ends. The repaint paints
-// synchronously and processes no events: user input (and every other event) waits until the work
-// ends, so nothing can interleave with it. The bar goes when the object does.
+// synchronously; no user input or timer runs until the work ends, so nothing can interleave with
+// it (while a graph is built, the window system's events are answered: see GraphBuild). The bar
+// goes when the object does.
 //
 // One piece of work shows at a time: a WorkProgress made while another is alive counts quietly
 // and shows nothing. `running()` tells entry points that must not start while such work runs

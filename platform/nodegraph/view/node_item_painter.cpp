@@ -10,13 +10,13 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -245,10 +245,10 @@ void NodeItem::defaultAutoSwitchMode(NodeItem& item)
         return;
     }
     // Showing and hiding children while the scene paints its item list is unsafe: switch on
-    // the next turn of the event loop.
+    // the next turn of the event loop (after a load that paints meanwhile).
     item.setProxySwitchPending(true);
     QPointer<NodeItem> guard(&item);
-    QTimer::singleShot(0, &item, [guard, wanted] {
+    GraphBuild::soon(&item, [guard, wanted] {
         if (!guard) {
             return;
         }

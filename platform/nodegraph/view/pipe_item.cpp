@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
-#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -452,12 +452,12 @@ void PipeItem::draw_direction_pointer()
     setArrowAt(current.length() / 2.0);
     // Whether nodes cover the middle is asked once per turn of the event loop, however often the
     // path changed meanwhile: a load or a drag redraws a pipe many times, and each question
-    // searches the scene.
+    // searches the scene (once a load has ended: it paints meanwhile).
     if (m_arrow.isEmpty() || !scene() || !QCoreApplication::instance() || m_arrowPending)
         return;
     m_arrowPending = true;
     if (pendingArrows().empty())
-        QTimer::singleShot(0, &PipeItem::placePendingArrows);
+        GraphBuild::soon(nullptr, &PipeItem::placePendingArrows);
     pendingArrows().push_back(this);
 }
 

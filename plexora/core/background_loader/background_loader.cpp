@@ -1,5 +1,7 @@
 #include "core/background_loader/background_loader.hpp"
 
+#include "nodegraph/progress/graph_build.hpp"
+
 #include "support/gil.hpp"
 #include "support/guard.hpp"
 #include "support/log.hpp"
@@ -203,6 +205,16 @@ void BackgroundLoader::deliverReports()
 {
     if (m_deliveryScheduled)
         return;
+    if (nodegraph::GraphBuild::active()) {
+        // Node classes arriving change the graph's palette and placeholders: not while a graph
+        // is being built (a load answering the window system meanwhile).
+        m_deliveryScheduled = true;
+        nodegraph::GraphBuild::whenDone(this, [this] {
+            m_deliveryScheduled = false;
+            deliverReports();
+        });
+        return;
+    }
     guarded("BackgroundLoader._deliver_reports", [&] {
         // Each report leaves the queue before it is emitted: a receiver that runs a nested event
         // loop may deliver the reports after it meanwhile, never the same one twice.
@@ -210,7 +222,7 @@ void BackgroundLoader::deliverReports()
             if (m_reports.front().kind == Report::Kind::Package && !resolveSlice(m_reports.front())) {
                 // The rest after the window's other events.
                 m_deliveryScheduled = true;
-                QTimer::singleShot(0, this, [this] {
+                nodegraph::GraphBuild::soon(this, [this] {
                     m_deliveryScheduled = false;
                     deliverReports();
                 });

@@ -3,12 +3,12 @@
 
 #include "core/badge_icons/badge_icons.hpp"
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSvgItem>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -69,7 +69,7 @@ void queueRequestedStatus()
     if (g_statusShowQueued || requestedStatusViews().empty())
         return;
     g_statusShowQueued = true;
-    QTimer::singleShot(0, &showRequestedStatus);
+    nodegraph::GraphBuild::soon(nullptr, &showRequestedStatus);
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "core/callableblock/slot_guard.hpp"
 
 #include "nodegraph/port.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -190,7 +190,8 @@ void queueNextTurn()
         return;
     }
     state.turnQueued = true;
-    QTimer::singleShot(0, &runWaveTurn);
+    // Never in the middle of a load: a graph being built is not run half made.
+    nodegraph::GraphBuild::soon(nullptr, &runWaveTurn);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/canvas_patches/node_item_layout.hpp"
 #include "core/canvas_patches/patch_list.hpp"
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -19,7 +20,6 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -250,12 +250,13 @@ void alignWidgetsVertical(nodegraph::NodeItem& item, double vOffset)
     }
 }
 
-/// The deferred half of auto_switch_mode: runs on the next turn of the event loop.
+/// The deferred half of auto_switch_mode: runs on the next turn of the event loop (after a load
+/// that paints meanwhile).
 void queueProxySwitch(nodegraph::NodeItem& item, bool wanted)
 {
     item.setProxySwitchPending(true);
     QPointer<nodegraph::NodeItem> guard(&item);
-    QTimer::singleShot(0, &item, [guard, wanted] {
+    nodegraph::GraphBuild::soon(&item, [guard, wanted] {
         if (!guard)
             return;
         try {

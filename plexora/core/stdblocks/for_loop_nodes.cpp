@@ -7,6 +7,7 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -91,10 +92,12 @@ ForLoop::ForLoop()
                              [this] { runSlot("ForLoop Run One", [this] { onRunOneClicked(); }); });
             // Queued: the run pumps events, and the node may be destroyed meanwhile. Run from the
             // event queue, the loop then never returns into the press handling of a destroyed
-            // button.
-            QObject::connect(
-                row.buttons().at(1), &QPushButton::clicked, context(),
-                [this] { runSlot("ForLoop Run All", [this] { onRunAllClicked(); }); }, Qt::QueuedConnection);
+            // button; nor in the middle of a load.
+            QObject::connect(row.buttons().at(1), &QPushButton::clicked, context(), [this] {
+                nodegraph::GraphBuild::soon(context(), [this] {
+                    runSlot("ForLoop Run All", [this] { onRunAllClicked(); });
+                });
+            });
             QObject::connect(row.buttons().at(2), &QPushButton::clicked, context(),
                              [this] { runSlot("ForLoop Reset", [this] { onResetClicked(); }); });
         });

@@ -2,7 +2,8 @@
 // enable_auto_wrapper=True, enable_async_loading=True, enable_custom_nodes=True)`, as the host
 // creates it, plus the operations a console script uses to drive the editor. Nodes stay C++: the
 // face takes and returns node ids, type strings, port names and Python values. Errors raise
-// Python exceptions that name what was wrong (unknown id, type, port or property).
+// Python exceptions that name what was wrong (unknown id, type, port or property); while a graph
+// is being loaded, the operations that reach it raise RuntimeError.
 //
 // Module set-up: loading the module puts the canvas adaptation in force and settles the host's
 // docstring highlighter once.
@@ -22,6 +23,7 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -43,6 +45,14 @@ using plexora::pyText;
 using plexora::stdblocks::propertyToPython;
 
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
+
+// A call that reaches the graph, or runs events as a command does, is refused (RuntimeError)
+// while a graph is being loaded: it would meet the graph half made. A load answers the window
+// system meanwhile, so a queued call or another thread may call in.
+struct NotDuringLoad {
+    NotDuringLoad() { nodegraph::GraphBuild::refuseWhileActive(); }
+};
+using GraphCall = py::call_guard<NotDuringLoad>;
 
 // Property values are JSON values: they cross to and from Python through Python's json module
 // (the reading direction is the built-in nodes' propertyToPython).
@@ -165,7 +175,7 @@ void initWindow(py::module_& m)
         .def("show", &Plexora::show)
         .def("raise_", &Plexora::raise)
         .def("activateWindow", &Plexora::activateWindow)
-        .def("close", &Plexora::close)
+        .def("close", &Plexora::close, GraphCall())
         .def("hide", &Plexora::hide)
         .def("isVisible", &Plexora::isVisible)
         .def_property_readonly("_is_async_loading", &Plexora::isAsyncLoading)
@@ -188,59 +198,59 @@ void initWindow(py::module_& m)
         .def("register_node_classes", [](Plexora& w, py::handle classes) { return typeStrings(w.addNodeClasses(classes)); },
              py::arg("classes"),
              "Adds node classes (as the package binder makes them) to the explorer and the graph; returns "
-             "their type strings.")
+             "their type strings.", GraphCall())
         .def("reload_nodes", [](Plexora& w) {
                  w.onReloadNodes();
                  waitForLoading(w);
-             }, "The full reload (Reload button); returns when it has ended.")
-        .def("onReloadNodes", &Plexora::onReloadNodes)
-        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); })
+             }, "The full reload (Reload button); returns when it has ended.", GraphCall())
+        .def("onReloadNodes", &Plexora::onReloadNodes, GraphCall())
+        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); }, GraphCall())
         .def("add_custom_node_to_canvas", [](Plexora& w, const std::string& stem, py::object func) -> py::object {
                  BaseNode* node = w.placeCustomNode(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
                  return node ? py::object(pyText(node->id())) : py::object(py::none());
-             }, py::arg("module_stem"), py::arg("func_name") = py::none())
-        .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.")
+             }, py::arg("module_stem"), py::arg("func_name") = py::none(), GraphCall())
+        .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.", GraphCall())
         // --- nodes
         .def("add_node", [](Plexora& w, const std::string& type, double x, double y) {
                  if (!w.graph()->node_factory().has(qtext(type)))
                      throw py::value_error("Unknown node type: '" + type + "'");
                  BaseNode* node = w.graph()->create_node(qtext(type), {}, true, QPointF(x, y));
                  return pyText(node->id());
-             }, py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.")
+             }, py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.", GraphCall())
         .def("delete_node", [](Plexora& w, const std::string& id) { w.graph()->delete_node(nodeById(w, id)); },
-             py::arg("id"))
+             py::arg("id"), GraphCall())
         .def("node_ids", [](Plexora& w) {
                  py::list ids;
                  for (BaseNode* node : w.graph()->all_nodes())
                      ids.append(pyText(node->id()));
                  return ids;
-             })
+             }, GraphCall())
         .def("node_type", [](Plexora& w, const std::string& id) { return pyText(nodeById(w, id)->type_()); },
-             py::arg("id"))
+             py::arg("id"), GraphCall())
         .def("node_position", [](Plexora& w, const std::string& id) {
                  const QPointF pos = nodeById(w, id)->pos();
                  return py::make_tuple(pos.x(), pos.y());
-             }, py::arg("id"))
+             }, py::arg("id"), GraphCall())
         .def("connect", [](Plexora& w, const std::string& source, const std::string& output, const std::string& target,
                            const std::string& input) {
                  nodegraph::Port* out = port(nodeById(w, source), output, true);
                  nodegraph::Port* in = port(nodeById(w, target), input, false);
                  out->connect_to(in);
-             }, py::arg("source_id"), py::arg("output_port"), py::arg("target_id"), py::arg("input_port"))
+             }, py::arg("source_id"), py::arg("output_port"), py::arg("target_id"), py::arg("input_port"), GraphCall())
         .def("set_node_property", [](Plexora& w, const std::string& id, const std::string& name, py::handle value) {
                  BaseNode* node = nodeById(w, id);
                  if (!node->has_property(qtext(name)))
                      throw py::key_error("Node '" + id + "' has no property '" + name + "'");
                  node->set_property(qtext(name), propertyFromPython(value));
-             }, py::arg("id"), py::arg("name"), py::arg("value"))
+             }, py::arg("id"), py::arg("name"), py::arg("value"), GraphCall())
         .def("node_property", [](Plexora& w, const std::string& id, const std::string& name) {
                  BaseNode* node = nodeById(w, id);
                  if (!node->has_property(qtext(name)))
                      throw py::key_error("Node '" + id + "' has no property '" + name + "'");
                  return propertyToPython(node->get_property(qtext(name)));
-             }, py::arg("id"), py::arg("name"))
+             }, py::arg("id"), py::arg("name"), GraphCall())
         .def("run_node", [](Plexora& w, const std::string& id) { functionNode(w, id, "Run")->on_run_clicked(); },
-             py::arg("id"), "Runs the node once, as its Run button does.")
+             py::arg("id"), "Runs the node once, as its Run button does.", GraphCall())
         .def("press_button", [](Plexora& w, const std::string& id, const std::string& label) {
                  QAbstractButton* button = nodeButton(nodeById(w, id), id, label);
                  // As a click: Qt runs the button's slots without the Python lock.
@@ -250,12 +260,12 @@ void initWindow(py::module_& m)
              "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.")
         // The editor's own commands, as Ctrl+Z and the menus run them (status message included).
         .def("undo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("undo")); },
-             "Undoes the last edit, as the editor's Undo does.")
+             "Undoes the last edit, as the editor's Undo does.", GraphCall())
         .def("redo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("redo")); },
-             "Redoes the last undone edit, as the editor's Redo does.")
+             "Redoes the last undone edit, as the editor's Redo does.", GraphCall())
         .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
                  functionNode(w, id, "AutoRun")->setAutorun(on);
-             }, py::arg("id"), py::arg("on"))
+             }, py::arg("id"), py::arg("on"), GraphCall())
         .def("output_value", [](Plexora& w, const std::string& id, const std::string& name) -> py::object {
                  BaseNode* node = nodeById(w, id);
                  port(node, name, true);
@@ -264,7 +274,7 @@ void initWindow(py::module_& m)
                      return py::none();
                  py::dict values = record->outputValues();
                  return values.contains(name) ? py::object(values[py::str(name)]) : py::object(py::none());
-             }, py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.")
+             }, py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.", GraphCall())
         .def("node_status", [](Plexora& w, const std::string& id) {
                  BaseNode* node = nodeById(w, id);
                  if (dynamic_cast<nodegraph::PlaceholderNode*>(node))
@@ -277,22 +287,22 @@ void initWindow(py::module_& m)
                  return std::string(block->isResultValid() ? "valid" : "stale");
              }, py::arg("id"),
              "\"valid\", \"stale\", \"error\" (also for a node whose type is not available), or \"none\" for a "
-             "node without a status.")
+             "node without a status.", GraphCall())
         .def("node_message", [](Plexora& w, const std::string& id) {
                  BaseNode* node = nodeById(w, id);
                  if (auto* placeholder = dynamic_cast<nodegraph::PlaceholderNode*>(node))
                      return placeholder->reason().toStdString();
                  auto* block = dynamic_cast<CallableBlock*>(node);
                  return block ? block->lastErrorMessage().value_or(std::string()) : std::string();
-             }, py::arg("id"), "The node's last error message, or empty text.")
+             }, py::arg("id"), "The node's last error message, or empty text.", GraphCall())
         // --- graph
         .def("auto_layout", [](Plexora& w) {
                  w.graph()->auto_layout_nodes();
                  if (nodegraph::GraphView* view = w.graph()->graphView())
                      view->fitToNodes(w.graph()->all_nodes());
-             }, "Lays the graph out and fits the view to it.")
+             }, "Lays the graph out and fits the view to it.", GraphCall())
         .def("setupInitalPlexo", &Plexora::setupInitalPlexo,
-             "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.")
+             "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.", GraphCall())
         .def("load_session", [](Plexora& w, const std::string& path) {
                  w.graph()->load_session(qtext(path));
                  const QString missing = nodegraph::describeMissingTypes(w.graph()->placeholder_nodes());
@@ -300,25 +310,25 @@ void initWindow(py::module_& m)
                      w.statusBar()->showMessage(QStringLiteral("Session loaded: ") + missing);
              }, py::arg("path"),
              "Replaces the graph with the session in the file; raises SessionError. Nodes of types that are "
-             "not available are kept as stored, and the status bar names their types.")
+             "not available are kept as stored, and the status bar names their types.", GraphCall())
         .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },
-             py::arg("path"))
+             py::arg("path"), GraphCall())
         .def("generated_code", [](Plexora& w) {
                  w.refreshCodeView();
                  return pyText(w.generatedCode());
-             }, "The code panel's script, regenerated from the graph now.")
+             }, "The code panel's script, regenerated from the graph now.", GraphCall())
         .def("_get_generated_code", [](Plexora& w) { return pyText(w.generatedCode()); })
         .def("show_code", [](Plexora& w, bool shown) {
                  w.toggleCodeButton()->setChecked(shown);
                  w.onToggleCodeView(shown);
-             }, py::arg("shown") = true, "Shows or hides the code panel, as the Show Code button does.")
+             }, py::arg("shown") = true, "Shows or hides the code panel, as the Show Code button does.", GraphCall())
         .def("run_command", [](Plexora& w, const std::string& name) { w.runHotkeyFunction(qtext(name)); },
-             py::arg("name"), "Runs a command by name, as a menu entry does.")
+             py::arg("name"), "Runs a command by name, as a menu entry does.", GraphCall())
         .def("grab", [](Plexora& w, const std::string& path) {
                  plexora::ui::processPendingEvents();
                  if (!w.grab().save(qtext(path)))
                      throw py::value_error("Could not write the picture to '" + path + "'");
-             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).")
+             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension, GraphCall()).", GraphCall())
         // What a user sees; any thread may ask (the answer is looked up on the GUI thread, which
         // may want the GIL meanwhile).
         .def("explorer_rows", [](Plexora& w) {

@@ -25,12 +25,12 @@
 #include "support/py_errors.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -126,7 +126,7 @@ void Plexora::onRunCodeInJupyter()
     m_jupyterStopRequested = false;
     setRunCodeButtonRunning(true);
     statusBar()->showMessage(QStringLiteral("Running code in Kernelboard\u2026"));
-    QTimer::singleShot(0, this, [this, script] {
+    nodegraph::GraphBuild::soon(this, [this, script] {
         guarded("Plexora._dispatch_code_to_jupyter", [&] { dispatchCodeToJupyter(script); });
     });
 }

@@ -17,6 +17,7 @@
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 #include <set>
@@ -165,7 +165,7 @@ void Plexora::refreshCodeView()
         statusBar()->showMessage(QStringLiteral("Generated %1 lines of Python code").arg(lineCount(script)));
         const int generation = ++m_codeViewGen;
         if (!m_codeViewPanel->isHidden())
-            QTimer::singleShot(0, this, [this, generation] {
+            nodegraph::GraphBuild::soon(this, [this, generation] {
                 guarded("Plexora code view re-highlight", [&] {
                     if (generation != m_codeViewGen || m_codeViewPanel->isHidden())
                         return;

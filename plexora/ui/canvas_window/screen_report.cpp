@@ -4,6 +4,7 @@
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -12,18 +13,36 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <optional>
+
 namespace plexora::ui {
 namespace {
 
-// The result of `look`, run on the window's thread; the caller waits for it.
+constexpr unsigned long kBuildRetryMs = 50;
+
+// The result of `look`, run on the window's thread; the caller waits for it, and for the end of
+// a load that the window's thread is busy with (a half-built graph is not looked at). On the
+// window's thread itself, a load under way refuses (nodegraph::BuildUnderWay).
 template <typename Look>
 auto onWindowThread(const Plexora& window, Look look) -> decltype(look())
 {
-    if (QThread::currentThread() == window.thread())
+    if (QThread::currentThread() == window.thread()) {
+        nodegraph::GraphBuild::refuseWhileActive();
         return look();
-    decltype(look()) result;
-    QMetaObject::invokeMethod(const_cast<Plexora*>(&window), [&] { result = look(); }, Qt::BlockingQueuedConnection);
-    return result;
+    }
+    for (;;) {
+        std::optional<decltype(look())> result;
+        QMetaObject::invokeMethod(
+            const_cast<Plexora*>(&window),
+            [&] {
+                if (!nodegraph::GraphBuild::active())
+                    result = look();
+            },
+            Qt::BlockingQueuedConnection);
+        if (result)
+            return std::move(*result);
+        QThread::msleep(kBuildRetryMs);
+    }
 }
 
 bool shown(const nodegraph::NodeBaseWidget& widget)

@@ -2,7 +2,9 @@
 // What the editor window shows, in a user's terms, for scripts that drive the editor from outside
 // (the console, the random run of real events): the explorer rows on screen and the nodes'
 // embedded widgets that are missing. Both look on the window's GUI thread, whichever thread asks:
-// a script's helper thread may ask while the GUI thread runs a drag, a box or the event loop.
+// a script's helper thread may ask while the GUI thread runs a drag, a box or the event loop, and
+// waits while it loads a graph (on the GUI thread itself, a load under way refuses with
+// nodegraph::BuildUnderWay).
 
 #include <QPoint>
 #include <QString>

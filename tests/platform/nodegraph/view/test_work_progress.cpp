@@ -1,13 +1,18 @@
 // Progress of long work on the GUI thread: the bar shows after half a second with the count, the
-// window is repainted every 150 ms without running events, work that outlives its window ends
-// quietly, and a load asked for while such work runs is refused.
+// window is repainted every 150 ms without running events (a load answers the window system at
+// each repaint, and holds what could reach its graph), work that outlives its window ends quietly,
+// and a load asked for while such work runs is refused.
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "view_fixture.hpp"
@@ -28,6 +33,18 @@ public:
     }
     int count = 0;
 };
+
+/// Processes events until `condition` holds, at most `ms` milliseconds; whether it holds.
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return condition();
+}
 
 QFrame* progressFrame(QWidget* window)
 {
@@ -172,7 +189,14 @@ public:
     int betweenDeletions = 0;
 };
 
-TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGo)
+/// What ran while the load was under way, and what it met.
+struct SeenDuringLoad {
+    bool ran = false;
+    bool duringBuild = false;
+    std::size_t nodes = 0;
+};
+
+TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGoAndHoldsWhatCouldReachTheGraph)
 {
     graph->register_node<SlowToDeleteNode>();
     QTemporaryDir dir;
@@ -189,17 +213,50 @@ TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGo)
     }
     SlowToDeleteNode::deleted = 0;
     DeletionPaints paints;
-    bool timerRan = false;
-    QTimer::singleShot(0, viewer, [&timerRan] { timerRan = true; });
+    const auto note = [this](SeenDuringLoad& seen) {
+        seen.ran = true;
+        seen.duringBuild = GraphBuild::active();
+        seen.nodes = graph->all_nodes().size();
+    };
+    // Asked before the load: a timer (as AutoRun's debounce and the fit after a load are) and a
+    // zero-time call of ours (as an AutoRun wave's next turn, a pipe's arrow or a node's switch
+    // to its low-detail look are queued).
+    SeenDuringLoad timer;
+    QTimer::singleShot(1, viewer, [&] { note(timer); });
+    SeenDuringLoad ours;
+    GraphBuild::soon(viewer, [&] { note(ours); });
+    // A zero-time call of other code: Qt delivers posted events whenever events are processed, and
+    // the load processes the window system's at each repaint, so it may run in the middle of the
+    // load. What it asks of the graph is refused there: a second load (as any work with
+    // progress refuses one).
+    SeenDuringLoad other;
+    bool secondLoadRefused = false;
+    QTimer::singleShot(0, viewer, [&] {
+        note(other);
+        try {
+            graph->load_session(path);
+        } catch (const SessionError&) {
+            secondLoadRefused = true;
+        }
+    });
     // The old nodes take about a second to go: the bar shows and the window is repainted
-    // between them, and nothing else runs meanwhile.
+    // between them.
     graph->load_session(path);
     EXPECT_EQ(SlowToDeleteNode::deleted, DeletionPaints::kNodes);
     EXPECT_GT(paints.betweenDeletions, 0) << "the window was repainted while the old graph went";
-    EXPECT_FALSE(timerRan);
     ASSERT_EQ(graph->all_nodes().size(), 1u);
     EXPECT_EQ(graph->all_nodes()[0]->name(), QStringLiteral("new"));
     EXPECT_EQ(progressFrame(viewer->window()), nullptr);
+    EXPECT_TRUE(other.ran && other.duringBuild) << "the load answered the window system's events meanwhile";
+    EXPECT_TRUE(secondLoadRefused);
+    EXPECT_FALSE(timer.ran) << "no timer runs during the load";
+    EXPECT_FALSE(ours.ran) << "our zero-time calls wait for the end of the load";
+
+    ASSERT_TRUE(waitFor([&] { return timer.ran && ours.ran; }));
+    for (const SeenDuringLoad* seen : {&timer, &ours}) {
+        EXPECT_FALSE(seen->duringBuild);
+        EXPECT_EQ(seen->nodes, 1u) << "what waited meets the whole new graph";
+    }
 }
 
 TEST_F(ViewTest, ALoadAskedForWhileOtherWorkRunsIsRefusedAndChangesNothing)

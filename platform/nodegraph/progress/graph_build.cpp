@@ -1,0 +1,141 @@
+#include "nodegraph/progress/graph_build.hpp"
+
+#include "common/gil.hpp"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QList>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+namespace nodegraph {
+
+namespace {
+
+std::atomic<int> g_builds = 0;
+bool g_answering = false;
+
+struct HeldCall {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void()> call;
+};
+
+std::vector<HeldCall>& heldCalls()
+{
+    static std::vector<HeldCall> calls;
+    return calls;
+}
+
+/// The window system's close requests, held while events are answered in the middle of a build.
+class CloseHold : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !event->spontaneous())
+            return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window)
+            return false;
+        if (!held.contains(window))
+            held.append(window);
+        event->ignore();
+        return true;
+    }
+
+    QList<QPointer<QWindow>> held;
+};
+
+CloseHold& closeHold()
+{
+    static CloseHold hold;
+    return hold;
+}
+
+} // namespace
+
+BuildUnderWay::BuildUnderWay()
+    : std::runtime_error("a graph is being loaded; try again when the load has ended")
+{
+}
+
+GraphBuild::GraphBuild()
+{
+    ++g_builds;
+}
+
+GraphBuild::~GraphBuild()
+{
+    if (--g_builds > 0)
+        return;
+    // Made again as the window system makes it: the window hears a close request from outside,
+    // once the event loop runs (and no other build is under way by then).
+    for (const QPointer<QWindow>& window : std::exchange(closeHold().held, {})) {
+        if (!window)
+            continue;
+        soon(window, [window] {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window, &close);
+        });
+    }
+    for (HeldCall& held : std::exchange(heldCalls(), {})) {
+        if (held.hasContext && !held.context)
+            continue;
+        soon(held.hasContext ? held.context.data() : nullptr, std::move(held.call));
+    }
+}
+
+bool GraphBuild::active()
+{
+    return g_builds.load() > 0;
+}
+
+void GraphBuild::refuseWhileActive()
+{
+    if (active())
+        throw BuildUnderWay();
+}
+
+void GraphBuild::whenDone(QObject* context, std::function<void()> call)
+{
+    if (!active()) {
+        call();
+        return;
+    }
+    heldCalls().push_back({context, context != nullptr, std::move(call)});
+}
+
+void GraphBuild::soon(QObject* context, std::function<void()> call)
+{
+    QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
+                       [context = QPointer<QObject>(context), hasContext = context != nullptr,
+                        call = std::move(call)]() mutable {
+                           if (!hasContext || context)
+                               whenDone(context.data(), std::move(call));
+                       });
+}
+
+void GraphBuild::answerWindowSystem()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!active() || !app || g_answering)
+        return;
+    const QScopedValueRollback<bool> answering(g_answering, true);
+    CloseHold& hold = closeHold();
+    app->installEventFilter(&hold);
+    // Qt callbacks run without the Python lock; other threads may have it meanwhile.
+    plexora::withGilReleased([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                        | QEventLoop::X11ExcludeTimers);
+    });
+    app->removeEventFilter(&hold);
+}
+
+} // namespace nodegraph
