@@ -19,4 +19,25 @@ QStringList moveTo(QPoint global);
 /// The close request a window manager sends when the user closes `window` by its title bar.
 void requestClose(QWidget* window);
 
+/// The window manager's side of a window, on an X connection of its own, so that any thread may
+/// use it while the GUI thread is busy: the liveness check desktops make (_NET_WM_PING, which a
+/// client answers by sending it back to the root window) and the close request.
+class WindowManagerLink {
+public:
+    /// `window`: the native id of a top-level window (QWidget::winId).
+    explicit WindowManagerLink(unsigned long window);
+    ~WindowManagerLink();
+    WindowManagerLink(const WindowManagerLink&) = delete;
+    WindowManagerLink& operator=(const WindowManagerLink&) = delete;
+
+    /// Pings the window; whether it answered within `ms` milliseconds.
+    bool ping(int ms);
+    /// Sends the close request of the window's title bar.
+    void requestClose();
+
+private:
+    struct Connection;
+    Connection* m_x;
+};
+
 } // namespace window_test::x11

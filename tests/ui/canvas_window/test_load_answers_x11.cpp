@@ -1,0 +1,176 @@
+// A load of a large graph on the X display, under a window manager: the window answers the
+// window manager's ping while the load runs, not only after it. The user's click and keys sent
+// meanwhile (xdotool) wait and are handled once the load has ended, and so is the window
+// manager's close request.
+
+#include "window_fixture.hpp"
+#include "x11_input.hpp"
+
+#include "nodegraph/base_node.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+namespace window_test {
+namespace {
+
+/// Built-in kinds of node a graph holds: one of each in turn.
+const char* const kKinds[] = {"basic.variable.VAR",       "basic.unpack.Unpack",
+                              "basic.ifelse.IfElse",      "basic.forloop.ForLoop",
+                              "basic.print.Print",        "basic.intslider.IntSlider",
+                              "basic.floatslider.FloatSlider", "basic.kwargs.Kwargs",
+                              "basic.imagedisplay.ImageDisplay", "basic.workspace.SaveToWorkspace"};
+/// Large enough that its load lasts seconds, as a large graph's does on a user's machine.
+constexpr int kNodes = 2000;
+/// The longest wait for an answer a test accepts before calling the window dead.
+constexpr int kPingTimeoutMs = 30000;
+
+/// Presses of keys and buttons the window gets, told apart by whether a graph was being built.
+class PressesSeen : public QObject {
+public:
+    PressesSeen() { QApplication::instance()->installEventFilter(this); }
+    ~PressesSeen() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+            ++(nodegraph::GraphBuild::active() ? duringLoad : afterLoad);
+        return false;
+    }
+    int duringLoad = 0;
+    int afterLoad = 0;
+};
+
+class LoadAnswersTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display (the canvas_window_real_input_x11 entry)";
+        WindowTest::SetUp();
+        window = makeWindow();
+        window->move(0, 0);
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        nodegraph::NodeGraph* graph = window->graph();
+        for (int i = 0; graph->all_nodes().size() < std::size_t(kNodes); ++i)
+            graph->create_node(QString::fromLatin1(kKinds[i % std::size(kKinds)]), {}, false,
+                               QPointF(i % 40 * 340.0, i / 40 * 220.0));
+        path = home->filePath(QStringLiteral("large.json"));
+        graph->save_session(path);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (!IsSkipped())
+            WindowTest::TearDown();
+    }
+
+    /// Loads the large graph as a menu command does (without the Python lock) while `meanwhile`
+    /// runs on a thread of its own, which the load starts; returns once both have ended.
+    void loadWhile(const std::function<void(const std::atomic<bool>& loading)>& meanwhile)
+    {
+        std::atomic<bool> loading = true;
+        std::atomic<bool> done = false;
+        std::thread helper([&] {
+            meanwhile(loading);
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        {
+            py::gil_scoped_release released;
+            window->graph()->load_session(path);
+        }
+        loading = false;
+        std::cout << "load of " << kNodes << " nodes: " << clock.elapsed() << " ms\n";
+        EXPECT_TRUE(window->isVisible()) << "nothing closed the window in the middle of the load";
+        const bool ended = waitFor([&] { return done.load(); }, 2 * kPingTimeoutMs);
+        helper.join();
+        ASSERT_TRUE(ended);
+    }
+
+    /// A point of the canvas, on screen, where no node lies.
+    QPoint emptyCanvasPoint() const
+    {
+        nodegraph::NodeViewer* viewer = window->graph()->viewer();
+        for (int y = 40; y < viewer->height() - 80; y += 7)
+            for (int x = 40; x < viewer->width() - 40; x += 7)
+                if (viewer->items(QPoint(x, y)).isEmpty())
+                    return viewer->viewport()->mapToGlobal(QPoint(x, y));
+        return {};
+    }
+
+    std::unique_ptr<Plexora> window;
+    QString path;
+};
+
+TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForItsEnd)
+{
+    x11::WindowManagerLink desktop(window->winId());
+    // A click on the empty canvas (the loaded graph is the one shown now, where it is shown now)
+    // and Ctrl+I (Invert Selection): every node selected.
+    const QPoint canvas = emptyCanvasPoint();
+    ASSERT_FALSE(canvas.isNull());
+    const std::string input = "xdotool mousemove " + std::to_string(canvas.x()) + " " + std::to_string(canvas.y())
+        + " click 1 key ctrl+i";
+    PressesSeen presses;
+    bool answered[2] = {};
+    bool duringLoad[2] = {};
+    int inputStatus = -1;
+    loadWhile([&](const std::atomic<bool>& loading) {
+        answered[0] = desktop.ping(kPingTimeoutMs);
+        duringLoad[0] = loading;
+        inputStatus = std::system(input.c_str());
+        // The input reached the X server before this ping: answered, it was read by the window.
+        answered[1] = desktop.ping(kPingTimeoutMs);
+        duringLoad[1] = loading;
+    });
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(answered[i]) << "ping " << i;
+        EXPECT_TRUE(duringLoad[i]) << "ping " << i << " was answered only after the load";
+    }
+    ASSERT_EQ(inputStatus, 0) << "xdotool failed";
+    EXPECT_EQ(presses.duringLoad, 0) << "the user's input was handled in the middle of the load";
+
+    ASSERT_TRUE(waitFor([&] { return presses.afterLoad >= 2; })) << "the user's click and keys were lost";
+    nodegraph::NodeGraph* graph = window->graph();
+    ASSERT_TRUE(waitFor([&] { return graph->selected_nodes().size() == graph->all_nodes().size(); }))
+        << "Ctrl+I (Invert Selection) was not handled after the load";
+    EXPECT_GE(graph->all_nodes().size(), std::size_t(kNodes));
+}
+
+TEST_F(LoadAnswersTest, AWindowManagersCloseRequestDuringTheLoadIsHandledAfterIt)
+{
+    x11::WindowManagerLink desktop(window->winId());
+    bool answered[2] = {};
+    bool duringLoad[2] = {};
+    loadWhile([&](const std::atomic<bool>& loading) {
+        answered[0] = desktop.ping(kPingTimeoutMs);
+        duringLoad[0] = loading;
+        desktop.requestClose();
+        answered[1] = desktop.ping(kPingTimeoutMs);
+        duringLoad[1] = loading;
+    });
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(answered[i]) << "ping " << i;
+        EXPECT_TRUE(duringLoad[i]) << "ping " << i << " was answered only after the load";
+    }
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); })) << "the close request was lost";
+}
+
+} // namespace
+} // namespace window_test
