@@ -164,7 +164,7 @@ void NodeGraph::load_session(const QString& path)
     try {
         // From the start: reading a large file is part of the wait. The count of nodes is known
         // once the file is read.
-        const GraphBuild building;
+        const GraphBuild building(widget());
         WorkProgress progress(widget(), QStringLiteral("Loading session"), 0);
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         const auto nodes = session.is_object() ? session.find("nodes") : session.end();
@@ -276,7 +276,7 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     if (pending.empty())
         return {};
 
-    const GraphBuild building;
+    const GraphBuild building(widget());
     WorkProgress progress(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
     AdoptedNodes adopted;
     adopted.recorded = true;

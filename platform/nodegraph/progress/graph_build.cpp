@@ -2,9 +2,14 @@
 
 #include "common/gil.hpp"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -59,6 +64,30 @@ CloseHold& closeHold()
     return hold;
 }
 
+bool takesEditOnLeaving(const QWidget* field)
+{
+    return qobject_cast<const QLineEdit*>(field) || qobject_cast<const QAbstractSpinBox*>(field);
+}
+
+/// Takes the focus from the field of the window or canvas of `view` that has it, when the field
+/// takes its edit on losing it (a line edit, a spin box): the edit goes to the graph now, as a
+/// click elsewhere would send it.
+void leaveFieldBeingEdited(QWidget& view)
+{
+    QWidget* focused = QApplication::focusWidget();
+    auto* canvas = qobject_cast<QGraphicsView*>(&view);
+    if (focused && focused == canvas && canvas->scene()) {
+        // A field embedded in the canvas has the focus within its own window, whose item in the
+        // canvas has the canvas's focus: the item gives it up.
+        QGraphicsItem* item = canvas->scene()->focusItem();
+        auto* proxy = item ? qobject_cast<QGraphicsProxyWidget*>(item->toGraphicsObject()) : nullptr;
+        if (proxy && proxy->widget() && takesEditOnLeaving(proxy->widget()->focusWidget()))
+            plexora::withGilReleased([proxy] { proxy->clearFocus(); });
+    } else if (focused && focused->window() == view.window() && takesEditOnLeaving(focused)) {
+        plexora::withGilReleased([focused] { focused->clearFocus(); });
+    }
+}
+
 } // namespace
 
 BuildUnderWay::BuildUnderWay()
@@ -66,8 +95,10 @@ BuildUnderWay::BuildUnderWay()
 {
 }
 
-GraphBuild::GraphBuild()
+GraphBuild::GraphBuild(QWidget* view)
 {
+    if (g_builds == 0 && view)
+        leaveFieldBeingEdited(*view);
     ++g_builds;
 }
 

@@ -9,6 +9,9 @@
 //   in the terminal, a process's output) stay queued by Qt until the event loop runs again;
 // - a request from the window system to close a window is held and made again when the build
 //   ends;
+// - a field of the graph's window or canvas that takes its edit when it loses the focus (a line
+//   edit, a spin box) is left as the build starts, so that the edit is taken then, before the
+//   graph changes, and not when the window loses the focus in the middle of the build;
 // - calls queued to run soon do run (Qt delivers posted events whenever events are processed,
 //   and offers no way to hold them back): our own deferred work is therefore queued with `soon`
 //   (or waits through `whenDone`), which turns into a wait for the end of the build;
@@ -17,6 +20,8 @@
 // Builds happen on the GUI thread only; `active` may be asked from any thread.
 
 #include <QObject>
+
+class QWidget;
 
 #include <functional>
 #include <stdexcept>
@@ -31,7 +36,9 @@ public:
 
 class GraphBuild {
 public:
-    GraphBuild();
+    /// `view`: the graph's view (its window and canvas hold the fields left as the build
+    /// starts); null for none.
+    explicit GraphBuild(QWidget* view);
     ~GraphBuild();
     GraphBuild(const GraphBuild&) = delete;
     GraphBuild& operator=(const GraphBuild&) = delete;

@@ -38,7 +38,7 @@ protected:
     {
         bool eventsRan = false;
         QTimer::singleShot(0, &window, [&eventsRan] { eventsRan = nodegraph::GraphBuild::active(); });
-        const nodegraph::GraphBuild building;
+        const nodegraph::GraphBuild building(nullptr);
         nodegraph::WorkProgress progress(&window, QStringLiteral("Loading session"), 0);
         QElapsedTimer clock;
         clock.start();

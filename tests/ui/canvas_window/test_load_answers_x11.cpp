@@ -1,7 +1,8 @@
 // A load of a large graph on the X display, under a window manager: the window answers the
 // window manager's ping while the load runs, not only after it. The user's click and keys sent
 // meanwhile (xdotool) wait and are handled once the load has ended, and so is the window
-// manager's close request.
+// manager's close request. A node's field being edited as the load starts takes its edit then,
+// not when the window loses the focus in the middle of the load.
 
 #include "window_fixture.hpp"
 #include "x11_input.hpp"
@@ -9,9 +10,12 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -170,6 +174,55 @@ TEST_F(LoadAnswersTest, AWindowManagersCloseRequestDuringTheLoadIsHandledAfterIt
         EXPECT_TRUE(duringLoad[i]) << "ping " << i << " was answered only after the load";
     }
     EXPECT_TRUE(waitFor([&] { return !window->isVisible(); })) << "the close request was lost";
+}
+
+TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGraphChanges)
+{
+    nodegraph::NodeGraph* graph = window->graph();
+    nodegraph::BaseNode* variable = graph->all_nodes().front();
+    ASSERT_EQ(variable->type_(), QStringLiteral("basic.variable.VAR"));
+    nodegraph::NodeViewer* viewer = graph->viewer();
+    viewer->set_zoom(0.0);
+    viewer->centerOn(variable->view());
+    auto* field = qobject_cast<QLineEdit*>(variable->view()->widgets().begin()->second->get_custom_widget());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitFor([field] { return field->isVisible(); }));
+    // Another window of the desktop, which the user activates in the middle of the load.
+    QWidget elsewhere;
+    elsewhere.setGeometry(1450, 50, 120, 120);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QPoint inField = field->mapToGlobal(field->rect().center());
+    x11::startXdotool(x11::moveTo(inField) << "click" << "1" << "type" << "42");
+    ASSERT_TRUE(waitFor([field] { return x11::xdotoolDone() && field->text().endsWith(QStringLiteral("42")); }));
+    ASSERT_TRUE(field->hasFocus());
+
+    // Whether a graph was being built, at each change to the text typed (the loaded graph's node
+    // of that id holds the text saved before the edit).
+    std::vector<bool> changes;
+    const auto listening = graph->property_changed.connect(
+        [&changes](nodegraph::BaseNode*, const QString&, const nodegraph::PropertyValue& value) {
+            if (value.is_string() && QString::fromStdString(value.get<std::string>()).endsWith(QStringLiteral("42")))
+                changes.push_back(nodegraph::GraphBuild::active());
+        });
+    x11::WindowManagerLink desktop(window->winId());
+    const std::string activate = "xdotool windowactivate " + std::to_string(elsewhere.winId());
+    bool answered[2] = {};
+    bool duringLoad[2] = {};
+    loadWhile([&](const std::atomic<bool>& loading) {
+        answered[0] = desktop.ping(kPingTimeoutMs);
+        duringLoad[0] = loading;
+        std::system(activate.c_str());
+        answered[1] = desktop.ping(kPingTimeoutMs);
+        duringLoad[1] = loading;
+    });
+    graph->property_changed.disconnect(listening);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(answered[i] && duringLoad[i]) << "ping " << i;
+    ASSERT_EQ(changes.size(), 1u) << "the edit was lost";
+    EXPECT_FALSE(changes[0]) << "the edit reached the graph in the middle of the load";
 }
 
 } // namespace
