@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QList>
@@ -26,6 +28,8 @@ namespace {
 
 std::atomic<int> g_builds = 0;
 bool g_answering = false;
+/// Since the last answer to the window system (invalid until the first one of a build).
+QElapsedTimer g_sinceAnswer;
 
 struct HeldCall {
     QPointer<QObject> context;
@@ -39,28 +43,36 @@ std::vector<HeldCall>& heldCalls()
     return calls;
 }
 
-/// The window system's close requests, held while events are answered in the middle of a build.
-class CloseHold : public QObject {
+/// What waits while events are answered in the middle of a build: the window system's close
+/// requests, and the widgets' requests to paint what changed (the progress repaints the window
+/// at its own pace; painting the canvas at each answer would cost the build as much again).
+class BuildHold : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) {
+            if (!paints.contains(watched))
+                paints.append(watched);
+            return true;
+        }
         if (event->type() != QEvent::Close || !event->spontaneous())
             return false;
         auto* window = qobject_cast<QWindow*>(watched);
         if (!window)
             return false;
-        if (!held.contains(window))
-            held.append(window);
+        if (!closes.contains(window))
+            closes.append(window);
         event->ignore();
         return true;
     }
 
-    QList<QPointer<QWindow>> held;
+    QList<QPointer<QWindow>> closes;
+    QList<QPointer<QObject>> paints;
 };
 
-CloseHold& closeHold()
+BuildHold& buildHold()
 {
-    static CloseHold hold;
+    static BuildHold hold;
     return hold;
 }
 
@@ -97,18 +109,36 @@ BuildUnderWay::BuildUnderWay()
 
 GraphBuild::GraphBuild(QWidget* view)
 {
-    if (g_builds == 0 && view)
+    if (g_builds == 0 && view) {
         leaveFieldBeingEdited(*view);
-    ++g_builds;
+        if (auto* canvas = qobject_cast<QGraphicsView*>(view); canvas && canvas->scene()) {
+            m_frozen = canvas->viewport();
+            m_frozen->setUpdatesEnabled(false);
+            // The scene's rectangle stays as it is until the end: grown as items come, it would
+            // be measured over every item at each answer to the window system.
+            m_scene = canvas->scene();
+            m_scene->setSceneRect(m_scene->sceneRect());
+        }
+    }
+    if (g_builds++ == 0)
+        g_sinceAnswer.invalidate();
 }
 
 GraphBuild::~GraphBuild()
 {
+    if (m_scene)
+        m_scene->setSceneRect(QRectF());
+    if (m_frozen)
+        m_frozen->setUpdatesEnabled(true);
     if (--g_builds > 0)
         return;
+    for (const QPointer<QObject>& widget : std::exchange(buildHold().paints, {})) {
+        if (widget)
+            QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
     // Made again as the window system makes it: the window hears a close request from outside,
     // once the event loop runs (and no other build is under way by then).
-    for (const QPointer<QWindow>& window : std::exchange(closeHold().held, {})) {
+    for (const QPointer<QWindow>& window : std::exchange(buildHold().closes, {})) {
         if (!window)
             continue;
         soon(window, [window] {
@@ -156,10 +186,12 @@ void GraphBuild::soon(QObject* context, std::function<void()> call)
 void GraphBuild::answerWindowSystem()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!active() || !app || g_answering)
+    if (!active() || !app || g_answering
+        || (g_sinceAnswer.isValid() && g_sinceAnswer.elapsed() < kAnswerEveryMs))
         return;
+    g_sinceAnswer.start();
     const QScopedValueRollback<bool> answering(g_answering, true);
-    CloseHold& hold = closeHold();
+    BuildHold& hold = buildHold();
     app->installEventFilter(&hold);
     // Qt callbacks run without the Python lock; other threads may have it meanwhile.
     plexora::withGilReleased([] {

@@ -2,13 +2,16 @@
 // GraphBuild: a graph being built or replaced in one go on the GUI thread (a session load, nodes
 // restored after a palette reload), during which the window keeps answering the window system.
 //
-// While a GraphBuild is alive, WorkProgress runs, at each of its repaints, the events that keep
-// the window alive in the desktop's eyes (`answerWindowSystem`): the window manager's ping,
-// exposures, moves and resizes. What could reach the half-built graph does not run meanwhile:
+// While a GraphBuild is alive, WorkProgress runs, at its repaints, the events that keep the
+// window alive in the desktop's eyes (`answerWindowSystem`): the window manager's ping,
+// exposures, moves and resizes. The graph's view is not repainted meanwhile (drawing the graph
+// as it grows would cost the build as much again): it shows what it showed until the build ends.
+// What could reach the half-built graph does not run meanwhile:
 // - user input, timers (AutoRun's debounce, the fit after a load) and socket notifiers (a Ctrl+C
 //   in the terminal, a process's output) stay queued by Qt until the event loop runs again;
 // - a request from the window system to close a window is held and made again when the build
-//   ends;
+//   ends, and so are the widgets' requests to paint what changed (WorkProgress repaints the
+//   window at its own pace; exposures are painted at once);
 // - a field of the graph's window or canvas that takes its edit when it loses the focus (a line
 //   edit, a spin box) is left as the build starts, so that the edit is taken then, before the
 //   graph changes, and not when the window loses the focus in the middle of the build;
@@ -20,7 +23,9 @@
 // Builds happen on the GUI thread only; `active` may be asked from any thread.
 
 #include <QObject>
+#include <QPointer>
 
+class QGraphicsScene;
 class QWidget;
 
 #include <functional>
@@ -36,8 +41,9 @@ public:
 
 class GraphBuild {
 public:
-    /// `view`: the graph's view (its window and canvas hold the fields left as the build
-    /// starts); null for none.
+    /// `view`: the graph's view, not repainted until the build ends, whose scene keeps its
+    /// rectangle until then and grows with its items again after (its window and canvas hold
+    /// the fields left as the build starts); null for none.
     explicit GraphBuild(QWidget* view);
     ~GraphBuild();
     GraphBuild(const GraphBuild&) = delete;
@@ -54,9 +60,17 @@ public:
     /// never in the middle of a build: a turn that comes while one runs waits for its end
     /// (`whenDone`). Dropped when `context` (when given) is gone first.
     static void soon(QObject* context, std::function<void()> call);
-    /// Runs the window system's events as described above; does nothing without a build, or
-    /// when called again from within those events.
+    /// The shortest time between two answers: each one costs the build some of Qt's bookkeeping
+    /// (the scene measures its items afresh), and desktops wait seconds for an answer.
+    static constexpr int kAnswerEveryMs = 200;
+
+    /// Runs the window system's events as described above; does nothing without a build, within
+    /// `kAnswerEveryMs` of the last answer, or when called again from within those events.
     static void answerWindowSystem();
+
+private:
+    QPointer<QWidget> m_frozen;
+    QPointer<QGraphicsScene> m_scene;
 };
 
 } // namespace nodegraph
