@@ -25,11 +25,11 @@
 #include <QObject>
 #include <QPointer>
 
-class QGraphicsScene;
-class QWidget;
-
 #include <functional>
 #include <stdexcept>
+
+class QGraphicsScene;
+class QWidget;
 
 namespace nodegraph {
 
@@ -61,7 +61,7 @@ public:
     /// (`whenDone`). Dropped when `context` (when given) is gone first.
     static void soon(QObject* context, std::function<void()> call);
     /// The shortest time between two answers: each one costs the build some of Qt's bookkeeping
-    /// (the scene measures its items afresh), and desktops wait seconds for an answer.
+    /// of the scene, and desktops wait seconds for an answer.
     static constexpr int kAnswerEveryMs = 200;
 
     /// Runs the window system's events as described above; does nothing without a build, within
