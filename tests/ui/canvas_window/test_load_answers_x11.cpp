@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cstdlib>
@@ -35,10 +36,29 @@ const char* const kKinds[] = {"basic.variable.VAR",       "basic.unpack.Unpack",
                               "basic.print.Print",        "basic.intslider.IntSlider",
                               "basic.floatslider.FloatSlider", "basic.kwargs.Kwargs",
                               "basic.imagedisplay.ImageDisplay", "basic.workspace.SaveToWorkspace"};
-/// Large enough that its load lasts seconds, as a large graph's does on a user's machine.
+/// Built-in nodes, and slow ones after them: the load lasts seconds whatever the machine, as a
+/// large graph's does on a user's.
 constexpr int kNodes = 2000;
+constexpr int kSlowNodes = 1000;
 /// The longest wait for an answer a test accepts before calling the window dead.
 constexpr int kPingTimeoutMs = 30000;
+
+/// A node that takes a few milliseconds to build (a node with many widgets does on a busy
+/// machine).
+class SlowNode : public nodegraph::BaseNode {
+public:
+    static nodegraph::NodeType nodeType()
+    {
+        return {QStringLiteral("test.load"), QStringLiteral("Slow"), QStringLiteral("SlowNode")};
+    }
+    SlowNode()
+        : BaseNode(nodeType())
+    {
+        add_input(QStringLiteral("in"));
+        add_output(QStringLiteral("out"));
+        QThread::msleep(3);
+    }
+};
 
 /// Presses of keys and buttons the window gets, told apart by whether a graph was being built.
 class PressesSeen : public QObject {
@@ -70,9 +90,13 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         nodegraph::NodeGraph* graph = window->graph();
-        for (int i = 0; graph->all_nodes().size() < std::size_t(kNodes); ++i)
-            graph->create_node(QString::fromLatin1(kKinds[i % std::size(kKinds)]), {}, false,
-                               QPointF(i % 40 * 340.0, i / 40 * 220.0));
+        graph->register_node<SlowNode>();
+        for (int i = 0; graph->all_nodes().size() < std::size_t(kNodes + kSlowNodes); ++i) {
+            const QString type = graph->all_nodes().size() < std::size_t(kNodes)
+                ? QString::fromLatin1(kKinds[i % std::size(kKinds)])
+                : SlowNode::nodeType().type();
+            graph->create_node(type, {}, false, QPointF(i % 40 * 340.0, i / 40 * 220.0));
+        }
         path = home->filePath(QStringLiteral("large.json"));
         graph->save_session(path);
     }
@@ -100,7 +124,7 @@ protected:
             window->graph()->load_session(path);
         }
         loading = false;
-        std::cout << "load of " << kNodes << " nodes: " << clock.elapsed() << " ms\n";
+        std::cout << "load of " << kNodes + kSlowNodes << " nodes: " << clock.elapsed() << " ms\n";
         EXPECT_TRUE(window->isVisible()) << "nothing closed the window in the middle of the load";
         const bool ended = waitFor([&] { return done.load(); }, 2 * kPingTimeoutMs);
         helper.join();
@@ -154,7 +178,7 @@ TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForIt
     nodegraph::NodeGraph* graph = window->graph();
     ASSERT_TRUE(waitFor([&] { return graph->selected_nodes().size() == graph->all_nodes().size(); }))
         << "Ctrl+I (Invert Selection) was not handled after the load";
-    EXPECT_GE(graph->all_nodes().size(), std::size_t(kNodes));
+    EXPECT_GE(graph->all_nodes().size(), std::size_t(kNodes + kSlowNodes));
 }
 
 TEST_F(LoadAnswersTest, AWindowManagersCloseRequestDuringTheLoadIsHandledAfterIt)
