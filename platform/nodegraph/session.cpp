@@ -164,8 +164,9 @@ void NodeGraph::load_session(const QString& path)
     try {
         // From the start: reading a large file is part of the wait. The count of nodes is known
         // once the file is read.
-        const GraphBuild building(widget());
+        // The build's start (the scene measured once) is part of the wait before the bar shows.
         WorkProgress progress(widget(), QStringLiteral("Loading session"), 0);
+        const GraphBuild building(widget());
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         const auto nodes = session.is_object() ? session.find("nodes") : session.end();
         const int count = nodes != session.end() && nodes->is_structured() ? static_cast<int>(nodes->size()) : 0;
@@ -276,8 +277,8 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     if (pending.empty())
         return {};
 
-    const GraphBuild building(widget());
     WorkProgress progress(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
+    const GraphBuild building(widget());
     AdoptedNodes adopted;
     adopted.recorded = true;
     begin_undo(QStringLiteral("Restore Nodes"));
