@@ -69,9 +69,9 @@ ROWS = [
 
 
 # The text under the tables: what was measured before, what changed, and where the goals stand.
-NOTES = """Before: main at 049ab6c, measured with the same script and settings on the same machine while other builds kept it busy (load average near 20); its mixed graph held fewer kinds (no If-Else pair, For Loop, image display, save-to-workspace or dialog), so the mixed columns show no before figures, nor do the rows added since (memory after drawing, the ping). After: main at {after_commit}, 2 rounds on the shared machine while other builds ran.
+NOTES = """Before: main at fa6e9dd, measured with the same script and settings on the same machine while other builds ran (load average 10 to 18). After: main at {after_commit}, 2 rounds on the same machine with little else running (load average 1 to 3).
 
-What changed since the last run: adding a node no longer reads every node of the graph (the graph keeps its nodes' names counted and its selection as a set); the button rows of If-Else pairs, For Loops and the dialogs are made when first drawn, embedded or asked for, inside their panel under one style sheet, instead of when the node is built, one style sheet and one window per button.
+What changed since the last run: the image display, the sliders, save-to-workspace, Print, Kwargs and the loop collector keep their state as plain data and make their Qt widgets when first drawn, embedded or asked for; a function node reads its enumeration choices and its return annotation's ports once per type and no longer reads its status badge's picture; a load answers the window manager's ping every 200 ms at most while user input, timers and the editor's own deferred work wait for its end; paste uses what this graph copied as it was kept; the growth round counts its own nodes instead of listing every node's id before each add (the listing cost ten times the add at 10,000 nodes and left the caches cold for it); a node widget's frame without a title paints nothing of its own.
 
 {status}
 
@@ -79,14 +79,13 @@ Every node kind saves the same session before and after (sizes, widget values an
 """
 
 
-AFTER_COMMIT = "fa6e9dd"
-STATUS = ("The earlier goals are met. The goals for the graphs users build are not met yet: the 1,000-node "
-          "mixed load is 5 times the Unpack load (goal 2 times), held up by the kinds above 2 times Unpack's "
-          "(the image display, the sliders, save-to-workspace, Print, Kwargs and the loop collector build "
-          "their widgets when the node is built); the window answers the ping only between loads (2.5 s on the "
-          "1,000-node mixed load, 12.8 s on the 5,000-node one); drawing every node in full adds 360 kB per "
-          "node of the mixed graph (goal 150 kB); and an add at 10,000 nodes costs 2.9 times one at 1,000, "
-          "most of the difference in the allocator (malloc) rather than in the graph's own bookkeeping.")
+AFTER_COMMIT = "c3522ea"
+STATUS = ("The goals for the graphs users build are met but one: the 1,000-node mixed load is within 2 times "
+          "the Unpack load, every built-in kind within 2 times Unpack's, the ping is answered within 1 s on the "
+          "1,000-node mixed load and 4 s on the 5,000-node one, and an add at 10,000 nodes costs what one at "
+          "1,000 costs; drawing every node of the mixed graph in full still adds about 330 kB per node (goal "
+          "150 kB), most of it Qt's style-sheet data kept per embedded widget. The 5,000-node Unpack load, "
+          "faster than before, is now just above 6 times the 1,000-node Unpack load, which got faster still.")
 
 
 def load_average():
@@ -256,8 +255,7 @@ def report(_args):
     for key, label, scale, unit, goal in ROWS:
         cells = []
         for graph_key, *_ in graphs:
-            # The mixed graph of the earlier run held fewer kinds: its figures are not shown as before.
-            b = None if graph_key.startswith("mixed") else shown(before.get(graph_key, {}), key, scale)
+            b = shown(before.get(graph_key, {}), key, scale)
             a = shown(after[graph_key], key, scale)
             g = goal_for(key, goal, graph_key, after)
             text = f"{cell(b, unit)} → {cell(a, unit)}"
@@ -289,7 +287,7 @@ def plot(before, after, graphs):
     for ax, (key, label, scale, unit, goal) in zip(axes.flat, picked):
         xs = range(len(graphs))
         ax.bar([x - width / 2 for x in xs],
-               [0 if g[0].startswith("mixed") else shown(before.get(g[0], {}), key, scale) or 0 for g in graphs], width,
+               [shown(before.get(g[0], {}), key, scale) or 0 for g in graphs], width,
                color="#b0b0b0", label="before")
         ax.bar([x + width / 2 for x in xs], [shown(after[g[0]], key, scale) or 0 for g in graphs], width,
                color="#2f7fbf", label="after")
