@@ -13,15 +13,27 @@
 
 namespace window_test {
 
+/// The host program on the home folder `home`, its Python set up as the host program sets it up.
+inline std::unique_ptr<orvane::HostWindow> startHost(const QString& home)
+{
+    orvane::installHostPython();
+    orvane::installQtShim();
+    return std::make_unique<orvane::HostWindow>(home);
+}
+
+/// The host's context as an editor window opened inside it takes it.
+inline py::object contextOf(orvane::HostWindow& host)
+{
+    return py::cast(host.context(), py::return_value_policy::reference);
+}
+
 class [[gnu::visibility("hidden")]] HostWindowTest : public WindowTest {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        orvane::installHostPython();
-        orvane::installQtShim();
-        host = std::make_unique<orvane::HostWindow>(home->path());
-        window = makeWindow(py::cast(host->context(), py::return_value_policy::reference));
+        host = startHost(home->path());
+        window = makeWindow(contextOf(*host));
         window->resize(1400, 900);
     }
     void TearDown() override

@@ -3,7 +3,7 @@
 // does: mouse and key events sent to the widget under the pointer or holding the keyboard focus.
 // The tests skip on other window systems (the offscreen one has no real focus or window frames).
 
-#include "window_fixture.hpp"
+#include "host_window_fixture.hpp"
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
@@ -19,6 +19,13 @@ namespace window_test {
 
 class [[gnu::visibility("hidden")]] ShownWindowTest : public WindowTest {
 protected:
+    /// `inHost`: the window opens inside the real host (its Python, workspace and console), which
+    /// itself stays hidden.
+    explicit ShownWindowTest(bool inHost = false)
+        : m_inHost(inHost)
+    {
+    }
+
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -27,7 +34,9 @@ protected:
         // File dialogs start in the working folder while there is no session file.
         savedFolder = QDir::currentPath();
         QDir::setCurrent(home->path());
-        window = makeWindow();
+        if (m_inHost)
+            host = startHost(home->path());
+        window = makeWindow(host ? contextOf(*host) : py::none());
         window->resize(1200, 800);
         window->show();
         window->activateWindow();
@@ -40,6 +49,7 @@ protected:
         if (!window)
             return;
         window.reset();
+        host.reset();
         QDir::setCurrent(savedFolder);
         WindowTest::TearDown();
     }
@@ -73,9 +83,13 @@ protected:
     }
 
     QString savedFolder;
+    std::unique_ptr<orvane::HostWindow> host; ///< null unless the window opened inside the host
     std::unique_ptr<Plexora> window;
     nodegraph::NodeGraph* graph = nullptr;
     nodegraph::NodeViewer* viewer = nullptr;
+
+private:
+    bool m_inHost;
 };
 
 } // namespace window_test

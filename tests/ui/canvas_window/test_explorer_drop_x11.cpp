@@ -4,20 +4,14 @@
 // field, and on the toolbar. A category row creates nothing. The drag runs Qt's own drag loop on
 // the X display, driven by xdotool.
 
-#include "window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
 
 #include "core/block_docs_panel/block_docs_panel.hpp"
 
-#include "nodegraph/base_node.hpp"
-#include "nodegraph/node_graph.hpp"
-#include "nodegraph/view/node_item.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -25,29 +19,8 @@
 namespace window_test {
 namespace {
 
-class ExplorerDropTest : public WindowTest {
+class ExplorerDropTest : public ShownWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display (the canvas_window_real_input_x11 entry)";
-        WindowTest::SetUp();
-        window = makeWindow();
-        window->move(0, 0);
-        window->resize(1400, 900);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (!IsSkipped())
-            WindowTest::TearDown();
-    }
-
     /// The explorer row of the node type `type` (or of the category that holds it), on screen.
     QTreeWidgetItem* explorerRow(const QString& type, bool category)
     {
@@ -85,9 +58,6 @@ protected:
         pump(200);
     }
     QPointF sceneUnder(QPoint global) const { return viewer->mapToScene(viewer->mapFromGlobal(global)); }
-
-    std::unique_ptr<Plexora> window;
-    nodegraph::NodeViewer* viewer = nullptr;
 };
 
 struct DropCase {
@@ -101,8 +71,7 @@ TEST_F(ExplorerDropTest, ANodeRowDroppedOnTheWindowCreatesItsNodeWhereItWasDropp
 {
     const QString type = QStringLiteral("basic.print.Print");
     // A node whose field lies under one of the drops.
-    nodegraph::BaseNode* variable =
-        window->graph()->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(300, 150));
+    nodegraph::BaseNode* variable = addNode("basic.variable.VAR", QPointF(300, 150));
     ASSERT_FALSE(variable->view()->widgets().isEmpty());
     nodegraph::NodeBaseWidget* field = variable->view()->widgets().first().second;
     field->embed();
@@ -127,7 +96,7 @@ TEST_F(ExplorerDropTest, ANodeRowDroppedOnTheWindowCreatesItsNodeWhereItWasDropp
     };
     for (const DropCase& row : cases) {
         SCOPED_TRACE(row.name);
-        const std::size_t before = window->graph()->all_nodes().size();
+        const std::size_t before = graph->all_nodes().size();
         QTreeWidgetItem* dragged = explorerRow(type, row.categoryRow);
         ASSERT_NE(dragged, nullptr);
         pump(50);
@@ -140,13 +109,13 @@ TEST_F(ExplorerDropTest, ANodeRowDroppedOnTheWindowCreatesItsNodeWhereItWasDropp
         dragWithThePointer(onScreen(dragged), target);
 
         if (row.categoryRow) {
-            EXPECT_EQ(window->graph()->all_nodes().size(), before);
+            EXPECT_EQ(graph->all_nodes().size(), before);
             continue;
         }
-        EXPECT_EQ(window->graph()->all_nodes().size(), before + 1) << "no node was created";
-        if (window->graph()->all_nodes().size() != before + 1)
+        EXPECT_EQ(graph->all_nodes().size(), before + 1) << "no node was created";
+        if (graph->all_nodes().size() != before + 1)
             continue;
-        nodegraph::BaseNode* placed = window->graph()->all_nodes().back();
+        nodegraph::BaseNode* placed = graph->all_nodes().back();
         EXPECT_EQ(placed->type_(), type);
         const QPointF expected = sceneUnder(target) - QPointF(20, 20);
         EXPECT_LE(std::abs(placed->pos().x() - expected.x()), 1.0) << placed->pos().x() << " vs " << expected.x();

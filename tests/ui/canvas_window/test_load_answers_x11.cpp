@@ -4,21 +4,15 @@
 // manager's close request. A node's field being edited as the load starts takes its edit then,
 // not when the window loses the focus in the middle of the load.
 
-#include "window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
 
-#include "nodegraph/base_node.hpp"
-#include "nodegraph/node_graph.hpp"
 #include "nodegraph/progress/graph_build.hpp"
-#include "nodegraph/view/node_item.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -75,21 +69,13 @@ public:
     int afterLoad = 0;
 };
 
-class LoadAnswersTest : public WindowTest {
+class LoadAnswersTest : public ShownWindowTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display (the canvas_window_real_input_x11 entry)";
-        WindowTest::SetUp();
-        window = makeWindow();
-        window->move(0, 0);
-        window->resize(1400, 900);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        nodegraph::NodeGraph* graph = window->graph();
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         graph->register_node<SlowNode>();
         for (int i = 0; graph->all_nodes().size() < std::size_t(kNodes + kSlowNodes); ++i) {
             const QString type = graph->all_nodes().size() < std::size_t(kNodes)
@@ -99,12 +85,6 @@ protected:
         }
         path = home->filePath(QStringLiteral("large.json"));
         graph->save_session(path);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (!IsSkipped())
-            WindowTest::TearDown();
     }
 
     /// Loads the large graph as a menu command does (without the Python lock) while `meanwhile`
@@ -121,7 +101,7 @@ protected:
         clock.start();
         {
             py::gil_scoped_release released;
-            window->graph()->load_session(path);
+            graph->load_session(path);
         }
         loading = false;
         std::cout << "load of " << kNodes + kSlowNodes << " nodes: " << clock.elapsed() << " ms\n";
@@ -134,7 +114,6 @@ protected:
     /// A point of the canvas, on screen, where no node lies.
     QPoint emptyCanvasPoint() const
     {
-        nodegraph::NodeViewer* viewer = window->graph()->viewer();
         for (int y = 40; y < viewer->height() - 80; y += 7)
             for (int x = 40; x < viewer->width() - 40; x += 7)
                 if (viewer->items(QPoint(x, y)).isEmpty())
@@ -142,7 +121,6 @@ protected:
         return {};
     }
 
-    std::unique_ptr<Plexora> window;
     QString path;
 };
 
@@ -175,7 +153,6 @@ TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForIt
     EXPECT_EQ(presses.duringLoad, 0) << "the user's input was handled in the middle of the load";
 
     ASSERT_TRUE(waitFor([&] { return presses.afterLoad >= 2; })) << "the user's click and keys were lost";
-    nodegraph::NodeGraph* graph = window->graph();
     ASSERT_TRUE(waitFor([&] { return graph->selected_nodes().size() == graph->all_nodes().size(); }))
         << "Ctrl+I (Invert Selection) was not handled after the load";
     EXPECT_GE(graph->all_nodes().size(), std::size_t(kNodes + kSlowNodes));
@@ -202,10 +179,8 @@ TEST_F(LoadAnswersTest, AWindowManagersCloseRequestDuringTheLoadIsHandledAfterIt
 
 TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGraphChanges)
 {
-    nodegraph::NodeGraph* graph = window->graph();
     nodegraph::BaseNode* variable = graph->all_nodes().front();
     ASSERT_EQ(variable->type_(), QStringLiteral("basic.variable.VAR"));
-    nodegraph::NodeViewer* viewer = graph->viewer();
     viewer->set_zoom(0.0);
     viewer->centerOn(variable->view());
     auto* field = qobject_cast<QLineEdit*>(variable->view()->widgets().begin()->second->get_custom_widget());

@@ -2,7 +2,7 @@
 // pushes as a drawn node does; drawn at last, they show that state, and their buttons, fields and
 // sliders answer real mouse and key events on the virtual X display. One table row per kind.
 
-#include "host_window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "host/workspace_manager.hpp"
 
@@ -56,26 +56,14 @@ struct UnseenKind {
     std::function<void(UnseenKindTest&, BaseNode&)> shown;
 };
 
-class UnseenKindTest : public HostWindowTest {
-protected:
-    void SetUp() override
+class UnseenKindTest : public ShownWindowTest {
+public:
+    /// Inside the host: a SaveToWorkspace node saves into its workspace.
+    UnseenKindTest()
+        : ShownWindowTest(true)
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "drives the window through the X window system";
-        HostWindowTest::SetUp();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        graph = window->graph();
-        viewer = graph->viewer();
-    }
-    void TearDown() override
-    {
-        if (host) // set up, not skipped
-            HostWindowTest::TearDown();
     }
 
-public:
     /// A node far from the view: nothing draws it until the view goes there.
     BaseNode* addUnseen(const QString& type, QPointF offset = {})
     {
@@ -160,7 +148,7 @@ public:
     /// A key to the widget holding the keyboard focus.
     void press(Qt::Key key)
     {
-        QTest::keyClick(QApplication::focusWidget(), key);
+        ShownWindowTest::press(key);
         pump(30);
     }
     /// Clicks on the handle of a node's slider, so that it takes the keys.
@@ -214,8 +202,6 @@ public:
     }
 
     static constexpr QPointF kFar{60000.0, 60000.0};
-    nodegraph::NodeGraph* graph = nullptr;
-    nodegraph::NodeViewer* viewer = nullptr;
 };
 
 const UnseenKind kKinds[] = {
