@@ -19,6 +19,10 @@
 #       embedded interpreter with the built package on sys.path.
 #   plexora_add_gtest_run(<name> BINARY <gtest> ENVIRONMENT <VAR=value>...)
 #       ctest runs an existing GoogleTest binary once more, as <name>, with extra environment.
+#   plexora_add_x11_run(<name> BINARY <gtest> [FILTER <gtest filter>] [WINDOW_MANAGER])
+#       ctest runs an existing GoogleTest binary once more, as <name>, on a virtual X display of its
+#       own (xvfb-run, a 1600x1000 screen, Qt's xcb platform): only the tests FILTER matches, and
+#       with WINDOW_MANAGER under openbox where it is installed. Such runs take turns.
 #   plexora_add_pytest(<name> DIR <folder>)
 #       ctest runs pytest on the folder under Debian's python3.11 with the built package importable.
 #   plexora_add_benchmark(<name> SOURCES ... [LINKS ...] [QT ...])
@@ -203,6 +207,23 @@ function(plexora_add_gtest_run name)
   cmake_parse_arguments(ARG "" "BINARY" "ENVIRONMENT" ${ARGN})
   add_test(NAME ${name} COMMAND ${ARG_BINARY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PLEXORA_TEST_ENV};${ARG_ENVIRONMENT}" LABELS cpp)
+endfunction()
+
+function(plexora_add_x11_run name)
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "BINARY;FILTER" "" ${ARGN})
+  set(display xvfb-run -a -s "-screen 0 1600x1000x24")
+  set(binary $<TARGET_FILE:${ARG_BINARY}>)
+  if(ARG_FILTER)
+    list(APPEND binary --gtest_filter=${ARG_FILTER})
+  endif()
+  if(ARG_WINDOW_MANAGER)
+    add_test(NAME ${name} COMMAND ${display}
+             sh -c "command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & }; exec \"$@\"" sh ${binary})
+  else()
+    add_test(NAME ${name} COMMAND ${display} ${binary})
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${PLEXORA_TEST_ENV};QT_QPA_PLATFORM=xcb" LABELS cpp RESOURCE_LOCK x_display)
 endfunction()
 
 function(plexora_add_pytest name)

@@ -2,31 +2,25 @@
 // (its pull converts the field's text) and the generated script of the graph's session (the
 // expression it writes, evaluated with the real OpenCV). Both must give the same value.
 
+#include "tests/support/node_class_graph.hpp"
+
 #include "core/callableblock/callable_block.hpp"
-#include "core/callableblock/callable_type.hpp"
-#include "core/callableblock/module_setup.hpp"
-#include "core/library_binder/node_class.hpp"
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
-#include "nodegraph/node_graph.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
-#include <gtest/gtest.h>
 #include <pybind11/embed.h>
-
-#include <map>
 
 namespace py = pybind11;
 using namespace plexora;
 
 namespace {
 
-class FlagFields : public ::testing::Test {
+class FlagFields : public plexora::testing::NodeClassGraphTest {
 protected:
     void SetUp() override
     {
-        callable::setUpCallableModule();
-        graph = std::make_unique<nodegraph::NodeGraph>();
+        NodeClassGraphTest::SetUp();
         // A choice list with a negative member, for a function outside OpenCV.
         py::exec(R"(
 import enum
@@ -58,16 +52,8 @@ choice_registry.register_enum_mappings("numpy", {("clip", "a_min"): Bits})
                                       .attr("LibraryBinder")(package, package + ".functions",
                                                              py::arg("include_patterns") = include,
                                                              py::arg("cache_dir") = py::module_::import("tempfile").attr("mkdtemp")());
-        for (py::handle nodeClass : binder.attr("get_node_classes")()) {
-            const std::optional<callable::CallableRecord> record = binder::recordFromNodeClass(nodeClass);
-            ASSERT_TRUE(record.has_value());
-            callable::registerCallableType(graph->node_factory(), *record);
-            types[record->nodeName.toStdString()] = record->identifier + QLatin1Char('.') + record->className;
-        }
+        registerTypes(binder.attr("get_node_classes")());
     }
-
-    std::unique_ptr<nodegraph::NodeGraph> graph;
-    std::map<std::string, QString> types;
 };
 
 struct Case {

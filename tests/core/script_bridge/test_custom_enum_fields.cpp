@@ -3,20 +3,15 @@
 // passes the same value (the class and member, imported from the node's module). Other texts in
 // such a field stay what they were for both.
 
+#include "tests/support/node_class_graph.hpp"
+
 #include "core/callableblock/callable_block.hpp"
-#include "core/callableblock/callable_type.hpp"
-#include "core/callableblock/module_setup.hpp"
-#include "core/library_binder/node_class.hpp"
 #include "core/script_bridge/graph_to_code_converter.hpp"
 #include "core/user_block_loader/user_block_loader.hpp"
 
-#include "nodegraph/node_graph.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
-#include <gtest/gtest.h>
 #include <pybind11/embed.h>
-
-#include <map>
 
 namespace py = pybind11;
 using namespace plexora;
@@ -60,26 +55,17 @@ finally:
 result = captured[name]
 )";
 
-class CustomEnumFields : public ::testing::Test {
+class CustomEnumFields : public plexora::testing::NodeClassGraphTest {
 protected:
     void SetUp() override
     {
-        callable::setUpCallableModule();
-        graph = std::make_unique<nodegraph::NodeGraph>();
+        NodeClassGraphTest::SetUp();
         py::module_::import("orvane_ext_plexora.core.user_block_loader");
         const py::str folder = py::module_::import("tempfile").attr("mkdtemp")();
         const py::object path = py::module_::import("os.path").attr("join")(folder, "plx_enum_fields.py");
         py::module_::import("pathlib").attr("Path")(path).attr("write_text")(kNodeFile);
-        for (py::handle nodeClass : userblocks::customNodesLoader(folder)()) {
-            const std::optional<callable::CallableRecord> record = binder::recordFromNodeClass(nodeClass);
-            ASSERT_TRUE(record.has_value());
-            callable::registerCallableType(graph->node_factory(), *record);
-            types[record->nodeName.toStdString()] = record->identifier + QLatin1Char('.') + record->className;
-        }
+        registerTypes(userblocks::customNodesLoader(folder)());
     }
-
-    std::unique_ptr<nodegraph::NodeGraph> graph;
-    std::map<std::string, QString> types;
 };
 
 struct Case {
