@@ -31,6 +31,7 @@
 #include <QGraphicsView>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QRubberBand>
 #include <QSet>
 #include <QStringList>
@@ -49,6 +50,7 @@ class QGraphicsTextItem;
 namespace nodegraph {
 
 class LivePipeItem;
+class NodeBaseWidget;
 class NodeItem;
 class NodeScene;
 class PipeItem;
@@ -303,6 +305,9 @@ private:
     /// Embeds the widgets waiting for their embedding that meet `exposed` (view coordinates) on
     /// nodes drawn in full, before a frame paints them (see widget_embedding.cpp).
     void embedWidgetsToBeDrawn(const QRect& exposed);
+    /// Gives back the Qt widgets of drawn widgets that are well out of view (NodeBaseWidget::
+    /// release), so a graph looked over part after part holds widgets for about one view.
+    void releaseWidgetsOutOfView();
     /// Lists the nodes in the order Qt stacks them, for far-out frames.
     void keepFarOutOrder();
     /// Whether every item in the scene is of a kind far-out frames paint (see far_out_frame.cpp);
@@ -327,6 +332,8 @@ private:
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
     QPointF m_scrollCarry;
     QRectF m_sceneRange;
+    /// Widgets embedded to be drawn and not released since.
+    QList<QPointer<NodeBaseWidget>> m_drawnWidgets;
     /// What chooseItemIndex last looked at.
     QRectF m_indexCheckedRange;
     qsizetype m_indexCheckedNodes = 0;

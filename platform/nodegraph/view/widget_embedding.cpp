@@ -3,7 +3,12 @@
 // an area it embeds the waiting widgets that meet it, so the frame draws them embedded and
 // painting never changes what it paints. A node far out draws no widgets, and a frame the view
 // paints itself (far_out_frame.cpp) draws only such nodes: nothing is embedded for them.
+//
+// The widgets so embedded are given back once they are well out of view (a quarter of the view
+// past its edges, so a small pan back does not make them again), unless the user is at work in
+// them: a graph looked over part after part keeps Qt widgets for about one view of it.
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QList>
 
@@ -22,8 +27,24 @@ constexpr int kPaintMargin = 2;
 
 } // namespace
 
+void NodeViewer::releaseWidgetsOutOfView()
+{
+    // An open menu may be working on a field (a choice menu writes into it).
+    if (m_drawnWidgets.isEmpty() || QApplication::activePopupWidget())
+        return;
+    const QRect view = viewport()->rect();
+    const QRect kept = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4);
+    const QRectF keptInScene = mapToScene(kept).boundingRect();
+    m_drawnWidgets.removeIf([&keptInScene](const QPointer<NodeBaseWidget>& widget) {
+        if (!widget || !widget->isEmbedded())
+            return true;
+        return !widget->sceneBoundingRect().intersects(keptInScene) && widget->release();
+    });
+}
+
 void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
 {
+    releaseWidgetsOutOfView();
     const QRect around = exposed.adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
     QList<NodeBaseWidget*> waiting;
     // Qt's own order of the index: no sorting by stacking order.
@@ -44,6 +65,8 @@ void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
                 continue;
         }
         widget->embed();
+        if (widget->isEmbedded())
+            m_drawnWidgets.append(widget);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 
+#include <QApplication>
 #include <QLayout>
+
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -46,36 +49,59 @@ void NodeBaseWidget::build()
     if (m_deferred && !isEmbedded())
         m_groupBox->deferLook(true);
     if (m_titleAlign)
-        m_groupBox->setTitleAlign(*std::exchange(m_titleAlign, std::nullopt));
+        m_groupBox->setTitleAlign(*m_titleAlign);
     if (m_build)
-        std::exchange(m_build, nullptr)();
-    for (auto& [key, action] : std::exchange(m_whenBuilt, {}))
+        m_build();
+    // A copy: an action may add another.
+    const auto actions = m_whenBuilt;
+    for (const auto& [key, action] : actions)
         action();
 }
 
 void NodeBaseWidget::buildLater(std::function<void()> build)
 {
+    m_build = std::move(build);
     if (m_groupBox)
-        build();
-    else
-        m_build = std::move(build);
+        m_build();
 }
 
 void NodeBaseWidget::whenBuilt(const QString& key, std::function<void()> action)
 {
-    if (m_groupBox) {
-        action();
-        return;
-    }
+    auto kept = m_whenBuilt.end();
     if (!key.isEmpty()) {
-        for (auto& [pendingKey, pending] : m_whenBuilt) {
-            if (pendingKey == key) {
-                pending = std::move(action);
-                return;
-            }
-        }
+        kept = std::find_if(m_whenBuilt.begin(), m_whenBuilt.end(),
+                            [&key](const auto& pending) { return pending.first == key; });
     }
-    m_whenBuilt.append({key, std::move(action)});
+    if (kept != m_whenBuilt.end())
+        kept->second = std::move(action);
+    else
+        kept = m_whenBuilt.insert(m_whenBuilt.end(), {key, std::move(action)});
+    if (m_groupBox) {
+        // A copy: the action may add another, moving the one kept.
+        const std::function<void()> now = kept->second;
+        now();
+    }
+}
+
+bool NodeBaseWidget::release()
+{
+    if (!isEmbedded() || !m_build)
+        return false;
+    QWidget* frame = widget();
+    if (frame->underMouse() || frame->isAncestorOf(QApplication::focusWidget()) || !keepState())
+        return false;
+    m_label = m_groupBox->title();
+    const QSizeF kept = size();
+    const QPointF place = pos();
+    setWidget(nullptr);
+    delete frame;
+    m_groupBox = nullptr;
+    m_customWidget = nullptr;
+    m_deferred = true;
+    // Made again at the size it had: the node keeps its layout.
+    takeMeasuredSize(kept);
+    setPos(place);
+    return true;
 }
 
 NodeGroupBox* NodeBaseWidget::groupBox() const
@@ -92,10 +118,9 @@ QWidget* NodeBaseWidget::get_custom_widget() const
 
 void NodeBaseWidget::setTitleAlign(const QString& align)
 {
+    m_titleAlign = align;
     if (m_groupBox)
         m_groupBox->setTitleAlign(align);
-    else
-        m_titleAlign = align;
 }
 
 void NodeBaseWidget::embed()

@@ -20,6 +20,11 @@
 // no Qt widgets at all until they are first needed (`buildLater`). The frame and the inner widget
 // are made by the first call that needs them (`groupBox`, `get_custom_widget`, `embed`); what
 // callers want done to them meanwhile waits in `whenBuilt`.
+//
+// Such a kind can also give its widgets back (`release`) once they are drawn and no longer seen:
+// it keeps what they show as plain data again (`keepState`) and makes them anew, the same way,
+// when they are next needed. Actions given to `whenBuilt` are kept and run on every making, so
+// whatever callers did to the made widgets through it holds for the new ones too.
 
 #include <QGraphicsProxyWidget>
 #include <QList>
@@ -69,8 +74,9 @@ public:
     /// Whether the frame and the inner widget are made (always, but for a kind that left them
     /// for later: buildLater).
     bool isBuilt() const { return m_groupBox != nullptr; }
-    /// Runs `action` on the made widgets: now if they are made, else right after they are. A
-    /// pending action with the same non-empty `key` is replaced (the last one counts).
+    /// Runs `action` on the made widgets: now if they are made, and each time they are made
+    /// (again, after a release). An action with the same non-empty `key` is replaced (the last
+    /// one counts).
     void whenBuilt(const QString& key, std::function<void()> action);
     /// Places the frame's title ("center", "left" or "right"), now or when the frame is made.
     void setTitleAlign(const QString& align);
@@ -97,6 +103,11 @@ public:
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
     /// embedded widget was measured at.
     void takeMeasuredSize(const QSizeF& size);
+    /// Gives back the frame and the inner widget of an embedded widget whose kind keeps its
+    /// state as plain data (keepState), unless they hold the keyboard focus or the pointer; the
+    /// widget keeps its size and place and is made and embedded again when next needed. Whether
+    /// it released them.
+    bool release();
     /// Whether the widget, deferred, was given a measured size (takeMeasuredSize).
     bool hasMeasuredSize() const { return m_measuredSize; }
 
@@ -131,8 +142,13 @@ protected:
     /// deferred and nothing is made yet).
     bool canBuildLater() const { return !m_groupBox; }
     /// Leaves making the inner widget (`build`, which calls set_custom_widget) until the frame
-    /// is first needed. Without canBuildLater, builds now.
+    /// is first needed. Without canBuildLater, builds now. `build` is kept: it makes the widgets
+    /// again after a release.
     void buildLater(std::function<void()> build);
+    /// For `release`: copies what the made widgets show and nothing else keeps (typed texts)
+    /// into the kind's plain data, which its build reads. False, the default, for a kind that
+    /// cannot, whose widgets are never released.
+    virtual bool keepState() { return false; }
 
 private:
     /// Makes the frame, then the inner widget (buildLater), then runs what waited for them.
@@ -142,6 +158,7 @@ private:
     /// The label while the frame is not made.
     QString m_label;
     std::optional<QString> m_titleAlign;
+    /// Makes the inner widget (buildLater); null for a widget made at once.
     std::function<void()> m_build;
     QList<QPair<QString, std::function<void()>>> m_whenBuilt;
     /// Made while its node was built: embedding (and the frame, for some kinds) waits.

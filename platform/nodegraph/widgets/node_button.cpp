@@ -17,11 +17,13 @@ NodeButton::NodeButton(QGraphicsItem* parent, const QString& name, const QString
     : NodeBaseWidget(parent, name, label)
     , m_text(text)
 {
-    if (canBuildLater()) {
-        buildLater([this] { hooks().build(*this, Args{m_text}); });
-        return;
-    }
-    hooks().build(*this, Args{text});
+    buildLater([this] { hooks().build(*this, Args{m_text}); });
+}
+
+bool NodeButton::keepState()
+{
+    m_text = text();
+    return true;
 }
 
 QPushButton* NodeButton::button() const

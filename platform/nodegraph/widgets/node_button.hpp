@@ -39,8 +39,11 @@ public:
 
     static void defaultBuild(NodeButton& widget, const Args& args);
 
+protected:
+    bool keepState() override;
+
 private:
-    /// The text until the push button is made.
+    /// The text while the push button is not made.
     QString m_text;
 };
 

@@ -19,13 +19,17 @@ NodeLineEdit::NodeLineEdit(QGraphicsItem* parent, const QString& name, const QSt
     , m_placeholderText(placeholder_text)
     , m_fittedText(text)
 {
-    if (canBuildLater()) {
-        buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
-        return;
-    }
-    hooks().build(*this, Args{text, placeholder_text});
-    if (const QLineEdit* edit = lineEdit())
+    const bool now = !canBuildLater();
+    buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
+    if (const QLineEdit* edit = now ? lineEdit() : nullptr)
         m_fittedText = edit->text();
+}
+
+bool NodeLineEdit::keepState()
+{
+    m_text = text();
+    m_placeholderText = placeholderText();
+    return true;
 }
 
 QLineEdit* NodeLineEdit::lineEdit() const

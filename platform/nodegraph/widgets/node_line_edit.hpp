@@ -44,11 +44,14 @@ public:
 
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
 
+protected:
+    bool keepState() override;
+
 private:
     /// The QLineEdit when it is made, without making it.
     QLineEdit* madeLineEdit() const;
 
-    /// Text and placeholder until the QLineEdit is made.
+    /// Text and placeholder while the QLineEdit is not made.
     QString m_text;
     QString m_placeholderText;
     QString m_fittedText;

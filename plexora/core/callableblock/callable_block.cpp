@@ -109,9 +109,8 @@ void CallableBlock::buildToggle()
     auto* widget = new ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
     m_toggleParamsButton = widget;
     // Made when first drawn or toggled: a node never drawn in full has no button for it.
-    const QString text = QStringLiteral("Show Optional Parameters");
-    widget->buildButtonLater(text, [this, widget, text] {
-        auto* button = new QPushButton(text, widget->groupBox());
+    widget->buildButtonsLater([this] { return QStringList{optionalToggleText()}; }, [this, widget] {
+        auto* button = new QPushButton(optionalToggleText(), widget->groupBox());
         button->setStyleSheet(kToggleStyle);
         QObject::connect(button, &QPushButton::clicked, &m_context, [this] {
             runSlot("optional parameters toggle", [this] { toggleOptionalParameters(); });
@@ -357,8 +356,8 @@ void CallableBlock::addEnumContextMenu(const QString& widgetName, const QStringL
             log::warning("Widget '" + widgetName.toStdString() + "' not found for enum context menu");
             return;
         }
-        if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget); line && !line->isBuilt()) {
-            // A field not made yet is hooked when it is made.
+        if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(widget)) {
+            // Hooked now if the field is made, and whenever it is made.
             line->whenBuilt(QStringLiteral("enum menu"), [line, choices] {
                 if (QLineEdit* lineEdit = line->lineEdit())
                     hookEnumMenu(lineEdit, choices);

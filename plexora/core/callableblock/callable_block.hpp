@@ -202,6 +202,8 @@ public:
 
     // --- optional parameters -------------------------------------------------------------------
     void toggleOptionalParameters();
+    /// What the optional-parameters button says while they are shown or hidden.
+    QString optionalToggleText() const;
     bool optionalParamIsConnected(const QString& name) const;
     /// Shows or hides the parameter's port, label and widget; true when that changed any of them.
     bool setOptionalParamVisible(const QString& name, bool visible);

@@ -89,6 +89,10 @@ public:
     /// they would be made now, in the order the made widget holds them.
     void buildButtonsLater(std::function<QStringList()> texts, std::function<void()> build);
 
+protected:
+    /// The buttons show what their node keeps and are made from it: nothing to keep here.
+    bool keepState() override { return true; }
+
 private:
     /// The texts of the buttons left for later.
     std::function<QStringList()> m_plannedTexts;

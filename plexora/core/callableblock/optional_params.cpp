@@ -110,6 +110,11 @@ void CallableBlock::settleOptionalParams()
         relayoutAfterOptionalVisibility();
 }
 
+QString CallableBlock::optionalToggleText() const
+{
+    return m_optionalParamsVisible ? QStringLiteral("Hide Optional Parameters") : QStringLiteral("Show Optional Parameters");
+}
+
 void CallableBlock::toggleOptionalParameters()
 {
     if (isInactive())
@@ -118,8 +123,7 @@ void CallableBlock::toggleOptionalParameters()
         m_optionalParamsVisible = !m_optionalParamsVisible;
         if (m_toggleParamsButton) {
             if (auto* button = qobject_cast<QPushButton*>(m_toggleParamsButton->get_custom_widget()))
-                button->setText(m_optionalParamsVisible ? QStringLiteral("Hide Optional Parameters")
-                                                        : QStringLiteral("Show Optional Parameters"));
+                button->setText(optionalToggleText());
         }
         applyOptionalParamVisibility();
         relayoutAfterOptionalVisibility();

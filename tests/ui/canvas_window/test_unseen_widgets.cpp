@@ -14,6 +14,8 @@
 #include "core/callableblock/value_protocol.hpp"
 
 #include <QGroupBox>
+#include <QImage>
+#include <QList>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,11 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
         }
         // Function nodes too: fitting their parameter fields to the port rows needs no embedding.
         EXPECT_GT(deferred, 0) << "an unseen twin does not embed its measured widgets";
+        // How the drawn node's widgets look, taken while it is in view: out of view, it gives
+        // its Qt widgets back.
+        QList<QImage> shownLooks;
+        for (const auto& [name, shown] : a->widgets())
+            shownLooks.append(shown->isVisible() ? shown->groupBox()->grab().toImage() : QImage());
         // Drawn at last, the twin embeds everything without moving or resizing a thing.
         const QRectF before = b->boundingRect();
         int choices = 0;
@@ -88,7 +95,7 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
             for (const QWidget* inner : twin->groupBox()->findChildren<QWidget*>())
                 EXPECT_TRUE(inner->testAttribute(Qt::WA_WState_Polished))
                     << twin->get_name().toStdString() << " " << inner->metaObject()->className();
-            EXPECT_EQ(twin->groupBox()->grab().toImage(), a->widgets()[i].second->groupBox()->grab().toImage())
+            EXPECT_EQ(twin->groupBox()->grab().toImage(), shownLooks[i])
                 << twin->get_name().toStdString();
             // A choice field made late has its list as the one made at once.
             if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin)) {
