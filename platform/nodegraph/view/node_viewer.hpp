@@ -29,6 +29,7 @@
 // limited to [ZOOM_MIN, ZOOM_MAX].
 
 #include <QGraphicsView>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -308,6 +309,8 @@ private:
     /// Gives back the Qt widgets of drawn widgets that are well out of view (NodeBaseWidget::
     /// release), so a graph looked over part after part holds widgets for about one view.
     void releaseWidgetsOutOfView();
+    /// Notes a drawn widget for releaseWidgetsOutOfView, if it is embedded and releasable.
+    void keepTrackOf(NodeBaseWidget* widget);
     /// Lists the nodes in the order Qt stacks them, for far-out frames.
     void keepFarOutOrder();
     /// Whether every item in the scene is of a kind far-out frames paint (see far_out_frame.cpp);
@@ -332,8 +335,8 @@ private:
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
     QPointF m_scrollCarry;
     QRectF m_sceneRange;
-    /// Widgets embedded to be drawn and not released since.
-    QList<QPointer<NodeBaseWidget>> m_drawnWidgets;
+    /// Releasable widgets embedded where the view drew, by address, until released.
+    QHash<const NodeBaseWidget*, QPointer<NodeBaseWidget>> m_drawnWidgets;
     /// What chooseItemIndex last looked at.
     QRectF m_indexCheckedRange;
     qsizetype m_indexCheckedNodes = 0;

@@ -12,6 +12,8 @@
 #include <QGraphicsProxyWidget>
 #include <QList>
 
+#include <iterator>
+
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_scene.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -35,11 +37,21 @@ void NodeViewer::releaseWidgetsOutOfView()
     const QRect view = viewport()->rect();
     const QRect kept = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4);
     const QRectF keptInScene = mapToScene(kept).boundingRect();
-    m_drawnWidgets.removeIf([&keptInScene](const QPointer<NodeBaseWidget>& widget) {
-        if (!widget || !widget->isEmbedded())
-            return true;
-        return !widget->sceneBoundingRect().intersects(keptInScene) && widget->release();
-    });
+    for (auto it = m_drawnWidgets.begin(); it != m_drawnWidgets.end();) {
+        NodeBaseWidget* widget = it->get();
+        const bool gone = !widget || !widget->isEmbedded()
+            || (!widget->sceneBoundingRect().intersects(keptInScene) && widget->release());
+        it = gone ? m_drawnWidgets.erase(it) : std::next(it);
+    }
+}
+
+void NodeViewer::keepTrackOf(NodeBaseWidget* widget)
+{
+    if (!widget->isEmbedded() || !widget->releasable())
+        return;
+    QPointer<NodeBaseWidget>& tracked = m_drawnWidgets[widget];
+    if (!tracked)
+        tracked = widget;
 }
 
 void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
@@ -53,8 +65,12 @@ void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
         if (item->type() != QGraphicsProxyWidget::Type || !item->isVisible())
             continue;
         auto* widget = qobject_cast<NodeBaseWidget*>(static_cast<QGraphicsProxyWidget*>(item));
-        if (widget && !widget->isEmbedded())
+        if (!widget)
+            continue;
+        if (!widget->isEmbedded())
             waiting.append(widget);
+        else
+            keepTrackOf(widget);
     }
     for (NodeBaseWidget* widget : waiting) {
         if (NodeItem* node = NodeItem::owning(widget)) {
@@ -65,8 +81,7 @@ void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
                 continue;
         }
         widget->embed();
-        if (widget->isEmbedded())
-            m_drawnWidgets.append(widget);
+        keepTrackOf(widget);
     }
 }
 

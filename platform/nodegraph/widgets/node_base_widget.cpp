@@ -1,6 +1,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QLayout>
 
 #include <algorithm>
@@ -85,11 +86,14 @@ void NodeBaseWidget::whenBuilt(const QString& key, std::function<void()> action)
 
 bool NodeBaseWidget::release()
 {
-    if (!isEmbedded() || !m_build)
+    if (!isEmbedded() || !releasable())
         return false;
+    // Embedded widgets take the keyboard focus through their proxy, the scene's focus item.
+    const bool focused = scene() && scene()->focusItem() == this;
     QWidget* frame = widget();
-    if (frame->underMouse() || frame->isAncestorOf(QApplication::focusWidget()) || !keepState())
+    if (focused || isUnderMouse() || frame->isAncestorOf(QApplication::focusWidget()))
         return false;
+    keepState();
     m_label = m_groupBox->title();
     const QSizeF kept = size();
     const QPointF place = pos();

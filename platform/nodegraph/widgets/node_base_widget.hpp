@@ -103,10 +103,12 @@ public:
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
     /// embedded widget was measured at.
     void takeMeasuredSize(const QSizeF& size);
-    /// Gives back the frame and the inner widget of an embedded widget whose kind keeps its
-    /// state as plain data (keepState), unless they hold the keyboard focus or the pointer; the
-    /// widget keeps its size and place and is made and embedded again when next needed. Whether
-    /// it released them.
+    /// Whether `release` can give back the widgets once they are made: the kind keeps its state
+    /// as plain data and makes them when needed (buildLater).
+    bool releasable() const { return m_build && keepsState(); }
+    /// Gives back the frame and the inner widget of an embedded, releasable widget, unless they
+    /// hold the keyboard focus or the pointer; the widget keeps its size and place and is made
+    /// and embedded again when next needed. Whether it released them.
     bool release();
     /// Whether the widget, deferred, was given a measured size (takeMeasuredSize).
     bool hasMeasuredSize() const { return m_measuredSize; }
@@ -145,10 +147,12 @@ protected:
     /// is first needed. Without canBuildLater, builds now. `build` is kept: it makes the widgets
     /// again after a release.
     void buildLater(std::function<void()> build);
+    /// Whether the kind can keep what its made widgets show as plain data (keepState). False,
+    /// the default: its widgets are never released.
+    virtual bool keepsState() const { return false; }
     /// For `release`: copies what the made widgets show and nothing else keeps (typed texts)
-    /// into the kind's plain data, which its build reads. False, the default, for a kind that
-    /// cannot, whose widgets are never released.
-    virtual bool keepState() { return false; }
+    /// into the kind's plain data, which its build reads.
+    virtual void keepState() {}
 
 private:
     /// Makes the frame, then the inner widget (buildLater), then runs what waited for them.

@@ -20,10 +20,9 @@ NodeButton::NodeButton(QGraphicsItem* parent, const QString& name, const QString
     buildLater([this] { hooks().build(*this, Args{m_text}); });
 }
 
-bool NodeButton::keepState()
+void NodeButton::keepState()
 {
     m_text = text();
-    return true;
 }
 
 QPushButton* NodeButton::button() const

@@ -40,7 +40,8 @@ public:
     static void defaultBuild(NodeButton& widget, const Args& args);
 
 protected:
-    bool keepState() override;
+    bool keepsState() const override { return true; }
+    void keepState() override;
 
 private:
     /// The text while the push button is not made.

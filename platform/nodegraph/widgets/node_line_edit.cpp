@@ -25,11 +25,10 @@ NodeLineEdit::NodeLineEdit(QGraphicsItem* parent, const QString& name, const QSt
         m_fittedText = edit->text();
 }
 
-bool NodeLineEdit::keepState()
+void NodeLineEdit::keepState()
 {
     m_text = text();
     m_placeholderText = placeholderText();
-    return true;
 }
 
 QLineEdit* NodeLineEdit::lineEdit() const

@@ -45,7 +45,8 @@ public:
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
 
 protected:
-    bool keepState() override;
+    bool keepsState() const override { return true; }
+    void keepState() override;
 
 private:
     /// The QLineEdit when it is made, without making it.

@@ -15,9 +15,13 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QImage>
+#include <QList>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,19 +94,33 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     EXPECT_EQ(switchButton->text(), QStringLiteral("Switch (off)"));
     EXPECT_TRUE(panel->autorunButton()->isChecked());
     EXPECT_EQ(panel->autorunButton()->text(), QStringLiteral("AutoRun (on)"));
-    // The node drawn from the start, put in the same state with its buttons, looks the same.
+    // The node drawn from the start, put in the same state with its buttons, looks the same
+    // when shown (each in view in turn: a node well out of view gives its widgets back).
+    const QStringList controls{QStringLiteral("input_switch"), QStringLiteral("control_panel")};
+    QList<QImage> unseenLooks;
+    for (const QString& name : controls)
+        unseenLooks.append(unseen->view()->get_widget(name)->groupBox()->grab().toImage());
     auto* drawnSwitch = qobject_cast<QPushButton*>(drawn->view()->get_widget(QStringLiteral("input_switch"))->get_custom_widget());
     ASSERT_NE(drawnSwitch, nullptr);
     drawnSwitch->click();
     drawn->controlPanel()->autorunButton()->click();
     EXPECT_FALSE(drawn->switchOn());
     EXPECT_TRUE(drawn->autorunOn());
-    pump();
-    for (const QString& name : {QStringLiteral("input_switch"), QStringLiteral("control_panel")}) {
-        EXPECT_EQ(unseen->view()->get_widget(name)->groupBox()->grab().toImage(),
-                  drawn->view()->get_widget(name)->groupBox()->grab().toImage())
-            << name.toStdString();
-    }
+    const auto shown = [&](CallableBlock* node) {
+        viewer->centerOn(node->view());
+        return waitFor([&] {
+            return std::all_of(controls.begin(), controls.end(),
+                               [&](const QString& name) { return node->view()->get_widget(name)->isEmbedded(); });
+        });
+    };
+    ASSERT_TRUE(shown(drawn));
+    for (int i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(drawn->view()->get_widget(controls[i])->groupBox()->grab().toImage(), unseenLooks[i])
+            << controls[i].toStdString();
+    ASSERT_TRUE(shown(unseen));
+    switchButton = qobject_cast<QPushButton*>(switchWidget->get_custom_widget());
+    panel = unseen->controlPanel();
+    ASSERT_TRUE(switchButton && panel);
 
     // ... and the user's clicks act on the node: the switch back on (AutoRun runs it), AutoRun
     // off (an edit leaves it stale), Run.

@@ -1,0 +1,184 @@
+// Nodes panned well out of view give their Qt widgets back and make them again when panned back
+// into view: what the user typed, switched and showed there is shown again, pixel for pixel, and
+// the made-again widgets answer the mouse. Driven by real mouse and key events on an X display.
+
+#include "host_window_fixture.hpp"
+
+#include "core/callableblock/callable_block.hpp"
+#include "core/callableblock/control_panel.hpp"
+#include "nodegraph/node_graph.hpp"
+#include "nodegraph/view/node_item.hpp"
+#include "nodegraph/view/node_viewer.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace window_test {
+namespace {
+
+using plexora::callable::CallableBlock;
+
+constexpr const char* kEyeNodes = R"(
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
+)";
+
+class ReleasedWidgetsTest : public HostWindowTest {
+protected:
+    void SetUp() override
+    {
+        HostWindowTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "drives the window through the X window system";
+        run(kEyeNodes);
+        window->addNodeClasses(ns["function_classes"]);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        viewer = window->graph()->viewer();
+        for (const auto& nodeClass : window->nodeList())
+            if (nodeClass->typeString().contains(QStringLiteral("eye")))
+                eyeType = nodeClass->typeString();
+        ASSERT_FALSE(eyeType.isEmpty());
+    }
+
+    /// The viewport point of the centre of `inner`, a widget inside the embedded `widget`.
+    QPoint placeOf(const nodegraph::NodeBaseWidget* widget, const QWidget* inner) const
+    {
+        const QPoint inFrame = inner->mapTo(widget->groupBox(), inner->rect().center());
+        return viewer->mapFromScene(widget->mapToScene(QPointF(inFrame)));
+    }
+    /// A click as the user's: Qt runs the slots it reaches without the Python lock.
+    void clickAt(QPoint at)
+    {
+        py::gil_scoped_release released;
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, at);
+        pump(20);
+    }
+    void typeInto(const nodegraph::NodeLineEdit* field, const QString& text, bool commit)
+    {
+        clickAt(placeOf(field, field->lineEdit()));
+        py::gil_scoped_release released;
+        QTest::keyClicks(viewer, text);
+        if (commit)
+            QTest::keyClick(viewer, Qt::Key_Return);
+        pump(20);
+    }
+    /// Left drags on the empty canvas, as a user pans: `steps` drags of `by` view pixels each.
+    void pan(QPoint by, int steps)
+    {
+        py::gil_scoped_release released;
+        QWidget* port = viewer->viewport();
+        const QPoint from = port->rect().center() - by / 2;
+        for (int i = 0; i < steps; ++i) {
+            QTest::mousePress(port, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseEvent(QTest::MouseMove, port, Qt::LeftButton, {}, from + by * step / 4);
+            QTest::mouseRelease(port, Qt::LeftButton, {}, from + by);
+            pump(30);
+        }
+    }
+    /// The canvas as shown with `centre` in its middle at 1:1.
+    QImage shownAround(QPointF centre)
+    {
+        viewer->centerOn(centre);
+        pump(50);
+        viewer->viewport()->repaint();
+        return viewer->viewport()->grab().toImage();
+    }
+
+    nodegraph::NodeViewer* viewer = nullptr;
+    QString eyeType;
+};
+
+TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftInThem)
+{
+    nodegraph::NodeGraph* graph = window->graph();
+    auto* eye = dynamic_cast<CallableBlock*>(graph->create_node(eyeType, {}, false, QPointF(0, 0)));
+    nodegraph::BaseNode* variable = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(0, 420));
+    nodegraph::BaseNode* ifElse = graph->create_node(QStringLiteral("basic.ifelse.IfElse"), {}, false, QPointF(420, 0));
+    ASSERT_TRUE(eye && variable && ifElse);
+    viewer->resetTransform();
+    const QPointF centre = eye->view()->sceneBoundingRect().center() + QPointF(200, 150);
+    viewer->centerOn(centre);
+    pump(50);
+
+    auto* size = qobject_cast<nodegraph::NodeLineEdit*>(eye->get_widget(QStringLiteral("N")));
+    auto* value = qobject_cast<nodegraph::NodeLineEdit*>(variable->get_widget(variable->widgets().value(0)));
+    ASSERT_TRUE(size && value);
+    typeInto(size, QStringLiteral("7"), true);
+    typeInto(value, QStringLiteral("hello"), true);
+    nodegraph::NodeBaseWidget* panel = eye->get_widget(QStringLiteral("control_panel"));
+    clickAt(placeOf(panel, eye->controlPanel()->autorunButton()));
+    nodegraph::NodeBaseWidget* toggle = eye->get_widget(QStringLiteral("toggle_params_btn"));
+    clickAt(placeOf(toggle, toggle->get_custom_widget()));
+    ASSERT_EQ(eye->get_property(QStringLiteral("N")).get<std::string>(), "7");
+    ASSERT_TRUE(eye->autorunOn());
+    ASSERT_TRUE(eye->optionalParamsVisible());
+    const QImage before = shownAround(centre);
+    const qsizetype widgetsShown = QApplication::allWidgets().size();
+
+    // Two and a half views away to the left: every node is well out of view.
+    const QSize view = viewer->viewport()->size();
+    pan(QPoint(-view.width() / 2, 0), 5);
+    EXPECT_FALSE(size->isBuilt());
+    EXPECT_FALSE(value->isBuilt());
+    EXPECT_FALSE(panel->isBuilt());
+    EXPECT_FALSE(toggle->isBuilt());
+    EXPECT_FALSE(ifElse->get_widget(QStringLiteral("button_row"))->isBuilt());
+    EXPECT_LT(QApplication::allWidgets().size(), widgetsShown);
+    // Kept meanwhile, as plain data.
+    EXPECT_EQ(size->text(), QStringLiteral("7"));
+    EXPECT_EQ(value->text(), QStringLiteral("hello"));
+
+    // Back, and the canvas looks as it did.
+    pan(QPoint(view.width() / 2, 0), 5);
+    EXPECT_TRUE(size->isEmbedded());
+    EXPECT_EQ(shownAround(centre), before);
+    EXPECT_EQ(size->lineEdit()->text(), QStringLiteral("7"));
+    EXPECT_EQ(value->lineEdit()->text(), QStringLiteral("hello"));
+    QPushButton* autorun = eye->controlPanel()->autorunButton();
+    EXPECT_TRUE(autorun->isChecked());
+    EXPECT_EQ(autorun->text(), QStringLiteral("AutoRun (on)"));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(toggle->get_custom_widget())->text(), QStringLiteral("Hide Optional Parameters"));
+
+    // The widgets made again answer the user.
+    clickAt(placeOf(panel, autorun));
+    EXPECT_FALSE(eye->autorunOn());
+    EXPECT_EQ(eye->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    typeInto(size, QStringLiteral("3"), true);
+    EXPECT_EQ(eye->get_property(QStringLiteral("N")).get<std::string>(), "73");
+}
+
+TEST_F(ReleasedWidgetsTest, AFieldBeingTypedInKeepsItsTextWhenPannedAway)
+{
+    nodegraph::NodeGraph* graph = window->graph();
+    nodegraph::BaseNode* variable = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(0, 0));
+    viewer->resetTransform();
+    viewer->centerOn(variable->view());
+    pump(50);
+    auto* field = qobject_cast<nodegraph::NodeLineEdit*>(variable->get_widget(variable->widgets().value(0)));
+    ASSERT_NE(field, nullptr);
+    typeInto(field, QStringLiteral("half typed"), false);
+
+    const QSize view = viewer->viewport()->size();
+    pan(QPoint(-view.width() / 2, 0), 5);
+    pan(QPoint(view.width() / 2, 0), 5);
+    viewer->centerOn(variable->view());
+    pump(50);
+    // Whether the pan ended the edit or the field kept it, nothing typed is lost.
+    EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("half typed"));
+    clickAt(QPoint(12, 12));
+    EXPECT_EQ(variable->get_property(field->get_name()).get<std::string>(), "half typed");
+}
+
+} // namespace
+} // namespace window_test
