@@ -11,6 +11,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <QTest>
@@ -31,9 +32,13 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "drives the window through the X window system";
         WindowTest::SetUp();
-        // File dialogs start in the working folder while there is no session file.
+        // While there is no session file, file dialogs start in the folder the last one showed,
+        // which Qt keeps for the whole process, else in the working folder. After an earlier
+        // test that is that test's home, gone by now, so its parent (the temporary folder,
+        // where earlier runs left files of the same names): make both this home folder.
         savedFolder = QDir::currentPath();
         QDir::setCurrent(home->path());
+        QFileDialog().setDirectory(home->path());
         if (m_inHost)
             host = startHost(home->path());
         window = makeWindow(host ? contextOf(*host) : py::none());
