@@ -80,13 +80,8 @@ QVariant NodeLineEdit::get_value() const
 void NodeLineEdit::set_value(const QVariant& value)
 {
     const QString text = value.toString();
-    if (!isBuilt()) {
-        if (m_text == text)
-            return;
-        m_text = text;
-        on_value_changed();
+    if (setKeptValue(m_text, text))
         return;
-    }
     QLineEdit* edit = lineEdit();
     if (!edit || edit->text() == text) {
         return;

@@ -55,13 +55,8 @@ QVariant NodeTextEdit::get_value() const
 void NodeTextEdit::set_value(const QVariant& value)
 {
     const QString text = value.toString();
-    if (!isBuilt()) {
-        if (m_text == text)
-            return;
-        m_text = text;
-        on_value_changed();
+    if (setKeptValue(m_text, text))
         return;
-    }
     QTextEdit* edit = textEdit();
     if (!edit || edit->toPlainText() == text) {
         return;
