@@ -28,7 +28,7 @@ QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
 QMenu::indicator { width: 12px; height: 12px; left: 6px; }
 QStatusBar { background: @window; border-top: 1px solid @border; color: @muted; }
 QStatusBar::item { border: none; }
-QDockWidget { color: @muted; titlebar-close-icon: none; }
+QDockWidget { color: @muted; }
 QDockWidget::title { background: @window; padding: 5px 8px; border-top: 1px solid @border; }
 QTabWidget::pane { border: none; border-top: 1px solid @border; background: @panel; }
 QTabBar { background: @window; }
