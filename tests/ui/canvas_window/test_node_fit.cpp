@@ -9,6 +9,7 @@
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_group_box.hpp"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -53,7 +54,7 @@ TEST_F(NodeFitTest, AKwargsNodeGrowingByRowsKeepsItsPartsClearAndComesAboveTheNe
     BaseNode* beside = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(160, 0));
     pump();
     for (int row = 0; row < 3; ++row) {
-        kwargs->view()->get_widget(QStringLiteral("add_entry"))->widget()->findChild<QPushButton*>()->click();
+        kwargs->view()->get_widget(QStringLiteral("add_entry"))->groupBox()->findChild<QPushButton*>()->click();
         pump();
     }
     NodeItem* grown = kwargs->view();
