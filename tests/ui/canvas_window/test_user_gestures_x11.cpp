@@ -227,6 +227,8 @@ TEST_F(UserGestureTest, ASliderDraggedByItsHandleShowsItsValueInTheNode)
 {
     freshGraph();
     nodegraph::BaseNode* node = addNode("basic.intslider.IntSlider", QPointF(-450, 0), QStringLiteral("slider"));
+    // In view, as a user has a slider before dragging it, whatever size the window was left at.
+    viewer->centerOn(node->view());
     pump(50);
     nodegraph::NodeBaseWidget* proxy = node->get_widget(QStringLiteral("range_slider"));
     ASSERT_NE(proxy, nullptr);
