@@ -69,9 +69,9 @@ ROWS = [
 
 
 # The text under the tables: what was measured before, what changed, and where the goals stand.
-NOTES = """Before: main at fa6e9dd, measured with the same script and settings on the same machine while other builds ran (load average 10 to 18). After: main at {after_commit}, 2 rounds on the same machine with little else running (load average 1 to 3).
+NOTES = """Before: main at c3522ea, 2 rounds with the same script and settings on the same machine with little else running (load average 1 to 3). After: main at {after_commit}, measured the same way (load average 1 to 6).
 
-What changed since the last run: the image display, the sliders, save-to-workspace, Print, Kwargs and the loop collector keep their state as plain data and make their Qt widgets when first drawn, embedded or asked for; a function node reads its enumeration choices and its return annotation's ports once per type and no longer reads its status badge's picture; a load answers the window manager's ping every 200 ms at most while user input, timers and the editor's own deferred work wait for its end; paste uses what this graph copied as it was kept; the growth round counts its own nodes instead of listing every node's id before each add (the listing cost ten times the add at 10,000 nodes and left the caches cold for it); a node widget's frame without a title paints nothing of its own.
+What changed since the last run: a drawn node's inputs, buttons and button rows hand their Qt widgets back once the view has moved a quarter of its size past them (not while the pointer or the keyboard focus is in them), keeping what they show as plain data, and make them again, the same way, when next drawn; a graph looked over part after part holds widgets for about one view of it.
 
 {status}
 
@@ -79,13 +79,14 @@ Every node kind saves the same session before and after (sizes, widget values an
 """
 
 
-AFTER_COMMIT = "c3522ea"
-STATUS = ("The goals for the graphs users build are met but one: the 1,000-node mixed load is within 2 times "
-          "the Unpack load, every built-in kind within 2 times Unpack's, the ping is answered within 1 s on the "
-          "1,000-node mixed load and 4 s on the 5,000-node one, and an add at 10,000 nodes costs what one at "
-          "1,000 costs; drawing every node of the mixed graph in full still adds about 330 kB per node (goal "
-          "150 kB), most of it Qt's style-sheet data kept per embedded widget. The 5,000-node Unpack load, "
-          "faster than before, is now just above 6 times the 1,000-node Unpack load, which got faster still.")
+AFTER_COMMIT = "f599be2"
+STATUS = ("Every goal for the graphs users build is met: drawing every node of the 1,000-node mixed graph in full "
+          "now holds 124 kB per node (goal 150 kB; it was 334), its load is within 2 times the Unpack load, every "
+          "built-in kind's within 2 times Unpack's, the ping is answered within 1 s on the 1,000-node mixed load "
+          "and 4 s on the 5,000-node one, and an add at 10,000 nodes costs what one at 1,000 costs. A load that "
+          "replaces a graph drawn in full is much faster, as there are fewer widgets to delete (the first mixed "
+          "load after drawing: 0.5 to 0.7 s against 1.4 to 1.9 s). The 5,000-node Unpack load and save, both "
+          "faster than before, are 6.4 and 6.8 times the 1,000-node ones, which got faster still (goal 6).")
 
 
 def load_average():
