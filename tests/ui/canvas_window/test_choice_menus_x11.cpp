@@ -5,21 +5,17 @@
 // field. A custom node's parameter annotated with its own enumeration shows, stores and offers the
 // member names.
 
-#include "host_window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/enum_menu.hpp"
 #include "core/callableblock/value_protocol.hpp"
-#include "nodegraph/node_graph.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "tests/support/menu_watch.hpp"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <functional>
 
@@ -44,21 +40,20 @@ with open(os.path.join(folder, "plx_modes.py"), "w") as source:
 function_classes += UserBlockLoader(folder, "custom.nodes").get_all_node_classes()
 )";
 
-class ChoiceMenuTest : public HostWindowTest {
+class ChoiceMenuTest : public ShownWindowTest {
 protected:
+    ChoiceMenuTest()
+        : ShownWindowTest(true)
+    {
+    }
+
     void SetUp() override
     {
-        HostWindowTest::SetUp();
-        // Focus and popup placement as a window system gives them; the offscreen platform has
-        // neither.
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "real X events: the canvas_window_choice_menus_x11 entry runs these";
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         run(kThresholdAndCustomClasses);
         window->addNodeClasses(ns["function_classes"]);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
     }
 
     CallableBlock* create(const QString& kind)
@@ -68,7 +63,7 @@ protected:
             if (nodeClass->typeString().contains(kind))
                 type = nodeClass->typeString();
         EXPECT_FALSE(type.isEmpty()) << kind.toStdString();
-        return dynamic_cast<CallableBlock*>(window->graph()->create_node(type, {}, false, QPointF(0, 0)));
+        return dynamic_cast<CallableBlock*>(graph->create_node(type, {}, false, QPointF(0, 0)));
     }
 
     /// The shown choice field `name` of `node`, with the node in view at zoom 1.
@@ -107,8 +102,6 @@ protected:
         pump(20);
         return watch.result();
     }
-
-    nodegraph::NodeViewer* viewer = nullptr;
 };
 
 /// Counts the values a widget reports as changed, by value.

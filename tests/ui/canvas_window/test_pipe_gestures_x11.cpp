@@ -4,22 +4,17 @@
 // selects it when on the pipe); no port stays highlighted after the drag. Shift + left click toggles a node in or out of the selection,
 // Ctrl + left click takes one out; the rest of the selection stays.
 
-#include "window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "tests/support/prompt_recorder.hpp"
 
-#include "nodegraph/base_node.hpp"
-#include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
-#include "nodegraph/view/node_item.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 
 #include <QGraphicsScene>
 #include <QUndoStack>
 #include <QLineF>
-#include <QTest>
 
 #include <set>
 
@@ -29,43 +24,28 @@ namespace {
 using nodegraph::BaseNode;
 using nodegraph::Port;
 
-class PipeGestureTest : public WindowTest {
+class PipeGestureTest : public ShownWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        window = makeWindow();
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addClasses(*window, {nodeClass("numpy.functions", "add", "Add")});
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
-        var = create(QStringLiteral("basic.variable.VAR"), QPointF(0, 0));
-        print = create(QStringLiteral("basic.print.Print"), QPointF(400, 0));
-        adder = create(QStringLiteral("numpy.functions.Add"), QPointF(400, 260));
+        var = addNode("basic.variable.VAR", QPointF(0, 0));
+        print = addNode("basic.print.Print", QPointF(400, 0));
+        adder = addNode("numpy.functions.Add", QPointF(400, 260));
         ASSERT_TRUE(var && print && adder);
         varOut()->connect_to(printIn());
         viewer->resetTransform();
         viewer->centerOn(QPointF(350, 200));
         pump(50);
     }
-    void TearDown() override
-    {
-        window.reset();
-        WindowTest::TearDown();
-    }
 
-    BaseNode* create(const QString& type, QPointF at) { return window->graph()->create_node(type, {}, false, at); }
     Port* varOut() const { return var->output_ports()[0]; }
     Port* printIn() const { return print->input_ports()[0]; }
     Port* adderIn() const { return adder->input_ports()[0]; }
-    QPoint onViewport(QPointF scenePos) const { return viewer->mapFromScene(scenePos); }
     QPoint centreOf(const Port* port) const { return onViewport(port->view()->sceneCenter()); }
-    QPoint titleOf(const BaseNode* node) const
-    {
-        const QRectF frame = node->view()->sceneBoundingRect();
-        return onViewport(QPointF(frame.center().x(), frame.top() + 8));
-    }
 
     /// A point on the VAR -> Print pipe, `distance` scene units from Print's input along the pipe.
     QPoint onPipe(double distance) const
@@ -121,8 +101,6 @@ protected:
 
     plexora::testing::PromptRecorder prompts;
     plexora::prompts::ScopedHandler promptScope{prompts};
-    std::unique_ptr<Plexora> window;
-    nodegraph::NodeViewer* viewer = nullptr;
     BaseNode* var = nullptr;
     BaseNode* print = nullptr;
     BaseNode* adder = nullptr;
@@ -182,7 +160,7 @@ TEST_F(PipeGestureTest, APipeTakenByItsEndAndDroppedOnEmptyCanvasIsRemovedAndShi
     EXPECT_FALSE(viewer->livePipe()->isVisible());
 
     // One undo step brings the pipe back.
-    window->graph()->undo_stack()->undo();
+    graph->undo_stack()->undo();
     pump(50);
     EXPECT_EQ(peersOf(printIn()), std::set<const Port*>{varOut()});
 }
@@ -202,7 +180,7 @@ TEST_F(PipeGestureTest, AClickOnAPipeOrItsInputLeavesThePipeAndOnThePipeSelectsI
         drag(Qt::LeftButton, at, at);
         EXPECT_EQ(peersOf(printIn()), std::set<const Port*>{varOut()});
         EXPECT_EQ(pipesShown(), 1);
-        EXPECT_EQ(window->graph()->selected_pipes().size(), c.selectsThePipe ? 1u : 0u);
+        EXPECT_EQ(graph->selected_pipes().size(), c.selectsThePipe ? 1u : 0u);
         EXPECT_EQ(highlighted(at), QStringList());
     }
 }
@@ -241,7 +219,7 @@ TEST_F(PipeGestureTest, ShiftClicksToggleNodesInTheSelectionAndCtrlClicksTakeThe
         EXPECT_EQ(selection(), step.selected) << step.what;
         // What the window knows is what the canvas shows.
         std::set<const BaseNode*> known;
-        for (BaseNode* node : window->graph()->selected_nodes())
+        for (BaseNode* node : graph->selected_nodes())
             known.insert(node);
         EXPECT_EQ(known, step.selected) << step.what;
     }

@@ -2,15 +2,11 @@
 // events: a slider dragged to a value and a run show, in the field and in the canvas's picture of
 // it, the value the run used; a field fed an array by an upstream run shows the array's text.
 
-#include "host_window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/value_protocol.hpp"
-#include "nodegraph/base_node.hpp"
-#include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
-#include "nodegraph/view/node_item.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 
@@ -22,7 +18,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTest>
 
 namespace window_test {
 namespace {
@@ -36,17 +31,20 @@ for module, label, patterns in (("cv2", "cv2.functions", ["^Canny$"]), ("numpy",
     function_classes += LibraryBinder(module, label, patterns, [], 10, None).get_node_classes()
 )";
 
-class PushedFieldTextTest : public HostWindowTest {
+class PushedFieldTextTest : public ShownWindowTest {
 protected:
+    PushedFieldTextTest()
+        : ShownWindowTest(true)
+    {
+    }
+
     void SetUp() override
     {
-        HostWindowTest::SetUp();
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         run(kCannyAndEyeClasses);
         window->addNodeClasses(ns["function_classes"]);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
     }
 
     nodegraph::BaseNode* create(const QString& kind, QPointF at)
@@ -55,7 +53,7 @@ protected:
         for (const auto& nodeClass : window->nodeList())
             if (nodeClass->typeString().contains(kind))
                 type = nodeClass->typeString();
-        return window->graph()->create_node(type, {}, false, at);
+        return graph->create_node(type, {}, false, at);
     }
 
     /// Where a point of an embedded widget's inner widget is in the view.
@@ -85,8 +83,6 @@ protected:
     {
         QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, inView(widget, button, button->rect().center()));
     }
-
-    nodegraph::NodeViewer* viewer = nullptr;
 };
 
 TEST_F(PushedFieldTextTest, ASliderDraggedByTheMouseAndARunShowTheUsedValueInTheFieldAndOnTheCanvas)

@@ -2,12 +2,9 @@
 // state changes: the window's Python face, the user's clicks (real mouse events on an X display),
 // undoing a deletion, loading a session.
 
-#include "host_window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "core/callableblock/callable_block.hpp"
-#include "nodegraph/node_graph.hpp"
-#include "nodegraph/view/node_item.hpp"
-#include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 
@@ -15,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
-#include <QTest>
 
 #include <functional>
 
@@ -29,17 +25,20 @@ from orvane_ext_plexora.core.library_binder import LibraryBinder
 function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
 )";
 
-class StateButtonsTest : public HostWindowTest {
+class StateButtonsTest : public ShownWindowTest {
 protected:
+    StateButtonsTest()
+        : ShownWindowTest(true)
+    {
+    }
+
     void SetUp() override
     {
-        HostWindowTest::SetUp();
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         run(kEyeClass);
         window->addNodeClasses(ns["function_classes"]);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
         for (const auto& nodeClass : window->nodeList())
             if (nodeClass->typeString().contains(QStringLiteral("eye")))
                 eyeType = nodeClass->typeString();
@@ -49,7 +48,7 @@ protected:
     /// The graph's only eye node, in view at 1:1.
     CallableBlock* shownNode()
     {
-        const auto nodes = window->graph()->all_nodes();
+        const auto nodes = graph->all_nodes();
         if (nodes.size() != 1)
             return nullptr;
         auto* node = dynamic_cast<CallableBlock*>(nodes.front());
@@ -77,7 +76,6 @@ protected:
         return py::cast(window.get(), py::return_value_policy::reference);
     }
 
-    nodegraph::NodeViewer* viewer = nullptr;
     QString eyeType;
 };
 
@@ -88,7 +86,7 @@ QPushButton* switchButton(CallableBlock* node)
 
 TEST_F(StateButtonsTest, TheSwitchAndAutoRunButtonsShowTheNodesStateThroughEveryPath)
 {
-    window->graph()->create_node(eyeType, {}, false, QPointF(0, 0));
+    graph->create_node(eyeType, {}, false, QPointF(0, 0));
     QTemporaryDir dir;
     const QString session = dir.filePath(QStringLiteral("state.json"));
     const auto id = [this] { return shownNode()->id().toStdString(); };
@@ -115,14 +113,14 @@ TEST_F(StateButtonsTest, TheSwitchAndAutoRunButtonsShowTheNodesStateThroughEvery
         {"undo a deletion", [&] {
              CallableBlock* node = shownNode();
              py::gil_scoped_release released;
-             window->graph()->delete_node(node);
-             window->graph()->undo_stack()->undo();
+             graph->delete_node(node);
+             graph->undo_stack()->undo();
          }, false, true},
         // A loaded node starts switched on, with AutoRun off.
         {"load a session", [&] {
              py::gil_scoped_release released;
-             window->graph()->save_session(session);
-             window->graph()->load_session(session);
+             graph->save_session(session);
+             graph->load_session(session);
          }, true, false},
     };
     for (const Case& c : cases) {

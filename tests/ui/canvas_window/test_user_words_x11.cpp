@@ -3,7 +3,6 @@
 // and a dock floated by a double-click on its title opens where the user can reach all of it and
 // docks again the same way.
 
-#include "host_window_fixture.hpp"
 #include "shown_window_fixture.hpp"
 
 #include <QClipboard>
@@ -126,18 +125,11 @@ TEST_F(UserWordsTest, ADockFloatedByItsTitleOpensWithinTheScreen)
     }
 }
 
-class HostToolsTest : public HostWindowTest {
+class HostToolsTest : public ShownWindowTest {
 protected:
-    void SetUp() override
+    HostToolsTest()
+        : ShownWindowTest(true)
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "drives the window through the X window system";
-        HostWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (host)
-            HostWindowTest::TearDown();
     }
 };
 
