@@ -86,6 +86,16 @@ protected:
     {
         return graph->create_node(QString::fromLatin1(type), name, false, where);
     }
+    /// The type of the window's node class whose type contains `part` (the last listed), or
+    /// empty: function node types are named after their package and function.
+    QString nodeTypeContaining(const QString& part) const
+    {
+        QString type;
+        for (const auto& nodeClass : window->nodeList())
+            if (nodeClass->typeString().contains(part))
+                type = nodeClass->typeString();
+        return type;
+    }
 
     QString savedFolder;
     std::unique_ptr<orvane::HostWindow> host; ///< null unless the window opened inside the host

@@ -58,10 +58,7 @@ protected:
 
     CallableBlock* create(const QString& kind)
     {
-        QString type;
-        for (const auto& nodeClass : window->nodeList())
-            if (nodeClass->typeString().contains(kind))
-                type = nodeClass->typeString();
+        const QString type = nodeTypeContaining(kind);
         EXPECT_FALSE(type.isEmpty()) << kind.toStdString();
         return dynamic_cast<CallableBlock*>(graph->create_node(type, {}, false, QPointF(0, 0)));
     }

@@ -49,11 +49,8 @@ protected:
 
     nodegraph::BaseNode* create(const QString& kind, QPointF at)
     {
-        QString type = kind;
-        for (const auto& nodeClass : window->nodeList())
-            if (nodeClass->typeString().contains(kind))
-                type = nodeClass->typeString();
-        return graph->create_node(type, {}, false, at);
+        const QString type = nodeTypeContaining(kind);
+        return graph->create_node(type.isEmpty() ? kind : type, {}, false, at);
     }
 
     /// Where a point of an embedded widget's inner widget is in the view.

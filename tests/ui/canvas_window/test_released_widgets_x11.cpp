@@ -2,7 +2,7 @@
 // into view: what the user typed, switched and showed there is shown again, pixel for pixel, and
 // the made-again widgets answer the mouse. Driven by real mouse and key events on an X display.
 
-#include "host_window_fixture.hpp"
+#include "shown_window_fixture.hpp"
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/control_panel.hpp"
@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,22 +30,21 @@ from orvane_ext_plexora.core.library_binder import LibraryBinder
 function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
 )";
 
-class ReleasedWidgetsTest : public HostWindowTest {
+class ReleasedWidgetsTest : public ShownWindowTest {
 protected:
+    ReleasedWidgetsTest()
+        : ShownWindowTest(true)
+    {
+    }
+
     void SetUp() override
     {
-        HostWindowTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "drives the window through the X window system";
+        ShownWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         run(kEyeNodes);
         window->addNodeClasses(ns["function_classes"]);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        viewer = window->graph()->viewer();
-        for (const auto& nodeClass : window->nodeList())
-            if (nodeClass->typeString().contains(QStringLiteral("eye")))
-                eyeType = nodeClass->typeString();
+        eyeType = nodeTypeContaining(QStringLiteral("eye"));
         ASSERT_FALSE(eyeType.isEmpty());
     }
 
@@ -95,13 +93,11 @@ protected:
         return viewer->viewport()->grab().toImage();
     }
 
-    nodegraph::NodeViewer* viewer = nullptr;
     QString eyeType;
 };
 
 TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftInThem)
 {
-    nodegraph::NodeGraph* graph = window->graph();
     auto* eye = dynamic_cast<CallableBlock*>(graph->create_node(eyeType, {}, false, QPointF(0, 0)));
     nodegraph::BaseNode* variable = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(0, 420));
     nodegraph::BaseNode* ifElse = graph->create_node(QStringLiteral("basic.ifelse.IfElse"), {}, false, QPointF(420, 0));
@@ -160,7 +156,6 @@ TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftIn
 
 TEST_F(ReleasedWidgetsTest, AFieldBeingTypedInKeepsItsTextWhenPannedAway)
 {
-    nodegraph::NodeGraph* graph = window->graph();
     nodegraph::BaseNode* variable = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(0, 0));
     viewer->resetTransform();
     viewer->centerOn(variable->view());

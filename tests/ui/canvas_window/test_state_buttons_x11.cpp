@@ -39,9 +39,7 @@ protected:
             return;
         run(kEyeClass);
         window->addNodeClasses(ns["function_classes"]);
-        for (const auto& nodeClass : window->nodeList())
-            if (nodeClass->typeString().contains(QStringLiteral("eye")))
-                eyeType = nodeClass->typeString();
+        eyeType = nodeTypeContaining(QStringLiteral("eye"));
         ASSERT_FALSE(eyeType.isEmpty());
     }
 
