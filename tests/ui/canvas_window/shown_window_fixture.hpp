@@ -13,17 +13,28 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace window_test {
 
+/// Python that makes numpy.eye's node class as `function_classes` (see ShownWindowTest).
+inline constexpr const char* kEyeClass = R"(
+from orvane_ext_plexora.core.library_binder import LibraryBinder
+function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
+)";
+
 class [[gnu::visibility("hidden")]] ShownWindowTest : public WindowTest {
 protected:
     /// `inHost`: the window opens inside the real host (its Python, workspace and console), which
-    /// itself stays hidden.
-    explicit ShownWindowTest(bool inHost = false)
+    /// itself stays hidden. `nodeClasses`: Python run before the window shows, whose
+    /// `function_classes` the window lists beside the built-in kinds.
+    explicit ShownWindowTest(bool inHost = false, const char* nodeClasses = nullptr)
         : m_inHost(inHost)
+        , m_nodeClasses(nodeClasses)
     {
     }
 
@@ -42,6 +53,10 @@ protected:
         if (m_inHost)
             host = startHost(home->path());
         window = makeWindow(host ? contextOf(*host) : py::none());
+        if (m_nodeClasses) {
+            run(m_nodeClasses);
+            window->addNodeClasses(ns["function_classes"]);
+        }
         window->resize(1200, 800);
         window->show();
         window->activateWindow();
@@ -96,6 +111,17 @@ protected:
                 type = nodeClass->typeString();
         return type;
     }
+    /// The centre of `slider`'s handle, in the slider's own coordinates.
+    static QPoint handleOf(const QSlider* slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
 
     QString savedFolder;
     std::unique_ptr<orvane::HostWindow> host; ///< null unless the window opened inside the host
@@ -105,6 +131,7 @@ protected:
 
 private:
     bool m_inHost;
+    const char* m_nodeClasses;
 };
 
 } // namespace window_test

@@ -43,17 +43,8 @@ function_classes += UserBlockLoader(folder, "custom.nodes").get_all_node_classes
 class ChoiceMenuTest : public ShownWindowTest {
 protected:
     ChoiceMenuTest()
-        : ShownWindowTest(true)
+        : ShownWindowTest(true, kThresholdAndCustomClasses)
     {
-    }
-
-    void SetUp() override
-    {
-        ShownWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        run(kThresholdAndCustomClasses);
-        window->addNodeClasses(ns["function_classes"]);
     }
 
     CallableBlock* create(const QString& kind)

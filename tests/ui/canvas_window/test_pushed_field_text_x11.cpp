@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 namespace window_test {
 namespace {
@@ -34,17 +32,8 @@ for module, label, patterns in (("cv2", "cv2.functions", ["^Canny$"]), ("numpy",
 class PushedFieldTextTest : public ShownWindowTest {
 protected:
     PushedFieldTextTest()
-        : ShownWindowTest(true)
+        : ShownWindowTest(true, kCannyAndEyeClasses)
     {
-    }
-
-    void SetUp() override
-    {
-        ShownWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        run(kCannyAndEyeClasses);
-        window->addNodeClasses(ns["function_classes"]);
     }
 
     nodegraph::BaseNode* create(const QString& kind, QPointF at)
@@ -110,14 +99,7 @@ TEST_F(PushedFieldTextTest, ASliderDraggedByTheMouseAndARunShowTheUsedValueInThe
     const QImage before = canvasAt(thresholdWidget, threshold);
 
     // The handle dragged with the mouse, as a user drags it, most of the way along.
-    QStyleOptionSlider option;
-    option.initFrom(handle);
-    option.orientation = handle->orientation();
-    option.minimum = handle->minimum();
-    option.maximum = handle->maximum();
-    option.sliderPosition = option.sliderValue = handle->value();
-    const QRect grip = handle->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, handle);
-    const QPoint start = inView(sliderWidget, handle, grip.center());
+    const QPoint start = inView(sliderWidget, handle, handleOf(handle));
     QTest::mousePress(viewer->viewport(), Qt::LeftButton, {}, start);
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(viewer->viewport(), start + QPoint(step * handle->width() * 7 / 100, 0));

@@ -25,15 +25,10 @@ namespace {
 
 using plexora::callable::CallableBlock;
 
-constexpr const char* kEyeNodes = R"(
-from orvane_ext_plexora.core.library_binder import LibraryBinder
-function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
-)";
-
 class ReleasedWidgetsTest : public ShownWindowTest {
 protected:
     ReleasedWidgetsTest()
-        : ShownWindowTest(true)
+        : ShownWindowTest(true, kEyeClass)
     {
     }
 
@@ -42,8 +37,6 @@ protected:
         ShownWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        run(kEyeNodes);
-        window->addNodeClasses(ns["function_classes"]);
         eyeType = nodeTypeContaining(QStringLiteral("eye"));
         ASSERT_FALSE(eyeType.isEmpty());
     }

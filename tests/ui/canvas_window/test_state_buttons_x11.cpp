@@ -20,15 +20,10 @@ namespace {
 
 using plexora::callable::CallableBlock;
 
-constexpr const char* kEyeClass = R"(
-from orvane_ext_plexora.core.library_binder import LibraryBinder
-function_classes = LibraryBinder("numpy", "numpy.functions", ["^eye$"], [], 10, None).get_node_classes()
-)";
-
 class StateButtonsTest : public ShownWindowTest {
 protected:
     StateButtonsTest()
-        : ShownWindowTest(true)
+        : ShownWindowTest(true, kEyeClass)
     {
     }
 
@@ -37,8 +32,6 @@ protected:
         ShownWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        run(kEyeClass);
-        window->addNodeClasses(ns["function_classes"]);
         eyeType = nodeTypeContaining(QStringLiteral("eye"));
         ASSERT_FALSE(eyeType.isEmpty());
     }

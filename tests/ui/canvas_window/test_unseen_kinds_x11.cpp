@@ -27,8 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextEdit>
 
 #include <functional>
@@ -155,14 +153,7 @@ public:
     void grab(QSlider* slider)
     {
         ASSERT_NE(slider, nullptr);
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = option.sliderValue = slider->value();
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, inView(slider, handle.center()));
+        QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, inView(slider, handleOf(slider)));
         ASSERT_TRUE(waitFor([&] { return slider->hasFocus(); }));
     }
     /// Clicks into `edit`, replaces its text by typing and finishes with Return.

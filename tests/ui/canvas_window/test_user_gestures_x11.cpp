@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTreeWidget>
-#include <QStyleOptionSlider>
 #include <QUndoStack>
 #include <QUndoView>
 
@@ -243,14 +242,7 @@ TEST_F(UserGestureTest, ASliderDraggedByItsHandleShowsItsValueInTheNode)
     const auto onCanvas = [&](QPoint inSlider) {
         return onViewport(proxy->mapToScene(QPointF(slider->mapTo(proxy->widget(), inSlider))));
     };
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = option.sliderValue = slider->value();
-    const QPoint handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const QPoint handle = handleOf(slider);
     const int before = slider->value();
     drag(Qt::LeftButton, {}, onCanvas(handle), onCanvas(QPoint(slider->width() * 3 / 4, handle.y())));
     EXPECT_GT(slider->value(), before);
