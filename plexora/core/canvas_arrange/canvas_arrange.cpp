@@ -110,12 +110,13 @@ void fallBack(NodeGraph& graph, const std::vector<BaseNode*>& nodes, bool downSt
 
 } // namespace
 
-layout::LayoutOptions layoutOptions(bool horizontal, bool downStream)
+layout::LayoutOptions layoutOptions(bool horizontal)
 {
     layout::LayoutOptions options;
     options.direction = horizontal ? layout::Direction::Right : layout::Direction::Down;
-    // The current drawing runs along the pipes; an upstream layout must not follow it.
-    options.interactive = downStream;
+    // Fresh layers and orders every time: where the nodes happen to stand (where they were
+    // dropped, in the order they were made) must not decide which way a pipe runs.
+    options.interactive = false;
     options.edge_routing = "POLYLINE";
     options.spacing_node_node = kSpacingNodeNode;
     options.spacing_node_node_between_layers = kSpacingBetweenLayers;
@@ -157,7 +158,7 @@ void autoLayoutNodes(NodeGraph& graph, const AutoLayoutArgs& args)
     const auto before = nodesCenter(nodes);
     layout::PositionMap positions;
     try {
-        positions = engine()(engineNodes, engineEdges, layoutOptions(horizontal, downStream)).positions;
+        positions = engine()(engineNodes, engineEdges, layoutOptions(horizontal)).positions;
     } catch (...) {
         log::error("Auto-layout failed, falling back: " + describe(std::current_exception()), kLoggerName);
         fallBack(graph, nodes, downStream);

@@ -11,10 +11,13 @@
 // Backdrops in the request are never laid out: each is re-wrapped around the nodes it held before
 // the layout. A request without any other node changes nothing and records no undo step.
 //
+// The layout depends on the graph only: the engine is not asked to follow the current drawing
+// (where nodes were dropped, in the order they were made), so every pipe runs with the layers and
+// the same graph gets the same layers however it was built, loaded or selected.
+//
 // Upstream requests (`down_stream` false) hand the engine every pipe reversed, so the layers run
 // against the flow of the pipes. Each node's port lists are exchanged with the pipes, so that a
-// reversed pipe's port index still names the port it is attached to, and the engine does not
-// follow the current drawing (which runs the other way) but orders the layers afresh.
+// reversed pipe's port index still names the port it is attached to.
 //
 // When the engine fails, the error is logged ("Auto-layout failed, falling back: <error>") on
 // this module's logger and the auto-layout that was installed before the adapter (the
@@ -59,8 +62,8 @@ PLEXORA_API void autoLayoutNodes(nodegraph::NodeGraph& graph, const nodegraph::A
 /// replaces becomes the fallback. A second call does nothing.
 PLEXORA_API void patchNodegraphAutoLayout();
 
-/// The engine options of a layout request (horizontal: RIGHT, else DOWN).
-PLEXORA_API layout::LayoutOptions layoutOptions(bool horizontal, bool downStream);
+/// The engine options of a layout request (horizontal: RIGHT, else DOWN), never interactive.
+PLEXORA_API layout::LayoutOptions layoutOptions(bool horizontal);
 
 namespace testing {
 /// The engine call; the default is `layout::layout` with the default component gap.

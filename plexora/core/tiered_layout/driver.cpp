@@ -1,5 +1,6 @@
 #include "core/tiered_layout/driver.hpp"
 
+#include "core/tiered_layout/canonical_order.hpp"
 #include "core/tiered_layout/graph_utils.hpp"
 #include "core/tiered_layout/input_frame.hpp"
 #include "core/tiered_layout/p1_cycles/cycle_breaking.hpp"
@@ -40,17 +41,28 @@ LayoutResult layout(const std::vector<NodeInput>& nodes, const std::vector<EdgeI
         if (named[i].id.empty())
             named[i].id = "e" + std::to_string(i);
 
+    // From here on the caller's order plays no part (canonical_order.hpp).
+    const CanonicalOrder canonical = canonicalOrder(nodes, named);
+    std::vector<NodeInput> orderedNodes;
+    orderedNodes.reserve(canonical.nodes.size());
+    for (std::size_t i : canonical.nodes)
+        orderedNodes.push_back(nodes[i]);
+    std::vector<EdgeInput> orderedEdges;
+    orderedEdges.reserve(canonical.edges.size());
+    for (std::size_t i : canonical.edges)
+        orderedEdges.push_back(std::move(named[i]));
+
     LayoutResult result;
     double cursor = transposed ? opts.padding_left : opts.padding_top;
-    for (const Component& component : weaklyConnectedComponents(nodes, named)) {
+    for (const Component& component : weaklyConnectedComponents(orderedNodes, orderedEdges)) {
         std::vector<NodeInput> componentNodes;
         componentNodes.reserve(component.nodes.size());
         for (std::size_t i : component.nodes)
-            componentNodes.push_back(nodes[i]);
+            componentNodes.push_back(orderedNodes[i]);
         std::vector<EdgeInput> componentEdges;
         componentEdges.reserve(component.edges.size());
         for (std::size_t i : component.edges)
-            componentEdges.push_back(named[i]);
+            componentEdges.push_back(orderedEdges[i]);
 
         const std::unique_ptr<LGraph> graph = buildGraph(componentNodes, componentEdges, &opts);
         if (graph->nodes.empty())

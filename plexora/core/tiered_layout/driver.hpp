@@ -2,8 +2,10 @@
 // The layered layout engine's entry: lay out node and edge payloads and return positions and
 // routes in the caller's frame.
 //
-// layout() splits the payload into weakly connected components (in the order of their first
-// node), builds one normalised LGraph per component, runs the five phases on it, converts the
+// layout() first puts the payload into canonical order (canonical_order.hpp), so that the result
+// depends on the graph and not on the order its nodes and edges are handed over in; then it splits
+// it into weakly connected components (in the order of their first node in that order), builds
+// one normalised LGraph per component, runs the five phases on it, converts the
 // real nodes' top-left corners and the edges' routes back into the caller's frame, and packs
 // the components one after the other along the caller's cross axis (y for RIGHT/LEFT, x for
 // DOWN/UP): the first component's real-node boxes begin at padding_top (padding_left when

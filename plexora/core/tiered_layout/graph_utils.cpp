@@ -67,6 +67,64 @@ Adjacency adjacency(const std::vector<LNode*>& nodes, const std::vector<LEdge*>&
     return result;
 }
 
+std::vector<int> stronglyConnectedComponents(const Adjacency& adj)
+{
+    const std::size_t n = adj.successors.size();
+    constexpr int kUnvisited = -1;
+    std::vector<int> component(n, kUnvisited);
+    std::vector<int> index(n, kUnvisited);
+    std::vector<int> lowLink(n, 0);
+    std::vector<char> onStack(n, 0);
+    std::vector<int> stack;
+    std::vector<std::pair<int, std::size_t>> calls;  // (node, cursor into its successors)
+    int nextIndex = 0;
+    int nextComponent = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (index[root] != kUnvisited)
+            continue;
+        calls.emplace_back(static_cast<int>(root), 0);
+        while (!calls.empty()) {
+            const int v = calls.back().first;
+            const auto sv = static_cast<std::size_t>(v);
+            if (calls.back().second == 0 && index[sv] == kUnvisited) {
+                index[sv] = lowLink[sv] = nextIndex++;
+                stack.push_back(v);
+                onStack[sv] = 1;
+            }
+            const auto successors = adj.successors[sv];
+            bool descended = false;
+            while (calls.back().second < successors.size()) {
+                const auto sw = static_cast<std::size_t>(successors[calls.back().second++]);
+                if (index[sw] == kUnvisited) {
+                    calls.emplace_back(static_cast<int>(sw), 0);
+                    descended = true;
+                    break;
+                }
+                if (onStack[sw])
+                    lowLink[sv] = std::min(lowLink[sv], index[sw]);
+            }
+            if (descended)
+                continue;
+            calls.pop_back();
+            if (!calls.empty()) {
+                const auto parent = static_cast<std::size_t>(calls.back().first);
+                lowLink[parent] = std::min(lowLink[parent], lowLink[sv]);
+            }
+            if (lowLink[sv] == index[sv]) {
+                int w = 0;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[static_cast<std::size_t>(w)] = 0;
+                    component[static_cast<std::size_t>(w)] = nextComponent;
+                } while (w != v);
+                ++nextComponent;
+            }
+        }
+    }
+    return component;
+}
+
 std::vector<LNode*> topologicalOrder(const LGraph& graph)
 {
     const Adjacency adj = adjacency(graph.nodes, graph.edges);

@@ -50,6 +50,11 @@ struct Adjacency {
 };
 Adjacency adjacency(const std::vector<LNode*>& nodes, const std::vector<LEdge*>& edges);
 
+/// Strongly connected component of every node index of `adj` (Tarjan's algorithm, iterative).
+/// Two nodes share a number exactly when each reaches the other, so an edge lies on a directed
+/// cycle only when both its ends share one; the numbers themselves carry no order.
+std::vector<int> stronglyConnectedComponents(const Adjacency& adj);
+
 /// Kahn's order with a FIFO queue: sources in node order, released nodes in edge order; nodes on
 /// or behind cycles follow in ascending node order. Each node exactly once.
 std::vector<LNode*> topologicalOrder(const LGraph& graph);

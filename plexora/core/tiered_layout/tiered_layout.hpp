@@ -8,6 +8,7 @@
 // between calls) and does not catch: a malformed payload raises and returns nothing.
 //
 // The phases, in order, each behind one header with its pre- and postconditions:
+//   canonical_order.hpp                   payload order from the graph alone
 //   input_frame.hpp                       payload -> normalised LGraph (layout_graph.hpp)
 //   p1_cycles/cycle_breaking.hpp          acyclic by reversing backward edges
 //   p2_layering/layer_assignment.hpp      layers (+ network_simplex.hpp, long_edge_splitter.hpp)
@@ -18,6 +19,7 @@
 // graph_utils.hpp holds the helpers several phases share. Python callers use the module's Python
 // face (python_payload.hpp reads Python mappings with Python's own conversion rules).
 
+#include "core/tiered_layout/canonical_order.hpp"
 #include "core/tiered_layout/driver.hpp"
 #include "core/tiered_layout/graph_utils.hpp"
 #include "core/tiered_layout/layout_options.hpp"

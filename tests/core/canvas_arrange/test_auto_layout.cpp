@@ -143,19 +143,40 @@ TEST_F(ArrangeTest, AnUpstreamRequestHandsTheEngineEveryPipeReversedWithItsPorts
     EXPECT_FALSE(calls[0].options.interactive);
 }
 
+TEST_F(ArrangeTest, TheEngineIsNeverAskedToFollowTheCurrentDrawing)
+{
+    recordEngine();
+    BaseNode* a = block(0, 0);
+    BaseNode* b = block(300, 0);
+    connect(a, "out", b, "in");
+    for (bool downStream : {true, false}) {
+        nodegraph::AutoLayoutArgs args;
+        args.down_stream = downStream;
+        autoLayoutNodes(*graph, args);
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    for (const EngineCall& call : calls)
+        EXPECT_FALSE(call.options.interactive);
+}
+
 struct FlowCase {
     bool downStream;
-    bool aBeforeC;
+    bool madeSinkFirst;  ///< c, b, a made in that order and drawn right to left
 };
 
 class FlowTest : public ArrangeTest, public ::testing::WithParamInterface<FlowCase> {};
 
-TEST_P(FlowTest, DownstreamLayersFollowThePipesAndUpstreamLayersRunAgainstThem)
+TEST_P(FlowTest, DownstreamLayersFollowThePipesAndUpstreamLayersRunAgainstThemHoweverTheNodesWereMade)
 {
-    // Drawn along the pipes, so an upstream layout has to turn the chain round.
-    BaseNode* a = block(0, 0);
-    BaseNode* b = block(300, 0);
-    BaseNode* c = block(600, 0);
+    // Drawn one way or the other along the pipes: the layout turns the chain round as needed.
+    const bool backwards = GetParam().madeSinkFirst;
+    BaseNode* c = backwards ? block(0, 0) : nullptr;
+    BaseNode* b = backwards ? block(300, 0) : nullptr;
+    BaseNode* a = block(backwards ? 600 : 0, 0);
+    if (!backwards) {
+        b = block(300, 0);
+        c = block(600, 0);
+    }
     connect(a, "out", b, "in");
     connect(b, "out", c, "in");
 
@@ -163,7 +184,7 @@ TEST_P(FlowTest, DownstreamLayersFollowThePipesAndUpstreamLayersRunAgainstThem)
     args.down_stream = GetParam().downStream;
     autoLayoutNodes(*graph, args);
 
-    if (GetParam().aBeforeC) {
+    if (GetParam().downStream) {
         EXPECT_LT(a->pos().x(), b->pos().x());
         EXPECT_LT(b->pos().x(), c->pos().x());
     } else {
@@ -172,7 +193,9 @@ TEST_P(FlowTest, DownstreamLayersFollowThePipesAndUpstreamLayersRunAgainstThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, FlowTest, ::testing::Values(FlowCase{true, true}, FlowCase{false, false}));
+INSTANTIATE_TEST_SUITE_P(Flows, FlowTest,
+                         ::testing::Values(FlowCase{true, false}, FlowCase{false, false}, FlowCase{true, true},
+                                           FlowCase{false, true}));
 
 TEST_F(ArrangeTest, AnEmptyRequestChangesNothingAndRecordsNoUndoStep)
 {

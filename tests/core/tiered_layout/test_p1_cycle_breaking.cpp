@@ -49,6 +49,26 @@ bool isAcyclic(const LGraph& graph)
     return queue.size() == graph.nodes.size();
 }
 
+bool reaches(const Adjacency& adj, int from, int to)
+{
+    std::vector<char> seen(adj.successors.size(), 0);
+    std::vector<int> stack{from};
+    seen[static_cast<std::size_t>(from)] = 1;
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        if (v == to)
+            return true;
+        for (int w : adj.successors[static_cast<std::size_t>(v)]) {
+            if (!seen[static_cast<std::size_t>(w)]) {
+                seen[static_cast<std::size_t>(w)] = 1;
+                stack.push_back(w);
+            }
+        }
+    }
+    return false;
+}
+
 TEST(CycleBreaking, TwoCycleReversesTheLaterEdgeAndRecordsIt)
 {
     auto graph = graphOf(nodesNamed({"a", "b"}), edgesOf({{"a", "b"}, {"b", "a"}}),
@@ -85,12 +105,25 @@ TEST(CycleBreaking, ParallelEdgesCountInTheDegrees)
     EXPECT_EQ(reversedIds(*graph), (std::vector<std::string>{"e2"}));
 }
 
-TEST(CycleBreaking, InteractiveFollowsTheDrawingEvenWithoutCycles)
+TEST(CycleBreaking, InteractiveTurnsRoundOnlyTheCycleEdgesThatRunAgainstTheDrawing)
 {
-    auto graph = graphOf({nodeAt("a", 300, 0), nodeAt("b", 0, 0)}, edgesOf({{"a", "b"}}),
-                         cycleStrategy("INTERACTIVE"));
-    breakCycles(*graph);
-    EXPECT_EQ(reversedIds(*graph), (std::vector<std::string>{"e0"}));
+    // b is drawn left of a: a's pipe to b keeps its direction unless it closes a cycle.
+    struct Case {
+        std::vector<EdgeInput> edges;
+        std::vector<std::string> reversed;
+    };
+    const std::vector<Case> cases = {
+        {edgesOf({{"a", "b"}}), {}},
+        {edgesOf({{"a", "b"}, {"b", "a"}}), {"e0"}},
+        {edgesOf({{"a", "b"}, {"b", "c"}}), {}},
+        {edgesOf({{"a", "b"}, {"b", "c"}, {"c", "b"}}), {"e2"}},
+    };
+    for (const Case& c : cases) {
+        auto graph = graphOf({nodeAt("a", 300, 0), nodeAt("b", 0, 0), nodeAt("c", 600, 0)},
+                             c.edges, cycleStrategy("INTERACTIVE"));
+        breakCycles(*graph);
+        EXPECT_EQ(reversedIds(*graph), c.reversed) << c.edges.size() << " edges";
+    }
 }
 
 TEST(CycleBreaking, InteractiveWithoutUsablePositionsAndUnknownValuesActAsGreedy)
@@ -203,8 +236,17 @@ TEST(CycleBreaking, EveryStrategyLeavesRandomGraphsAcyclic)
         for (int round = 0; round < 100; ++round) {
             const int n = 1 + static_cast<int>(random() % 30);
             auto graph = randomGraph(random, n, static_cast<int>(random() % (3 * n + 1)), strategy);
+            const Adjacency before = adjacency(graph->nodes, graph->edges);
             breakCycles(*graph);
             EXPECT_TRUE(isAcyclic(*graph)) << strategy << " round " << round;
+            // A reversed edge lies on a cycle: its (original) target reaches its source.
+            for (const LEdge* e : graph->edges) {
+                if (e->reversed) {
+                    EXPECT_TRUE(reaches(before, before.index.at(e->sourceNode()->id),
+                                        before.index.at(e->targetNode()->id)))
+                        << strategy << " round " << round << " " << e->id;
+                }
+            }
             for (const LEdge* e : graph->edges)
                 EXPECT_EQ(e->reversed, graph->reversed_originals.at(e->origin_id));
         }

@@ -83,7 +83,7 @@ TEST(OrderByNeighbors, EmptyAndSingleLayersComeBackAsTheyAre)
     EXPECT_EQ(orderByNeighbors(index, {1}, index.incoming, 0, true, true), (std::vector<int>{1}));
 }
 
-TEST(OrderByNeighbors, NodesWithoutNeighboursKeepTheirIndexAndTiesGoById)
+TEST(OrderByNeighbors, NodesWithoutNeighboursKeepTheirIndexAndTiesGoByNodeIndex)
 {
     // Layer 1 = [c, x, y]: c has no neighbour (measure 0.0), y's only neighbour sits at reference
     // position 1 through port 0 (1.015625), x's at position 0 (0.015625).
@@ -101,7 +101,7 @@ TEST(OrderByNeighbors, NodesWithoutNeighboursKeepTheirIndexAndTiesGoById)
         EXPECT_EQ(idsOf(index, orderByNeighbors(index, index.layers[1], index.incoming, 0, median, true)),
                   (std::vector<std::string>{"c", "x", "y"}));
 
-    // Equal measures: the id decides, whatever the previous order.
+    // Equal measures: the node's index in the graph decides, not its id.
     LayeredBuilder t;
     t.node("r", 0);
     t.node("b", 1);
@@ -111,7 +111,7 @@ TEST(OrderByNeighbors, NodesWithoutNeighboursKeepTheirIndexAndTiesGoById)
     auto tie = t.finish();
     const LayeredIndex tieIndex = indexGraph(*tie);
     EXPECT_EQ(idsOf(tieIndex, orderByNeighbors(tieIndex, tieIndex.layers[1], tieIndex.incoming, 0, true, true)),
-              (std::vector<std::string>{"a", "b"}));
+              (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(AdjacentSwap, ExchangesOnlyOnANetSaving)
@@ -223,33 +223,32 @@ TEST(ReduceCrossings, DepthFirstSeedWithoutCrossingsIsTheResult)
     EXPECT_EQ(countCrossings(*graph), 0);
 }
 
-TEST(ReduceCrossings, IdsCompareAsText)
+TEST(ReduceCrossings, RootsAndSuccessorsAreVisitedInNodeOrderWhateverTheirIds)
 {
-    // "10" sorts before "9": the root 10 is visited first, its successor ranks next.
-    LayeredBuilder b;
-    b.node("9", 0);
-    b.node("10", 0);
-    b.node("s", 1);
-    b.node("t", 1);
-    b.edge("10", "t");
-    b.edge("9", "s");
-    auto graph = b.finish();
-    reduceCrossings(*graph);
-    EXPECT_EQ(idsOfLayer(*graph, 0), (std::vector<std::string>{"10", "9"}));
-    EXPECT_EQ(idsOfLayer(*graph, 1), (std::vector<std::string>{"t", "s"}));
-}
-
-TEST(ReduceCrossings, SuccessorsAreVisitedInAscendingId)
-{
-    LayeredBuilder b;
-    b.node("a", 0);
-    b.node("c", 1);
-    b.node("b", 1);
-    b.edge("a", "c");
-    b.edge("a", "b");
-    auto graph = b.finish();
-    reduceCrossings(*graph);
-    EXPECT_EQ(idsOfLayer(*graph, 1), (std::vector<std::string>{"b", "c"}));
+    // Ids name nodes in the order they were made; the graph's node order is what decides.
+    struct Case {
+        std::vector<std::pair<const char*, int>> nodes;
+        std::vector<std::pair<const char*, const char*>> edges;
+        std::vector<std::string> layer0;
+        std::vector<std::string> layer1;
+    };
+    const Case cases[] = {
+        {{{"9", 0}, {"10", 0}, {"s", 1}, {"t", 1}}, {{"10", "t"}, {"9", "s"}}, {"9", "10"}, {"s", "t"}},
+        {{{"10", 0}, {"9", 0}, {"s", 1}, {"t", 1}}, {{"10", "t"}, {"9", "s"}}, {"10", "9"}, {"t", "s"}},
+        {{{"a", 0}, {"c", 1}, {"b", 1}}, {{"a", "c"}, {"a", "b"}}, {"a"}, {"c", "b"}},
+        {{{"a", 0}, {"b", 1}, {"c", 1}}, {{"a", "c"}, {"a", "b"}}, {"a"}, {"b", "c"}},
+    };
+    for (const Case& c : cases) {
+        LayeredBuilder b;
+        for (const auto& [id, layer] : c.nodes)
+            b.node(id, layer);
+        for (const auto& [from, to] : c.edges)
+            b.edge(from, to);
+        auto graph = b.finish();
+        reduceCrossings(*graph);
+        EXPECT_EQ(idsOfLayer(*graph, 0), c.layer0);
+        EXPECT_EQ(idsOfLayer(*graph, 1), c.layer1);
+    }
 }
 
 TEST(ReduceCrossings, NoneAndSingleLayerOnlyCommitTheEntryOrder)

@@ -32,7 +32,17 @@ void breakCycles(LGraph& graph)
         auto it = position.find(node->id);
         return it == position.end() ? 0 : it->second;
     };
+    // An edge between two strongly connected components lies on no cycle: it keeps its
+    // direction whatever the sequence says, so an acyclic graph keeps every edge as drawn.
+    const Adjacency adj = adjacency(graph.nodes, graph.edges);
+    const std::vector<int> component = stronglyConnectedComponents(adj);
+    auto componentOf = [&](const LNode* node) {
+        auto it = adj.index.find(node->id);
+        return it == adj.index.end() ? -1 : component[static_cast<std::size_t>(it->second)];
+    };
     for (LEdge* edge : graph.edges) {
+        if (componentOf(edge->sourceNode()) != componentOf(edge->targetNode()))
+            continue;
         if (positionOf(edge->sourceNode()) > positionOf(edge->targetNode()))
             reverseEdge(graph, *edge);
     }

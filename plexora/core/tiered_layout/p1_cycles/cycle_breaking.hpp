@@ -2,10 +2,12 @@
 // Phase 1: cycle breaking.
 //
 // Every strategy computes a total order of the nodes (the node sequence) and reverses exactly the
-// edges whose source comes strictly after their target in it, so the result is acyclic whatever
-// the input. Strategies, chosen from options.cycle_breaking_strategy:
+// edges that lie inside one strongly connected component and whose source comes strictly after
+// their target in it, so the result is acyclic whatever the input, and an edge on no cycle is
+// never reversed (an acyclic graph keeps every edge's direction, whatever the strategy).
+// Strategies, chosen from options.cycle_breaking_strategy:
 //   "INTERACTIVE" with usable caller positions: sort by (origin_x, origin_y, id), none = 0.0;
-//                 also reverses acyclic edges that run against the caller's drawing.
+//                 the caller's drawing picks which edges of a cycle turn round.
 //   "DEPTH_FIRST": reverse postorder of an iterative depth-first search (roots in node order).
 //   anything else ("GREEDY"): the greedy heuristic of Eades, Lin and Smyth (1993): peel sinks
 //                 and sources in ascending index sweeps, else take the largest out-in degree

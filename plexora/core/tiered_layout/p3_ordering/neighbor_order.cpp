@@ -72,7 +72,7 @@ std::vector<int> orderByNeighbors(const LayeredIndex& index, const std::vector<i
     std::sort(slots.begin(), slots.end(), [&](std::size_t a, std::size_t b) {
         if (measure[a] != measure[b])
             return measure[a] < measure[b];
-        return index.id(layer[a]) < index.id(layer[b]);
+        return layer[a] < layer[b];
     });
     std::vector<int> ranked;
     ranked.reserve(layer.size());

@@ -5,7 +5,8 @@
 // (Gansner, Koutsofios, North & Vo 1993). A neighbour at reference position p reached through
 // port index k contributes p + (k + 1) / 64, so edges from one neighbour pull in port order. A
 // node without neighbours in the reference layer keeps its own index as its measure. Ties are
-// broken by node id, compared as text, so the result never depends on the sort's stability.
+// broken by node index (the graph's canonical node order), so the result depends neither on the
+// sort's stability nor on the ids the caller gave its nodes.
 //
 // Pure functions: the graph is not changed; the result is a new order.
 
@@ -33,7 +34,7 @@ std::vector<double> neighborPositions(const LayeredIndex& index, const std::vect
 /// side whose values spread less.
 double weightedMedian(const std::vector<double>& sortedPositions);
 
-/// New order of `layer` against reference layer list `refLayer`, sorted by (measure, id); the
+/// New order of `layer` against reference layer list `refLayer`, sorted by (measure, index); the
 /// measure is the weighted median (`useMedian`) or the mean of the neighbour positions found
 /// through `adjacency` (per node, the segments towards the reference layer), or the node's own
 /// index in `layer` when it has none.

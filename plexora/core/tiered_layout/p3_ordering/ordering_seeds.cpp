@@ -18,11 +18,10 @@ void sortLayersBy(LayeredIndex& index, const auto& less)
 
 void seedDepthFirst(LayeredIndex& index)
 {
-    const auto byId = [&](int a, int b) { return index.id(a) < index.id(b); };
     std::vector<int> roots;
     for (const std::vector<int>& layer : index.layers) {
         std::vector<int> sorted(layer);
-        std::sort(sorted.begin(), sorted.end(), byId);
+        std::sort(sorted.begin(), sorted.end());
         roots.insert(roots.end(), sorted.begin(), sorted.end());
     }
     std::vector<int> rank(index.nodeCount(), 0);
@@ -44,9 +43,8 @@ void seedDepthFirst(LayeredIndex& index)
             successors.clear();
             for (int s : index.outgoing[static_cast<std::size_t>(current)])
                 successors.push_back(index.segments[static_cast<std::size_t>(s)].target);
-            // Descending id, so that the smallest id is on top of the stack.
-            std::stable_sort(successors.begin(), successors.end(),
-                             [&](int a, int b) { return index.id(b) < index.id(a); });
+            // Descending index, so that the smallest index is on top of the stack.
+            std::stable_sort(successors.begin(), successors.end(), [](int a, int b) { return b < a; });
             for (int successor : successors)
                 if (!visited[static_cast<std::size_t>(successor)])
                     stack.push_back(successor);
@@ -55,7 +53,7 @@ void seedDepthFirst(LayeredIndex& index)
     sortLayersBy(index, [&](int a, int b) {
         const int ra = rank[static_cast<std::size_t>(a)];
         const int rb = rank[static_cast<std::size_t>(b)];
-        return ra != rb ? ra < rb : index.id(a) < index.id(b);
+        return ra != rb ? ra < rb : a < b;
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The two seed orders of the layer sweep. Both sort every layer list of the index in place and
-// depend only on the layering, the ids, the edges and (interactive) the caller's coordinates,
-// never on the order the layers had before.
+// depend only on the layering, the node indices, the edges and (interactive) the caller's
+// coordinates and ids, never on the order the layers had before. Node indices follow the graph's
+// node list, which layout() builds in canonical order (canonical_order.hpp): ids name nodes in
+// the order they were made, so they break no tie here.
 
 #include <optional>
 #include <vector>
@@ -10,9 +12,9 @@
 
 namespace plexora::layout {
 
-/// Depth-first preorder ranks: roots are every layer's nodes sorted by id, layer after layer;
-/// from each unvisited root an iterative search visits successors in ascending id order. Each
-/// layer is then sorted by (rank, id).
+/// Depth-first preorder ranks: roots are every layer's nodes sorted by index, layer after layer;
+/// from each unvisited root an iterative search visits successors in ascending index order. Each
+/// layer is then sorted by (rank, index).
 void seedDepthFirst(LayeredIndex& index);
 
 /// Sorts each layer by (origin y, origin x, id), an absent coordinate counting as 0.0.
