@@ -123,6 +123,23 @@ FAMILIES = {
 }
 
 
+def shuffled(graph, seed):
+    """The same graph handed over in another order: nodes and edges shuffled, node ids renamed
+    (ids name nodes in the order they were made)."""
+    rng = random.Random(f"shuffled-{seed}")
+    nodes = [dict(n) for n in graph["nodes"]]
+    edges = [dict(e) for e in graph["edges"]]
+    rng.shuffle(nodes)
+    rng.shuffle(edges)
+    names = {n["id"]: f"m{k}" for k, n in enumerate(nodes)}
+    rng.shuffle(nodes)
+    for n in nodes:
+        n["id"] = names[n["id"]]
+    for e in edges:
+        e["s"], e["t"] = names.get(e["s"], e["s"]), names.get(e["t"], e["t"])
+    return dict(graph, nodes=nodes, edges=edges, order="shuffled")
+
+
 def generate(family, size, seed):
     rng = random.Random(f"{family}/{size}/{seed}")
     nodes, edges = FAMILIES[family](size, rng)

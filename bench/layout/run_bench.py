@@ -11,6 +11,9 @@
 4. Measures every result with evaluate.py and writes results.md (table), results.png (plot) and
    results.json next to this script (or into --report).
 
+Every graph also runs handed over in another order (generate.shuffled: nodes and edges shuffled,
+node ids renamed), the "shuffled" rows, so that a result that depends on the order shows.
+
 Not run by ctest: it takes minutes and needs the built layout_runner.
 """
 import argparse
@@ -67,6 +70,12 @@ def run_one(job):
     return row
 
 
+def split_stem(stem):
+    """(family, size, order) of a graph file's stem "<family>-<size>-<seed>[s]"."""
+    family, size, variant = stem.rsplit("-", 2)
+    return family, size, "shuffled" if variant.endswith("s") else "given"
+
+
 def fmt(value, digits=0):
     if value is None:
         return "-"
@@ -95,17 +104,20 @@ def write_table(rows, meta, path):
              "area = bounding box of nodes and routes (million units^2); against = edges whose "
              "target centre lies left of the source centre; overlaps = overlapping node pairs; "
              "no route = edges the engine gives no route (this engine's edges reversed to break "
-             "a cycle; counted as straight lines).", "",
-             "| family | n | engine | time ms | RSS MB | crossings | length | bends | area | "
+             "a cycle; counted as straight lines). Order: given = nodes and edges as generated; "
+             "shuffled = the same graph with its nodes and edges shuffled and its node ids renamed."
+             + (f" Rows of the engines not run this time are kept from the run of {meta['merged_from']}."
+                if meta.get("merged_from") else ""), "",
+             "| family | n | engine | order | time ms | RSS MB | crossings | length | bends | area | "
              "against | overlaps | no route |",
-             "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             "|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
-        family, size, _ = r["graph"].rsplit("-", 2)
+        family, size, order = split_stem(r["graph"])
         if r["status"] != "ok":
-            lines.append(f"| {family} | {size} | {r['engine']} | {r['status']} | | | | | | | | |")
+            lines.append(f"| {family} | {size} | {r['engine']} | {order} | {r['status']} | | | | | | | | |")
             continue
         lines.append(" | ".join([
-            f"| {family}", size, r["engine"], fmt(r["time_ms"], 1), fmt(r["rss_mb"], 0),
+            f"| {family}", size, r["engine"], order, fmt(r["time_ms"], 1), fmt(r["rss_mb"], 0),
             fmt(r["crossings"]), fmt(r["length"], 0), fmt(r["bends"]), fmt(r["area"] / 1e6, 1),
             fmt(r["against_flow"]), fmt(r["overlaps"]), fmt(r["no_route"]) + " |"]))
     path.write_text("\n".join(lines) + "\n")
@@ -116,11 +128,12 @@ def write_plot(rows, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    families = sorted({r["graph"].rsplit("-", 2)[0] for r in rows})
+    rows = [r for r in rows if split_stem(r["graph"])[2] == "given"]
+    families = sorted({split_stem(r["graph"])[0] for r in rows})
     fig, axes = plt.subplots(2, len(families), figsize=(3.2 * len(families), 6.4), squeeze=False)
     for col, family in enumerate(families):
         for engine in ENGINES:
-            pts = sorted((int(r["graph"].rsplit("-", 2)[1]), r) for r in rows
+            pts = sorted((int(split_stem(r["graph"])[1]), r) for r in rows
                          if r["engine"] == engine and r["graph"].startswith(family + "-")
                          and r["status"] == "ok")
             if not pts:
@@ -158,25 +171,32 @@ def main():
     parser.add_argument("--engines", nargs="+", default=ENGINES)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--orders", nargs="+", default=["given", "shuffled"], choices=["given", "shuffled"])
     parser.add_argument("--merge", action="store_true",
                         help="keep the rows of other engines from the report's results.json")
     args = parser.parse_args()
 
-    if not (HERE / "node_modules").exists():
+    if {"elk", "dagre"} & set(args.engines) and not (HERE / "node_modules").exists():
         subprocess.run(["npm", "ci", "--no-audit", "--no-fund"], cwd=HERE, check=True)
     (args.out / "graphs").mkdir(parents=True, exist_ok=True)
     (args.out / "results").mkdir(parents=True, exist_ok=True)
     graphs = []
     for family in args.families:
         for size in args.sizes:
-            path = args.out / "graphs" / f"{family}-{size}-0.json"
-            path.write_text(json.dumps(generate.generate(family, size, 0)))
-            graphs.append(path)
+            graph = generate.generate(family, size, 0)
+            if "given" in args.orders:
+                path = args.out / "graphs" / f"{family}-{size}-0.json"
+                path.write_text(json.dumps(graph))
+                graphs.append(path)
+            if "shuffled" in args.orders:
+                path = args.out / "graphs" / f"{family}-{size}-0s.json"
+                path.write_text(json.dumps(generate.shuffled(graph, 0)))
+                graphs.append(path)
 
     cores = os.cpu_count() or 1
     jobs = []
     for graph in graphs:
-        size = int(graph.stem.rsplit("-", 2)[1])
+        size = int(split_stem(graph.stem)[1])
         for engine in args.engines:
             jobs.append((engine, args.build.resolve(), graph, args.out, args.timeout,
                          3 if size <= 100 else 1, 1 if size <= 1000 else 0))
@@ -189,12 +209,14 @@ def main():
             print(row["graph"], row["engine"], row["status"], round(row.get("time_ms", 0), 1), flush=True)
             rows.append(row)
 
+    graph_rank = {g.stem: k for k, g in enumerate(graphs)}
+    merged_from = None
     if args.merge and (args.report / "results.json").exists():
         earlier = json.loads((args.report / "results.json").read_text())["rows"]
         for r in earlier:
             r["engine"] = "dot" if r["engine"] == "dot-polyline" else r["engine"]
-        rows = [r for r in earlier if r["engine"] not in args.engines] + rows
-    graph_rank = {g.stem: k for k, g in enumerate(graphs)}
+        rows = [r for r in earlier if r["engine"] not in args.engines and r["graph"] in graph_rank] + rows
+        merged_from = json.loads((args.report / "results.json").read_text())["meta"]["date"]
     engine_rank = {e: k for k, e in enumerate(ENGINES)}
     rows.sort(key=lambda r: (graph_rank.get(r["graph"], len(graph_rank)),
                              engine_rank.get(r["engine"], len(engine_rank))))
@@ -207,7 +229,7 @@ def main():
         "dot": tool_version(["dot", "-V"]).replace("dot - graphviz version ", ""),
         "elkjs": lock["node_modules/elkjs"]["version"],
         "dagre": lock["node_modules/@dagrejs/dagre"]["version"],
-        "runs_small": 3, "timeout": args.timeout,
+        "runs_small": 3, "timeout": args.timeout, "merged_from": merged_from,
     }
     (args.report / "results.json").write_text(json.dumps({"meta": meta, "rows": rows}, indent=1))
     write_table(rows, meta, args.report / "results.md")
