@@ -3,6 +3,10 @@
 // empty canvas (also where the row's information panel stood beside the explorer), on a node's
 // field, and on the toolbar. A category row creates nothing. The drag runs Qt's own drag loop on
 // the X display, driven by xdotool.
+//
+// A graph built as one often builds it, backwards from the result (the display first, dragged in
+// from the explorer, wired port to port with the pointer), lays out along its pipes by the layout
+// key and by the canvas menu's entry.
 
 #include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
@@ -11,7 +15,10 @@
 
 #include "nodegraph/widgets/node_base_widget.hpp"
 
+#include <QDir>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -58,6 +65,46 @@ protected:
         pump(200);
     }
     QPointF sceneUnder(QPoint global) const { return viewer->mapToScene(viewer->mapFromGlobal(global)); }
+    /// The centre of a port on screen.
+    QPoint onScreen(const nodegraph::Port* port) const
+    {
+        return viewer->viewport()->mapToGlobal(onViewport(port->view()->sceneBoundingRect().center()));
+    }
+};
+
+/// Clicks its way down a path of menu entries with the real pointer, each step once its menu is
+/// shown (a menu runs its own event loop inside the click that opened it).
+class MenuPathByPointer {
+public:
+    explicit MenuPathByPointer(QStringList path) : m_path(std::move(path))
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
+        m_timer.start();
+    }
+    bool done() const { return m_path.isEmpty(); }
+
+private:
+    void step()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (m_path.isEmpty() || !menu || menu == m_last || !menu->isVisible() || !x11::xdotoolDone())
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->text().section(u'\t', 0, 0).remove(u'&') != m_path.front())
+                continue;
+            m_last = menu;
+            m_path.removeFirst();
+            QStringList steps = x11::moveTo(menu->mapToGlobal(menu->actionGeometry(action).center()));
+            steps << "sleep" << "0.2" << "click" << "1";
+            x11::startXdotool(steps);
+            return;
+        }
+    }
+
+    QStringList m_path;
+    QTimer m_timer;
+    QPointer<QMenu> m_last;
 };
 
 struct DropCase {
@@ -121,6 +168,72 @@ TEST_F(ExplorerDropTest, ANodeRowDroppedOnTheWindowCreatesItsNodeWhereItWasDropp
         EXPECT_LE(std::abs(placed->pos().x() - expected.x()), 1.0) << placed->pos().x() << " vs " << expected.x();
         EXPECT_LE(std::abs(placed->pos().y() - expected.y()), 1.0) << placed->pos().y() << " vs " << expected.y();
     }
+}
+
+TEST_F(ExplorerDropTest, AGraphMadeBackwardsByHandLaysOutAlongItsPipesByKeyAndByMenu)
+{
+    viewer->set_zoom(-0.4);
+    pump(100);
+    // The display first, then Unpack, then the variable: each dropped right of the one before.
+    const char* const types[] = {"basic.print.Print", "basic.unpack.Unpack", "basic.variable.VAR"};
+    std::vector<nodegraph::BaseNode*> made;
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem* row = explorerRow(QString::fromLatin1(types[i]), false);
+        ASSERT_NE(row, nullptr) << types[i];
+        pump(50);
+        const std::size_t before = graph->all_nodes().size();
+        dragWithThePointer(onScreen(row), viewer->viewport()->mapToGlobal(QPoint(60 + 260 * i, 120)));
+        ASSERT_EQ(graph->all_nodes().size(), before + 1) << types[i] << " was not made";
+        made.push_back(graph->all_nodes().back());
+    }
+    nodegraph::BaseNode* shown = made[0];
+    nodegraph::BaseNode* unpack = made[1];
+    nodegraph::BaseNode* variable = made[2];
+
+    // Pipes dragged from an output to an input, the source lying right of its target.
+    const std::pair<nodegraph::Port*, nodegraph::Port*> pipes[] = {
+        {variable->get_output(QStringLiteral("out")), unpack->get_input(QStringLiteral("in"))},
+        {unpack->get_output(QStringLiteral("out_0")), shown->get_input(QStringLiteral("in"))},
+    };
+    for (const auto& [from, to] : pipes) {
+        ASSERT_TRUE(from && to);
+        dragWithThePointer(onScreen(from), onScreen(to));
+        ASSERT_TRUE(waitFor([&] { return from->connected_ports().size() == 1; }))
+            << from->name().toStdString() << " was not connected";
+        EXPECT_EQ(from->connected_ports().front(), to);
+    }
+    const auto centreX = [](const nodegraph::BaseNode* node) {
+        return node->view()->sceneBoundingRect().center().x();
+    };
+    auto emptyCanvas = [this] {
+        return viewer->viewport()->mapToGlobal(QPoint(8, viewer->viewport()->height() - 8));
+    };
+
+    // The layout key (L, Layout Upstream) with nothing selected: the pipes run right to left.
+    QStringList steps = x11::moveTo(emptyCanvas());
+    steps << "sleep" << "0.2" << "click" << "1" << "sleep" << "0.3" << "key" << "l";
+    x11::startXdotool(steps);
+    ASSERT_TRUE(waitFor(x11::xdotoolDone, 20000));
+    ASSERT_TRUE(waitFor([this] { return status() == QStringLiteral("Auto-layout complete (3 node(s))"); }))
+        << status().toStdString();
+    EXPECT_LT(centreX(shown), centreX(unpack));
+    EXPECT_LT(centreX(unpack), centreX(variable));
+
+    // The canvas menu's Layout > Layout Downstream: the pipes run left to right.
+    window->statusBar()->clearMessage();
+    MenuPathByPointer clicker({QStringLiteral("Layout"), QStringLiteral("Layout Downstream")});
+    steps = x11::moveTo(emptyCanvas());
+    steps << "sleep" << "0.2" << "click" << "3";
+    x11::startXdotool(steps);
+    ASSERT_TRUE(waitFor([&] { return clicker.done() && x11::xdotoolDone(); }, 20000));
+    ASSERT_TRUE(waitFor([this] { return status() == QStringLiteral("Auto-layout complete (3 node(s))"); }))
+        << status().toStdString();
+    EXPECT_LT(centreX(variable), centreX(unpack));
+    EXPECT_LT(centreX(unpack), centreX(shown));
+
+    // With PLEXORA_NODE_SHOTS set to a folder, the window is written there as it is now.
+    if (const QByteArray folder = qgetenv("PLEXORA_NODE_SHOTS"); !folder.isEmpty())
+        window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("layout_by_hand.png")));
 }
 
 } // namespace
