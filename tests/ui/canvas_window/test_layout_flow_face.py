@@ -1,9 +1,10 @@
 """The layered layout in the host, on real nodes: every pipe runs with the flow (against it for
 Layout Upstream), however the graph was built. Random graphs of the built-in kinds and a numpy
 function are made node by node in random orders, loaded from sessions whose nodes are stored in a
-shuffled order, and pasted; each is laid out by the window's `auto_layout` and by the layout
+shuffled order, pasted and duplicated; each is laid out by the window's `auto_layout` and by the layout
 commands, horizontally and vertically, whole and as a random selection. The same graph gets the
-same layers and the same order inside them every time."""
+same layers and the same order inside them every time; with cycles, every pipe that lies on none
+still runs with the flow."""
 
 import textwrap
 
@@ -29,9 +30,10 @@ SCRIPT = textwrap.dedent('''
     }
     TYPES = {type_: kind for kind, (type_, _, _) in KINDS.items()}
 
-    def random_graph(rng, count):
+    def random_graph(rng, count, back=0):
         """Logical nodes (kinds) and pipes (source, output, target, input) of a DAG whose
-        pipes run from lower to higher index; every input takes at most one pipe."""
+        pipes run from lower to higher index, and `back` pipes the other way that close cycles;
+        every input takes at most one pipe."""
         kinds = []
         while len(kinds) < count:
             kind = rng.choice([k for k in KINDS if k != "end"])
@@ -45,6 +47,13 @@ SCRIPT = textwrap.dedent('''
                 if sources and rng.random() < 0.7:
                     source, out = rng.choice(sources)
                     pipes.append((source, out, target, port))
+        free = [(t, port) for t, kind in enumerate(kinds) for port in KINDS[kind][1]
+                if not any(p[2] == t and p[3] == port for p in pipes)]
+        for target, port in rng.sample(free, min(back, len(free))):
+            sources = [(s, out) for s in range(target + 1, len(kinds)) for out in KINDS[kinds[s]][2]]
+            if sources:
+                source, out = rng.choice(sources)
+                pipes.append((source, out, target, port))
         return kinds, pipes
 
     def clear():
@@ -78,9 +87,10 @@ SCRIPT = textwrap.dedent('''
         with open(path) as file:
             return json.load(file)
 
-    def picture(horizontal, only=None):
+    def picture(horizontal, downstream, only=None):
         """The layout without names: each node by kind, layer and rank in its layer; each pipe
-        by its ends and ports. Also checks that the pipes run one way along the flow."""
+        by its ends and ports. Also checks that every pipe on no cycle runs one way along the
+        flow: downstream with it, upstream against it."""
         stored = session()
         nodes = {i: n for i, n in stored["nodes"].items()
                  if n["type_"] in TYPES and (only is None or i in only)}
@@ -95,16 +105,25 @@ SCRIPT = textwrap.dedent('''
             layer = [j for j in nodes if flow[j] == flow[i]]
             mark[i] = (TYPES[nodes[i]["type_"]], layers.index(flow[i]),
                        sorted(cross[j] for j in layer).index(cross[i]))
+        links = [(p["out"][0], p["in"][0]) for p in stored["connections"]
+                 if p["out"][0] in nodes and p["in"][0] in nodes]
+        def reaches(start, goal):
+            seen, todo = {start}, [start]
+            while todo:
+                here = todo.pop()
+                for a, b in links:
+                    if a == here and b not in seen:
+                        seen.add(b)
+                        todo.append(b)
+            return goal in seen
         pipes = []
         for pipe in stored["connections"]:
             (source, out), (target, port) = pipe["out"], pipe["in"]
             if source in nodes and target in nodes:
                 pipes.append((mark[source], out, mark[target], port))
+                if not reaches(target, source):
+                    assert (mark[source][1] < mark[target][1]) == downstream, (mark[source], mark[target])
         return sorted(mark.values()), sorted(pipes)
-
-    def runs_one_way(shown, downstream):
-        for source, _, target, _ in shown[1]:
-            assert (source[1] < target[1]) == downstream, (source, target, downstream)
 
     MODES = [("layout_h_mode", "layout_graph_down"), ("layout_h_mode", "layout_graph_up"),
              ("layout_v_mode", "layout_graph_down"), ("layout_v_mode", "layout_graph_up")]
@@ -116,12 +135,10 @@ SCRIPT = textwrap.dedent('''
             plexora.run_command(direction)
             plexora.run_command("clear_node_selection")
             plexora.run_command(command)
-            shown[direction, command] = picture(direction == "layout_h_mode")
-            runs_one_way(shown[direction, command], command == "layout_graph_down")
+            shown[direction, command] = picture(direction == "layout_h_mode", command == "layout_graph_down")
         plexora.run_command("layout_h_mode")
         plexora.auto_layout()
-        shown["auto_layout"] = picture(True)
-        runs_one_way(shown["auto_layout"], True)
+        shown["auto_layout"] = picture(True, True)
         return shown
 
     def selected_layout(ids, chosen):
@@ -132,9 +149,7 @@ SCRIPT = textwrap.dedent('''
         others = {n: plexora.node_position(n) for n in plexora.node_ids() if n not in {ids[i] for i in chosen}}
         plexora.run_command("layout_graph_down")
         assert {n: plexora.node_position(n) for n in others} == others, "an unselected node moved"
-        shown = picture(True, only={ids[i] for i in chosen})
-        runs_one_way(shown, True)
-        return shown
+        return picture(True, True, only={ids[i] for i in chosen})
 
     # The issue's two nodes: Print made first, then VAR, VAR -> Print.
     for direction, axis in (("layout_h_mode", 0), ("layout_v_mode", 1)):
@@ -152,7 +167,8 @@ SCRIPT = textwrap.dedent('''
 
     for seed in range(12):
         rng = random.Random(seed)
-        kinds, pipes = random_graph(rng, rng.randrange(2, 18))
+        # Every fourth graph has pipes back that close cycles.
+        kinds, pipes = random_graph(rng, rng.randrange(2, 18), back=2 if seed % 4 == 3 else 0)
         where = "seed %d: %s" % (seed, kinds)
         ids = build(kinds, pipes, rng)
         expected = every_mode()
@@ -182,6 +198,16 @@ SCRIPT = textwrap.dedent('''
         clear()
         plexora.run_command("paste_nodes")
         assert every_mode() == expected, where + ", pasted"
+
+        # Duplicated: two copies side by side, each along its pipes.
+        plexora.run_command("select_all_nodes")
+        plexora.run_command("duplicate_nodes")
+        assert len(plexora.node_ids()) == 2 * len(kinds), where
+        every_mode()
+        for node in plexora.node_ids()[len(kinds):]:
+            if node in plexora.node_ids():
+                plexora.delete_node(node)
+        assert every_mode() == expected, where + ", after the copies were deleted"
 
         # A backdrop around part of the graph is re-wrapped, never laid out.
         backdrop = plexora.add_node("basic.backdrop.GroupingNode", -2000, -2000)
