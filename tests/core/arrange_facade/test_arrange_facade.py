@@ -112,6 +112,18 @@ def test_compute_flow_positions_leaves_the_callers_mappings_alone():
     assert af.compute_classic_positions(nodes, edges) == positions
 
 
+@pytest.mark.parametrize("horizontal", [True, False])
+def test_a_graph_handed_over_sink_first_and_drawn_backwards_lays_out_along_its_edges(horizontal):
+    # The facade follows the caller's drawing, but never against an edge that lies on no cycle.
+    nodes, edges = three_in_a_row()
+    nodes.reverse()
+    for k, node in enumerate(nodes):
+        node["position"] = [300.0 * k, 300.0 * k]
+    positions = af.compute_flow_positions(nodes, edges, horizontal=horizontal)
+    axis = 0 if horizontal else 1
+    assert positions["a"][axis] < positions["b"][axis] < positions["c"][axis], positions
+
+
 def test_compute_keeps_the_callers_id_values():
     positions = af.compute_flow_positions([{"id": 1}, {"id": 2}], [{"source": 1, "target": 2}])
     assert list(positions) == [1, 2]
