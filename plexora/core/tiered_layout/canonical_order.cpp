@@ -155,12 +155,40 @@ CanonicalOrder canonicalOrder(const std::vector<NodeInput>& nodes, const std::ve
     std::iota(byColour.begin(), byColour.end(), std::size_t{0});
     std::stable_sort(byColour.begin(), byColour.end(),
                      [&](std::size_t a, std::size_t b) { return colour[a] < colour[b]; });
+    std::vector<std::size_t> colourRank(members.size());
+    for (std::size_t r = 0; r < byColour.size(); ++r)
+        colourRank[byColour[r]] = r;
+    // Breadth first from the first node by colour not yet reached, neighbours in colour order.
+    std::vector<char> seen(members.size(), 0);
+    std::vector<std::size_t> traversal;
+    traversal.reserve(members.size());
+    std::vector<std::size_t> next;
+    for (std::size_t start : byColour) {
+        if (seen[start])
+            continue;
+        seen[start] = 1;
+        const std::size_t begin = traversal.size();
+        traversal.push_back(start);
+        for (std::size_t cursor = begin; cursor < traversal.size(); ++cursor) {
+            const std::size_t v = traversal[cursor];
+            next.clear();
+            for (const auto* links : {&outgoing[v], &incoming[v]})
+                for (const Link& link : *links)
+                    if (!seen[link.other]) {
+                        seen[link.other] = 1;
+                        next.push_back(link.other);
+                    }
+            std::sort(next.begin(), next.end(),
+                      [&](std::size_t a, std::size_t b) { return colourRank[a] < colourRank[b]; });
+            traversal.insert(traversal.end(), next.begin(), next.end());
+        }
+    }
     std::vector<std::size_t> rank(members.size());
     CanonicalOrder order;
     order.nodes.reserve(members.size());
-    for (std::size_t r = 0; r < byColour.size(); ++r) {
-        rank[byColour[r]] = r;
-        order.nodes.push_back(members[byColour[r]]);
+    for (std::size_t r = 0; r < traversal.size(); ++r) {
+        rank[traversal[r]] = r;
+        order.nodes.push_back(members[traversal[r]]);
     }
 
     std::stable_sort(kept.begin(), kept.end(), [&](const Kept& a, const Kept& b) {

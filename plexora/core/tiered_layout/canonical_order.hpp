@@ -14,6 +14,12 @@
 // what lies within that many edges of it). Nodes the refinement cannot tell apart keep the
 // caller's order among themselves: they look the same to the layout, so exchanging them gives the
 // same picture.
+//
+// The order handed on is a breadth-first traversal by these colours: from the first node by
+// colour not yet reached, neighbours (along and against the edges) in colour order. Neighbours
+// thus stand near each other in the lists, as in a graph a person draws, which gives the phases'
+// position-based seeds a good start (fewer crossings and shorter edges than the colour order
+// itself).
 
 #include "core/tiered_layout/payload.hpp"
 
@@ -27,7 +33,8 @@ inline constexpr int kRefinementRounds = 64;
 
 /// Positions into the caller's sequences, in canonical order.
 struct CanonicalOrder {
-    /// Every node id once, at its last occurrence (as components count a repeated id).
+    /// Every node id once, at its last occurrence (as components count a repeated id), in
+    /// breadth-first order by colour.
     std::vector<std::size_t> nodes;
     /// Every edge: by (source rank, source port, target rank, target port), then the caller's
     /// order; edges naming no node or a node twice follow in the caller's order.
