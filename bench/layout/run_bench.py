@@ -216,7 +216,8 @@ def main():
         for r in earlier:
             r["engine"] = "dot" if r["engine"] == "dot-polyline" else r["engine"]
         rows = [r for r in earlier if r["engine"] not in args.engines and r["graph"] in graph_rank] + rows
-        merged_from = json.loads((args.report / "results.json").read_text())["meta"]["date"]
+        earlier_meta = json.loads((args.report / "results.json").read_text())["meta"]
+        merged_from = earlier_meta.get("merged_from") or earlier_meta["date"]
     engine_rank = {e: k for k, e in enumerate(ENGINES)}
     rows.sort(key=lambda r: (graph_rank.get(r["graph"], len(graph_rank)),
                              engine_rank.get(r["engine"], len(engine_rank))))
