@@ -3,6 +3,7 @@
 
 #include "core/block_docs_panel/doc_rendering_source.hpp"
 #include "core/block_docs_panel/panel_palettes.hpp"
+#include "core/callableblock/enum_menu.hpp"
 
 #include <pybind11/eval.h>
 
@@ -60,6 +61,10 @@ py::dict& detail::renderingNamespace()
         (*ns)["_HL_DARK"] = paletteDict(darkPalette());
         (*ns)["_HL_LIGHT"] = paletteDict(lightPalette());
         (*ns)["_MAX_DOC_CHARS"] = kMaxDocChars;
+        // The function node's own rules for an enumeration parameter's field.
+        (*ns)["_is_enum_type"] = py::cpp_function([](py::handle annotation) { return callable::isEnumType(annotation); });
+        (*ns)["_member_name_for"] = py::cpp_function(
+            [](py::handle enumClass, py::handle value) { return callable::memberNameFor(enumClass, value); });
         py::exec(kDocRenderingSource, *ns);
         return ns;
     }();

@@ -1,8 +1,8 @@
 // The panel's text rules in the language whose rules they are: Python's `re` (Unicode `\w`,
 // look-behind, `$` before a final line feed), `html.escape` with quotes, `inspect.cleandoc` and
 // `inspect.signature`. Fixed source, compiled once per process; no text from outside ever
-// becomes code. The palettes `_HL_DARK` and `_HL_LIGHT` and `_MAX_DOC_CHARS` are put into its
-// namespace from C++.
+// becomes code. The palettes `_HL_DARK` and `_HL_LIGHT`, `_MAX_DOC_CHARS` and the function node's
+// `_is_enum_type` and `_member_name_for` are put into its namespace from C++.
 
 #include "core/block_docs_panel/doc_rendering_source.hpp"
 
@@ -332,6 +332,16 @@ def _short_annotation(annotation):
     return annotation
 
 
+def _field_default(parameter):
+    # A default the node's field shows as a member's name (it is a member of the parameter's
+    # enumeration, or a member's value) is shown by that name here too.
+    default = parameter.default
+    if default is inspect.Parameter.empty or default is None or not _is_enum_type(parameter.annotation):
+        return default
+    name = _member_name_for(parameter.annotation, default)
+    return default if name is None else _ShortName(str(name))
+
+
 def _callable_signature(function, node_name, class_name):
     if not callable(function):
         return None
@@ -339,8 +349,8 @@ def _callable_signature(function, node_name, class_name):
         signature = inspect.signature(function)
     except (ValueError, TypeError):
         return None
-    kept = [p.replace(annotation=_short_annotation(p.annotation)) for p in signature.parameters.values()
-            if p.name not in ("self", "cls")]
+    kept = [p.replace(annotation=_short_annotation(p.annotation), default=_field_default(p))
+            for p in signature.parameters.values() if p.name not in ("self", "cls")]
     signature = signature.replace(parameters=kept)
     name = node_name or class_name or function.__name__
     return "{}{}".format(name, signature)

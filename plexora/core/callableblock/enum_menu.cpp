@@ -2,6 +2,7 @@
 
 #include "core/callableblock/py_tools.hpp"
 #include "core/canvas_patches/screen_point.hpp"
+#include "core/flag_union/field_text.hpp"
 #include "support/gil.hpp"
 #include "support/guard.hpp"
 
@@ -18,24 +19,7 @@ namespace py = pybind11;
 
 namespace plexora::callable {
 
-bool isEnumType(py::handle annotation)
-{
-    if (annotation.is_none() || annotation.is(emptyMarker()))
-        return false;
-    try {
-        if (!PyType_Check(annotation.ptr()))
-            return false;
-        const py::object enumBase = py::module_::import("enum").attr("Enum");
-        const int result = PyObject_IsSubclass(annotation.ptr(), enumBase.ptr());
-        if (result < 0)
-            throw py::error_already_set();
-        return result == 1;
-    } catch (const py::error_already_set& error) {
-        if (error.matches(PyExc_TypeError) || error.matches(PyExc_AttributeError))
-            return false;
-        throw;
-    }
-}
+bool isEnumType(py::handle annotation) { return fieldtext::isEnumClass(annotation); }
 
 py::list getEnumValues(py::handle enumClass)
 {
@@ -55,24 +39,9 @@ py::list getEnumValues(py::handle enumClass)
     return names;
 }
 
-bool isChoiceTableEnum(py::handle enumClass)
-{
-    const py::object module = py::getattr(enumClass, "__module__", py::none());
-    if (!PyUnicode_Check(module.ptr()))
-        return false;
-    const std::string name = module.cast<std::string>();
-    for (const char* table : {"opencv_choices", "ndimage_choices", "pillow_choices"})
-        if (name == table || name == std::string("orvane_ext_plexora.core.") + table)
-            return true;
-    return false;
-}
+bool isChoiceTableEnum(py::handle enumClass) { return fieldtext::isChoiceTableEnum(enumClass); }
 
-py::object choicePassed(py::handle enumClass, py::handle member)
-{
-    if (isChoiceTableEnum(enumClass))
-        return member.attr("value");
-    return py::reinterpret_borrow<py::object>(member);
-}
+py::object choicePassed(py::handle enumClass, py::handle member) { return fieldtext::memberPassed(enumClass, member); }
 
 py::object memberNameFor(py::handle enumClass, py::handle value)
 {

@@ -1,14 +1,15 @@
 #pragma once
-// Turns the text of a parameter's input widget into the value handed to the callable: Python's
-// literal syntax first (`ast.literal_eval`, never `eval`), then flags combined with `|` (member
-// names and integers, read by the grammar the generated script shares, core/flag_union: the OR of
-// their values), then the parameter's annotation (enumeration member, bool words,
-// `int`/`float`/`str`), then a number, else the text itself. Never raises. Needs the GIL.
+// Turns the text of a parameter's input widget into the value handed to the callable, by the rule
+// the generated script shares (core/flag_union/field_text.hpp): Python's literal syntax first
+// (`ast.literal_eval`, never `eval`), then flags combined with `|`, then the parameter's annotation
+// (enumeration member, bool words, `int`/`float`/`str`), then a number, else the text itself. Adds
+// the node's messages and never raises. Needs the GIL.
 //
 // A node reads each parameter's annotation once (`annotationRuleOf`) and converts with that rule;
 // `convertValue` without a rule reads the signature afresh, for callers without a plan. The rule
 // types hold Python objects and stay inside this library (hidden, as pybind11's own types are).
 
+#include "core/flag_union/field_text.hpp"
 #include "support/export.hpp"
 
 #include <pybind11/pybind11.h>
@@ -19,20 +20,13 @@
 
 namespace plexora::callable {
 
-/// What a parameter's annotation does to a text that is not a literal.
+/// How a parameter's annotation reads a text that is not a literal (field_text.hpp).
 struct PLEXORA_INTERNAL AnnotationRule {
-    enum class Kind {
-        None,      ///< no annotation, or one that selects nothing: the number rule decides
-        Enum,      ///< an enumeration class: member by name, then by name or value text
-        Bool,      ///< `bool`: true exactly for the words of `isTrueWord`
-        Type,      ///< `int`, `float` or `str`: the type applied to the text
-        Unreadable ///< the annotation could not be examined: decide on every call, as without a plan
-    };
-    Kind kind = Kind::None;
-    pybind11::object annotation;
+    bool readable = true; ///< false: the annotation could not be examined: decide on every call, as without a plan
+    fieldtext::Annotation annotation;
 };
 
-/// The rule of one annotation (`inspect.Parameter.empty` gives Kind::None). Never raises.
+/// The rule of one annotation (`inspect.Parameter.empty` selects nothing). Never raises.
 AnnotationRule annotationRuleOf(pybind11::handle annotation);
 
 /// A converted text, and whether the same text always gives an equal, unshared value again
@@ -42,7 +36,7 @@ struct PLEXORA_INTERNAL Conversion {
     bool reusable = false;
 };
 
-/// `_convert_value` with a rule read beforehand; `function` is only consulted for an Unreadable
+/// `_convert_value` with a rule read beforehand; `function` is only consulted for an unreadable
 /// rule. `callPath` is the callable's path as the node's type gives it
 /// (flags::callablePathOfNodeType): its module is the one a flag name may carry, and an OpenCV path
 /// makes cv2's constants names. Blank text gives None.

@@ -43,7 +43,11 @@ std::optional<FlagUnion> namedTerm(const std::string& name, const std::string& c
     std::optional<py::object> value = member(name);
     if (!value || !isInteger(*value))
         return std::nullopt;
-    std::string source = py::repr(py::int_(*value)).cast<std::string>();
+    // Written as the plain integer (an IntEnum member's repr is no source).
+    const py::object plain = py::reinterpret_steal<py::object>(PyNumber_Long(value->ptr()));
+    if (!plain)
+        throw py::error_already_set();
+    std::string source = py::repr(plain).cast<std::string>();
     return FlagUnion{std::move(*value), std::move(source)};
 }
 

@@ -46,17 +46,6 @@ std::set<std::string> filledWithNone(const Json& node)
     return names;
 }
 
-// Whether the field of `port` holds a typed None (the word none in any case, which the script's
-// literal rule reads as None), as opposed to a field nobody filled in.
-bool fieldHoldsNone(const Json& node, const std::string& port)
-{
-    const Json& custom = customOf(node);
-    const Json* value = port == "info" || port == "control_panel" ? nullptr : findKey(custom, port);
-    if (!value)
-        value = findKey(custom, "input_" + port);
-    return value && value->is_string() && pytext::lower(pytext::strip(value->get<std::string>())) == "none";
-}
-
 } // namespace
 
 std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
@@ -132,16 +121,11 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
 
     // Python takes no positional argument after a keyword one, so the two are gathered apart and
     // the positional ones written first (each group in port order).
-    // A None is written where the node passes it: a None the user typed into a required
-    // parameter's field, and a parameter the node fills with None for the library; any other None
-    // is a parameter nobody set, which the node leaves to the library too.
+    // A None is written where the node passes it: a parameter the node fills with None for the
+    // library. Any other None is a parameter nobody set, which the node leaves to the library, or a
+    // required one typed as None, which the node reports missing: left out, the call fails for it.
     const std::set<std::string> filled = filledWithNone(node);
-    auto nonePassed = [&](const std::string& name, const ParamRecord* meta) {
-        if (filled.count(name))
-            return true;
-        return meta && !meta->hasDefault && meta->kind != "var_positional" && meta->kind != "var_keyword"
-            && fieldHoldsNone(node, name);
-    };
+    auto nonePassed = [&](const std::string& name, const ParamRecord*) { return filled.count(name) > 0; };
     std::vector<std::string> args;
     std::vector<std::string> keywords;
     bool keywordMode = false;

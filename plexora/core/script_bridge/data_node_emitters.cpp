@@ -1,6 +1,7 @@
 // Blocks of the variable, slider, unpack and keyword-argument nodes.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
+#include "core/flag_union/field_text.hpp"
 #include "core/script_bridge/py_text.hpp"
 
 namespace py = pybind11;
@@ -18,31 +19,33 @@ std::string commentLabel(const Json& node, const std::string& fallback)
 
 std::string GraphToCodeConverter::variableValueSource(const std::string& text)
 {
-    if (text.empty())
-        return "''";
-    const std::string lowered = pytext::lower(text);
-    if (lowered == "true" || lowered == "false")
-        return lowered == "true" ? "True" : "False";
-    if (lowered == "none")
+    py::object value;
+    try {
+        value = fieldtext::readVariableText(text);
+    } catch (const py::error_already_set& error) {
+        if (!error.matches(PyExc_Exception))
+            throw;
+        // The node reports the failure and outputs None.
         return "None";
-    // Written as it stands, except what float() reads but the language does not (inf, nan).
-    if (pytext::floatAccepts(text))
-        return pytext::isPlainLiteral(text) ? text : "float(" + pytext::reprText(pytext::strip(text)) + ")";
+    }
+    if (std::optional<std::string> source = fieldtext::valueSource(value))
+        return *source;
+    // A literal holding what no source is written for (an Ellipsis): as typed, in brackets.
     const std::string trimmed = pytext::strip(text);
-    const char first = trimmed.empty() ? '\0' : trimmed.front();
-    const char last = trimmed.empty() ? '\0' : trimmed.back();
-    const bool bracketed = (first == '[' && last == ']') || (first == '(' && last == ')') || (first == '{' && last == '}');
-    // A bracketed text stands as written only when it is one literal: no text becomes code.
-    return bracketed && pytext::isPlainLiteral(text) ? text : pytext::reprText(text);
+    return pytext::isPlainLiteral(trimmed) ? "(" + trimmed + ")" : "None";
 }
 
-std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)
+std::string GraphToCodeConverter::variableText(const Json& node)
 {
     const Json* stored = findKey(customOf(node), "var_value");
     if (stored && !stored->is_string())
         throw py::type_error("'var_value' must be a text");
-    const std::string v = stored ? stored->get<std::string>() : std::string();
-    return "# Variable: " + commentLabel(node, "VAR") + "\n" + varName + " = " + variableValueSource(v);
+    return stored ? stored->get<std::string>() : std::string();
+}
+
+std::string GraphToCodeConverter::generateVarNode(const std::string&, const Json& node, const std::string& varName)
+{
+    return "# Variable: " + commentLabel(node, "VAR") + "\n" + varName + " = " + variableValueSource(variableText(node));
 }
 
 std::string GraphToCodeConverter::generateSliderNode(const std::string&, const Json&, const std::string&)
@@ -132,8 +135,11 @@ std::string GraphToCodeConverter::generateKwargsNode(const std::string& nodeId, 
             if ((value = readerExprFor(nodeId, m_connections.parsed()[at])))
                 break;
         if (!value) {
+            // The value the node's row passes, written as source (a bare tuple in brackets).
             const std::string text = textOr(entry, "value", "");
-            value = pytext::isPlainLiteral(text) ? text : pytext::reprText(text);
+            value = fieldtext::valueSource(fieldtext::readKeywordValueText(text));
+            if (!value)
+                value = "(" + pytext::strip(text) + ")";
         }
         items.push_back(pytext::reprText(key) + ": " + *value);
     }

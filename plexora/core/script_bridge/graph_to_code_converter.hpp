@@ -35,6 +35,7 @@
 // The method groups below follow the script's making; their Python names are the same words in
 // snake_case with a leading underscore for the internal ones (see the bindings).
 
+#include "core/flag_union/field_text.hpp"
 #include "core/script_bridge/session_json.hpp"
 #include "core/script_bridge/session_tables.hpp"
 
@@ -64,10 +65,10 @@ struct ParamRecord {
     std::string defaultText; ///< the default's source text, when `hasDefault`
 };
 
-/// A member of an enumeration as the script names it.
+/// A value as the script writes it, and the import line it needs (empty when none).
 struct EnumConstant {
-    std::string expression; ///< the class and the member: "Mode.BETA"
-    std::string importLine; ///< the line that binds the class's outermost name
+    std::string expression; ///< a literal, or an enumeration's class and member: "Mode.BETA"
+    std::string importLine; ///< the line that binds what the expression names
 };
 
 /// A main() parameter that stands for a slider or path-dialog node.
@@ -143,8 +144,7 @@ public:
     std::string getVariableName(const std::string& nodeId, const std::string& nodeName);
     static std::string sourcePortExpr(const std::string& sourceVar, const std::string& sourcePort);
     /// The expression for what reaches input `portName`: a connection's value, else the field's
-    /// value (a member of a custom node's own enumeration, a choice member's value, a flag union,
-    /// else its literal).
+    /// value (a function node's field by functionFieldSource, any other by formatWidgetLiteral).
     std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
     /// A stored value as Python source. Texts: true, false and none in any case are the Python
     /// constants, a number float() reads stays as written (float('nan') and the like where the
@@ -152,30 +152,36 @@ public:
     /// one literal, anything else is a string literal.
     std::string formatWidgetLiteral(const Json& widgetValue, const Json* node = nullptr) const;
     std::optional<std::string> enumConstantExpr(const std::string& name, const Json* node) const;
-    /// The literal of the value a choice member passes, for a member name that a choice table
-    /// (other than OpenCV's, whose members the script names as `cv2.<member>`) gives the node's
-    /// parameter `portName`: "'reflect'" for scipy.ndimage's REFLECT, "3" for its CUBIC.
-    std::optional<std::string> choiceValueLiteral(const Json& node, const std::string& portName,
-                                                  const std::string& text) const;
-    /// The value that choosing member `name` of the choice table of the node's parameter `portName`
-    /// passes; nullopt when there is no such table or member.
-    std::optional<pybind11::object> choiceMemberValue(const Json& node, const std::string& portName,
-                                                      const std::string& name) const;
-    /// Flags combined with `|` in a field ("INTER_LINEAR | WARP_INVERSE_MAP", "cv2.A | 16"), as the
-    /// expression of the value the node passes ("cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP"), read by
-    /// the node's own grammar (flag_union.hpp); nullopt for any other text.
-    std::optional<std::string> flagUnionExpr(const Json& node, const std::string& portName, const std::string& text) const;
-    /// The member named `text` (exactly, as the node reads it) of the enumeration that annotates
-    /// parameter `portName` of a custom node's function, when that enumeration is defined in the
-    /// node's own module: "Mode.BETA", imported by a line of the function's shape ("from
-    /// orvane_ext_plexora.customNodes.<module> import Mode"). The function is read from the module
-    /// the custom node loader has loaded; nothing is imported for it, so without that module, for
-    /// any other type or text, nullopt.
+    /// The source of the value a function node passes for `text` in the field of its parameter
+    /// `portName` (fieldtext::readParameterText with the parameter's annotation): a literal as
+    /// typed, flags as the OR of their names, an OpenCV constant as `cv2.<name>`, a member of a
+    /// custom node file's own enumeration by its class (with the line that imports it), any other
+    /// value by fieldtext::valueSource, and a text the node passes as a string literal.
+    EnumConstant functionFieldSource(const Json& node, const std::string& portName, const std::string& text) const;
+    /// The annotation of parameter `portName` as the node has it: a custom node's from its
+    /// function in its node file, a library function's choice table; none when unknown.
+    fieldtext::Annotation parameterAnnotation(const Json& node, const std::string& portName) const;
+    /// The function a custom node calls, read from its node file (customNodeModule); None when the
+    /// node is no custom node or the file or function cannot be found.
+    pybind11::object customNodeFunction(const Json& node) const;
+    /// The module of the custom node file `<stem>.py` in the custom-nodes folder (the folder of the
+    /// package orvane_ext_plexora.customNodes, where the script imports it from): the module the
+    /// editor loaded from that file, else the file loaded now. None for a stem that is no plain
+    /// name, a missing file or one that fails to load.
+    static pybind11::object customNodeModule(const std::string& stem);
+    /// `member` (of an enumeration) as the script names it: through its class, imported from the
+    /// custom node's module; by text lookups where a name is no plain name or is one of the
+    /// script's own. nullopt for a class that module does not define.
+    std::optional<EnumConstant> customEnumSource(const Json& node, pybind11::handle member) const;
+    /// The member of a custom node file's own enumeration that the field of parameter `portName`
+    /// passes, as the script names it (functionFieldSource); nullopt for any other value.
     std::optional<EnumConstant> customEnumConstant(const std::string& nodeId, const Json& node,
                                                    const std::string& portName, const std::string& text) const;
     /// The import lines of the enumeration constants (customEnumConstant) that the node's fields give
     /// its call.
     std::vector<std::string> customEnumImports(const std::string& nodeId, const Json& node) const;
+    /// The names the script binds or reads itself, which no node variable or import may take.
+    static const std::set<std::string>& scriptOwnNames();
     /// True when the source texts `value` and `defaultText` denote the same literal value.
     static bool sameLiteral(const std::string& value, const std::string& defaultText);
     std::string extractSignatureText(const Json& node) const;
@@ -184,10 +190,11 @@ public:
     static bool shouldPassAsKeyword(const ParamRecord* meta);
 
     // --- Emitters: data nodes -----------------------------------------------------------------
-    /// The source a variable node's text stands for in the script: '' when empty, True, False
-    /// and None for those words in any case, a number or bracketed literal as written, else the
-    /// text as a string literal. The converter's own rule, not the node's conversion.
+    /// The source of the value a variable node outputs for its text (fieldtext::readVariableText,
+    /// the node's own rule): None when the node's conversion fails.
     static std::string variableValueSource(const std::string& text);
+    /// A variable node's stored text ("" when it has none); raises TypeError for another value.
+    static std::string variableText(const Json& node);
     std::string generateVarNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateSliderNode(const std::string& nodeId, const Json& node, const std::string& varName);
     std::string generateUnpackNode(const std::string& nodeId, const Json& node, const std::string& varName);

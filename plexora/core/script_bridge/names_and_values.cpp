@@ -1,7 +1,6 @@
 // Variable names, input expressions, literals of stored values and signature parsing.
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
-#include "core/flag_union/flag_union.hpp"
 #include "core/script_bridge/node_kind.hpp"
 #include "core/script_bridge/py_text.hpp"
 
@@ -47,16 +46,6 @@ std::optional<std::string> tupleElementIndex(const std::string& port)
 }
 
 } // namespace
-
-std::optional<std::string> GraphToCodeConverter::flagUnionExpr(const Json& node, const std::string& portName,
-                                                               const std::string& text) const
-{
-    const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
-    auto member = [&](const std::string& name) { return choiceMemberValue(node, portName, name); };
-    if (std::optional<flags::FlagUnion> flags = flags::readFlagUnion(text, path, member))
-        return flags->expression;
-    return std::nullopt;
-}
 
 std::string GraphToCodeConverter::getVariableName(const std::string&, const std::string& nodeName)
 {
@@ -113,6 +102,10 @@ std::optional<std::string> GraphToCodeConverter::readerExprFor(const std::string
         return var->second;
     if (const Json* source = m_nodes.find(connection.outId)) {
         const NodeKind kind = nodeKindOf(*source);
+        // A variable whose text gives None passes nothing, as a node reads it (a required input
+        // fed by it is missing).
+        if (kind == NodeKind::Variable && port == "out" && variableValueSource(variableText(*source)) == "None")
+            return "None";
         if (kind == NodeKind::ForLoop && port == "done")
             return "True";
         if (kind == NodeKind::Function || kind == NodeKind::Unrecognised) {
@@ -141,54 +134,10 @@ std::string GraphToCodeConverter::getInputValue(const std::string& nodeId, const
         value = findKey(custom, "input_" + portName);
     if (!value)
         return "None";
-    if (value->is_string()) {
-        if (auto member = customEnumConstant(nodeId, node, portName, value->get_ref<const std::string&>()))
-            return member->expression;
-        if (auto literal = choiceValueLiteral(node, portName, value->get_ref<const std::string&>()))
-            return *literal;
-        if (auto flags = flagUnionExpr(node, portName, pytext::strip(value->get_ref<const std::string&>())))
-            return *flags;
-    }
+    const NodeKind kind = nodeKindOf(node);
+    if (value->is_string() && (kind == NodeKind::Function || kind == NodeKind::Unrecognised))
+        return functionFieldSource(node, portName, value->get_ref<const std::string&>()).expression;
     return formatWidgetLiteral(*value, &node);
-}
-
-std::optional<py::object> GraphToCodeConverter::choiceMemberValue(const Json& node, const std::string& portName,
-                                                                 const std::string& name) const
-{
-    if (!pytext::isIdentifier(name) || !node.is_object())
-        return std::nullopt;
-    const std::string path = callablePathFromNodeType(truthyTextOr(node, "type_", ""));
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return std::nullopt;
-    try {
-        const py::object lookup = py::module_::import("orvane_ext_plexora.core.choice_registry").attr("get_enum_annotation");
-        const py::object choices = lookup(path.substr(0, dot), path.substr(dot + 1), portName);
-        if (choices.is_none())
-            return std::nullopt;
-        const py::object members = choices.attr("__members__");
-        if (!members.contains(py::str(name)))
-            return std::nullopt;
-        return members[py::str(name)].attr("value");
-    } catch (const py::error_already_set& error) {
-        if (!error.matches(PyExc_Exception))
-            throw;
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string> GraphToCodeConverter::choiceValueLiteral(const Json& node, const std::string& portName,
-                                                                    const std::string& text) const
-{
-    std::string name = pytext::strip(text);
-    const size_t first = name.find_first_not_of("'\"");
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of("'\"") - first + 1);
-    // OpenCV's members are written as cv2's constants of the same name (enumConstantExpr).
-    if (callablePathFromNodeType(node.is_object() ? truthyTextOr(node, "type_", "") : std::string()).starts_with("cv2"))
-        return std::nullopt;
-    if (std::optional<py::object> value = choiceMemberValue(node, portName, name))
-        return py::repr(*value).cast<std::string>();
-    return std::nullopt;
 }
 
 bool GraphToCodeConverter::sameLiteral(const std::string& value, const std::string& defaultText)

@@ -58,15 +58,20 @@ void requireCompilableNesting(const std::string& text, long loopDepth)
 
 } // namespace
 
+const std::set<std::string>& GraphToCodeConverter::scriptOwnNames()
+{
+    // Names the script binds or reads itself, and builtins main() calls that the naming rule
+    // does not already keep free (workspace and globals() serve save-to-workspace).
+    static const std::set<std::string> names = {"cv2", "numpy", "np", "logging", "x", "main", "workspace", "globals",
+                                                "NameError", "Any", "Optional", "importlib"};
+    return names;
+}
+
 // Names the script binds itself (modules, main, the if/else binding `x` and the import names of
 // the function nodes) are reserved before nodes are named, so no node variable shadows them.
 void GraphToCodeConverter::reserveScriptNames()
 {
-    // Names the script binds or reads itself, and builtins main() calls that the naming rule
-    // does not already keep free (workspace and globals() serve save-to-workspace).
-    for (const char* name : {"cv2", "numpy", "np", "logging", "x", "main", "workspace", "globals", "NameError", "Any",
-                             "Optional"})
-        m_usedVariableNames.insert(name);
+    m_usedVariableNames.insert(scriptOwnNames().begin(), scriptOwnNames().end());
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const Json& node = m_nodes.recordAt(i);
         const NodeKind kind = nodeKindOf(node);

@@ -1,6 +1,7 @@
 #include "core/stdblocks/kwargs_node.hpp"
 
 #include "core/callableblock/widget_alignment.hpp"
+#include "core/flag_union/field_text.hpp"
 #include "core/stdblocks/kwargs_pair_widget.hpp"
 
 #include "nodegraph/port.hpp"
@@ -37,16 +38,7 @@ int rowNumber(const QString& name)
 py::object parseKwargsValueText(const QString& text)
 {
     py::gil_scoped_acquire gil;
-    const py::str stripped = py::str(text.toStdString()).attr("strip")();
-    if (py::len(stripped) == 0)
-        return py::str("");
-    try {
-        return py::module_::import("ast").attr("literal_eval")(stripped);
-    } catch (py::error_already_set& error) {
-        if (!error.matches(PyExc_Exception))
-            throw;
-        return stripped;
-    }
+    return fieldtext::readKeywordValueText(text.toStdString());
 }
 
 QString formatKwargsValueForDisplay(const py::handle& value)

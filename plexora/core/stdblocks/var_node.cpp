@@ -1,9 +1,7 @@
 #include "core/stdblocks/var_node.hpp"
 
+#include "core/flag_union/field_text.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
-
-#include <functional>
-#include <optional>
 
 namespace py = pybind11;
 
@@ -19,53 +17,12 @@ bool isTypeOrRuntimeError(const py::error_already_set& error)
     return error.matches(PyExc_TypeError) || error.matches(PyExc_RuntimeError);
 }
 
-/// The value, or nothing when Python rejects the text with one of the expected errors.
-std::optional<py::object> attempt(const std::function<py::object()>& convert,
-                                  std::initializer_list<PyObject*> rejections)
-{
-    try {
-        return convert();
-    } catch (py::error_already_set& error) {
-        for (PyObject* kind : rejections) {
-            if (error.matches(kind))
-                return std::nullopt;
-        }
-        throw;
-    }
-}
-
 } // namespace
 
 py::object autoConvert(const QString& text)
 {
     py::gil_scoped_acquire gil;
-    const py::str trimmed = py::str(text.toStdString()).attr("strip")();
-    const std::string value = trimmed.cast<std::string>();
-    if (value.empty())
-        return py::none();
-    const py::object literalEval = py::module_::import("ast").attr("literal_eval");
-    const char first = value.front();
-    if (first == '[' || first == '{') {
-        const py::object loads = py::module_::import("json").attr("loads");
-        if (auto parsed = attempt([&] { return loads(trimmed); }, {PyExc_ValueError}))
-            return *parsed;
-        if (auto parsed = attempt([&] { return literalEval(trimmed); }, {PyExc_ValueError, PyExc_SyntaxError}))
-            return *parsed;
-    }
-    if (first == '(' || first == '{') {
-        if (auto parsed = attempt([&] { return literalEval(trimmed); }, {PyExc_ValueError, PyExc_SyntaxError}))
-            return *parsed;
-    }
-    const std::string lower = py::str(trimmed.attr("lower")()).cast<std::string>();
-    if (lower == "true" || lower == "false")
-        return py::bool_(lower == "true");
-    if (lower.find('.') == std::string::npos && lower.find('e') == std::string::npos) {
-        if (auto number = attempt([&] { return py::module_::import("builtins").attr("int")(trimmed); }, {PyExc_ValueError}))
-            return *number;
-    }
-    if (auto number = attempt([&] { return py::module_::import("builtins").attr("float")(trimmed); }, {PyExc_ValueError}))
-        return *number;
-    return trimmed;
+    return fieldtext::readVariableText(text.toStdString());
 }
 
 nodegraph::NodeType VarNode::nodeType()

@@ -14,7 +14,8 @@
 
 namespace plexora::stdblocks {
 
-/// The text-to-value rule of the variable node: None for blank text; then, on the trimmed text,
+/// The text-to-value rule of the variable node, which the generated script shares
+/// (fieldtext::readVariableText): None for blank text; then, on the trimmed text,
 /// JSON or a Python literal for "[" / "{", a Python literal for "(" / "{", true/false in any case,
 /// an int without "." or "e", a float, else the trimmed text itself. Raises what Python raises
 /// beyond the rejections each rule expects (a literal set with a list in it: TypeError).

@@ -157,3 +157,21 @@ def test_badge_functions_accept_no_view(name):
     assert getattr(bdp, name)(None) is None
     with pytest.raises(TypeError):
         getattr(bdp, name)(object())
+
+
+class Mode(__import__("enum").Enum):
+    ALPHA = 1
+    BETA = 2
+
+
+def _picker(default):
+    def pick(x, mode: Mode = default):
+        return x
+    return type("Pick", (), {"NODE_NAME": "pick", "function_body": staticmethod(pick)})
+
+
+# An enumeration parameter's default shows as its field shows it: by the member's name, for the
+# member itself or for a member's value; any other default as it is.
+@pytest.mark.parametrize("default, shown", [(Mode.ALPHA, "ALPHA"), (2, "BETA"), (9, "9"), (None, "None")])
+def test_an_enumeration_default_shows_as_its_field_shows_it(default, shown):
+    assert bdp.get_node_signature(_picker(default)) == f"pick(x, mode: Mode = {shown})"

@@ -90,10 +90,11 @@ def params(bridge, custom, signature=None, connections=(), variables=None, nodes
     ({"x": "1", "input_info": "'note'"}, "(x, info=None)", ["1", "info='note'"]),
     # A parameter literally named input_<name> keeps its name.
     ({"x": "1", "input_scale": "2"}, "(x, input_scale=1)", ["1", "input_scale=2"]),
-    # The node's call: a None typed into a required field is passed, as is the None the node fills
-    # in for the library (normalize's dst); a None nobody set is left out.
-    ({"src": "1", "kernel": " None "}, "(src, kernel, dst=None)", ["1", "None"]),
-    ({"src": "1", "kernel": "NONE"}, "(src, kernel, dst=None)", ["1", "None"]),
+    # The node's call: the None the node fills in for the library is passed (normalize's dst); a
+    # None nobody set is left out, and so is a None typed into a required field, which the node
+    # reports missing (the script's call then fails for it). NONE is no literal: the node passes it.
+    ({"src": "1", "kernel": " None "}, "(src, kernel, dst=None)", ["1"]),
+    ({"src": "1", "kernel": "NONE"}, "(src, kernel, dst=None)", ["1", "'NONE'"]),
     ({"src": "1", "dst": "None", "alpha": "None", "mask": "", "_filled_with_none": "dst, mask"},
      "(src, dst=None, alpha=None, mask=None)", ["1", "dst=None", "mask=None"]),
     ({"src": "1", "dst": "None"}, "(src, dst=None)", ["1"]),
@@ -152,9 +153,9 @@ def test_a_typed_pillow_mode_runs_in_the_script(convert, run_script):
     run_script(code)
 
 
-def custom_module(monkeypatch, tmp_path, name, source):
+def custom_module(monkeypatch, folder, name, source):
     """A custom node module as the loader leaves it: run, in sys.modules under the package, with its file."""
-    path = tmp_path / (name + ".py")
+    path = folder / (name + ".py")
     path.write_text(source)
     module = types.ModuleType("orvane_ext_plexora.customNodes." + name)
     module.__file__ = str(path)
@@ -198,16 +199,27 @@ def test_a_custom_node_is_imported_from_its_module(convert, run_script, monkeypa
 MODES = "import enum\n\n\nclass Mode(enum.Enum):\n    ALPHA = 1\n    BETA = 2\n\n\ndef pick(v, mode: Mode = Mode.ALPHA):\n    return mode\n"
 
 
-@pytest.mark.parametrize("loaded, connected, call, imports_mode", [
-    pytest.param(True, False, "pick(2, mode=Mode.BETA)", True, id="member"),
-    pytest.param(True, True, "pick(2, mode=v)", False, id="connected port"),
-    pytest.param(False, False, "pick(2, mode='BETA')", False, id="module not loaded"),
+@pytest.mark.parametrize("in_folder, loaded, connected, call, imports_mode", [
+    pytest.param(True, True, False, "pick(2, mode=Mode.BETA)", True, id="member"),
+    pytest.param(True, False, False, "pick(2, mode=Mode.BETA)", True, id="module not loaded"),
+    pytest.param(True, True, True, "pick(2, mode=v)", False, id="connected port"),
+    pytest.param(False, False, False, "pick(2, mode='BETA')", False, id="no node file"),
+    pytest.param(False, True, False, "pick(2, mode='BETA')", False, id="loaded from elsewhere"),
 ])
 def test_an_own_enumeration_member_is_imported_only_where_the_call_writes_it(
-        convert, monkeypatch, tmp_path, loaded, connected, call, imports_mode):
-    # The converter reads the enumeration from the module the loader left; it imports nothing.
+        convert, monkeypatch, tmp_path, in_folder, loaded, connected, call, imports_mode):
+    # The converter reads the enumeration from the node file in the custom-nodes folder (the
+    # package's folders), whether or not a module of that name happens to be loaded.
+    import orvane_ext_plexora.customNodes as custom_package
+    folder = tmp_path / "customNodes"
+    folder.mkdir()
+    if in_folder:
+        (folder / "plx_modes.py").write_text(MODES)
+        monkeypatch.setattr(custom_package, "__path__", list(custom_package.__path__) + [str(folder)])
     if loaded:
-        custom_module(monkeypatch, tmp_path, "plx_modes", MODES)
+        custom_module(monkeypatch, folder if in_folder else tmp_path, "plx_modes", MODES)
+    else:
+        monkeypatch.delitem(sys.modules, "orvane_ext_plexora.customNodes.plx_modes", raising=False)
     node = {"type_": "custom.nodes.plx_modes.CustomNode_plx_modes_None_pick", "name": "picked",
             "custom": {"info": "Custom Function: pick\nSignature: pick(v, mode=1)", "v": "2", "mode": "BETA"}}
     links = [{"out": ["v", "out"], "in": ["p", "mode"]}] if connected else []

@@ -64,6 +64,9 @@ protected:
         const py::str folder = py::module_::import("tempfile").attr("mkdtemp")();
         const py::object path = py::module_::import("os.path").attr("join")(folder, "plx_enum_fields.py");
         py::module_::import("pathlib").attr("Path")(path).attr("write_text")(kNodeFile);
+        // The folder serves as the custom-nodes folder: the converter reads the node file there,
+        // and the script imports it from there.
+        py::module_::import("orvane_ext_plexora.customNodes").attr("__path__").attr("append")(folder);
         registerTypes(userblocks::customNodesLoader(folder)());
     }
 };

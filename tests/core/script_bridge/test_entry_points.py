@@ -55,7 +55,7 @@ def test_convert_writes_utf8_and_logs(bridge, tmp_path, caplog):
     with caplog.at_level(logging.INFO):
         assert bridge.graph_to_code(json_path=str(session), output_path=str(out)) is None
     text = out.read_bytes()
-    assert not text.startswith(b"\xef\xbb\xbf") and "    größe = ''" in text.decode("utf-8").split("\n")
+    assert not text.startswith(b"\xef\xbb\xbf") and "    größe = None" in text.decode("utf-8").split("\n")
     assert caplog.records[-1].getMessage() == "Successfully converted graph to code: " + str(out)
 
 

@@ -21,7 +21,7 @@ PRINTED = {
     "image_display": "",
     "save_to_workspace": "",
     "custom_node": "covered: 18\n",
-    "variable_values": "\nTrue\nNone\n42\n[1, 2]\nhello\n'hello'\n1,2,3\n",
+    "variable_values": "None\nTrue\nNone\n42\n[1, 2]\nhello\n'hello'\n1,2,3\n",
 }
 
 

@@ -88,14 +88,15 @@ def test_widget_literal_of_true_without_a_node(bridge):
     assert bridge.GraphToCodeConverter()._format_widget_literal("TRUE") == "True"
 
 
-# A function node's field reaches its call by the same literal rule, whatever the node's own
-# conversion makes of the text (it passes the words true and nan as texts).
+# A function node's field reaches its call as the value the node passes for it (the node's own
+# rule: a literal, else flags, the annotation, a number, else the untrimmed text).
 @pytest.mark.parametrize("text, argument", [
-    ("true", "True"), ("FALSE", "False"), (" 1e-3 ", "1e-3"), ("1_000", "1_000"), ("nan", "float('nan')"),
-    ("-INF", "float('-INF')"), ("[1, 2]", "[1, 2]"), ("hello", "'hello'"), ("'it'", "'it'"),
+    ("true", "'true'"), ("FALSE", "'FALSE'"), (" 1e-3 ", "1e-3"), ("1_000", "1_000"), ("nan", "'nan'"),
+    ("-INF", "'-INF'"), ("[1, 2]", "[1, 2]"), ("hello", "'hello'"), ("'it'", "'it'"), ("007", "7"),
+    (" 1,2 ", "(1, 2)"), ("1,", "(1,)"), ("0x10", "0x10"), ("b'x'", "b'x'"), ("2.50", "2.50"), (" x ", "' x '"),
     ("(open('x','w').write('y'))", "\"(open('x','w').write('y'))\""), ("(1 # c)", "'(1 # c)'"),
 ])
-def test_function_fields_are_written_by_the_literal_rule(convert, run_script, text, argument):
+def test_function_fields_are_written_as_the_value_the_node_passes(convert, run_script, text, argument):
     node = {"type_": "numpy.functions.array.numpy_functions_arrayNode", "name": "arr",
             "custom": {"info": "Function: array(object, dtype=None)", "object": text}}
     code, _ = convert({"nodes": {"n": node}})
@@ -103,34 +104,49 @@ def test_function_fields_are_written_by_the_literal_rule(convert, run_script, te
     run_script(code)
 
 
-# The variable node's text in the script: the converter's own rule, not the node's conversion (the
-# node gives None for an empty text and the text "None" for None, the script '' and None).
-@pytest.mark.parametrize("var_value, code", [
-    ("", "''"), ("TRUE", "True"), ("false", "False"), ("None", "None"), ("nOnE", "None"), (" 42 ", " 42 "),
-    ("[1, 2]", "[1, 2]"), ("hello", "'hello'"), ("'hello'", "\"'hello'\""), ("1,2,3", "'1,2,3'"),
-    ("1_000", "1_000"), ("1e3", "1e3"), ("   ", "'   '"), (" (5, 5) ", " (5, 5) "), ("{'k': 1}", "{'k': 1}"),
-    # Written as the float it reads as where the language would not read the text itself.
-    ("inf", "float('inf')"), ("-Infinity", "float('-Infinity')"), (" NaN ", "float('NaN')"),
-    # A bracketed text that is no literal stays text: nothing of a session becomes code.
-    ("(open('x','w').write('y'))", "\"(open('x','w').write('y'))\""), ("[true, null]", "'[true, null]'"),
-    ("{[1]: 2}", "'{[1]: 2}'"), ("[1]\n[2]", "'[1]\\n[2]'"), ("[1] # c]", "'[1] # c]'"),
-])
-def test_variable_values(bridge, var_value, code):
-    block = bridge.GraphToCodeConverter()._generate_var_node(
-        "n", {"name": "v", "custom": {"var_value": var_value}}, "v")
-    assert block == "# Variable: v\nv = " + code
+# A required parameter typed as None (or left empty) is left out of the call: the script fails for
+# the missing argument, as the node reports it missing. A None the node fills in stays.
+@pytest.mark.parametrize("text", ["None", " None ", "", "(None)"])
+def test_a_required_parameter_typed_as_none_is_left_out(convert, text):
+    node = {"type_": "numpy.functions.array.numpy_functions_arrayNode", "name": "arr",
+            "custom": {"info": "Function: array(object, dtype=None)", "object": text}}
+    code, _ = convert({"nodes": {"n": node}})
+    assert "    arr = numpy.array()" in code.split("\n"), code
 
 
-@pytest.mark.parametrize("var_value, value", [
-    ("", ""), ("None", None), (" 42 ", 42), ("TRUE", True), ("inf", float("inf")), ("1_000", 1000),
-    ("(open('x','w').write('y'))", "(open('x','w').write('y'))"), ("'hello'", "'hello'"),
-])
-def test_variable_blocks_run_and_give_their_values(bridge, tmp_path, monkeypatch, var_value, value):
+def _same(a, b):
+    if isinstance(a, float) and isinstance(b, float) and a != a:
+        return b != b
+    if isinstance(a, (list, tuple)):
+        return type(a) is type(b) and len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    if isinstance(a, dict):
+        return type(b) is dict and a.keys() == b.keys() and all(_same(a[k], b[k]) for k in a)
+    return type(a) is type(b) and a == b
+
+
+# The variable node's text in the script: the value the node outputs for it, by the node's own
+# conversion (the oracle), written as source that rebuilds it.
+VARIABLE_TEXTS = [
+    "", "   ", "TRUE", "false", "None", "nOnE", " 42 ", "007", "[1, 2]", "hello", "'hello'", "1,2,3", "1_000",
+    "1e3", " (5, 5) ", "{'k': 1}", "inf", "-Infinity", " NaN ", "[true, null]", "[NaN, -Infinity]",
+    '{"a": {"b": [1.5]}}', "(open('x','w').write('y'))", "{[1]: 2}", "[1]\n[2]", "[1] # c]", "0x10",
+    "{1, 2}", "(1,)", "b'x'", "1j",
+]
+
+
+@pytest.mark.parametrize("var_value", VARIABLE_TEXTS)
+def test_variable_blocks_give_the_value_the_node_outputs(bridge, tmp_path, monkeypatch, var_value):
+    from orvane_ext_plexora.core import stdblocks
+    try:
+        expected = stdblocks._auto_convert(var_value)
+    except Exception:
+        expected = None  # the node reports the failure and outputs None
     monkeypatch.chdir(tmp_path)
-    block = bridge.GraphToCodeConverter()._generate_var_node("n", {"custom": {"var_value": var_value}}, "v")
+    block = bridge.GraphToCodeConverter()._generate_var_node("n", {"name": "v", "custom": {"var_value": var_value}}, "v")
+    assert block.startswith("# Variable: v\nv = ") and "\n" not in block[len("# Variable: v\n"):]
     namespace = {}
     exec(compile(block, "<block>", "exec"), namespace)
-    assert type(namespace["v"]) is type(value) and namespace["v"] == value
+    assert _same(namespace["v"], expected), block
     assert list(tmp_path.iterdir()) == []
 
 

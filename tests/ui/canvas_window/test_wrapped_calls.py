@@ -106,13 +106,11 @@ def test_common_calls_as_nodes_and_in_the_script_equal_the_plain_calls(tmp_path,
     with open(values, "rb") as f:
         computed = pickle.load(f)
     differ = [name for name, result in report["results"].items()
-              if not same(computed[name], result.get("script_reference", result["reference"]))]
+              if not same(computed[name], result["reference"])]
     assert differ == [], f"the script computes otherwise for {differ}:\n{code}"
-    # Compared by their representations, so that 42 and 42.0 differ. The variable node converts its
-    # text its own way; the script writes it by the converter's rule.
+    # Compared by their representations, so that 42 and 42.0 differ. The script gives each variable
+    # the value the node converts its text to.
     graph = {name: repr(value) for name, value in report["values"].items()}
     assert graph == {"var_empty": "None", "var_blank": "None", "var_word": "'None'", "var_number": "42",
                      "var_json": "[True, None]"}
-    assert {name: repr(computed[name]) for name in graph} == {
-        "var_empty": "''", "var_blank": "'   '", "var_word": "None", "var_number": "42",
-        "var_json": "'[true, null]'"}, code
+    assert {name: repr(computed[name]) for name in graph} == graph, code

@@ -120,8 +120,7 @@ CASES = [
     ("np_where_alone", "numpy", "where", {}, {"condition": "[True, False, True]"},
      lambda: np.where([True, False, True])),
     # Words that are no Python literal reach the node's call as the text typed, as do texts float()
-    # reads but the language does not; the script writes them by its own literal rule
-    # (SCRIPT_REFERENCES).
+    # reads but the language does not; the script passes the same texts.
     ("np_array_true", "numpy", "array", {}, {"object": "true"}, lambda: np.array("true")),
     ("np_array_false", "numpy", "array", {}, {"object": "false"}, lambda: np.array("false")),
     ("np_array_none", "numpy", "array", {}, {"object": "none"}, lambda: np.array("none")),
@@ -159,12 +158,6 @@ CASES = [
 
 # Parameters a node passes as None although nobody set them, because the library needs a value.
 FILLED = {"normalized": ["dst"]}
-
-# What the script computes where its literal rule reads a field otherwise than the node on purpose:
-# true, false and none in any case are True, False and None, nan is float('nan').
-SCRIPT_REFERENCES = {"np_array_true": lambda: np.array(True), "np_array_false": lambda: np.array(False),
-                     "np_array_none": lambda: np.array(None), "np_array_upper": lambda: np.array(True),
-                     "np_array_nan": lambda: np.array(float("nan"))}
 
 IDENTIFIER_BASES = {"cv2": "cv2.functions", "scipy.ndimage": "scipy.ndimage", "numpy": "numpy.functions",
                     "PIL.Image": "pil.image"}
@@ -217,8 +210,6 @@ for name, library, function, links, properties, reference in CASES:
         failures.append(f"{name}: node gives {value!r:.200} where the plain call gives {expected!r:.200}")
     results[name] = {"reference": portable(expected), "links": links, "properties": sorted(properties),
                      "filled": FILLED.get(name, [])}
-    if name in SCRIPT_REFERENCES:
-        results[name]["script_reference"] = portable(SCRIPT_REFERENCES[name]())
 
 # What choice fields show before anyone touches them: the member the default is or whose value it
 # is, else nothing (the library's default).

@@ -11,13 +11,13 @@ def main():
     logging.basicConfig(level=logging.INFO)
 
     # Variable: value 0
-    value_0 = ''
+    value_0 = None
     # Variable: value 1
     value_1 = True
     # Variable: value 2
-    value_2 = None
+    value_2 = 'None'
     # Variable: value 3
-    value_3 =  42 
+    value_3 = 42
     # Variable: value 4
     value_4 = [1, 2]
     # Variable: value 5
