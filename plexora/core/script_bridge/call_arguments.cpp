@@ -46,6 +46,16 @@ std::set<std::string> filledWithNone(const Json& node)
     return names;
 }
 
+// Whether the node stores a text field for parameter `port` (under its name or "input_<name>").
+bool hasTextField(const Json& node, const std::string& port)
+{
+    const Json& custom = customOf(node);
+    const Json* value = port == "info" || port == "control_panel" ? nullptr : findKey(custom, port);
+    if (!value)
+        value = findKey(custom, "input_" + port);
+    return value && value->is_string();
+}
+
 } // namespace
 
 std::pair<int, std::string> GraphToCodeConverter::portCallOrder(const std::string& name)
@@ -122,10 +132,18 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
     // Python takes no positional argument after a keyword one, so the two are gathered apart and
     // the positional ones written first (each group in port order).
     // A None is written where the node passes it: a parameter the node fills with None for the
-    // library. Any other None is a parameter nobody set, which the node leaves to the library, or a
-    // required one typed as None, which the node reports missing: left out, the call fails for it.
+    // library, and a custom node's optional parameter whose field gives None (its function gets
+    // what the field gives). Any other None is a parameter nobody set, which the node leaves to the
+    // library, or a required one typed as None, which the node reports missing: left out, the call
+    // fails for it.
     const std::set<std::string> filled = filledWithNone(node);
-    auto nonePassed = [&](const std::string& name, const ParamRecord*) { return filled.count(name) > 0; };
+    const bool custom = truthyTextOr(node, "type_", "").starts_with("custom.nodes.");
+    auto nonePassed = [&](const std::string& name, const ParamRecord* meta) {
+        if (filled.count(name))
+            return true;
+        return custom && meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()
+            && hasTextField(node, name);
+    };
     std::vector<std::string> args;
     std::vector<std::string> keywords;
     bool keywordMode = false;

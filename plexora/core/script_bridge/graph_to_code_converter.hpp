@@ -146,6 +146,8 @@ public:
     /// The expression for what reaches input `portName`: a connection's value, else the field's
     /// value (a function node's field by functionFieldSource, any other by formatWidgetLiteral).
     std::string getInputValue(const std::string& nodeId, const std::string& portName) const;
+    /// True for a function node (by its type's markers).
+    bool isFunctionReader(const std::string& nodeId) const;
     /// A stored value as Python source. Texts: true, false and none in any case are the Python
     /// constants, a number float() reads stays as written (float('nan') and the like where the
     /// language does not read it), a bracketed or quoted text stays as written only when it is

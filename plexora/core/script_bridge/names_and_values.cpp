@@ -81,6 +81,12 @@ long GraphToCodeConverter::orderPosition(const std::string& nodeId) const
     return it == m_orderPosition.end() ? -1 : it->second;
 }
 
+bool GraphToCodeConverter::isFunctionReader(const std::string& nodeId) const
+{
+    const Json* node = m_nodes.find(nodeId);
+    return node && nodeKindOf(*node) == NodeKind::Function;
+}
+
 // The expression a reader gets from one connection, or nullopt when the source has no variable.
 // Names the script never defines do not reach it: a source that is written later (a cycle) or
 // never assigned reads as None, a tuple element as a subscript, a finished loop's "done" as
@@ -98,14 +104,16 @@ std::optional<std::string> GraphToCodeConverter::readerExprFor(const std::string
     if (readerPosition >= 0 && sourcePosition >= readerPosition)
         return "None";
     const std::string& port = connection.outPort;
+    const Json* source = m_nodes.find(connection.outId);
+    // A variable whose text gives None passes a function node nothing, as the node reads it (a
+    // required input fed by it is missing).
+    if (source && port == "out" && nodeKindOf(*source) == NodeKind::Variable && isFunctionReader(readerId)
+        && variableValueSource(variableText(*source)) == "None")
+        return "None";
     if (isMainValuePort(port))
         return var->second;
-    if (const Json* source = m_nodes.find(connection.outId)) {
+    if (source) {
         const NodeKind kind = nodeKindOf(*source);
-        // A variable whose text gives None passes nothing, as a node reads it (a required input
-        // fed by it is missing).
-        if (kind == NodeKind::Variable && port == "out" && variableValueSource(variableText(*source)) == "None")
-            return "None";
         if (kind == NodeKind::ForLoop && port == "done")
             return "True";
         if (kind == NodeKind::Function || kind == NodeKind::Unrecognised) {
