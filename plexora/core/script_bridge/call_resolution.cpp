@@ -49,7 +49,10 @@ bool isSafeResolution(const std::string& callPath, const std::vector<std::string
     if (!pytext::isDottedName(callPath))
         return false;
     for (const std::string& line : imports) {
-        if (line.starts_with("from ")) {
+        if (line.starts_with(kAliasBindingPrefix)) {
+            if (!pytext::isAliasBinding(line))
+                return false;
+        } else if (line.starts_with("from ")) {
             const size_t at = line.find(" import ");
             if (at == std::string::npos || !pytext::isDottedName(line.substr(5, at - 5))
                 || !pytext::isDottedName(line.substr(at + 8)) || line.substr(at + 8).find('.') != std::string::npos)
@@ -275,8 +278,46 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveCu
         callName = extractFunctionName(nodeId, node);
     if (module.empty() || callName.empty())
         return {callName, {}};
-    const std::string importName = callName.substr(0, callName.find('.'));
-    return {callName, {"from orvane_ext_plexora.customNodes." + module + " import " + importName}};
+    const std::string moduleName = "orvane_ext_plexora.customNodes." + module;
+    const std::vector<std::string> segments = split(callName, '.');
+    bool plain = isPlainName(module) && !scriptOwnNames().count(segments.front());
+    for (const std::string& segment : segments)
+        plain = plain && isPlainName(segment);
+    if (plain)
+        return {callName, {"from " + moduleName + " import " + segments.front()}};
+    // Any other name (a keyword, one Python reads as another, one the script binds itself) is looked
+    // up as text and bound to a private alias, so the script calls exactly that object.
+    std::string lookup = "importlib.import_module(" + pytext::reprText(moduleName) + ")";
+    for (const std::string& segment : segments)
+        lookup = "getattr(" + lookup + ", " + pytext::reprText(segment) + ")";
+    const std::string alias = privateAlias(module + "." + callName);
+    return {alias, {std::string(kAliasBindingPrefix) + alias + " = " + lookup}};
+}
+
+bool GraphToCodeConverter::isPlainName(const std::string& name)
+{
+    if (!pytext::isIdentifier(name) || pytext::isKeyword(name))
+        return false;
+    return py::module_::import("unicodedata").attr("normalize")("NFKC", name).cast<std::string>() == name;
+}
+
+std::string GraphToCodeConverter::privateAlias(const std::string& key)
+{
+    // Node variables never begin with "_" (the naming rule strips it), so no alias meets one. ASCII
+    // letters and digits stand as they are and every other byte as "_" and two hexadecimal digits,
+    // which keeps two keys apart.
+    static const char* digits = "0123456789abcdef";
+    std::string alias = "_custom_";
+    for (unsigned char c : key) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            alias += static_cast<char>(c);
+        } else {
+            alias += '_';
+            alias += digits[c >> 4];
+            alias += digits[c & 15];
+        }
+    }
+    return alias;
 }
 
 std::string GraphToCodeConverter::extractFunctionName(const std::string&, const Json& node) const

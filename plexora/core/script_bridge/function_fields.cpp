@@ -48,15 +48,6 @@ def custom_module(package_name, stem):
         return None
 )PY";
 
-// A stem or member name the script may write as it stands: an identifier that is no keyword and
-// that Python does not read as another name (NFKC).
-bool isPlainName(const std::string& name)
-{
-    if (!pytext::isIdentifier(name) || pytext::isKeyword(name))
-        return false;
-    return py::module_::import("unicodedata").attr("normalize")("NFKC", name).cast<std::string>() == name;
-}
-
 py::object attributePath(py::object from, const std::string& dotted)
 {
     for (py::handle segment : py::str(dotted).attr("split")("."))

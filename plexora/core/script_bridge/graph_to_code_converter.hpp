@@ -22,7 +22,7 @@
 //
 // What the script can rely on: every name it reads is defined. Node variables never take the
 // names the script binds or reads itself (cv2, numpy, np, logging, main, workspace, globals,
-// NameError, Any, Optional, the if/else binding x, and the names the function nodes import or
+// NameError, Any, Optional, importlib, the if/else binding x, and the names the function nodes import or
 // call); a read of an output the script never assigns
 // becomes an expression that exists (a tuple element as v[i], a loop's "done" as True, a flag of
 // an if/else written as a flag list as v[i], a node written later or not at all as None).
@@ -52,6 +52,10 @@ namespace plexora::script_bridge {
 
 /// (first line, last line), 0-based and inclusive.
 using LineRange = std::pair<long, long>;
+
+/// How an import line that binds a custom node's callable to a private alias begins (the rest:
+/// "<alias> = getattr(importlib.import_module('<module>'), '<name>')").
+inline constexpr const char* kAliasBindingPrefix = "import importlib; ";
 
 /// The custom property of a function node that lists (comma-separated) the parameters it fills
 /// with None while nothing is set, because the library requires them.
@@ -182,6 +186,13 @@ public:
     /// The import lines of the enumeration constants (customEnumConstant) that the node's fields give
     /// its call.
     std::vector<std::string> customEnumImports(const std::string& nodeId, const Json& node) const;
+    /// A name the script may write as it stands: an identifier, no keyword, and read by Python as
+    /// itself (NFKC leaves it unchanged).
+    static bool isPlainName(const std::string& name);
+    /// The private alias a custom node's callable is bound to when its names are no plain names:
+    /// "_custom_" and the key ("<module>.<call>"), every byte but ASCII letters and digits as "_"
+    /// and two hexadecimal digits ("_custom_class_2emain").
+    static std::string privateAlias(const std::string& key);
     /// The names the script binds or reads itself, which no node variable or import may take.
     static const std::set<std::string>& scriptOwnNames();
     /// True when the source texts `value` and `defaultText` denote the same literal value.

@@ -57,6 +57,32 @@ def plain_literal(text):
         return False
     return True
 
+def _text_constant(node):
+    return isinstance(node, ast.Constant) and type(node.value) is str
+
+def _module_lookup(node):
+    if not (isinstance(node, ast.Call) and len(node.args) == 2 and not node.keywords and _text_constant(node.args[1])):
+        return (isinstance(node, ast.Call) and len(node.args) == 1 and not node.keywords
+                and _text_constant(node.args[0]) and isinstance(node.func, ast.Attribute)
+                and node.func.attr == 'import_module' and isinstance(node.func.value, ast.Name)
+                and node.func.value.id == 'importlib')
+    return isinstance(node.func, ast.Name) and node.func.id == 'getattr' and _module_lookup(node.args[0])
+
+def alias_binding(line):
+    if '\n' in line or '\r' in line:
+        return False
+    try:
+        body = ast.parse(line).body
+    except Exception:
+        return False
+    if len(body) != 2 or not isinstance(body[0], ast.Import) or [a.name for a in body[0].names] != ['importlib']:
+        return False
+    if body[0].names[0].asname is not None or not isinstance(body[1], ast.Assign) or len(body[1].targets) != 1:
+        return False
+    target = body[1].targets[0]
+    return (isinstance(target, ast.Name) and target.id.startswith('_') and isinstance(body[1].value, ast.Call)
+            and body[1].value.func.__class__ is ast.Name and _module_lookup(body[1].value))
+
 def dotted_name(text):
     return all(part.isidentifier() and not keyword.iskeyword(part) for part in text.split('.'))
 
@@ -265,6 +291,8 @@ std::optional<long long> parseInt(const std::string& text)
 
 bool isPlainLiteral(const std::string& text) { return helper("plain_literal")(text).cast<bool>(); }
 
+
+bool isAliasBinding(const std::string& line) { return helper("alias_binding")(line).cast<bool>(); }
 
 bool isIdentifier(const std::string& text)
 {

@@ -53,6 +53,11 @@ std::optional<long long> parseInt(const std::string& text);
 bool isPlainLiteral(const std::string& text);
 
 
+/// True for "import importlib; <alias> = <lookup>" where the alias is a name beginning with "_" and
+/// the lookup is `importlib.import_module(<text>)` wrapped in `getattr(..., <text>)` calls, texts
+/// being string literals and nothing else.
+bool isAliasBinding(const std::string& line);
+
 /// `text.isidentifier()`.
 bool isIdentifier(const std::string& text);
 

@@ -15,6 +15,10 @@ namespace {
 // The name an import line binds in the script's namespace.
 std::string boundName(const std::string& importLine)
 {
+    if (importLine.starts_with(kAliasBindingPrefix)) {
+        const std::string binding = importLine.substr(std::string(kAliasBindingPrefix).size());
+        return binding.substr(0, binding.find(' '));
+    }
     if (importLine.rfind("from ", 0) == 0) {
         const size_t at = importLine.rfind(" import ");
         return at == std::string::npos ? std::string() : importLine.substr(at + 8);

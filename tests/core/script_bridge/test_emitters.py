@@ -87,6 +87,11 @@ def test_unpack_blocks(bridge, indices, lines):
                  {"key": "it's", "value": "None"}]),
      "kw = {'ksize': (5, 5), 'key2': 'abc', 'key3': '', \"it's\": None}"),
     ([{"key": "a", "value": "3"}], "kw = {'a': 3}"),
+    # The value the node's row passes: the trimmed text as a literal (a bare tuple bracketed), else
+    # the trimmed text.
+    ([{"key": "a", "value": "1,2"}, {"key": "b", "value": "1,"}, {"key": "c", "value": " x "},
+      {"key": "d", "value": " 0x10 "}, {"key": "e", "value": "nan"}, {"key": "f", "value": "[1, 2] # c"}],
+     "kw = {'a': (1, 2), 'b': (1,), 'c': 'x', 'd': 16, 'e': 'nan', 'f': [1, 2]}"),
 ])
 def test_kwargs_blocks(bridge, entries, line):
     converter = bridge.GraphToCodeConverter()

@@ -2,7 +2,8 @@
 
 Each row of the table is a small graph of the real window (`orvane --run`): a variable node or a
 slider feeding function nodes (numpy, OpenCV, scipy.ndimage and a custom node with its own
-enumeration), with one field holding the row's text. The nodes run; the script the window exports
+enumeration, and custom functions whose names the script must not write as they stand), with one
+field holding the row's text. The nodes run; the script the window exports
 runs on its own in a fresh interpreter; every node's value must be the value the script computes
 for it, and a node that fails must make the script fail the same way (for a required input the
 node reports missing, the script's call misses that same argument). The saved session of each row,
@@ -31,6 +32,36 @@ def pick(x, mode: Mode = Mode.ALPHA):
     return (x, type(mode).__name__, repr(mode))
 '''
 
+# A node file named by a keyword, whose functions are named as the script's own names, as a name
+# Python reads as another (a double-struck f, which NFKC makes "f"), and as that other name.
+NAMES_FILE = '''def main(x):
+    return ("main", x)
+
+
+def logging(x):
+    return ("logging", x)
+
+
+def Any(x):
+    return ("Any", x)
+
+
+def Optional(x):
+    return ("Optional", x)
+
+
+def f(x):
+    return ("f", x)
+
+
+def _double_struck(x):
+    return ("double-struck f", x)
+
+
+_double_struck.__name__ = _double_struck.__qualname__ = "\\U0001d557"
+globals()["\\U0001d557"] = _double_struck
+'''
+
 # graph -> (the function nodes in running order: label, type key, {port: label or ("var", text)},
 # {field: text}; the field that takes the row's text). A label of a variable node is "var".
 GRAPHS = {
@@ -43,9 +74,12 @@ GRAPHS = {
     "zoom_order": ([("fn", "zoom", {"input": "var"}, {"zoom": "2"})], "order"),
     "zoom_mode": ([("fn", "zoom", {"input": "var"}, {"zoom": "2", "order": "0"})], "mode"),
     "custom": ([("fn", "pick", {"x": "var"}, {})], "mode"),
+    # The row's text names the custom function called.
+    "named": ([("fn", None, {"x": "var"}, {})], None),
 }
 VARIABLE_TEXT = {"threshold": "[[10, 200], [130, 40]]", "erode": "[[10, 200], [130, 40]]",
-                 "zoom_order": "[[1.0, 2.0], [3.0, 4.0]]", "zoom_mode": "[[1.0, 2.0], [3.0, 4.0]]", "custom": "7"}
+                 "zoom_order": "[[1.0, 2.0], [3.0, 4.0]]", "zoom_mode": "[[1.0, 2.0], [3.0, 4.0]]", "custom": "7",
+                 "named": "7"}
 
 # (graph, text): what people type. No row repeats another's shape.
 ROWS = [
@@ -79,6 +113,9 @@ ROWS = [
     ("custom", "BETA"), ("custom", "'BETA'"), ("custom", "beta"), ("custom", "2"), ("custom", " BETA"),
     ("custom", "Mode.BETA"), ("custom", "class"), ("custom", "\u210c"), ("custom", "ALPHA | BETA"),
     ("custom", "None"),
+    # Custom functions whose names the script must not write as they stand.
+    ("named", "main"), ("named", "logging"), ("named", "Any"), ("named", "Optional"), ("named", "\U0001d557"),
+    ("named", "f"),
 ]
 
 HOST = r'''
@@ -102,7 +139,7 @@ for library, base, names in [("numpy", "numpy.functions", "asarray|multiply"), (
     for node_type in plexora.register_node_classes(binder.get_node_classes()):
         types[node_type.split(".")[-2]] = node_type
 for node_type in plexora.register_node_classes(UserBlockLoader(CUSTOM_DIR).get_all_node_classes()):
-    types["pick"] = node_type
+    types[node_type.rsplit("_None_", 1)[1]] = node_type
 
 results = []
 for index, row in enumerate(table["rows"]):
@@ -115,7 +152,7 @@ for index, row in enumerate(table["rows"]):
         ids["slider"] = plexora.add_node("basic.intslider.IntSlider", 0, 0)
         plexora.set_node_property(ids["slider"], "current_value", "5")
     for position, (label, kind, links, fields) in enumerate(chain):
-        ids[label] = plexora.add_node(types[kind], 400 * (position + 1), 0)
+        ids[label] = plexora.add_node(types[kind or text], 400 * (position + 1), 0)
         plexora.set_node_property(ids[label], "name", label)
         for port, source in links.items():
             plexora.connect(ids[source], "value" if source == "slider" else "out" if source == "var" else "result",
@@ -229,6 +266,7 @@ def test_the_exported_script_computes_what_the_nodes_compute(tmp_path, run_host)
     custom_dir = tmp_path / "customNodes"
     custom_dir.mkdir()
     (custom_dir / "plx_parity.py").write_text(NODE_FILE, encoding="utf-8")
+    (custom_dir / "class.py").write_text(NAMES_FILE, encoding="utf-8")
     table = [(GRAPHS[graph][0], GRAPHS[graph][1], text if graph == "variable" else VARIABLE_TEXT.get(graph), text)
              for graph, text in ROWS]
     (tmp_path / "table.json").write_text(json.dumps({"rows": table}))
