@@ -176,8 +176,10 @@ std::vector<std::string> GraphToCodeConverter::getFunctionParams(const std::stri
         const ParamRecord* meta = found == byName.end() ? nullptr : &found->second;
         const std::string value = getInputValue(nodeId, name);
         // A value that is the parameter's default is one nobody set: the call leaves it to the
-        // library, as the node does.
-        const bool asDefault = meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()
+        // library, as the node does. Not so for a custom node, whose information text may write a
+        // default otherwise than its function declares it (an enumeration member as its value): its
+        // function gets what its fields give.
+        const bool asDefault = !custom && meta && meta->hasDefault && m_connections.intoPort(nodeId, name).empty()
             && sameLiteral(value, meta->defaultText);
         if ((value == "None" || asDefault) && !(value == "None" && nonePassed(name, meta))) {
             if (meta && meta->kind == "positional_only" && meta->hasDefault)

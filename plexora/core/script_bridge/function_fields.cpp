@@ -59,7 +59,8 @@ py::object attributePath(py::object from, const std::string& dotted)
 
 py::object GraphToCodeConverter::customNodeModule(const std::string& stem)
 {
-    if (!isPlainName(stem))
+    // Only a single name: the module is looked up in the custom-nodes folders and nowhere else.
+    if (!pytext::isIdentifier(stem))
         return py::none();
     static py::object* finder = nullptr;
     if (!finder) {
@@ -79,9 +80,6 @@ py::object GraphToCodeConverter::customNodeFunction(const Json& node) const
     const auto [stem, className, callName] = parseCustomNodeType(type, customFunctionDisplayName(node));
     if (callName.empty())
         return py::none();
-    for (py::handle segment : py::str(callName).attr("split")("."))
-        if (!isPlainName(segment.cast<std::string>()))
-            return py::none();
     const py::object module = customNodeModule(stem);
     if (module.is_none())
         return py::none();

@@ -172,8 +172,8 @@ public:
     pybind11::object customNodeFunction(const Json& node) const;
     /// The module of the custom node file `<stem>.py` in the custom-nodes folder (the folder of the
     /// package orvane_ext_plexora.customNodes, where the script imports it from): the module the
-    /// editor loaded from that file, else the file loaded now. None for a stem that is no plain
-    /// name, a missing file or one that fails to load.
+    /// editor loaded from that file, else the file loaded once per version of it. None for a stem that
+    /// is no identifier, a missing file or one that fails to load.
     static pybind11::object customNodeModule(const std::string& stem);
     /// `member` (of an enumeration) as the script names it: through its class, imported from the
     /// custom node's module; by text lookups where a name is no plain name or is one of the

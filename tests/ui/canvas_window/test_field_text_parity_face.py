@@ -34,8 +34,16 @@ def pick(x, mode: Mode = Mode.ALPHA):
 
 # A node file named by a keyword, whose functions are named as the script's own names, as a name
 # Python reads as another (a double-struck f, which NFKC makes "f"), and as that other name.
-NAMES_FILE = '''def main(x):
-    return ("main", x)
+NAMES_FILE = '''import enum
+
+
+class Kind(enum.Enum):
+    SOFT = 1
+    HARD = 2
+
+
+def main(x, kind: Kind = Kind.SOFT):
+    return ("main", x, repr(kind))
 
 
 def logging(x):
@@ -76,10 +84,11 @@ GRAPHS = {
     "custom": ([("fn", "pick", {"x": "var"}, {})], "mode"),
     # The row's text names the custom function called.
     "named": ([("fn", None, {"x": "var"}, {})], None),
+    "named_enum": ([("fn", "main", {"x": "var"}, {})], "kind"),
 }
 VARIABLE_TEXT = {"threshold": "[[10, 200], [130, 40]]", "erode": "[[10, 200], [130, 40]]",
                  "zoom_order": "[[1.0, 2.0], [3.0, 4.0]]", "zoom_mode": "[[1.0, 2.0], [3.0, 4.0]]", "custom": "7",
-                 "named": "7"}
+                 "named": "7", "named_enum": "7"}
 
 # (graph, text): what people type. No row repeats another's shape.
 ROWS = [
@@ -115,7 +124,7 @@ ROWS = [
     ("custom", "None"),
     # Custom functions whose names the script must not write as they stand.
     ("named", "main"), ("named", "logging"), ("named", "Any"), ("named", "Optional"), ("named", "\U0001d557"),
-    ("named", "f"),
+    ("named", "f"), ("named_enum", "HARD"), ("named_enum", "1"),
 ]
 
 HOST = r'''
