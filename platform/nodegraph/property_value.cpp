@@ -1,9 +1,16 @@
 #include "nodegraph/property_value.hpp"
 
+#include <QStringDecoder>
 #include <QVariantList>
 #include <QVariantMap>
 
 namespace nodegraph {
+
+QString textFromUtf8(const std::string& text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
 
 PropertyValue fromVariant(const QVariant& value)
 {
@@ -61,7 +68,7 @@ QVariant toVariant(const PropertyValue& value)
     case PropertyValue::value_t::number_float:
         return value.get<double>();
     case PropertyValue::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
+        return textFromUtf8(value.get<std::string>());
     case PropertyValue::value_t::array: {
         QVariantList list;
         for (const auto& item : value)
@@ -71,7 +78,7 @@ QVariant toVariant(const PropertyValue& value)
     case PropertyValue::value_t::object: {
         QVariantMap map;
         for (auto it = value.begin(); it != value.end(); ++it)
-            map.insert(QString::fromStdString(it.key()), toVariant(it.value()));
+            map.insert(textFromUtf8(it.key()), toVariant(it.value()));
         return map;
     }
     case PropertyValue::value_t::binary:
@@ -83,10 +90,10 @@ QVariant toVariant(const PropertyValue& value)
 QString toQString(const PropertyValue& value)
 {
     if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
+        return textFromUtf8(value.get<std::string>());
     if (value.is_null())
         return {};
-    return QString::fromStdString(value.dump());
+    return textFromUtf8(value.dump());
 }
 
 } // namespace nodegraph

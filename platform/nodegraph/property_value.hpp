@@ -20,6 +20,10 @@ using PropertyValue = nlohmann::ordered_json;
 PropertyValue fromVariant(const QVariant& value);
 QVariant toVariant(const PropertyValue& value);
 
+/// A UTF-8 text as a QString, a leading byte-order mark included (QString::fromStdString drops
+/// it: a field that begins with one would lose it on its way through a widget).
+QString textFromUtf8(const std::string& text);
+
 inline PropertyValue fromQString(const QString& text) { return PropertyValue(text.toStdString()); }
 /// The text of a string value; for other values their compact JSON text ("" for null).
 QString toQString(const PropertyValue& value);

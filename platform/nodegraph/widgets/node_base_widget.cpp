@@ -244,17 +244,6 @@ void NodeBaseWidget::set_custom_widget(QWidget* widget)
         fitToFrame();
 }
 
-bool NodeBaseWidget::setKeptValue(QString& kept, const QString& text)
-{
-    if (isBuilt())
-        return false;
-    if (kept != text) {
-        kept = text;
-        on_value_changed();
-    }
-    return true;
-}
-
 void NodeBaseWidget::on_value_changed()
 {
     plexora::guarded("NodeBaseWidget::on_value_changed",

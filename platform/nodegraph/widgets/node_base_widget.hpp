@@ -147,10 +147,6 @@ protected:
     /// is first needed. Without canBuildLater, builds now. `build` is kept: it makes the widgets
     /// again after a release.
     void buildLater(std::function<void()> build);
-    /// For a kind whose value is a text kept as plain data while its widgets are not made: sets
-    /// `kept` to `text`, announcing a change, and is true; false once the widgets are made,
-    /// which then take the value.
-    bool setKeptValue(QString& kept, const QString& text);
     /// Whether the kind can keep what its made widgets show as plain data (keepState). False,
     /// the default: its widgets are never released.
     virtual bool keepsState() const { return false; }

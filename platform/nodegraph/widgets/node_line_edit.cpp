@@ -14,21 +14,16 @@ NodeLineEdit::Hooks& NodeLineEdit::hooks()
 
 NodeLineEdit::NodeLineEdit(QGraphicsItem* parent, const QString& name, const QString& label,
                            const QString& text, const QString& placeholder_text)
-    : NodeBaseWidget(parent, name, label)
-    , m_text(text)
-    , m_placeholderText(placeholder_text)
+    : NodeTextField(parent, name, label, text, placeholder_text, kShownLimit)
     , m_fittedText(text)
 {
     const bool now = !canBuildLater();
-    buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
-    if (const QLineEdit* edit = now ? lineEdit() : nullptr)
-        m_fittedText = edit->text();
-}
-
-void NodeLineEdit::keepState()
-{
-    m_text = text();
-    m_placeholderText = placeholderText();
+    buildLater([this] {
+        hooks().build(*this, buildArgs());
+        tookText();
+    });
+    if (now && lineEdit())
+        m_fittedText = this->text();
 }
 
 QLineEdit* NodeLineEdit::lineEdit() const
@@ -36,33 +31,34 @@ QLineEdit* NodeLineEdit::lineEdit() const
     return qobject_cast<QLineEdit*>(get_custom_widget());
 }
 
-QLineEdit* NodeLineEdit::madeLineEdit() const
+bool NodeLineEdit::hasInner() const
 {
-    return isBuilt() ? lineEdit() : nullptr;
+    return lineEdit() != nullptr;
 }
 
-QString NodeLineEdit::text() const
+QString NodeLineEdit::innerText() const
 {
-    if (!isBuilt())
-        return m_text;
-    const QLineEdit* edit = lineEdit();
-    return edit ? edit->text() : QString();
+    return lineEdit()->text();
 }
 
-QString NodeLineEdit::placeholderText() const
+void NodeLineEdit::setInnerText(const QString& text)
 {
-    if (!isBuilt())
-        return m_placeholderText;
-    const QLineEdit* edit = lineEdit();
-    return edit ? edit->placeholderText() : QString();
+    lineEdit()->setText(text);
 }
 
-void NodeLineEdit::setPlaceholderText(const QString& text)
+QString NodeLineEdit::innerPlaceholder() const
 {
-    if (QLineEdit* edit = madeLineEdit())
-        edit->setPlaceholderText(text);
-    else if (!isBuilt())
-        m_placeholderText = text;
+    return lineEdit()->placeholderText();
+}
+
+void NodeLineEdit::setInnerPlaceholder(const QString& text)
+{
+    lineEdit()->setPlaceholderText(text);
+}
+
+void NodeLineEdit::setInnerReadOnly(bool readOnly)
+{
+    lineEdit()->setReadOnly(readOnly);
 }
 
 QString NodeLineEdit::sizeKey() const
@@ -70,24 +66,6 @@ QString NodeLineEdit::sizeKey() const
     if (isBuilt() && !lineEdit())
         return {};
     return sizeKeyOf({type_(), get_label(), text(), placeholderText()});
-}
-
-QVariant NodeLineEdit::get_value() const
-{
-    return QVariant(text());
-}
-
-void NodeLineEdit::set_value(const QVariant& value)
-{
-    const QString text = value.toString();
-    if (setKeptValue(m_text, text))
-        return;
-    QLineEdit* edit = lineEdit();
-    if (!edit || edit->text() == text) {
-        return;
-    }
-    edit->setText(text);
-    on_value_changed();
 }
 
 void NodeLineEdit::defaultBuild(NodeLineEdit& widget, const Args& args)

@@ -4,38 +4,34 @@
 //
 // Made while its node is built, it keeps its text and placeholder as plain data and makes its
 // frame and QLineEdit only when they are first needed (see NodeBaseWidget): a node never drawn
-// in full has no Qt widgets for its inputs.
+// in full has no Qt widgets for its inputs. Its QLineEdit shows at most kShownLimit characters
+// (QLineEdit's own maximum length); a longer text is kept whole (see NodeTextField).
 
 #include "nodegraph/widgets/build_hooks.hpp"
-#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_text_field.hpp"
 
 class QLineEdit;
 
 namespace nodegraph {
 
-class NodeLineEdit : public NodeBaseWidget {
+class NodeLineEdit : public NodeTextField {
     Q_OBJECT
 public:
-    using Args = TextFieldArgs;
     using Hooks = BuildHooks<NodeLineEdit, Args>;
     static Hooks& hooks();
+
+    /// The most characters the QLineEdit is given: QLineEdit's default maximum length.
+    static constexpr qsizetype kShownLimit = 32767;
 
     NodeLineEdit(QGraphicsItem* parent = nullptr, const QString& name = {},
                  const QString& label = {}, const QString& text = {},
                  const QString& placeholder_text = {});
 
     QString type_() const override { return QStringLiteral("LineEditNodeWidget"); }
-    QVariant get_value() const override;
     QString sizeKey() const override;
-    void set_value(const QVariant& value) override;
 
     /// The inner QLineEdit; made now if it was left for later.
     QLineEdit* lineEdit() const;
-
-    /// The text shown (the value) and the placeholder, whether or not the QLineEdit is made.
-    QString text() const;
-    QString placeholderText() const;
-    void setPlaceholderText(const QString& text);
 
     /// The text the widget's size was last fitted to (its text when built, then after each
     /// refit: NodeItem::refitWidget).
@@ -46,15 +42,14 @@ public:
 
 protected:
     bool keepsState() const override { return true; }
-    void keepState() override;
+    bool hasInner() const override;
+    QString innerText() const override;
+    void setInnerText(const QString& text) override;
+    QString innerPlaceholder() const override;
+    void setInnerPlaceholder(const QString& text) override;
+    void setInnerReadOnly(bool readOnly) override;
 
 private:
-    /// The QLineEdit when it is made, without making it.
-    QLineEdit* madeLineEdit() const;
-
-    /// Text and placeholder while the QLineEdit is not made.
-    QString m_text;
-    QString m_placeholderText;
     QString m_fittedText;
 };
 

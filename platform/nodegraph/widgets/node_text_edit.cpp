@@ -15,15 +15,12 @@ NodeTextEdit::Hooks& NodeTextEdit::hooks()
 
 NodeTextEdit::NodeTextEdit(QGraphicsItem* parent, const QString& name, const QString& label,
                            const QString& text, const QString& placeholder_text)
-    : NodeBaseWidget(parent, name, label)
-    , m_text(text)
-    , m_placeholderText(placeholder_text)
+    : NodeTextField(parent, name, label, text, placeholder_text, kShownLimit)
 {
-    if (canBuildLater()) {
-        buildLater([this] { hooks().build(*this, Args{m_text, m_placeholderText}); });
-        return;
-    }
-    hooks().build(*this, Args{text, placeholder_text});
+    buildLater([this] {
+        hooks().build(*this, buildArgs());
+        tookText();
+    });
 }
 
 QTextEdit* NodeTextEdit::textEdit() const
@@ -31,12 +28,37 @@ QTextEdit* NodeTextEdit::textEdit() const
     return qobject_cast<QTextEdit*>(get_custom_widget());
 }
 
-QString NodeTextEdit::text() const
+bool NodeTextEdit::hasInner() const
 {
-    if (!isBuilt())
-        return m_text;
-    const QTextEdit* edit = textEdit();
-    return edit ? edit->toPlainText() : QString();
+    return textEdit() != nullptr;
+}
+
+QString NodeTextEdit::innerText() const
+{
+    return textEdit()->toPlainText();
+}
+
+void NodeTextEdit::setInnerText(const QString& text)
+{
+    // Only the user's changes are announced.
+    QTextEdit* edit = textEdit();
+    const QSignalBlocker blocker(edit);
+    edit->setPlainText(text);
+}
+
+QString NodeTextEdit::innerPlaceholder() const
+{
+    return textEdit()->placeholderText();
+}
+
+void NodeTextEdit::setInnerPlaceholder(const QString& text)
+{
+    textEdit()->setPlaceholderText(text);
+}
+
+void NodeTextEdit::setInnerReadOnly(bool readOnly)
+{
+    textEdit()->setReadOnly(readOnly);
 }
 
 QString NodeTextEdit::sizeKey() const
@@ -45,27 +67,6 @@ QString NodeTextEdit::sizeKey() const
         return {};
     // A text box's size does not follow its text: one scrolls inside it.
     return sizeKeyOf({type_(), get_label()});
-}
-
-QVariant NodeTextEdit::get_value() const
-{
-    return text();
-}
-
-void NodeTextEdit::set_value(const QVariant& value)
-{
-    const QString text = value.toString();
-    if (setKeptValue(m_text, text))
-        return;
-    QTextEdit* edit = textEdit();
-    if (!edit || edit->toPlainText() == text) {
-        return;
-    }
-    {
-        const QSignalBlocker blocker(edit);
-        edit->setPlainText(text);
-    }
-    on_value_changed();
 }
 
 void NodeTextEdit::defaultBuild(NodeTextEdit& widget, const Args& args)

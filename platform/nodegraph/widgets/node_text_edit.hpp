@@ -4,43 +4,46 @@
 //
 // Made while its node is built, it keeps its text and placeholder as plain data and makes its
 // frame and QTextEdit only when they are first needed (see NodeBaseWidget), as a single-line
-// input does.
+// input does. Its QTextEdit shows at most kShownLimit characters and its own line breaks (it
+// shows a carriage return or a line or paragraph separator as a new line); the text is kept as
+// it is (see NodeTextField).
 
 #include "nodegraph/widgets/build_hooks.hpp"
-#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_text_field.hpp"
 
 class QTextEdit;
 
 namespace nodegraph {
 
-class NodeTextEdit : public NodeBaseWidget {
+class NodeTextEdit : public NodeTextField {
     Q_OBJECT
 public:
-    using Args = TextFieldArgs;
     using Hooks = BuildHooks<NodeTextEdit, Args>;
     static Hooks& hooks();
+
+    /// The most characters the QTextEdit is given: it lays out every one of them before it
+    /// draws, all the longer in a long line.
+    static constexpr qsizetype kShownLimit = 4000;
 
     NodeTextEdit(QGraphicsItem* parent = nullptr, const QString& name = {},
                  const QString& label = {}, const QString& text = {},
                  const QString& placeholder_text = {});
 
     QString type_() const override { return QStringLiteral("TextEditNodeWidget"); }
-    QVariant get_value() const override;
     QString sizeKey() const override;
-    void set_value(const QVariant& value) override;
 
     /// The inner QTextEdit; made now if it was left for later.
     QTextEdit* textEdit() const;
 
     static void defaultBuild(NodeTextEdit& widget, const Args& args);
 
-private:
-    /// The text shown, whether or not the QTextEdit is made.
-    QString text() const;
-
-    /// Text and placeholder until the QTextEdit is made.
-    QString m_text;
-    QString m_placeholderText;
+protected:
+    bool hasInner() const override;
+    QString innerText() const override;
+    void setInnerText(const QString& text) override;
+    QString innerPlaceholder() const override;
+    void setInnerPlaceholder(const QString& text) override;
+    void setInnerReadOnly(bool readOnly) override;
 };
 
 } // namespace nodegraph

@@ -128,7 +128,7 @@ QString BuiltinNode::inputText(const QString& name) const
     if (nodeView())
         return widgetText(name);
     const nodegraph::PropertyValue value = get_property(name);
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+    return value.is_string() ? nodegraph::textFromUtf8(value.get<std::string>()) : QString();
 }
 
 void BuiltinNode::setInputText(const QString& name, const QString& text)

@@ -301,7 +301,7 @@ void IfElse::restoreFromSession()
             const std::string name = statementName(index).toStdString();
             if (saved.contains(name) && saved[name].is_string()) {
                 try {
-                    setInputText(statementName(index), QString::fromStdString(saved[name].get<std::string>()));
+                    setInputText(statementName(index), nodegraph::textFromUtf8(saved[name].get<std::string>()));
                 } catch (const std::exception&) {
                 }
             }

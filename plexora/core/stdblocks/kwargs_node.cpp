@@ -5,11 +5,13 @@
 #include "core/stdblocks/kwargs_pair_widget.hpp"
 
 #include "nodegraph/port.hpp"
+#include "nodegraph/view_interface.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 
 #include <QGraphicsSimpleTextItem>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +34,27 @@ int rowNumber(const QString& name)
     const int number = name.section(QLatin1Char('_'), 1, 1).toInt(&ok);
     return ok ? number : 0;
 }
+
+/// Holds a node's layout while it lives (see NodeView::holdLayout).
+class LayoutHold {
+public:
+    explicit LayoutHold(nodegraph::NodeView* view)
+        : m_view(view)
+    {
+        if (m_view)
+            m_view->holdLayout(true);
+    }
+    ~LayoutHold()
+    {
+        if (m_view)
+            m_view->holdLayout(false);
+    }
+    LayoutHold(const LayoutHold&) = delete;
+    LayoutHold& operator=(const LayoutHold&) = delete;
+
+private:
+    nodegraph::NodeView* m_view;
+};
 
 } // namespace
 
@@ -111,8 +134,8 @@ void Kwargs::onAddClicked()
 {
     py::gil_scoped_acquire gil;
     addEntry({}, {});
+    rowsChanged();
     persistEntries();
-    updateRemoveButtonVisibility();
     updateOutputDict();
 }
 
@@ -122,9 +145,16 @@ void Kwargs::onRemoveClicked()
     if (m_rows.size() < 2)
         return;
     removeLastEntry();
+    rowsChanged();
     persistEntries();
-    updateRemoveButtonVisibility();
     updateOutputDict();
+}
+
+void Kwargs::rowsChanged()
+{
+    reorderWidgets();
+    updateRemoveButtonVisibility();
+    refreshNodeView();
 }
 
 QString Kwargs::addEntry(const QString& keyText, const QString& valueText, const QString& adoptedName)
@@ -169,9 +199,6 @@ QString Kwargs::addEntry(const QString& keyText, const QString& valueText, const
     }
     m_rows.append(name);
     m_rowIndex.push_back(number);
-    reorderWidgets();
-    updateRemoveButtonVisibility();
-    refreshNodeView();
     return name;
 }
 
@@ -201,8 +228,6 @@ void Kwargs::removeLastEntry()
         log::withArgs(log::Level::Error, "Kwargs node: Error removing widget %s: %s",
                       {pyText(name), errorObject(error)});
     }
-    reorderWidgets();
-    refreshNodeView();
 }
 
 void Kwargs::setPortLabel(const QString& portName)
@@ -316,7 +341,7 @@ void Kwargs::persistEntries()
             entry["value"] = widget->get_value_text().toStdString();
         } else if (const nodegraph::PropertyValue pair = get_property(m_rows[i]); pair.is_string()) {
             // Without views the row's property holds its texts.
-            const QString text = QString::fromStdString(pair.get<std::string>());
+            const QString text = nodegraph::textFromUtf8(pair.get<std::string>());
             entry["key"] = text.section(KwargsPairWidget::kSeparator, 0, 0).trimmed().toStdString();
             entry["value"] = text.section(KwargsPairWidget::kSeparator, 1).toStdString();
         } else {
@@ -357,11 +382,13 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
         if (found == element.end())
             return fallback;
         if (found->is_string())
-            return QString::fromStdString(found->get<std::string>());
+            return nodegraph::textFromUtf8(found->get<std::string>());
         return QString::fromStdString(pyStr(propertyToPython(*found)));
     };
     const int existing = static_cast<int>(m_rows.size());
     const int wanted = static_cast<int>(list.size());
+    // The node is laid out, and its rows ordered and labelled, once for all rows.
+    const LayoutHold hold(nodeView());
     if (wanted <= existing) {
         // Fewer rows (an undone Add, or rows taken out by hand) drop the last ones.
         while (m_rows.size() > wanted)
@@ -375,8 +402,9 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
     } else if (wanted > existing) {
         // Row ports restored with the session, in their saved order, give the rows their names.
         QStringList adopted;
+        const QSet<QString> rows(m_rows.cbegin(), m_rows.cend());
         for (const auto& [name, port] : inputs()) {
-            if (name.startsWith(kRowPrefix) && !m_rows.contains(name))
+            if (name.startsWith(kRowPrefix) && !rows.contains(name))
                 adopted << name;
         }
         while (m_rows.size() < wanted) {
@@ -387,7 +415,7 @@ void Kwargs::restoreEntries(const nodegraph::PropertyValue& raw)
                      text(list[at], "value", QStringLiteral("value") + position), name);
         }
     }
-    updateRemoveButtonVisibility();
+    rowsChanged();
     updateOutputDict();
 }
 
@@ -512,7 +540,7 @@ QString Kwargs::entryKey(const QString& row, int index) const
         if (!widget->get_key().isEmpty())
             return widget->get_key();
     } else if (!nodeView()) {
-        const QString pair = QString::fromStdString(get_property(row).get<std::string>());
+        const QString pair = nodegraph::textFromUtf8(get_property(row).get<std::string>());
         const QString key = pair.section(KwargsPairWidget::kSeparator, 0, 0).trimmed();
         if (!key.isEmpty())
             return key;
@@ -535,7 +563,7 @@ py::object Kwargs::entryValue(const QString& row) const
     if (KwargsPairWidget* widget = rowWidget(row))
         return parseKwargsValueText(widget->get_value_text());
     if (!nodeView() && has_property(row))
-        return parseKwargsValueText(QString::fromStdString(get_property(row).get<std::string>()).section(KwargsPairWidget::kSeparator, 1));
+        return parseKwargsValueText(nodegraph::textFromUtf8(get_property(row).get<std::string>()).section(KwargsPairWidget::kSeparator, 1));
     return m_inputValues->contains(pyText(row)) ? py::object((*m_inputValues)[pyText(row)]) : py::object(py::none());
 }
 

@@ -67,6 +67,9 @@ public:
 private:
     QString addEntry(const QString& keyText, const QString& valueText, const QString& adoptedName = {});
     void removeLastEntry();
+    /// After rows were added or removed: orders the node's widgets, shows Remove when there is
+    /// more than one row and lays the node out.
+    void rowsChanged();
     void persistEntries();
     void restoreEntries(const nodegraph::PropertyValue& raw);
     void updateRemoveButtonVisibility();

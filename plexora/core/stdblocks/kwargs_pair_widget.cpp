@@ -3,6 +3,7 @@
 #include "core/callableblock/widget_alignment.hpp"
 
 #include "nodegraph/constants.hpp"
+#include "nodegraph/widgets/node_line_edit.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,8 +39,8 @@ QString KwargsPairWidget::editorStyleSheet(int bgR, int bgG, int bgB, int border
 KwargsPairWidget::KwargsPairWidget(QGraphicsItem* parent, const QString& name, const QString& keyText,
                                    const QString& valueText)
     : NodeBaseWidget(parent, name, QString())
-    , m_keyText(keyText)
-    , m_valueText(valueText)
+    , m_key{keyText, {}}
+    , m_value{valueText, {}}
 {
     buildLater([this] { makeEditors(); });
     if (QWidget* shown = widget())
@@ -75,12 +76,16 @@ void KwargsPairWidget::makeEditors()
         edit->clearFocus();
         return edit;
     };
-    m_keyEdit = makeEditor(m_keyText, QStringLiteral("key"));
+    m_keyEdit = makeEditor(nodegraph::NodeLineEdit::shownForm(m_key.whole, nodegraph::NodeLineEdit::kShownLimit),
+                           QStringLiteral("key"));
+    m_key.shown = m_keyEdit->text();
     auto* equals = new QLabel(QStringLiteral("="));
     equals->setAlignment(Qt::AlignCenter);
     equals->setFixedHeight(height);
     equals->setStyleSheet(labelSheet);
-    m_valueEdit = makeEditor(m_valueText, QStringLiteral("value"));
+    m_valueEdit = makeEditor(nodegraph::NodeLineEdit::shownForm(m_value.whole, nodegraph::NodeLineEdit::kShownLimit),
+                             QStringLiteral("value"));
+    m_value.shown = m_valueEdit->text();
     set_value_enabled(m_valueEnabled);
     layout->addWidget(m_keyEdit, 1);
     layout->addWidget(equals, 0);
@@ -104,14 +109,39 @@ QLineEdit* KwargsPairWidget::valueEdit() const
     return m_valueEdit;
 }
 
+QString KwargsPairWidget::textOf(const QLineEdit* edit, const KeptText& kept)
+{
+    return edit && edit->text() != kept.shown ? edit->text() : kept.whole;
+}
+
+void KwargsPairWidget::setText(QLineEdit* edit, KeptText& kept, const QString& text)
+{
+    kept.whole = text;
+    if (!edit)
+        return;
+    edit->setText(nodegraph::NodeLineEdit::shownForm(text, nodegraph::NodeLineEdit::kShownLimit));
+    kept.shown = edit->text();
+    updateReadOnly();
+}
+
+void KwargsPairWidget::updateReadOnly()
+{
+    if (!m_keyEdit)
+        return;
+    const qsizetype limit = nodegraph::NodeLineEdit::kShownLimit;
+    m_keyEdit->setReadOnly(m_key.whole.size() > limit);
+    m_valueEdit->setEnabled(m_valueEnabled);
+    m_valueEdit->setReadOnly(!m_valueEnabled || m_value.whole.size() > limit);
+}
+
 QString KwargsPairWidget::get_key() const
 {
-    return (m_keyEdit ? m_keyEdit->text() : m_keyText).trimmed();
+    return textOf(m_keyEdit, m_key).trimmed();
 }
 
 QString KwargsPairWidget::get_value_text() const
 {
-    return m_valueEdit ? m_valueEdit->text() : m_valueText;
+    return textOf(m_valueEdit, m_value);
 }
 
 QVariant KwargsPairWidget::get_value() const
@@ -125,29 +155,19 @@ void KwargsPairWidget::set_value(const QVariant& value)
     qsizetype at = text.indexOf(kSeparator);
     if (at < 0)
         at = text.indexOf(QLatin1Char('='));
-    const QString key = at < 0 ? text : text.left(at);
-    if (m_keyEdit)
-        m_keyEdit->setText(key);
-    else
-        m_keyText = key;
+    setText(m_keyEdit, m_key, at < 0 ? text : text.left(at));
     set_value_text(at < 0 ? QString() : text.mid(at + 1));
 }
 
 void KwargsPairWidget::set_value_text(const QString& text)
 {
-    if (m_valueEdit)
-        m_valueEdit->setText(text);
-    else
-        m_valueText = text;
+    setText(m_valueEdit, m_value, text);
 }
 
 void KwargsPairWidget::set_value_enabled(bool enabled)
 {
     m_valueEnabled = enabled;
-    if (!m_valueEdit)
-        return;
-    m_valueEdit->setEnabled(enabled);
-    m_valueEdit->setReadOnly(!enabled);
+    updateReadOnly();
 }
 
 } // namespace plexora::stdblocks

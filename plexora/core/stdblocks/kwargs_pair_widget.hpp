@@ -6,7 +6,9 @@
 //
 // Made while its node is built, the row keeps its texts and whether its value is editable as
 // plain data and makes its editors when first drawn, embedded or asked for (keyEdit, valueEdit),
-// as a single-line input does.
+// as a single-line input does. The texts are kept whole: an editor shows at most
+// NodeLineEdit::kShownLimit characters, and a longer text shortened and read-only, until the
+// user changes what it shows.
 
 #include "support/export.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -46,11 +48,22 @@ public:
     static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
 
 private:
-    void makeEditors();
+    /// A text kept whole and what its editor was given of it.
+    struct KeptText {
+        QString whole;
+        QString shown;
+    };
 
-    /// The texts and the value's state until the editors are made.
-    QString m_keyText;
-    QString m_valueText;
+    void makeEditors();
+    /// The text of `edit`: what the user typed over the kept text, else the kept text.
+    static QString textOf(const QLineEdit* edit, const KeptText& kept);
+    /// Keeps `text` and shows it in `edit`, if made.
+    void setText(QLineEdit* edit, KeptText& kept, const QString& text);
+    void updateReadOnly();
+
+    KeptText m_key;
+    KeptText m_value;
+    /// Whether the value is editable (no pipe feeds the row).
     bool m_valueEnabled = true;
     QLineEdit* m_keyEdit = nullptr;
     QLineEdit* m_valueEdit = nullptr;

@@ -1,5 +1,8 @@
 #include "nodegraph/widgets/properties_bin/property_widgets.hpp"
 
+#include "nodegraph/widgets/node_line_edit.hpp"
+#include "nodegraph/widgets/node_text_edit.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -59,15 +62,17 @@ PropLineEdit::PropLineEdit(QWidget* parent)
 
 QVariant PropLineEdit::get_value() const
 {
-    return m_edit->text();
+    return m_edit->text() != m_shown ? m_edit->text() : m_text;
 }
 
 void PropLineEdit::set_value(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (m_edit->text() != text) {
-        m_edit->setText(text);
-    }
+    m_text = value.toString();
+    const QString shown = NodeTextField::shownForm(m_text, NodeLineEdit::kShownLimit);
+    if (m_edit->text() != shown)
+        m_edit->setText(shown);
+    m_shown = m_edit->text();
+    m_edit->setReadOnly(m_text.size() > NodeLineEdit::kShownLimit);
 }
 
 PropTextEdit::PropTextEdit(QWidget* parent)
@@ -81,23 +86,28 @@ PropTextEdit::PropTextEdit(QWidget* parent)
 
 QVariant PropTextEdit::get_value() const
 {
-    return m_edit->toPlainText();
+    const QString plain = m_edit->toPlainText();
+    return plain != m_shown ? plain : m_text;
 }
 
 void PropTextEdit::set_value(const QVariant& value)
 {
-    m_shown = value.toString();
-    if (m_edit->toPlainText() != m_shown) {
+    m_text = value.toString();
+    const QString shown = NodeTextField::shownForm(m_text, NodeTextEdit::kShownLimit);
+    if (m_edit->toPlainText() != shown) {
         const QSignalBlocker blocker(m_edit);
-        m_edit->setPlainText(m_shown);
+        m_edit->setPlainText(shown);
     }
+    // The field shows line ends its own way: compared with that, only the user's edits count.
+    m_shown = m_edit->toPlainText();
+    m_edit->setReadOnly(m_text.size() > NodeTextEdit::kShownLimit);
 }
 
 bool PropTextEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // Whole edits, not keystrokes, reach the node: announce when the field is left.
     if (watched == m_edit && event->type() == QEvent::FocusOut && m_edit->toPlainText() != m_shown) {
-        m_shown = m_edit->toPlainText();
+        m_text = m_shown = m_edit->toPlainText();
         announce();
     }
     return PropertyWidget::eventFilter(watched, event);

@@ -59,6 +59,8 @@ private:
 };
 
 /// Single-line text, announced when editing finishes.
+/// A single line of text, announced when an edit finishes. Like a node's fields, it keeps its value
+/// whole and shows a text longer than it can show shortened and read-only.
 class PropLineEdit : public PropertyWidget {
     Q_OBJECT
 public:
@@ -68,6 +70,9 @@ public:
 
 private:
     QLineEdit* m_edit;
+    /// The value, whole, and what the field showed of it (see NodeTextField).
+    QString m_text;
+    QString m_shown;
 };
 
 /// Multi-line plain text, announced when the field loses focus.
@@ -84,6 +89,8 @@ protected:
 
 private:
     QTextEdit* m_edit;
+    /// The value, whole, and what the field showed of it (see NodeTextField).
+    QString m_text;
     QString m_shown;
 };
 
