@@ -77,23 +77,6 @@ void logReaderFailure(const char* readerName, py::handle path, const py::error_a
     log::withArgs(log::Level::Debug, "%s failed for %s: %s", {py::str(readerName), path, err.value()});
 }
 
-// A decoder fills what a file declares but does not hold with zeros: a few hundred damaged bytes
-// would become gigabytes of image. Such a file is refused before any decoder runs.
-void refuseDamagedTiff(py::handle path)
-{
-    // A name the file system cannot take is left to the decoders, which fail on it.
-    const std::optional<std::string> fsPath = fileSystemPath(path);
-    if (!fsPath)
-        return;
-    std::optional<std::string> reason;
-    {
-        py::gil_scoped_release release;
-        reason = tiffDataShortfall(*fsPath);
-    }
-    if (reason)
-        raise(PyExc_ValueError, "Damaged TIFF file " + py::repr(path).cast<std::string>() + ": " + *reason);
-}
-
 using Reader = py::object (*)(py::handle);
 struct NamedReader {
     const char* name;
@@ -112,6 +95,21 @@ void requireExactStr(py::handle value, const char* argName)
     if (!PyUnicode_CheckExact(value.ptr()))
         throw py::type_error(std::string(argName) + " must be str, not "
                              + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>());
+}
+
+void refuseDamagedTiff(py::handle path)
+{
+    // A name the file system cannot take is left to the decoders, which fail on it.
+    const std::optional<std::string> fsPath = fileSystemPath(path);
+    if (!fsPath)
+        return;
+    std::optional<std::string> reason;
+    {
+        py::gil_scoped_release release;
+        reason = tiffDataShortfall(*fsPath);
+    }
+    if (reason)
+        raise(PyExc_ValueError, "Damaged TIFF file " + py::repr(path).cast<std::string>() + ": " + *reason);
 }
 
 std::optional<std::string> fileSystemPath(py::handle path)
@@ -183,7 +181,8 @@ py::object readTiffWithoutOpencv(py::handle path, py::handle flags)
         try {
             arr = reader.read(path);
         } catch (py::error_already_set& err) {
-            if (!err.matches(PyExc_Exception))
+            // Running out of memory is no failure of one reader that the next could mend.
+            if (!err.matches(PyExc_Exception) || err.matches(PyExc_MemoryError))
                 throw;
             logReaderFailure(reader.name, path, err);
             continue;

@@ -20,6 +20,11 @@ namespace plexora::imaging {
 /// caught.
 PLEXORA_API pybind11::object readTiffWithoutOpencv(pybind11::handle path, pybind11::handle flags);
 
+/// Raises ValueError naming the file as damaged when the TIFF file `path` names cannot hold the
+/// image size it declares (see tiffDataShortfall): a decoder fills what is missing with zeros,
+/// and a few hundred bytes would become gigabytes of image. Any other file passes.
+PLEXORA_API void refuseDamagedTiff(pybind11::handle path);
+
 /// The three readers: an array with elements, or None; they raise what their library raises,
 /// the import error of a missing library included.
 PLEXORA_API pybind11::object imreadTifffile(pybind11::handle path);

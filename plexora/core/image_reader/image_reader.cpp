@@ -6,6 +6,7 @@
 #include "support/py_log.hpp"
 
 #include <array>
+#include <new>
 
 namespace py = pybind11;
 
@@ -48,12 +49,28 @@ public:
     py::object operator()(py::handle filename, py::handle flags) const;
 
 private:
+    py::object read(const py::str& path, py::handle flags) const;
+
     py::object m_original;
 };
 
 py::object SafeImread::operator()(py::handle filename, py::handle flags) const
 {
     py::str path = requireFilename(filename);
+    // OpenCV knows a TIFF file by its content, whatever its name: every file is looked into.
+    refuseDamagedTiff(path);
+    try {
+        return read(path, flags);
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_MemoryError))
+            throw;
+    } catch (const std::bad_alloc&) {
+    }
+    raise(PyExc_MemoryError, "Not enough memory to read the image " + py::repr(path).cast<std::string>());
+}
+
+py::object SafeImread::read(const py::str& path, py::handle flags) const
+{
     if (shouldAvoidCv2Tiff(path)) {
         py::object image = readTiffWithoutOpencv(path, flags);
         if (!image.is_none())

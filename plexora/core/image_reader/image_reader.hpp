@@ -17,7 +17,9 @@ PLEXORA_API void registerSafeImread(pybind11::module_& module);
 /// The drop-in for `original`: a callable (filename, flags=None) that carries the wrapped
 /// reader's name, documentation and `__wrapped__`, and `_plx_safe_imread` = True. Where the
 /// reader returns None it raises, naming the path: FileNotFoundError when nothing is there,
-/// else ValueError (a node fails where the read failed). Returns
+/// else ValueError (a node fails where the read failed). A TIFF file (known by its content) whose
+/// data cannot hold the size it declares is refused before any decoder runs (refuseDamagedTiff),
+/// and a read that runs out of memory raises MemoryError naming the file. Returns
 /// `original` itself when it already carries a true `_plx_safe_imread`. The image_reader module
 /// must have been imported (it registers the drop-in's type).
 PLEXORA_API pybind11::object wrapCv2Imread(pybind11::object original);

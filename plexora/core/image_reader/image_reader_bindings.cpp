@@ -19,6 +19,7 @@ PYBIND11_MODULE(image_reader, m)
     m.def("_should_avoid_cv2_tiff", &shouldAvoidCv2Tiff, py::arg("path"));
     m.def("_has_non_cv2_tiff_reader", &hasNonCv2TiffReader);
     m.def("_tiff_photometric", &tiffPhotometric, py::arg("path"));
+    m.def("_refuse_damaged_tiff", &refuseDamagedTiff, py::arg("path"));
     m.def("_read_tiff_without_opencv", &readTiffWithoutOpencv, py::arg("path"), py::arg("flags"));
     m.def("_imread_tifffile", &imreadTifffile, py::arg("path"));
     m.def("_imread_pillow", &imreadPillow, py::arg("path"));

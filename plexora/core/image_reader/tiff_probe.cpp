@@ -73,6 +73,35 @@ std::size_t valueSize(std::uint16_t type)
     }
 }
 
+/// Decoded images up to this size are never refused for their compressed data's size.
+constexpr std::uint64_t kAlwaysDecodedBytes = 16u << 20;
+
+/// The most decoded bytes one byte of data in `compression` can give, for rows of `rowBytes`; 0
+/// when the segment table does not bound what the file holds.
+std::uint64_t maxExpansion(std::uint64_t compression, std::uint64_t rowBytes)
+{
+    switch (compression) {
+    case 2: // CCITT run lengths: every row takes at least a byte,
+        return rowBytes;
+    case 3: // and in the fax codings at least a bit.
+    case 4:
+        return times(8, rowBytes);
+    case 5: // LZW: a code of at least 9 bits gives at most 4,096 bytes.
+        return 4096;
+    case 6: // Old-style JPEG may keep its data outside the strip table: the table bounds nothing.
+        return 0;
+    case 7: // JPEG: every 8 x 8 block of a component takes at least a bit.
+        return 4096;
+    case 8: // Deflate's longest run: 258 bytes from under two bits.
+    case 32946:
+        return 1032;
+    case 32773: // PackBits: two bytes repeat one at most 128 times.
+        return 64;
+    default: // Any other scheme (zstd's run blocks expand the most): 128 KiB from four bytes.
+        return 32768;
+    }
+}
+
 struct Entry {
     std::uint16_t tag = 0;
     std::uint16_t type = 0;
@@ -266,12 +295,14 @@ std::optional<std::string> shortfall(Directory& dir)
         return "its " + kind + " table lies past the end of the file";
 
     const std::uint64_t rowBytes = ceilDiv(times(times(segmentWidth, separatePlanes ? 1 : samples), bits), 8);
+    std::uint64_t dataBytes = 0;
     for (std::uint64_t i = 0; i < needed; ++i) {
         const std::uint64_t offset = (*offsets)[static_cast<std::size_t>(i)];
         const std::uint64_t count = (*counts)[static_cast<std::size_t>(i)];
         const std::string which = kind + " " + std::to_string(i + 1) + " of " + std::to_string(needed);
         if (offset > dir.fileSize() || count > dir.fileSize() - offset)
             return which + " ends past the end of the file";
+        dataBytes += count;
         if (!uncompressed || count == 0)
             continue;
         // The last strip of a plane holds only the rows that are left.
@@ -282,6 +313,21 @@ std::optional<std::string> shortfall(Directory& dir)
             return "its uncompressed " + which + " holds " + std::to_string(count) + " bytes where its pixels take "
                    + std::to_string(pixelBytes);
     }
+    if (uncompressed)
+        return std::nullopt;
+    // Compressed data holds at most its scheme's expansion of its bytes; empty segments, which
+    // decoders fill with zeros, hold nothing. Small images are left to the decoders whatever
+    // their data: they cost little even when damaged.
+    const std::uint64_t planes = separatePlanes ? samples : 1;
+    const std::uint64_t declared = tiled ? times(needed, times(rowBytes, segmentRows))
+                                         : times(planes, times(rowBytes, *length));
+    const std::uint64_t expansion = maxExpansion(dir.first(kTagCompression).value_or(kUncompressed), rowBytes);
+    const std::uint64_t holdable = times(dataBytes, expansion);
+    if (expansion > 0 && declared > kAlwaysDecodedBytes && declared > holdable)
+        return "it declares " + std::to_string(*width) + " x " + std::to_string(*length) + " pixels ("
+               + std::to_string(declared) + " bytes), but its " + std::to_string(needed) + " " + kind
+               + (needed == 1 ? " holds" : "s hold") + " only " + std::to_string(dataBytes)
+               + " bytes of compressed data, which cannot expand to more than " + std::to_string(holdable);
     return std::nullopt;
 }
 

@@ -20,9 +20,11 @@ std::optional<std::uint64_t> probeTiffPhotometric(const std::string& fsPath) noe
 /// Why the file at `fsPath` cannot hold the first image its directory declares, in words for the
 /// user ("it declares 8 x 11337737 pixels, but lists data for only 1 of the 1417218 strips they
 /// need"): its strip or tile table lists fewer segments than the declared size needs, or lies past
-/// the end of the file; a segment ends past the end of the file; or an uncompressed segment holds
+/// the end of the file; a segment ends past the end of the file; an uncompressed segment holds
 /// fewer bytes than its pixels take (an empty segment is one the format leaves out, not a short
-/// one). Nullopt when the data can hold the declared size, and when the file is no TIFF whose
+/// one); or an image of more than 16 MiB is compressed into fewer bytes than its scheme can expand
+/// to its size (empty segments count as no data; old-style JPEG, whose data may lie outside its
+/// strip table, is left to the decoders). Nullopt when the data can hold the declared size, and when the file is no TIFF whose
 /// first directory gives a width, a length and a strip or tile table (the decoders judge those).
 /// Reads only the directory and its tables, never the image data. Never throws.
 std::optional<std::string> tiffDataShortfall(const std::string& fsPath) noexcept;

@@ -4,6 +4,9 @@ runs, naming the file; files whose data holds their size still read."""
 import os
 import re
 import struct
+import subprocess
+import sys
+import textwrap
 import zlib
 
 import numpy as np
@@ -44,12 +47,12 @@ def test_the_damaged_cfa_file_is_refused_at_once_naming_it(reader, decoded):
 
 
 def cfa_tiff(width=8, length=8, bits=16, compression=1, rows_per_strip=None, strips=None, tiles=None,
-             table_at=None, cut=0):
-    """A little-endian classic CFA TIFF. `strips`/`tiles`: the segment data, listed in the tables
+             table_at=None, cut=0, photometric=32803):
+    """A little-endian classic TIFF, CFA unless `photometric` says otherwise. `strips`/`tiles`: the segment data, listed in the tables
     (tiles: ((tile width, tile length), [data, ...])). `table_at`: where the offset table claims to
     lie. `cut`: bytes taken off the end of the file."""
     entries = [(256, 4, 1, width), (257, 4, 1, length), (258, 3, 1, bits), (259, 3, 1, compression),
-               (262, 3, 1, 32803), (277, 3, 1, 1)]
+               (262, 3, 1, photometric), (277, 3, 1, 1)]
     if tiles:
         (tile_width, tile_length), segments = tiles
         entries += [(322, 3, 1, tile_width), (323, 3, 1, tile_length)]
@@ -135,3 +138,73 @@ def test_files_written_by_tifffile_are_read(reader, tmp_path):
         path = str(tmp_path / "written.tif")
         tifffile.imwrite(path, data, photometric="cfa", **options)
         np.testing.assert_array_equal(reader._read_tiff_without_opencv(path, -1), data, err_msg=str(options))
+
+
+# Small CFA files that declare images of hundreds of MiB their data cannot hold: a single strip of
+# 64 x 2,555,913 16-bit pixels (312 MiB), and four 4,096 x 4,096 tiles of 16-bit pixels, every
+# segment empty. Decoders fill empty segments with zeros: read unguarded, the first took 7 GiB, the
+# second 3 GiB.
+SMALL_FILES_LARGE_IMAGES = {
+    "strip": (
+        cfa_tiff(width=64, length=2555913, compression=8, strips=[b""]),
+        "it declares 64 x 2555913 pixels (327156864 bytes), but its 1 strip holds only 0 bytes of compressed data"),
+    "tiles": (
+        cfa_tiff(width=8192, length=8192, compression=8, tiles=((4096, 4096), [b""] * 4)),
+        "it declares 8192 x 8192 pixels (134217728 bytes), but its 4 tiles hold only 0 bytes of compressed data"),
+    # Not CFA: on the way to OpenCV, which knows a TIFF file by its content.
+    "grey tiles": (
+        cfa_tiff(width=8192, length=8192, compression=8, tiles=((4096, 4096), [b""] * 4), photometric=1),
+        "it declares 8192 x 8192 pixels (134217728 bytes), but its 4 tiles hold only 0 bytes of compressed data"),
+    "deflate strip": (
+        cfa_tiff(width=64, length=2555913, compression=8, strips=[zlib.compress(bytes(16))]),
+        "it declares 64 x 2555913 pixels (327156864 bytes), but its 1 strip holds only"),
+}
+
+# Reads the file in a fresh interpreter through the drop-in over OpenCV's reader, then prints the
+# error and the process's peak memory in KiB.
+READ_IN_CHILD = textwrap.dedent("""
+    import resource, sys
+    import cv2
+    from orvane_ext_plexora.core import image_reader
+    try:
+        image_reader.wrap_cv2_imread(cv2.imread)(sys.argv[1])
+        print("read")
+    except Exception as error:
+        print(type(error).__name__, error)
+    print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+""")
+
+
+@pytest.mark.parametrize("case", sorted(SMALL_FILES_LARGE_IMAGES))
+def test_small_files_declaring_large_images_are_refused_naming_them_in_little_memory(tmp_path, case):
+    content, reason = SMALL_FILES_LARGE_IMAGES[case]
+    assert len(content) < 2048
+    path = str(tmp_path / "small.tif")
+    with open(path, "wb") as file:
+        file.write(content)
+    result = subprocess.run([sys.executable, "-c", READ_IN_CHILD, path], capture_output=True, text=True,
+                            env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)), check=True)
+    answer, peak_kib = result.stdout.strip().rsplit("\n", 1)
+    assert answer.startswith("ValueError Damaged TIFF file {!r}: {}".format(path, reason)), answer
+    assert int(peak_kib) < 600 * 1024
+
+
+@pytest.mark.parametrize("compression, tiles", [
+    (8, [zlib.compress(bytes(2 * 4096 * 4096))] * 4),
+    (32773, [b"\x81\x00" * (2 * 4096 * 4096 // 128)] * 4),
+    (6, [b""] * 4),
+], ids=["deflate", "packbits", "old-style jpeg, whose data may lie outside its table"])
+def test_compressed_data_that_can_expand_to_the_declared_size_is_not_refused(reader, tmp_path, compression, tiles):
+    path = str(tmp_path / "large.tif")
+    with open(path, "wb") as file:
+        file.write(cfa_tiff(width=8192, length=8192, compression=compression, tiles=((4096, 4096), tiles)))
+    reader._refuse_damaged_tiff(path)
+
+
+def test_an_allocation_that_fails_names_the_file(reader, fake_tifffile, tmp_path):
+    path = str(tmp_path / "sound.tif")
+    with open(path, "wb") as file:
+        file.write(cfa_tiff(strips=[PIXELS]))
+    fake_tifffile.result = MemoryError()
+    with pytest.raises(MemoryError, match="^" + re.escape("Not enough memory to read the image {!r}".format(path)) + "$"):
+        reader.wrap_cv2_imread(RecordingReader())(path)
