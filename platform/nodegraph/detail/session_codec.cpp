@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace nodegraph {
@@ -410,6 +411,12 @@ DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& fa
 
 namespace {
 
+/// A number in the session text too large for a double: where it ends and how long it is.
+struct NumberOverflow {
+    std::size_t byte;
+    std::size_t length;
+};
+
 /// Builds the parsed value as the library's own DOM parser does (a key given twice keeps its
 /// first place and its last value), with these differences: nesting deeper than
 /// kMaxSessionNesting is refused as it opens; a mapping's members are gathered apart and moved
@@ -470,8 +477,11 @@ public:
     }
 
     template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error)
+    bool parse_error(std::size_t byte, const std::string& token, const Exception& error)
     {
+        // The only range error of parsing: a number beyond a double's range.
+        if constexpr (std::is_same_v<Exception, PropertyValue::out_of_range>)
+            throw NumberOverflow{byte, token.size()};
         throw error;
     }
 
@@ -542,6 +552,33 @@ private:
     PropertyValue* m_element = nullptr;
 };
 
+/// "line L, column C" of the byte the parser stopped at (counted from 1, as the parser does).
+std::string textPlace(const QByteArray& text, std::size_t byte)
+{
+    const qsizetype end = std::min<qsizetype>(static_cast<qsizetype>(byte), text.size());
+    const QByteArrayView before(text.constData(), std::max<qsizetype>(end - 1, 0));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const QString column = QString::fromUtf8(before.sliced(lineStart));
+    return "line " + std::to_string(before.count('\n') + 1) + ", column " + std::to_string(column.size() + 1);
+}
+
+/// What the parser found wrong, in words of this program (its own message quotes the bytes it
+/// read, which need not be text).
+std::string parseFailure(const PropertyValue::parse_error& error)
+{
+    const std::string what = error.what();
+    if (what.find("surrogate") != std::string::npos)
+        return "a text holds the escape of half a character pair (a lone surrogate, \\ud800 to \\udfff), "
+               "which stands for no character";
+    if (what.find("unexpected end of input") != std::string::npos)
+        return "the file ends before its data does";
+    if (what.find("invalid string") != std::string::npos)
+        return "a text there is not valid (a control character or an unknown escape in quotes)";
+    if (what.find("invalid number") != std::string::npos || what.find("invalid literal") != std::string::npos)
+        return "a value there is no number, text, true, false or null";
+    return "the data cannot go on there (a missing comma, bracket or quote, or text after its end)";
+}
+
 } // namespace
 
 PropertyValue parseSessionText(const QByteArray& text, const QString& path)
@@ -558,10 +595,15 @@ PropertyValue parseSessionText(const QByteArray& text, const QString& path)
     SessionBuilder builder(result, path);
     try {
         PropertyValue::sax_parse(text.constData(), text.constData() + text.size(), &builder);
-    } catch (const PropertyValue::exception& error) {
-        // The parser quotes the bytes it stopped at; the message must stay valid text.
-        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated: "
-                           + QString::fromUtf8(error.what()).toStdString());
+    } catch (const PropertyValue::parse_error& error) {
+        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated at "
+                           + textPlace(text, error.byte) + ": " + parseFailure(error));
+    } catch (const NumberOverflow& number) {
+        throw SessionError("session file '" + path.toStdString() + "' is damaged or truncated at "
+                           + textPlace(text, number.byte) + ": a number there has " + std::to_string(number.length)
+                           + " characters, beyond the largest number a session may hold (about 1.8e308)");
+    } catch (const PropertyValue::exception&) {
+        throw SessionError("session file '" + path.toStdString() + "' is damaged: its data cannot be read as a session");
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/binder_settings/package_wrapper_config.hpp"
 #include "core/binder_settings/py_errors.hpp"
+#include "support/json_file.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace py = pybind11;
@@ -78,6 +80,15 @@ struct PLEXORA_INTERNAL AutoWrapperManager::State {
     py::dict wrappers;
 };
 
+// A binder lists functions up to its entry's `max_functions`, a number it cuts to a whole one: an
+// infinite or undefined one (JSON's Infinity and NaN) would make it fail and wrap nothing.
+void requireCountableLimit(const py::handle& limit)
+{
+    if (PyFloat_Check(limit.ptr()) && !std::isfinite(PyFloat_AsDouble(limit.ptr())))
+        raise(PyExc_ValueError, "its max_functions is " + py::repr(limit).cast<std::string>()
+                                    + ", but it must be a whole number of functions (such as 1000)");
+}
+
 py::module_ loadBinderModule(bool anyError)
 {
     try {
@@ -134,7 +145,7 @@ void AutoWrapperManager::loadConfig(py::handle path)
         py::object file = py::module_::import("builtins").attr("open")(path);
         py::object data;
         try {
-            data = py::module_::import("json").attr("load")(file);
+            data = loadJsonFile(file, "it");
         } catch (...) {
             file.attr("close")();
             throw;
@@ -146,11 +157,13 @@ void AutoWrapperManager::loadConfig(py::handle path)
             if (key.attr("startswith")("_").cast<bool>())
                 continue;
             try {
-                m_state->configs[key] = recordClass.attr("from_dict")(value);
+                py::object record = recordClass.attr("from_dict")(value);
+                requireCountableLimit(record.attr("max_functions"));
+                m_state->configs[key] = record;
             } catch (py::error_already_set& err) {
                 if (!err.matches(PyExc_Exception))
                     throw;
-                log::withArgs(log::Level::Warning, "Could not load config for '%s': %s", {key, err.value()});
+                log::withArgs(log::Level::Warning, "Could not load config for '%s' from %s: %s", {key, path, err.value()});
             }
         }
     } catch (py::error_already_set& err) {

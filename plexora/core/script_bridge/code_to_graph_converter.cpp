@@ -1,5 +1,6 @@
 #include "core/script_bridge/code_to_graph_converter.hpp"
 
+#include "core/script_bridge/file_errors.hpp"
 #include "support/log.hpp"
 
 namespace py = pybind11;
@@ -33,6 +34,19 @@ std::string unparse(py::handle node)
     }
     sys.attr("setrecursionlimit")(limit);
     return text;
+}
+
+/// A SyntaxError of the script's parse names the file (its text shows it), and a number the
+/// parser refuses for its length says which limit it passed, in place of Python's advice.
+void nameScriptInSyntaxError(const py::object& error, const std::string& codePath)
+{
+    error.attr("filename") = py::str(codePath);
+    const py::object digits = py::module_::import("re").attr("match")(
+        R"(Exceeds the limit \((\d+) digits\) for integer string conversion: value has (\d+) digits)", error.attr("msg"));
+    if (!digits.is_none())
+        error.attr("msg") = py::str("an integer of " + py::str(digits.attr("group")(2)).cast<std::string>()
+                                    + " digits, more than the " + py::str(digits.attr("group")(1)).cast<std::string>()
+                                    + " digits a number in a script may have");
 }
 
 constexpr std::size_t kShownSourceLength = 80;
@@ -112,13 +126,18 @@ void CodeToGraphConverter::convert(const std::string& codePath, const std::strin
         throw;
     }
     source.attr("close")();
-    try {
-        parseCode(code);
-    } catch (const py::value_error& error) {
-        throw py::value_error(codePath + ": " + error.what()); // the message names the file
-    }
-
-    py::object document = jsonToPython(sessionDocument(outputJsonPath));
+    py::object document;
+    namingFile(codePath, [&] {
+        try {
+            parseCode(code);
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_SyntaxError))
+                throw;
+            nameScriptInSyntaxError(error.value(), codePath);
+            throw;
+        }
+        document = jsonToPython(sessionDocument(outputJsonPath));
+    });
     // Serialise first, so that a value json cannot write leaves the output untouched.
     const std::string text = py::module_::import("json").attr("dumps")(document, py::arg("indent") = 2).cast<std::string>();
     py::object output = builtins.attr("open")(outputJsonPath, "w", py::arg("encoding") = "utf-8");

@@ -2,7 +2,9 @@
 #include "core/script_bridge/graph_to_code_converter.hpp"
 
 #include "core/flag_union/callable_path.hpp"
+#include "core/script_bridge/file_errors.hpp"
 #include "core/script_bridge/py_text.hpp"
+#include "support/json_file.hpp"
 #include "support/log.hpp"
 
 #include <pybind11/pybind11.h>
@@ -67,10 +69,13 @@ std::string GraphToCodeConverter::convertSession(const Json& sessionData)
 
 void GraphToCodeConverter::convert(const std::string& jsonPath, const std::string& outputPath)
 {
-    loadSession(jsonPath);
-    filterExcludedNodes();
-    analyzeGraph();
-    const std::string code = generateCode();
+    std::string code;
+    namingFile(sessionFileName(jsonPath), [&] {
+        loadSession(jsonPath);
+        filterExcludedNodes();
+        analyzeGraph();
+        code = generateCode();
+    });
     // Python's text mode writes the file, so line endings follow the platform as documented.
     py::object file = py::module_::import("builtins").attr("open")(outputPath, "w", py::arg("encoding") = "utf-8");
     try {
@@ -88,22 +93,28 @@ void GraphToCodeConverter::loadSession(const std::string& jsonPath)
     // A byte-order mark some editors write is not part of the session, as when the editor loads it.
     py::object file = py::module_::import("builtins").attr("open")(jsonPath, "r", py::arg("encoding") = "utf-8-sig");
     py::object data;
+    const std::string where = sessionFileName(jsonPath);
     try {
-        data = py::module_::import("json").attr("load")(file);
+        data = loadJsonFile(file, where);
     } catch (py::error_already_set& error) {
         file.attr("close")();
         // Python's reader gives up on deep nesting with RecursionError; the documented error
         // for a session nested too deeply is ValueError, whichever way it comes in.
         if (error.matches(PyExc_RecursionError))
-            throw py::value_error("session data nests lists and mappings more than " + std::to_string(kMaxValueNesting)
-                                  + " levels deep (in " + jsonPath + ")");
+            throw py::value_error(where + ": session data nests lists and mappings more than "
+                                  + std::to_string(kMaxValueNesting) + " levels deep");
         throw;
     } catch (...) {
         file.attr("close")();
         throw;
     }
     file.attr("close")();
-    loadSessionData(jsonFromPython(data));
+    namingFile(where, [&] { loadSessionData(jsonFromPython(data)); });
+}
+
+std::string GraphToCodeConverter::sessionFileName(const std::string& jsonPath)
+{
+    return "session file '" + jsonPath + "'";
 }
 
 void GraphToCodeConverter::loadSessionData(const Json& sessionData)

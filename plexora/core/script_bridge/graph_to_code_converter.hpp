@@ -106,8 +106,11 @@ public:
     /// output file is opened only once the text is complete.
     void convert(const std::string& jsonPath, const std::string& outputPath);
     /// Reads a session file (UTF-8 JSON through Python's json, a leading byte-order mark skipped)
-    /// into the state.
+    /// into the state. Its errors, and those of convert, begin with sessionFileName(jsonPath)
+    /// and say what is wrong (where the file is damaged, which value or limit).
     void loadSession(const std::string& jsonPath);
+    /// "session file '<path>'", as the errors about that file name it.
+    static std::string sessionFileName(const std::string& jsonPath);
     void loadSessionData(const Json& sessionData);
     void resetState();
     void filterExcludedNodes();

@@ -49,8 +49,11 @@ void requireCompilableNesting(const std::string& text, long loopDepth)
     try {
         py::module_::import("builtins").attr("compile")(text, "<generated script>", "exec", py::arg("dont_inherit") = true);
     } catch (const py::error_already_set& error) {
-        if (!error.matches(PyExc_SyntaxError)
-            || py::str(error.value().attr("msg")).cast<std::string>() != "too many statically nested blocks")
+        // From 100 levels on, Python's tokenizer refuses the indentation before its compiler
+        // counts the blocks: the same limit, met earlier.
+        const std::string why = error.matches(PyExc_SyntaxError) ? py::str(error.value().attr("msg")).cast<std::string>()
+                                                                 : std::string();
+        if (why != "too many statically nested blocks" && why != "too many levels of indentation")
             throw;
         // Two short lines, so that a message box shows them whole.
         throw py::value_error("Cannot write the script: Python compiles at most " + std::to_string(kMaxNestedBlocks)

@@ -39,10 +39,18 @@ def test_unreadable_top_level(settings, tmp_path, root_log, capsys):
     assert "TypeError: the settings file does not hold a JSON object" in capsys.readouterr().err
 
 
-def test_invalid_json(settings, tmp_path, root_log):
-    manager = settings.AutoWrapperManager(write(tmp_path / "s.json", "{not json"))
+@pytest.mark.parametrize("text, words", [
+    ("{not json", "it is damaged or truncated at line 1, column 2: Expecting property name enclosed in double quotes"),
+    ('{"cv2": {"max_functions": ' + "9" * 5000 + "}}",
+     "it holds an integer of 5000 digits, more than the 4300 digits a number may have"),
+    (b"\xff{}", "it is not UTF-8 text: an invalid byte at position 0 (binary or another encoding)"),
+], ids=["not json", "5,000-digit integer", "not text"])
+def test_an_unreadable_file_is_reported_naming_it_and_what_is_wrong(settings, tmp_path, root_log, text, words):
+    path = tmp_path / "s.json"
+    path.write_bytes(text if isinstance(text, bytes) else text.encode())
+    manager = settings.AutoWrapperManager(str(path))
     assert list(manager.configs) == BUILTIN_KEYS
-    assert root_log()[0][1].startswith("Error loading config from")
+    assert root_log()[0][1] == f"Error loading config from {path}: {words}"
 
 
 def test_bad_entries_are_skipped_one_by_one(settings, tmp_path, root_log):
@@ -56,9 +64,20 @@ def test_bad_entries_are_skipped_one_by_one(settings, tmp_path, root_log):
     manager = settings.AutoWrapperManager(path)
     assert list(manager.configs) == ["good"]
     warnings = [m for level, m in root_log("WARNING")]
-    assert [m.split(":")[0] for m in warnings] == ["Could not load config for 'broken'",
-                                                   "Could not load config for 'extra'",
-                                                   "Could not load config for 'notamapping'"]
+    assert [m.split(":")[0] for m in warnings] == [f"Could not load config for '{key}' from {path}"
+                                                   for key in ("broken", "extra", "notamapping")]
+
+
+@pytest.mark.parametrize("limit", ["Infinity", "-Infinity", "NaN"])
+def test_a_limit_that_is_no_number_of_functions_is_refused_naming_the_file_and_the_field(settings, tmp_path,
+                                                                                          root_log, limit):
+    path = tmp_path / "s.json"
+    path.write_text(json.dumps({"good": entry("numpy")}).replace("}}", f', "max_functions": {limit}}}}}'))
+    manager = settings.AutoWrapperManager(str(path))
+    assert "good" not in manager.configs
+    [warning] = [m for level, m in root_log("WARNING")]
+    assert warning.startswith(f"Could not load config for 'good' from {path}: its max_functions is ")
+    assert warning.endswith("but it must be a whole number of functions (such as 1000)")
 
 
 def test_load_replaces_in_place_and_keeps_others(settings, tmp_path):

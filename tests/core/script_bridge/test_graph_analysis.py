@@ -1,6 +1,7 @@
 """Execution order, loops, if/else groups and their emission."""
 import json
 import logging
+import re
 
 import pytest
 
@@ -93,16 +94,17 @@ SAVE = "basic.workspace.SaveToWorkspace"
 
 # Python compiles at most 20 blocks nested in one function: each loop is one, a try with its
 # handler (save to workspace) two more.
-@pytest.mark.parametrize("depth, reader", [(21, PRINT), (25, PRINT), (19, SAVE)])
+# From 100 levels on Python's tokenizer refuses the indentation first: the same explanation.
+@pytest.mark.parametrize("depth, reader", [(21, PRINT), (25, PRINT), (19, SAVE), (100, PRINT), (120, PRINT)])
 def test_loops_nested_deeper_than_python_compiles_are_refused_naming_the_limit(bridge, convert, tmp_path, depth,
                                                                              reader):
-    message = (r"^Cannot write the script: Python compiles at most 20 nested blocks in one function \(too many "
+    message = (r"Cannot write the script: Python compiles at most 20 nested blocks in one function \(too many "
                rf"statically nested blocks\)\.\nIts for-loops nest {depth} deep and the blocks inside them count too")
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match="^" + message):
         convert(chained_loops(depth, reader))
     source = tmp_path / "loops.json"
     source.write_text(json.dumps(chained_loops(depth, reader)))
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match="^" + re.escape(f"session file '{source}': ") + message):
         bridge.GraphToCodeConverter().convert(str(source), str(tmp_path / "loops.py"))
     assert not (tmp_path / "loops.py").exists()
 

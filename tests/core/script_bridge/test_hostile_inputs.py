@@ -245,3 +245,61 @@ def test_a_script_with_a_byte_order_mark_converts(bridge, tmp_path):
     bridge.code_to_graph(str(source), str(target))
     [node] = json.loads(target.read_text(encoding="utf-8"))["nodes"].values()
     assert (node["name"], node["custom"]) == ("x", {"var_value": "5"})
+
+
+# --- files: every error names the file and says what is wrong -----------------------------------
+
+DIGITS = "1" * 5000
+DAMAGED_SESSION_FILES = {
+    "truncated": (b'{"nodes": {"v": ', ValueError, " is damaged or truncated at line 1, column 17: Expecting value"),
+    "not text": (b'\xff\xfe{"nodes": {}}', ValueError, " is not UTF-8 text: an invalid byte at position 0"),
+    "5,000-digit integer": (('{"nodes": {"v": {"type_": "basic.variable.VAR", "custom": {"n": ' + DIGITS + '}}}}').encode(),
+                            ValueError,
+                            " holds an integer of 5000 digits, more than the 4300 digits a number may have"),
+    "lone surrogate escape": (b'{"nodes": {"a": {"type_": "basic.variable.VAR", "name": "\\ud800"}}}', ValueError,
+                              ": the text of session['nodes']['a']['name'] is not valid Unicode: it holds a lone surrogate"),
+    "not a mapping": (b"[1, 2]", TypeError, ": session data must be a mapping, not array"),
+    "node record not a mapping": (b'{"nodes": {"a": 5}}', TypeError, ": node records must be mappings"),
+    "custom not a mapping": (b'{"nodes": {"a": {"type_": "basic.variable.VAR", "custom": [1]}}}', TypeError,
+                             ": node property 'custom' must be a mapping"),
+    "nested too deeply": (('{"nodes": {}, "x": ' + "[" * 1500 + "]" * 1500 + "}").encode(), ValueError,
+                          ": session data nests lists and mappings more than 1000 levels deep"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(DAMAGED_SESSION_FILES))
+def test_a_damaged_session_file_is_refused_naming_it_and_what_is_wrong(bridge, tmp_path, case):
+    content, kind, words = DAMAGED_SESSION_FILES[case]
+    source, target = tmp_path / "damaged.json", tmp_path / "damaged.py"
+    source.write_bytes(content)
+    with pytest.raises(kind) as raised:
+        bridge.graph_to_code(str(source), str(target))
+    assert str(raised.value).startswith(f"session file '{source}'")
+    assert words in str(raised.value)
+    assert not target.exists()
+
+
+# A SyntaxError carries the script's path (its text shows the file's name); any other error
+# begins with the path.
+DAMAGED_SCRIPTS = {
+    "syntax error": ("def main(:\n    pass\n", SyntaxError, "invalid syntax (damaged.py, line 1)"),
+    "5,000-digit integer": (f"def main():\n    x = {DIGITS}\n", SyntaxError,
+                            "an integer of 5000 digits, more than the 4300 digits a number in a script may have "
+                            "(damaged.py, line 2)"),
+    "lone surrogate": ('def main():\n    x = "\\ud800"\n', ValueError, "variable 'x'"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(DAMAGED_SCRIPTS))
+def test_a_damaged_script_is_refused_naming_it_and_what_is_wrong(bridge, tmp_path, case):
+    script, kind, words = DAMAGED_SCRIPTS[case]
+    source, target = tmp_path / "damaged.py", tmp_path / "damaged.json"
+    source.write_text(script, encoding="utf-8")
+    with pytest.raises(kind) as raised:
+        bridge.code_to_graph(str(source), str(target))
+    if kind is SyntaxError:
+        assert raised.value.filename == str(source)
+    else:
+        assert str(raised.value).startswith(f"{source}: ")
+    assert words in str(raised.value)
+    assert not target.exists()

@@ -9,6 +9,10 @@
 #include <QUndoStack>
 #include <QTemporaryDir>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace nodegraph::testing {
 namespace {
 
@@ -260,15 +264,40 @@ TEST(SessionText, ParsesAsTheLibraryDoesWithKeysGivenTwiceInSmallAndLargeMapping
     }
 }
 
-TEST(SessionText, DamagedTextRaisesNamingTheFile)
+TEST(SessionText, DamagedTextRaisesNamingTheFileThePlaceAndWhatIsWrong)
 {
-    for (const char* text : {R"({"a": 1,)", R"({"a" 1})", "[1, 2", "{} trailing", ""}) {
+    const struct {
+        const char* text;
+        const char* place;
+        const char* why;
+    } cases[] = {
+        {R"({"a": 1,)", "line 1", "the file ends before its data does"},
+        {"[1, 2", "line 1", "the file ends before its data does"},
+        {"", "line 1, column 1", "the file ends before its data does"},
+        {R"({"a" 1})", "line 1, column 6", "the data cannot go on there"},
+        {"{}\n []", "line 2, column 2", "the data cannot go on there"},
+        {"{}\n trailing", "line 2", "a value there is no number, text, true, false or null"},
+        {"{\"nodes\": {\n  \"a\": {\"name\": \"\\ud800\"}}}", "line 2",
+         "a text holds the escape of half a character pair (a lone surrogate"},
+        {"{\"a\": \"\\q\"}", "line 1", "a text there is not valid"},
+        {"{\"a\": tru}", "line 1", "a value there is no number, text, true, false or null"},
+        {"{\"a\": 1e999}", "line 1", "a number there has 5 characters, beyond the largest number a session may hold"},
+    };
+    // An integer of 5,000 digits, too.
+    const std::string digits = "{\"a\": " + std::string(5000, '7') + "}";
+    std::vector<std::tuple<std::string, const char*, const char*>> table;
+    for (const auto& [text, place, why] : cases)
+        table.emplace_back(text, place, why);
+    table.emplace_back(digits, "line 1", "a number there has 5000 characters");
+    for (const auto& [text, place, why] : table) {
         try {
-            parseSessionText(QByteArray(text), QStringLiteral("bad.json"));
+            parseSessionText(QByteArray::fromStdString(text), QStringLiteral("bad.json"));
             ADD_FAILURE() << text;
         } catch (const SessionError& error) {
-            EXPECT_NE(std::string(error.what()).find("session file 'bad.json' is damaged or truncated"), std::string::npos)
-                << error.what();
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(std::string("session file 'bad.json' is damaged or truncated at ") + place, 0), 0u) << what;
+            EXPECT_NE(what.find(std::string(": ") + why), std::string::npos) << what;
+            EXPECT_EQ(what.find("json.exception"), std::string::npos) << what;
         }
     }
 }
