@@ -65,7 +65,8 @@ QString sampleKey(qsizetype length)
     return key;
 }
 
-/// One text a node keeps: where it sits in the saved node record, and how it is given.
+/// One text a node keeps: where it sits in the saved node record (the Print node's name is kept
+/// too, and the Kwargs row and its stored list are checked on their own).
 struct KeptText {
     const char* type;
     /// The member of the record's "custom" mapping that holds the text.
@@ -129,6 +130,8 @@ protected:
         const std::string text = sampleText(length).toStdString();
         for (const KeptText& kept : kFields)
             recordOf(session, kept.type)["custom"][kept.field] = text;
+        if (length > 0)
+            recordOf(session, "basic.print.Print")["name"] = text;
         PropertyValue& row = recordOf(session, "basic.kwargs.Kwargs")["custom"];
         const std::string key = sampleKey(length).toStdString();
         row["arg_1"] = key + "\x1f" + text;
@@ -163,6 +166,8 @@ protected:
             EXPECT_TRUE(text == recordOf(want, kept.type)["custom"][kept.field])
                 << "saved " << (text.is_string() ? text.get<std::string>().size() : 0) << " bytes";
         }
+        EXPECT_TRUE(recordOf(saved, "basic.print.Print")["name"] == recordOf(want, "basic.print.Print")["name"])
+            << "node name";
         PropertyValue& row = recordOf(saved, "basic.kwargs.Kwargs")["custom"];
         PropertyValue& wantRow = recordOf(want, "basic.kwargs.Kwargs")["custom"];
         EXPECT_TRUE(row["arg_1"] == wantRow["arg_1"]) << "Kwargs row";
