@@ -278,15 +278,13 @@ std::pair<std::string, std::vector<std::string>> GraphToCodeConverter::resolveCu
         callName = extractFunctionName(nodeId, node);
     if (module.empty() || callName.empty())
         return {callName, {}};
-    const std::string moduleName = "orvane_ext_plexora.customNodes." + module;
+    const std::string moduleName = std::string(kCustomNodesPackage) + "." + module;
     const std::vector<std::string> segments = split(callName, '.');
-    bool plain = isPlainName(module) && !scriptOwnNames().count(segments.front());
-    for (const std::string& segment : segments)
-        plain = plain && isPlainName(segment);
-    if (plain)
+    if (importsPlainly(module, segments))
         return {callName, {"from " + moduleName + " import " + segments.front()}};
-    // Any other name (a keyword, one Python reads as another, one the script binds itself) is looked
-    // up as text and bound to a private alias, so the script calls exactly that object.
+    // Any other name (a keyword, one Python reads as another, one the script binds itself or takes
+    // from another node file too) is looked up as text and bound to a private alias, so the script
+    // calls exactly that object.
     std::string lookup = "importlib.import_module(" + pytext::reprText(moduleName) + ")";
     for (const std::string& segment : segments)
         lookup = "getattr(" + lookup + ", " + pytext::reprText(segment) + ")";
@@ -299,6 +297,14 @@ bool GraphToCodeConverter::isPlainName(const std::string& name)
     if (!pytext::isIdentifier(name) || pytext::isKeyword(name))
         return false;
     return py::module_::import("unicodedata").attr("normalize")("NFKC", name).cast<std::string>() == name;
+}
+
+bool GraphToCodeConverter::importsPlainly(const std::string& stem, const std::vector<std::string>& segments) const
+{
+    if (!isPlainName(stem) || scriptOwnNames().count(segments.front())
+        || m_sharedCustomNames.count(segments.front()))
+        return false;
+    return std::all_of(segments.begin(), segments.end(), isPlainName);
 }
 
 std::string GraphToCodeConverter::privateAlias(const std::string& key)

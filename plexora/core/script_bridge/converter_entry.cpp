@@ -45,6 +45,7 @@ void GraphToCodeConverter::resetState()
     m_imports.clear();
     m_variableMapping.clear();
     m_usedVariableNames.clear();
+    m_sharedCustomNames.clear();
     m_forloopContext.clear();
     m_contextIndexed = false;
     m_loopMembership.clear();

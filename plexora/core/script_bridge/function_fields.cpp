@@ -15,8 +15,6 @@ namespace py = pybind11;
 namespace plexora::script_bridge {
 namespace {
 
-constexpr const char* kCustomNodesPackage = "orvane_ext_plexora.customNodes";
-
 // The module of a custom node file `<stem>.py` in the custom-nodes folder (the package's own
 // folder, where the script's import finds it): the module the editor's loader made from that same
 // file, else the file loaded once per version of it. None when there is no such file or it fails to
@@ -135,15 +133,13 @@ std::optional<EnumConstant> GraphToCodeConverter::customEnumSource(const Json& n
     if (!attributePath(module, qualifiedName).is(enumClass))
         return std::nullopt;
     const std::string moduleName = std::string(kCustomNodesPackage) + "." + stem;
-    bool plain = isPlainName(stem) && !scriptOwnNames().count(segments.front());
-    for (const std::string& segment : segments)
-        plain = plain && isPlainName(segment);
     EnumConstant constant;
-    if (plain) {
+    if (importsPlainly(stem, segments)) {
         constant.importLine = "from " + moduleName + " import " + segments.front();
         constant.expression = qualifiedName;
     } else {
-        // Any other name is looked up as text: bound to no name of the script, read as no other name.
+        // Any other name is looked up as text: bound to no name of the script (so to none another
+        // node file's import takes too), read as no other name.
         constant.importLine = "import importlib";
         constant.expression = "importlib.import_module(" + pytext::reprText(moduleName) + ")";
         for (const std::string& segment : segments)

@@ -26,6 +26,8 @@
 // call); a read of an output the script never assigns
 // becomes an expression that exists (a tuple element as v[i], a loop's "done" as True, a flag of
 // an if/else written as a flag list as v[i], a node written later or not at all as None).
+// Each node calls its own callable: a name that two custom node files both give the script, or
+// that one gives and the script takes for something else, is taken under a private alias instead.
 // Numbers Python's float() reads but the language does not ("inf", "nan") are written as
 // float('...'). A for-loop fed by another loop's item is written inside that loop, and a loop
 // without body blocks gets "pass"; loops nested deeper than Python compiles (20 blocks in one
@@ -52,6 +54,9 @@ namespace plexora::script_bridge {
 
 /// (first line, last line), 0-based and inclusive.
 using LineRange = std::pair<long, long>;
+
+/// The package the script imports custom node files from (`<package>.<file stem>`).
+inline constexpr const char* kCustomNodesPackage = "orvane_ext_plexora.customNodes";
 
 /// How an import line that binds a custom node's callable to a private alias begins (the rest:
 /// "<alias> = getattr(importlib.import_module('<module>'), '<name>')").
@@ -192,6 +197,10 @@ public:
     /// A name the script may write as it stands: an identifier, no keyword, and read by Python as
     /// itself (NFKC leaves it unchanged).
     static bool isPlainName(const std::string& name);
+    /// True when the names a custom node file `stem` gives the script (a callable or enumeration
+    /// class by its dotted path `segments`) may be imported as they stand: plain names, and a first
+    /// segment that no other name of the script takes (scriptOwnNames, m_sharedCustomNames).
+    bool importsPlainly(const std::string& stem, const std::vector<std::string>& segments) const;
     /// The private alias a custom node's callable is bound to when its names are no plain names:
     /// "_custom_" and the key ("<module>.<call>"), every byte but ASCII letters and digits as "_"
     /// and two hexadecimal digits ("_custom_class_2emain").
@@ -312,6 +321,9 @@ private:
     std::optional<std::string> collectorLoop(const std::string& collectorId) const;
     std::optional<std::string> readerExprFor(const std::string& readerId, const Connection& connection) const;
     void reserveScriptNames();
+    /// The call path and import lines (its callable's and its enumeration constants') of every
+    /// function node that resolves.
+    std::vector<std::pair<std::string, std::vector<std::string>>> resolvedCalls() const;
     void nestLoopsFedByLoops(const std::set<std::string>& forloopNodes);
     void computeMembershipAcyclic(const std::set<std::string>& forloopNodes, bool& acyclic);
     void emitLoopGroup(std::vector<std::string>& lines, const std::string& loopId, const std::string& loopCode,
@@ -341,6 +353,9 @@ private:
     std::unordered_map<std::string, long> m_orderPosition;
     std::unordered_set<std::string> m_unsetVariables;
     std::unordered_map<std::string, long> m_nameCounters;
+    /// Names two custom node files of the session both give the script, or one gives it and the
+    /// script binds or reads for something else: no custom import binds them as they stand.
+    std::set<std::string> m_sharedCustomNames;
     /// How deep the for-loops written so far nest (a loop in main()'s body is 1).
     long m_deepestLoop = 0;
     mutable std::unordered_map<std::string, size_t> m_groupIndex;

@@ -74,11 +74,9 @@ const std::set<std::string>& GraphToCodeConverter::scriptOwnNames()
     return names;
 }
 
-// Names the script binds itself (modules, main, the if/else binding `x` and the import names of
-// the function nodes) are reserved before nodes are named, so no node variable shadows them.
-void GraphToCodeConverter::reserveScriptNames()
+std::vector<std::pair<std::string, std::vector<std::string>>> GraphToCodeConverter::resolvedCalls() const
 {
-    m_usedVariableNames.insert(scriptOwnNames().begin(), scriptOwnNames().end());
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const Json& node = m_nodes.recordAt(i);
         const NodeKind kind = nodeKindOf(node);
@@ -88,17 +86,54 @@ void GraphToCodeConverter::reserveScriptNames()
             auto resolved = resolveFunctionCall(m_nodes.ids()[i], node);
             for (std::string& line : customEnumImports(m_nodes.ids()[i], node))
                 resolved.second.push_back(std::move(line));
-            for (const std::string& line : resolved.second)
-                if (const std::string name = boundName(line); !name.empty())
-                    m_usedVariableNames.insert(name);
-            const std::string root = resolved.first.substr(0, resolved.first.find('.'));
-            if (!root.empty())
-                m_usedVariableNames.insert(root);
+            calls.push_back(std::move(resolved));
         } catch (const py::error_already_set&) {
             throw;
         } catch (const std::exception&) {
             // A node that cannot be resolved binds no name; the emitter reports it.
         }
+    }
+    return calls;
+}
+
+// Names the script binds itself (modules, main, the if/else binding `x` and the import names of
+// the function nodes) are reserved before nodes are named, so no node variable shadows them. First,
+// a name that custom node imports would bind as it stands is kept from them where two node files
+// give it (the later import would win for both nodes) or the script binds or reads it for something
+// else: those imports take private aliases.
+void GraphToCodeConverter::reserveScriptNames()
+{
+    const std::string customImport = "from " + std::string(kCustomNodesPackage) + ".";
+    std::map<std::string, std::set<std::string>> customLines;
+    std::set<std::string> otherNames;
+    m_sharedCustomNames.clear();
+    auto calls = resolvedCalls();
+    for (const auto& [callPath, importLines] : calls) {
+        std::set<std::string> bound;
+        for (const std::string& line : importLines) {
+            const std::string name = boundName(line);
+            if (line.starts_with(customImport))
+                customLines[name].insert(line);
+            else
+                otherNames.insert(name);
+            bound.insert(name);
+        }
+        if (const std::string root = callPath.substr(0, callPath.find('.')); !root.empty() && !bound.count(root))
+            otherNames.insert(root);
+    }
+    for (const auto& [name, lines] : customLines)
+        if (lines.size() > 1 || otherNames.count(name))
+            m_sharedCustomNames.insert(name);
+    if (!m_sharedCustomNames.empty())
+        calls = resolvedCalls();
+
+    m_usedVariableNames.insert(scriptOwnNames().begin(), scriptOwnNames().end());
+    for (const auto& [callPath, importLines] : calls) {
+        for (const std::string& line : importLines)
+            if (const std::string name = boundName(line); !name.empty())
+                m_usedVariableNames.insert(name);
+        if (const std::string root = callPath.substr(0, callPath.find('.')); !root.empty())
+            m_usedVariableNames.insert(root);
     }
 }
 

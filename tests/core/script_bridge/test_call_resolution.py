@@ -228,3 +228,72 @@ def test_an_own_enumeration_member_is_imported_only_where_the_call_writes_it(
     lines = code.split("\n")
     assert "    picked = " + call in lines
     assert ("from orvane_ext_plexora.customNodes.plx_modes import Mode" in lines) == imports_mode
+
+
+# Two node files that define the same names: a function, the enumeration class of its parameter
+# (members of other values) and a function named as a module the script imports for a library node.
+TWIN = ("import enum\n\n\nclass Level(enum.Enum):\n    LOW = {low}\n    HIGH = {high}\n\n\n"
+        "def blend(x, level: Level = Level.LOW):\n    return ({tag!r}, x, level)\n\n\n"
+        "def math(x):\n    return ({tag!r}, 'math', x)\n")
+TWIN_STEMS = {"plx_twin_a": (1, 2), "plx_twin_b": (10, 20)}
+
+
+@pytest.fixture
+def twin_files(monkeypatch, tmp_path):
+    """The two node files in the custom-nodes folder; the modules a script imports from them are dropped after."""
+    import orvane_ext_plexora.customNodes as custom_package
+    folder = tmp_path / "customNodes"
+    folder.mkdir()
+    for stem, (low, high) in TWIN_STEMS.items():
+        (folder / f"{stem}.py").write_text(TWIN.format(low=low, high=high, tag=stem))
+    monkeypatch.setattr(custom_package, "__path__", list(custom_package.__path__) + [str(folder)])
+    yield
+    for stem in TWIN_STEMS:
+        sys.modules.pop("orvane_ext_plexora.customNodes." + stem, None)
+
+
+def twin_node(stem, name):
+    fields = {"x": "7", "level": "HIGH"} if name == "blend" else {"x": "7"}
+    signature = ", ".join(fields).replace("level", "level=1")
+    return {"type_": f"custom.nodes.{stem}.CustomNode_{stem}_None_{name}", "name": f"{stem}_{name}",
+            "custom": {"info": f"Custom Function: {name}\nSignature: {name}({signature})", **fields}}
+
+
+SQRT = {"type_": "math.functions.sqrt.math_functions_sqrtNode", "name": "root",
+        "custom": {"info": "Function: sqrt(x, /)", "x": "16"}}
+
+
+@pytest.mark.parametrize("nodes, shared", [
+    pytest.param([("plx_twin_a", "blend"), ("plx_twin_b", "blend")], {"blend", "Level"}, id="two files"),
+    pytest.param([("plx_twin_a", "blend"), ("plx_twin_a", "blend")], set(), id="one file twice"),
+    pytest.param([("plx_twin_b", "blend")], set(), id="one file"),
+    pytest.param([("plx_twin_a", "math"), SQRT], {"math"}, id="a module the script imports"),
+    pytest.param([("plx_twin_a", "math"), ("plx_twin_b", "blend")], set(), id="other names"),
+])
+def test_each_node_calls_its_own_callable_when_node_files_give_the_script_one_name(
+        convert, run_script, twin_files, nodes, shared):
+    session = {"nodes": {}, "connections": []}
+    for index, node in enumerate(nodes):
+        session["nodes"][f"n{index}"] = twin_node(*node) if isinstance(node, tuple) else node
+        session["nodes"][f"p{index}"] = {"type_": "basic.print.Print", "name": "P"}
+        session["connections"].append({"out": [f"n{index}", "result"], "in": [f"p{index}", "in"]})
+    code, _ = convert(session)
+    lines = code.split("\n")
+    # A name no other takes keeps its plain import; a shared one is imported by none.
+    for stem, name in {node for node in nodes if isinstance(node, tuple)}:
+        plain = f"from orvane_ext_plexora.customNodes.{stem} import {name}"
+        assert (plain in lines) == (name not in shared), code
+        if name == "blend":
+            assert (f"from orvane_ext_plexora.customNodes.{stem} import Level" in lines) == ("Level" not in shared)
+    out, _ = run_script(code)
+    # Oracle: each node's own callable, called as the node calls it.
+    import importlib
+    expected = []
+    for node in nodes:
+        if not isinstance(node, tuple):
+            expected.append("4.0")
+            continue
+        module = importlib.import_module("orvane_ext_plexora.customNodes." + node[0])
+        args = (7, module.Level.HIGH) if node[1] == "blend" else (7,)
+        expected.append(str(getattr(module, node[1])(*args)))
+    assert sorted(out.splitlines()) == sorted(expected)

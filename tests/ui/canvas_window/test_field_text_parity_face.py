@@ -70,8 +70,25 @@ _double_struck.__name__ = _double_struck.__qualname__ = "\\U0001d557"
 globals()["\\U0001d557"] = _double_struck
 '''
 
+# Two node files that give the script the same names: a function and the enumeration class of its
+# parameter, with members of other values (and one only the second has). Each node must call its own.
+TWIN_FILE = '''import enum
+
+
+class Level(enum.Enum):
+    LOW = {low}
+    HIGH = {high}{extra}
+
+
+def blend(x, level: Level = Level.LOW):
+    return ({tag!r}, x, repr(level))
+'''
+TWIN_FILES = {"plx_twin_a": TWIN_FILE.format(low=1, high=2, extra="", tag="a"),
+              "plx_twin_b": TWIN_FILE.format(low=10, high=20, extra="\n    TOP = 30", tag="b")}
+
 # graph -> (the function nodes in running order: label, type key, {port: label or ("var", text)},
-# {field: text}; the field that takes the row's text). A label of a variable node is "var".
+# {field: text}; the field that takes the row's text, in every node labelled "fn..."). A label of a
+# variable node is "var". A custom node's type key is its function's name, or "<file stem>.<name>".
 GRAPHS = {
     "variable": ([("fn", "asarray", {"a": "var"}, {})], None),
     "asarray": ([("fn", "asarray", {}, {})], "a"),
@@ -85,10 +102,11 @@ GRAPHS = {
     # The row's text names the custom function called.
     "named": ([("fn", None, {"x": "var"}, {})], None),
     "named_enum": ([("fn", "main", {"x": "var"}, {})], "kind"),
+    "twins": ([("fn", "plx_twin_a.blend", {"x": "var"}, {}), ("fn_b", "plx_twin_b.blend", {"x": "var"}, {})], "level"),
 }
 VARIABLE_TEXT = {"threshold": "[[10, 200], [130, 40]]", "erode": "[[10, 200], [130, 40]]",
                  "zoom_order": "[[1.0, 2.0], [3.0, 4.0]]", "zoom_mode": "[[1.0, 2.0], [3.0, 4.0]]", "custom": "7",
-                 "named": "7", "named_enum": "7"}
+                 "named": "7", "named_enum": "7", "twins": "7"}
 
 # (graph, text): what people type. No row repeats another's shape.
 ROWS = [
@@ -125,6 +143,8 @@ ROWS = [
     # Custom functions whose names the script must not write as they stand.
     ("named", "main"), ("named", "logging"), ("named", "Any"), ("named", "Optional"), ("named", "\U0001d557"),
     ("named", "f"), ("named_enum", "HARD"), ("named_enum", "1"),
+    # Two node files giving the same names: a member of both, of the second only, a plain value.
+    ("twins", "HIGH"), ("twins", "TOP"), ("twins", "3"),
 ]
 
 HOST = r'''
@@ -149,6 +169,7 @@ for library, base, names in [("numpy", "numpy.functions", "asarray|multiply"), (
         types[node_type.split(".")[-2]] = node_type
 for node_type in plexora.register_node_classes(UserBlockLoader(CUSTOM_DIR).get_all_node_classes()):
     types[node_type.rsplit("_None_", 1)[1]] = node_type
+    types[node_type.split(".")[2] + "." + node_type.rsplit("_None_", 1)[1]] = node_type
 
 results = []
 for index, row in enumerate(table["rows"]):
@@ -168,7 +189,7 @@ for index, row in enumerate(table["rows"]):
                             ids[label], port)
         for name, value in fields.items():
             plexora.set_node_property(ids[label], name, value)
-        if label == "fn" and field is not None:
+        if label.startswith("fn") and field is not None:
             plexora.set_node_property(ids[label], field, text)
     nodes = {}
     for label, *_ in chain:
@@ -276,6 +297,8 @@ def test_the_exported_script_computes_what_the_nodes_compute(tmp_path, run_host)
     custom_dir.mkdir()
     (custom_dir / "plx_parity.py").write_text(NODE_FILE, encoding="utf-8")
     (custom_dir / "class.py").write_text(NAMES_FILE, encoding="utf-8")
+    for stem, source in TWIN_FILES.items():
+        (custom_dir / f"{stem}.py").write_text(source, encoding="utf-8")
     table = [(GRAPHS[graph][0], GRAPHS[graph][1], text if graph == "variable" else VARIABLE_TEXT.get(graph), text)
              for graph, text in ROWS]
     (tmp_path / "table.json").write_text(json.dumps({"rows": table}))
