@@ -20,6 +20,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QPointer>
@@ -210,16 +211,19 @@ void HostWindow::closeEvent(QCloseEvent* event)
     // work), every one of them before any goes: one that declines keeps the workbench open and
     // every window as it was. Only windows of their own are asked. Windows owned by another
     // (floating docks, tool windows, dialogs) go with their owner, and widgets embedded in a
-    // canvas are windows to Qt but none to the user: closing them would empty the canvas.
+    // canvas are windows to Qt but none to the user: closing them would empty the canvas. A
+    // dialog without an owner (an image shown in a window of its own) cannot decline: asked, it
+    // would close at once (a dialog's close is its Cancel), so it goes only once all agreed.
     QList<QPointer<QWidget>> others;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible() && !window->parentWidget() && !window->graphicsProxyWidget()
             && window->windowType() != Qt::Desktop)
             others << window;
     for (const QPointer<QWidget>& other : others) {
+        if (!other || qobject_cast<QDialog*>(other.data()))
+            continue;
         QCloseEvent question;
-        if (other)
-            QCoreApplication::sendEvent(other, &question);
+        QCoreApplication::sendEvent(other, &question);
         if (other && !question.isAccepted()) {
             event->ignore();
             return;
@@ -229,6 +233,10 @@ void HostWindow::closeEvent(QCloseEvent* event)
     for (const QPointer<QWidget>& other : others) {
         if (!other)
             continue;
+        if (auto* dialog = qobject_cast<QDialog*>(other.data())) {
+            dialog->reject();
+            continue;
+        }
         other->hide();
         if (other->testAttribute(Qt::WA_DeleteOnClose))
             other->deleteLater();

@@ -13,7 +13,8 @@
 // Closing: File > Quit (Ctrl+Q) and the close button close this window, which first asks every
 // other visible window of the program that has no owner (an extension's editor asks about its
 // unsaved work there) and closes them only when all agreed; when one declines, the host and every
-// window stay as they were.
+// window stay as they were (dialogs without an owner, which cannot decline, are not asked: they
+// close once all agreed).
 //
 // Needs a running interpreter (it builds the console's kernel); construct it with the GIL held or
 // not, it takes the GIL where it needs it.

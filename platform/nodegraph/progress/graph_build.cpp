@@ -109,19 +109,30 @@ BuildUnderWay::BuildUnderWay()
 
 GraphBuild::GraphBuild(QWidget* view)
 {
-    if (g_builds == 0 && view) {
+    const bool outermost = g_builds == 0;
+    // An edit being made goes to the graph first, as an edit of its own.
+    if (outermost && view)
         leaveFieldBeingEdited(*view);
-        if (auto* canvas = qobject_cast<QGraphicsView*>(view); canvas && canvas->scene()) {
-            m_frozen = canvas->viewport();
-            m_frozen->setUpdatesEnabled(false);
-            // The scene's rectangle stays as it is until the end: grown as items come, it would
-            // be measured over every item at each answer to the window system.
-            m_scene = canvas->scene();
-            m_scene->setSceneRect(m_scene->sceneRect());
-        }
+    ++g_builds;
+    if (!outermost)
+        return;
+    g_sinceAnswer.invalidate();
+    // What was posted before the build is delivered as it starts, before the graph changes: Qt
+    // delivers posted calls whenever events are processed, and offers no way to hold one back, so
+    // it would run inside an answer to the window system, half-way through the build (the fit
+    // after a load, when another load follows at once). The build is under way meanwhile:
+    // deferred work among them (`soon`, `whenDone`) waits for its end, and entry points refuse
+    // (`refuseWhileActive`).
+    const QPointer<QWidget> shown(view);
+    plexora::withGilReleased([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
+    if (auto* canvas = qobject_cast<QGraphicsView*>(shown.data()); canvas && canvas->scene()) {
+        m_frozen = canvas->viewport();
+        m_frozen->setUpdatesEnabled(false);
+        // The scene's rectangle stays as it is until the end: grown as items come, it would be
+        // measured over every item at each answer to the window system.
+        m_scene = canvas->scene();
+        m_scene->setSceneRect(m_scene->sceneRect());
     }
-    if (g_builds++ == 0)
-        g_sinceAnswer.invalidate();
 }
 
 GraphBuild::~GraphBuild()

@@ -15,9 +15,11 @@
 // - a field of the graph's window or canvas that takes its edit when it loses the focus (a line
 //   edit, a spin box) is left as the build starts, so that the edit is taken then, before the
 //   graph changes, and not when the window loses the focus in the middle of the build;
-// - calls queued to run soon do run (Qt delivers posted events whenever events are processed,
-//   and offers no way to hold them back): our own deferred work is therefore queued with `soon`
-//   (or waits through `whenDone`), which turns into a wait for the end of the build;
+// - calls posted before the build are delivered as it starts, before the graph changes (the build
+//   is under way by then); calls posted while it runs would run at its answers (Qt delivers
+//   posted events whenever events are processed, and offers no way to hold them back): our own
+//   deferred work is therefore queued with `soon` (or waits through `whenDone`), which turns into
+//   a wait for the end of the build;
 // - entry points that scripts reach (the window's Python face) refuse with BuildUnderWay
 //   (`refuseWhileActive`), and a second load is refused as while any WorkProgress runs.
 // Builds happen on the GUI thread only; `active` may be asked from any thread.

@@ -5,10 +5,10 @@
 // paints itself (far_out_frame.cpp) draws only such nodes: nothing is embedded for them.
 //
 // The widgets so embedded are given back once they are well out of view (a quarter of the view
-// past its edges, so a small pan back does not make them again), unless the user is at work in
-// them: a graph looked over part after part keeps Qt widgets for about one view of it.
+// past its edges, so a small pan back does not make them again), unless someone is at work in
+// them (widget_life.hpp): a graph looked over part after part keeps Qt widgets for about one
+// view of it.
 
-#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QList>
 
@@ -31,8 +31,9 @@ constexpr int kPaintMargin = 2;
 
 void NodeViewer::releaseWidgetsOutOfView()
 {
-    // An open menu may be working on a field (a choice menu writes into it).
-    if (m_drawnWidgets.isEmpty() || QApplication::activePopupWidget())
+    // Whether the user or the program is at work in a widget is the widget's own rule
+    // (NodeBaseWidget::mayRelease); the view only tells which ones are out of view.
+    if (m_drawnWidgets.isEmpty())
         return;
     const QRect view = viewport()->rect();
     const QRect kept = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4);

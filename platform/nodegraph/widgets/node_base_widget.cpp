@@ -10,6 +10,7 @@
 
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
+#include "nodegraph/widgets/widget_sizes.hpp"
 #include "common/guard.hpp"
 
 namespace nodegraph {
@@ -45,6 +46,7 @@ void NodeBaseWidget::build()
     if (m_groupBox)
         return;
     m_groupBox = new NodeGroupBox(m_label);
+    m_released = false;
     // Embedded widgets sit on the node's own painted body: no window background of their own.
     m_groupBox->setAttribute(Qt::WA_TranslucentBackground);
     if (m_deferred && !isEmbedded())
@@ -84,28 +86,90 @@ void NodeBaseWidget::whenBuilt(const QString& key, std::function<void()> action)
     }
 }
 
+WidgetLife NodeBaseWidget::life() const
+{
+    if (isEmbedded())
+        return WidgetLife::Embedded;
+    if (m_groupBox)
+        return WidgetLife::Made;
+    return m_released ? WidgetLife::Released : WidgetLife::Planned;
+}
+
+bool NodeBaseWidget::mayRelease() const
+{
+    if (!isEmbedded() || !releasable() || m_inUse > 0 || QApplication::activePopupWidget() || isUnderMouse())
+        return false;
+    const QWidget* frame = widget();
+    const auto inHere = [this, frame](const QWidget* other) { return other && (other == frame || frame->isAncestorOf(other)); };
+    if (inHere(QApplication::focusWidget()) || inHere(QWidget::mouseGrabber()) || inHere(QWidget::keyboardGrabber()))
+        return false;
+    const QGraphicsScene* canvas = scene();
+    if (!canvas)
+        return true;
+    // Embedded widgets take the keyboard focus and the mouse through their proxy (or a proxy of
+    // their own popups, a child of it).
+    const auto itemHere = [this](const QGraphicsItem* item) { return item && (item == this || isAncestorOf(item)); };
+    return !itemHere(canvas->focusItem()) && !itemHere(canvas->mouseGrabberItem());
+}
+
 bool NodeBaseWidget::release()
 {
-    if (!isEmbedded() || !releasable())
-        return false;
-    // Embedded widgets take the keyboard focus through their proxy, the scene's focus item.
-    const bool focused = scene() && scene()->focusItem() == this;
-    QWidget* frame = widget();
-    if (focused || isUnderMouse() || frame->isAncestorOf(QApplication::focusWidget()))
+    if (!mayRelease())
         return false;
     keepState();
     m_label = m_groupBox->title();
     const QSizeF kept = size();
     const QPointF place = pos();
+    NodeGroupBox* frame = m_groupBox;
     setWidget(nullptr);
-    delete frame;
     m_groupBox = nullptr;
     m_customWidget = nullptr;
     m_deferred = true;
+    m_released = true;
+    // Out of the proxy, the frame would be a window of its own until it is freed: it stays
+    // unshown, and nothing in it speaks to the node any more.
+    frame->setAttribute(Qt::WA_DontShowOnScreen);
+    frame->hide();
+    frame->blockSignals(true);
+    for (QObject* part : frame->findChildren<QObject*>())
+        part->blockSignals(true);
+    frame->deleteLater();
     // Made again at the size it had: the node keeps its layout.
     takeMeasuredSize(kept);
     setPos(place);
     return true;
+}
+
+NodeBaseWidget::InUse::InUse(NodeBaseWidget* widget)
+    : m_widget(widget)
+{
+    if (m_widget)
+        ++m_widget->m_inUse;
+}
+
+NodeBaseWidget::InUse::~InUse()
+{
+    // The holder may have deleted the widget (a node removed by its own button).
+    if (m_widget)
+        --m_widget->m_inUse;
+}
+
+NodeBaseWidget* NodeBaseWidget::holding(const QWidget* inner)
+{
+    const QWidget* frame = inner ? inner->window() : nullptr;
+    return frame ? qobject_cast<NodeBaseWidget*>(frame->graphicsProxyWidget()) : nullptr;
+}
+
+bool NodeBaseWidget::sceneEvent(QEvent* event)
+{
+    const InUse handling(this);
+    return QGraphicsProxyWidget::sceneEvent(event);
+}
+
+bool NodeBaseWidget::event(QEvent* event)
+{
+    const InUse handling(this);
+    return QGraphicsProxyWidget::event(event);
 }
 
 NodeGroupBox* NodeBaseWidget::groupBox() const
@@ -136,7 +200,14 @@ void NodeBaseWidget::embed()
     const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
     build();
     m_groupBox->deferLook(false);
-    if (m_measuredSize) {
+    if (m_measuredSize && m_measuredLook != WidgetSizes::lookOf(*this)) {
+        // Measured in a look no longer drawn: measured again, and its node laid out around it.
+        m_measuredSize = false;
+        setWidget(m_groupBox);
+        fitToFrame();
+        if (NodeItem* node = NodeItem::owning(this); node && !node->building())
+            node->draw_node();
+    } else if (m_measuredSize) {
         // The node is laid out around this place and size: the frame takes the size, and the
         // proxy, which takes both from the frame, is put back in its place.
         const QPointF place = pos();
@@ -158,6 +229,7 @@ void NodeBaseWidget::takeMeasuredSize(const QSizeF& size)
     if (isEmbedded())
         return;
     m_measuredSize = true;
+    m_measuredLook = WidgetSizes::lookOf(*this);
     m_sizingDeferred = true;
     // Hints cached while the widget held its earlier size would bound the new one.
     QGraphicsLayoutItem::updateGeometry();

@@ -24,17 +24,22 @@
 // Such a kind can also give its widgets back (`release`) once they are drawn and no longer seen:
 // it keeps what they show as plain data again (`keepState`) and makes them anew, the same way,
 // when they are next needed. Actions given to `whenBuilt` are kept and run on every making, so
-// whatever callers did to the made widgets through it holds for the new ones too.
+// whatever callers did to the made widgets through it holds for the new ones too. The states a
+// widget goes through, who moves it between them and when it may be given back are in
+// widget_life.hpp.
 
 #include <QGraphicsProxyWidget>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
+
+#include "nodegraph/widgets/widget_life.hpp"
 
 namespace nodegraph {
 
@@ -101,14 +106,35 @@ public:
     /// nothing while the embedding is deferred.
     void fitToFrame(FrameFit fit = FrameFit::Window);
     /// Sizes a widget whose embedding is deferred without embedding it: the size an identical
-    /// embedded widget was measured at.
+    /// embedded widget was measured at, in the look it is drawn in now. Embedded in another look
+    /// (a theme or font changed meanwhile), it is measured again.
     void takeMeasuredSize(const QSizeF& size);
-    /// Whether `release` can give back the widgets once they are made: the kind keeps its state
-    /// as plain data and makes them when needed (buildLater).
-    bool releasable() const { return m_build && keepsState(); }
-    /// Gives back the frame and the inner widget of an embedded, releasable widget, unless they
-    /// hold the keyboard focus or the pointer; the widget keeps its size and place and is made
-    /// and embedded again when next needed. Whether it released them.
+    /// Where the widget is in its life (widget_life.hpp).
+    WidgetLife life() const;
+    /// Whether `release` can give back the widgets once they are made: the kind makes them from
+    /// what it keeps as plain data (madeFromKeptState) and left them for later (buildLater).
+    bool releasable() const { return m_build && madeFromKeptState(); }
+    /// Whether the Qt widgets may be given back now: the rule of widget_life.hpp (no one at work
+    /// in them), for an embedded, releasable widget.
+    bool mayRelease() const;
+    /// Holds a widget in use while it lives, as a handler of the widget's own events on the
+    /// stack does: for code that drives its Qt widgets from outside their events (a script
+    /// pressing a button), so that they are not given back under it.
+    class InUse {
+    public:
+        explicit InUse(NodeBaseWidget* widget);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        QPointer<NodeBaseWidget> m_widget;
+    };
+    /// The node widget whose frame holds `inner`, or null.
+    static NodeBaseWidget* holding(const QWidget* inner);
+    /// Gives back the frame and the inner widget when `mayRelease` holds (they are freed with
+    /// deleteLater); the widget keeps its size and place and is made and embedded again when
+    /// next needed. Whether it released them.
     bool release();
     /// Whether the widget, deferred, was given a measured size (takeMeasuredSize).
     bool hasMeasuredSize() const { return m_measuredSize; }
@@ -122,6 +148,9 @@ protected:
     /// A deferred widget gives its present size as every hint, so resizes that only re-check
     /// the geometry keep it.
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
+    /// Hold the widget in use while they handle its own events (see mayRelease).
+    bool sceneEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 public:
 
@@ -147,9 +176,10 @@ protected:
     /// is first needed. Without canBuildLater, builds now. `build` is kept: it makes the widgets
     /// again after a release.
     void buildLater(std::function<void()> build);
-    /// Whether the kind can keep what its made widgets show as plain data (keepState). False,
-    /// the default: its widgets are never released.
-    virtual bool keepsState() const { return false; }
+    /// Whether the kind makes its widgets from what it keeps as plain data (with keepState
+    /// copying in what only the made widgets hold), so that they may be given back and made
+    /// again. False, the default: its widgets are never released.
+    virtual bool madeFromKeptState() const { return false; }
     /// For `release`: copies what the made widgets show and nothing else keeps (typed texts)
     /// into the kind's plain data, which its build reads.
     virtual void keepState() {}
@@ -171,6 +201,12 @@ private:
     QWidget* m_customWidget = nullptr;
     bool m_forceHidden = false;
     bool m_measuredSize = false;
+    /// The look (WidgetSizes) the measured size was taken in.
+    qsizetype m_measuredLook = -1;
+    /// Given back once embedded (release), not made again since.
+    bool m_released = false;
+    /// Handlers of the widget's own events and other holds (InUse) on the stack.
+    int m_inUse = 0;
     /// Set while the widget sizes itself without its frame (takeMeasuredSize).
     bool m_sizingDeferred = false;
 };

@@ -40,7 +40,7 @@ public:
     static void defaultBuild(NodeButton& widget, const Args& args);
 
 protected:
-    bool keepsState() const override { return true; }
+    bool madeFromKeptState() const override { return true; }
     void keepState() override;
 
 private:

@@ -41,7 +41,7 @@ public:
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
 
 protected:
-    bool keepsState() const override { return true; }
+    bool madeFromKeptState() const override { return true; }
     bool hasInner() const override;
     QString innerText() const override;
     void setInnerText(const QString& text) override;

@@ -26,6 +26,7 @@ struct Look {
     QString styleSheet;
 };
 
+/// The looks seen are a handful in a session: they are all kept.
 struct Store {
     std::vector<Look> looks;
     QHash<QString, QSizeF> sizes;
@@ -35,23 +36,6 @@ Store& store()
 {
     static Store instance;
     return instance;
-}
-
-/// The number of the look `widget` is drawn in, among the looks seen (a handful in a session,
-/// so they are all kept).
-qsizetype lookOf(const NodeBaseWidget& widget)
-{
-    // An embedded frame takes its font from its proxy, which takes the scene's.
-    const QFont font = widget.scene() ? widget.scene()->font() : QApplication::font();
-    QStyle* style = QApplication::style();
-    const QString sheet = qApp ? qApp->styleSheet() : QString();
-    std::vector<Look>& looks = store().looks;
-    for (std::size_t i = 0; i < looks.size(); ++i) {
-        if (looks[i].style == style && looks[i].font == font && looks[i].styleSheet == sheet)
-            return static_cast<qsizetype>(i);
-    }
-    looks.push_back({font, style, sheet});
-    return static_cast<qsizetype>(looks.size() - 1);
 }
 
 } // namespace
@@ -65,6 +49,21 @@ QString WidgetSizes::keyOf(const NodeBaseWidget& widget, const QString& fit)
     const QChar separator(0x1f);
     return QString::number(lookOf(widget)) + separator + node->type_() + separator + widget.get_name() + separator
          + own + separator + fit;
+}
+
+qsizetype WidgetSizes::lookOf(const NodeBaseWidget& widget)
+{
+    // An embedded frame takes its font from its proxy, which takes the scene's.
+    const QFont font = widget.scene() ? widget.scene()->font() : QApplication::font();
+    QStyle* style = QApplication::style();
+    const QString sheet = qApp ? qApp->styleSheet() : QString();
+    std::vector<Look>& looks = store().looks;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        if (looks[i].style == style && looks[i].font == font && looks[i].styleSheet == sheet)
+            return static_cast<qsizetype>(i);
+    }
+    looks.push_back({font, style, sheet});
+    return static_cast<qsizetype>(looks.size() - 1);
 }
 
 std::optional<QSizeF> WidgetSizes::find(const QString& key)

@@ -35,6 +35,9 @@ public:
     static std::optional<QSizeF> find(const QString& key);
     /// Keeps `size` under `key` (an empty key keeps nothing).
     static void note(const QString& key, const QSizeF& size);
+    /// The number of the look `widget` is drawn in now, among the looks seen: equal numbers, the
+    /// same look.
+    static qsizetype lookOf(const NodeBaseWidget& widget);
 };
 
 } // namespace nodegraph

@@ -91,7 +91,7 @@ public:
 
 protected:
     /// The buttons show what their node keeps and are made from it: nothing to keep here.
-    bool keepsState() const override { return true; }
+    bool madeFromKeptState() const override { return true; }
 
 private:
     /// The texts of the buttons left for later.

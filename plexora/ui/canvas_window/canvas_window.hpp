@@ -369,6 +369,8 @@ private:
     QToolButton* m_copyCodeButton = nullptr;
     QMap<QString, std::pair<long, long>> m_codeNodeLineRanges;
     int m_codeViewGen = 0;
+    /// A regeneration of the code panel waits for the end of the load under way.
+    bool m_codeRefreshHeld = false;
 
     std::unique_ptr<IfElsePairing> m_ifElsePairing;
 };

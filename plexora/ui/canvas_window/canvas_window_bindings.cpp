@@ -24,6 +24,7 @@
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
 #include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -253,11 +254,14 @@ void initWindow(py::module_& m)
              py::arg("id"), "Runs the node once, as its Run button does.", GraphCall())
         .def("press_button", [](Plexora& w, const std::string& id, const std::string& label) {
                  QAbstractButton* button = nodeButton(nodeById(w, id), id, label);
-                 // As a click: Qt runs the button's slots without the Python lock.
+                 // As a click: its node widget is busy meanwhile, and Qt runs the button's slots
+                 // without the Python lock.
+                 const nodegraph::NodeBaseWidget::InUse pressing(nodegraph::NodeBaseWidget::holding(button));
                  py::gil_scoped_release released;
                  button->click();
              }, py::arg("id"), py::arg("label"),
-             "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.")
+             "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.",
+             GraphCall())
         // The editor's own commands, as Ctrl+Z and the menus run them (status message included).
         .def("undo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("undo")); },
              "Undoes the last edit, as the editor's Undo does.", GraphCall())
@@ -328,7 +332,7 @@ void initWindow(py::module_& m)
                  plexora::ui::processPendingEvents();
                  if (!w.grab().save(qtext(path)))
                      throw py::value_error("Could not write the picture to '" + path + "'");
-             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension, GraphCall()).", GraphCall())
+             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).", GraphCall())
         // What a user sees; any thread may ask (the answer is looked up on the GUI thread, which
         // may want the GIL meanwhile).
         .def("explorer_rows", [](Plexora& w) {

@@ -30,6 +30,7 @@
 #include <QToolButton>
 
 #include <set>
+#include <utility>
 
 namespace py = pybind11;
 
@@ -137,8 +138,22 @@ void Plexora::onGraphChanged(const QString* propertyName)
 {
     if (propertyName && viewOnlyProperties().count(*propertyName))
         return;
-    if (m_codeViewPanel && !m_codeViewPanel->isHidden())
-        refreshCodeView();
+    if (!m_codeViewPanel || m_codeViewPanel->isHidden())
+        return;
+    // A load changes the graph once per node and pipe: the script is made once, after it (by
+    // the end of the load itself when it tells, as a session load does).
+    if (nodegraph::GraphBuild::active()) {
+        if (!std::exchange(m_codeRefreshHeld, true))
+            nodegraph::GraphBuild::whenDone(this, [this, generation = m_codeViewGen] {
+                guarded("Plexora._refresh_code_view_after_load", [&] {
+                    m_codeRefreshHeld = false;
+                    if (generation == m_codeViewGen && !m_codeViewPanel->isHidden())
+                        refreshCodeView();
+                });
+            });
+        return;
+    }
+    refreshCodeView();
 }
 
 void Plexora::onCodeViewSelectionChanged(const std::vector<nodegraph::BaseNode*>& selected)

@@ -14,6 +14,7 @@
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -154,7 +155,8 @@ void Plexora::onSessionChanged()
         m_graph->clear_undo_stack();
     onGraphChanged(nullptr);
     const auto fit = [this] { guarded("Plexora._fit_all_nodes_in_view", [this] { fitAllNodesInView(); }); };
-    QTimer::singleShot(kFirstFitDelayMs, this, fit);
+    // On the next turn of the event loop: never inside the answers of a load that follows.
+    nodegraph::GraphBuild::soon(this, fit);
     QTimer::singleShot(kSecondFitDelayMs, this, fit);
     QTimer::singleShot(kRehideOptionalPortsDelayMs, this, [this] {
         guarded("Plexora._rehide_optional_ports_after_session_load",

@@ -6,8 +6,9 @@
 // conditions and branch ports, optional parameter ports are shown or hidden inconsistently, and
 // the status badges show what the saved session recorded of its last run. The window's session
 // change slot (Plexora::onSessionChanged) decorates every node, runs the passes below, refreshes
-// the code panel, and then fits the view twice (0 and 80 ms later) and hides the collapsed
-// optional port labels again (120 ms later), since the zoom change of a fit shows them again.
+// the code panel, and then fits the view twice (on the next turn of the event loop, never in the
+// middle of a load, and 80 ms later) and hides the collapsed optional port labels again (120 ms
+// later), since the zoom change of a fit shows them again.
 //
 // Node work goes through the hooks nodes offer (capability interfaces of the built-in nodes, the
 // function node's own members); a node without a hook is passed over. Each step for each node
@@ -26,7 +27,6 @@ class NodeGraph;
 namespace plexora::ui {
 
 /// Delays of the deferred steps, counted from the session change.
-inline constexpr int kFirstFitDelayMs = 0;
 inline constexpr int kSecondFitDelayMs = 80;
 inline constexpr int kRehideOptionalPortsDelayMs = 120;
 

@@ -8,6 +8,8 @@
 #include "x11_input.hpp"
 
 #include "nodegraph/progress/graph_build.hpp"
+#include "support/prompts.hpp"
+#include "tests/support/prompt_recorder.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QApplication>
@@ -71,14 +73,21 @@ public:
 
 class LoadAnswersTest : public ShownWindowTest {
 protected:
+    /// A graph of `nodes` built-in nodes and `slowNodes` slow ones.
+    explicit LoadAnswersTest(int nodes = kNodes, int slowNodes = kSlowNodes)
+        : m_nodes(nodes)
+        , m_slowNodes(slowNodes)
+    {
+    }
+
     void SetUp() override
     {
         ShownWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         graph->register_node<SlowNode>();
-        for (int i = 0; graph->all_nodes().size() < std::size_t(kNodes + kSlowNodes); ++i) {
-            const QString type = graph->all_nodes().size() < std::size_t(kNodes)
+        for (int i = 0; graph->all_nodes().size() < std::size_t(m_nodes + m_slowNodes); ++i) {
+            const QString type = graph->all_nodes().size() < std::size_t(m_nodes)
                 ? QString::fromLatin1(kKinds[i % std::size(kKinds)])
                 : SlowNode::nodeType().type();
             graph->create_node(type, {}, false, QPointF(i % 40 * 340.0, i / 40 * 220.0));
@@ -104,7 +113,7 @@ protected:
             graph->load_session(path);
         }
         loading = false;
-        std::cout << "load of " << kNodes + kSlowNodes << " nodes: " << clock.elapsed() << " ms\n";
+        std::cout << "load of " << m_nodes + m_slowNodes << " nodes: " << clock.elapsed() << " ms\n";
         EXPECT_TRUE(window->isVisible()) << "nothing closed the window in the middle of the load";
         const bool ended = waitFor([&] { return done.load(); }, 2 * kPingTimeoutMs);
         helper.join();
@@ -122,6 +131,19 @@ protected:
     }
 
     QString path;
+
+private:
+    int m_nodes;
+    int m_slowNodes;
+};
+
+/// Loads that last a second or two, for tests that repeat them.
+class ShortLoadTest : public LoadAnswersTest {
+protected:
+    ShortLoadTest()
+        : LoadAnswersTest(100, 600)
+    {
+    }
 };
 
 TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForItsEnd)
@@ -222,6 +244,42 @@ TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGra
         EXPECT_TRUE(answered[i] && duringLoad[i]) << "ping " << i;
     ASSERT_EQ(changes.size(), 1u) << "the edit was lost";
     EXPECT_FALSE(changes[0]) << "the edit reached the graph in the middle of the load";
+}
+
+} // namespace
+} // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST_F(ShortLoadTest, EveryCloseRequestDuringALoadAsksAboutTheUnsavedChangesAfterIt)
+{
+    constexpr int kTries = 20;
+    plexora::testing::PromptRecorder prompts;
+    const plexora::prompts::ScopedHandler answering(prompts);
+    x11::WindowManagerLink desktop(window->winId());
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        focusCanvas();
+        // During the load: Ctrl+I (Invert Selection: every node) and Delete, an edit of the
+        // loaded graph once they are handled, and the close request behind them. Cancel, the
+        // recorder's answer, keeps the window.
+        bool readDuringLoad = false;
+        int inputStatus = -1;
+        loadWhile([&](const std::atomic<bool>& loading) {
+            if (!desktop.ping(kPingTimeoutMs))
+                return;
+            inputStatus = std::system("xdotool key ctrl+i key Delete");
+            desktop.requestClose();
+            readDuringLoad = desktop.ping(kPingTimeoutMs) && loading;
+        });
+        ASSERT_EQ(inputStatus, 0) << "xdotool failed";
+        EXPECT_TRUE(readDuringLoad) << "the input came after the load: make the load longer";
+        ASSERT_TRUE(waitFor([&] { return prompts.saveAsked.size() == std::size_t(attempt + 1); }))
+            << "the close request after the load was lost";
+        EXPECT_TRUE(graph->all_nodes().empty());
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // display: Ctrl+Q, File > Quit by mouse, and the close request of a window manager. The editor
 // asks Save / Discard / Cancel in its real box, answered by a click on Cancel, by Escape or by a
 // click on Discard. Cancel and Escape leave every window as it was: the host, the editor, their
-// floating docks and every field and button embedded in the nodes; Discard quits.
+// floating docks, every field and button embedded in the nodes and an image display's window (a
+// dialog of its own, without an owner); Discard quits.
 
 #include "window_fixture.hpp"
 #include "x11_input.hpp"
@@ -11,6 +12,8 @@
 #include "host/host_python.hpp"
 #include "host/host_window.hpp"
 
+#include "core/stdblocks/image_display_node.hpp"
+
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -18,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMenu>
@@ -180,6 +184,47 @@ TEST_F(QuitCancelTest, CancelAndEscapeLeaveEveryWindowAsItWasAndDiscardQuits)
             EXPECT_TRUE(window->propertiesDock()->isFloating());
             EXPECT_EQ(hiddenWidgets(), QStringList());
         }
+    }
+}
+
+TEST_F(QuitCancelTest, AnImageShownInAWindowOfItsOwnStaysOpenWhenQuitIsCancelled)
+{
+    auto* display = dynamic_cast<plexora::stdblocks::ImageDisplay*>(window->graph()->create_node(
+        plexora::stdblocks::ImageDisplay::nodeType().type(), {}, false, QPointF(0, 300)));
+    ASSERT_NE(display, nullptr);
+    display->updateInputWidget(QStringLiteral("in"), eval("__import__('numpy').zeros((40, 60), dtype='uint8')"));
+    showEverything();
+    const auto shownAlone = [display] {
+        py::gil_scoped_release released;
+        display->onShowWindowClicked();
+    };
+    for (const auto& [answerName, answer] :
+         {std::pair{"Cancel", Answer::ClickCancel}, std::pair{"Escape", Answer::Escape}, std::pair{"Discard", Answer::ClickDiscard}}) {
+        SCOPED_TRACE(std::string("answered ") + answerName);
+        shownAlone();
+        QPointer<QDialog> image = display->separateWindow();
+        ASSERT_TRUE(image);
+        ASSERT_FALSE(image->parentWidget());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(image.data()));
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        asked.clear();
+        answerWhenAsked(answer);
+        x11::startXdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(waitFor([&] { return !asked.isEmpty() && x11::xdotoolDone() && !QApplication::activeModalWidget(); },
+                            15000))
+            << "the editor did not ask";
+        pump(300);
+        EXPECT_EQ(asked.size(), 1);
+        if (answer == Answer::ClickDiscard) {
+            EXPECT_FALSE(host->isVisible());
+            EXPECT_TRUE(!image || !image->isVisible());
+            continue;
+        }
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->isVisible()) << "the image's window closed although the quit was cancelled";
     }
 }
 
