@@ -19,6 +19,7 @@
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/stdblocks/builtin_node.hpp"
 #include "support/graph_prompts.hpp"
+#include "support/gui_thread.hpp"
 #include "support/qt_text.hpp"
 
 #include "nodegraph/node_graph.hpp"
@@ -33,6 +34,8 @@
 
 #include <chrono>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace py = pybind11;
 using plexora::ui::NodeClassList;
@@ -47,13 +50,51 @@ using plexora::stdblocks::propertyToPython;
 
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
-// A call that reaches the graph, or runs events as a command does, is refused (RuntimeError)
+// Every call of the face runs on the GUI thread: from another thread it is handed over and waits,
+// or raises RuntimeError when the GUI thread does not take it in time (support/gui_thread.hpp).
+// A call that reaches the graph, or runs events as a command does, is also refused (RuntimeError)
 // while a graph is being loaded: it would meet the graph half made. A load answers the window
-// system meanwhile, so a queued call or another thread may call in.
-struct NotDuringLoad {
-    NotDuringLoad() { nodegraph::GraphBuild::refuseWhileActive(); }
+// system meanwhile, so a posted call may arrive then; from another thread such a call is refused
+// at once.
+template <typename Call, typename Signature = decltype(&Call::operator())>
+struct OnGuiThread;
+
+template <typename Call, typename Class, typename Result, typename... Args>
+struct OnGuiThread<Call, Result (Class::*)(Args...) const> {
+    static auto wrap(Call call, bool refusedDuringLoad)
+    {
+        return [call = std::move(call), refusedDuringLoad](Args... args) -> Result {
+            const auto run = [&]() -> Result {
+                if (refusedDuringLoad)
+                    nodegraph::GraphBuild::refuseWhileActive();
+                return call(std::forward<Args>(args)...);
+            };
+            if (refusedDuringLoad)
+                nodegraph::GraphBuild::refuseWhileActive();
+            if constexpr (std::is_void_v<Result>) {
+                plexora::runOnGuiThread(run);
+            } else {
+                std::optional<Result> result;
+                plexora::runOnGuiThread([&] { result.emplace(run()); });
+                return std::move(*result);
+            }
+        };
+    }
 };
-using GraphCall = py::call_guard<NotDuringLoad>;
+
+/// A face call that reaches the graph: on the GUI thread, refused during a load.
+template <typename Call>
+auto graphCall(Call call)
+{
+    return OnGuiThread<Call>::wrap(std::move(call), true);
+}
+
+/// A face call about the window alone: on the GUI thread.
+template <typename Call>
+auto guiCall(Call call)
+{
+    return OnGuiThread<Call>::wrap(std::move(call), false);
+}
 
 // Property values are JSON values: they cross to and from Python through Python's json module
 // (the reading direction is the built-in nodes' propertyToPython).
@@ -167,110 +208,111 @@ void initWindow(py::module_& m)
                  options.enableAutoWrapper = py::bool_(autoWrapper);
                  options.enableAsyncLoading = py::bool_(asyncLoading);
                  options.enableCustomNodes = py::bool_(customNodes);
-                 return new Plexora(nullptr, appContext, options);
+                 Plexora* made = nullptr;
+                 plexora::runOnGuiThread([&] { made = new Plexora(nullptr, appContext, options); });
+                 return made;
              }),
              py::arg("parent") = py::none(), py::arg("app_context") = py::none(), py::arg("hotkey_path") = py::none(),
              py::arg("enable_auto_wrapper") = true, py::arg("enable_async_loading") = true,
              py::arg("enable_custom_nodes") = true)
         // --- what the host uses
-        .def("show", &Plexora::show)
-        .def("raise_", &Plexora::raise)
-        .def("activateWindow", &Plexora::activateWindow)
-        .def("close", &Plexora::close, GraphCall())
-        .def("hide", &Plexora::hide)
-        .def("isVisible", &Plexora::isVisible)
-        .def_property_readonly("_is_async_loading", &Plexora::isAsyncLoading)
-        .def_property("loading_dialog", &Plexora::loadingDialog, &Plexora::setLoadingDialog)
-        .def_property_readonly("app_context", &Plexora::appContext)
-        .def_property_readonly("extension_root", [](const Plexora& w) { return pyText(w.extensionRoot()); })
-        .def_property_readonly("root", [](const Plexora& w) { return pyText(w.root()); })
-        .def_property_readonly("hotkey_path", [](const Plexora& w) { return pyText(w.hotkeyPath()); })
-        .def_property_readonly("node_list", [](const Plexora& w) { return typeStrings(w.nodeList()); },
+        .def("show", guiCall([](Plexora& w) { w.show(); }))
+        .def("raise_", guiCall([](Plexora& w) { w.raise(); }))
+        .def("activateWindow", guiCall([](Plexora& w) { w.activateWindow(); }))
+        .def("close", graphCall([](Plexora& w) { return w.close(); }))
+        .def("hide", guiCall([](Plexora& w) { w.hide(); }))
+        .def("isVisible", guiCall([](Plexora& w) { return w.isVisible(); }))
+        .def_property_readonly("_is_async_loading", guiCall([](const Plexora& w) { return w.isAsyncLoading(); }))
+        .def_property("loading_dialog", guiCall([](const Plexora& w) { return w.loadingDialog(); }), guiCall([](Plexora& w, py::object dialog) { w.setLoadingDialog(std::move(dialog)); }))
+        .def_property_readonly("app_context", guiCall([](const Plexora& w) { return py::reinterpret_borrow<py::object>(w.appContext()); }))
+        .def_property_readonly("extension_root", guiCall([](const Plexora& w) { return pyText(w.extensionRoot()); }))
+        .def_property_readonly("root", guiCall([](const Plexora& w) { return pyText(w.root()); }))
+        .def_property_readonly("hotkey_path", guiCall([](const Plexora& w) { return pyText(w.hotkeyPath()); }))
+        .def_property_readonly("node_list", guiCall([](const Plexora& w) { return typeStrings(w.nodeList()); }),
                                "Type strings of the node classes the explorer lists, in load order.")
-        .def("status_message", [](Plexora& w) { return pyText(w.statusBar()->currentMessage()); },
+        .def("status_message", guiCall([](Plexora& w) { return pyText(w.statusBar()->currentMessage()); }),
              "The text the status bar shows.")
         // --- node types and sources
-        .def("node_types", [](Plexora& w) {
+        .def("node_types", guiCall([](Plexora& w) {
                  py::list result;
                  for (const QString& type : w.graph()->registered_nodes())
                      result.append(pyText(type));
                  return result;
-             }, "Every registered node type string.")
-        .def("register_node_classes", [](Plexora& w, py::handle classes) { return typeStrings(w.addNodeClasses(classes)); },
+             }), "Every registered node type string.")
+        .def("register_node_classes", graphCall([](Plexora& w, py::handle classes) { return typeStrings(w.addNodeClasses(classes)); }),
              py::arg("classes"),
              "Adds node classes (as the package binder makes them) to the explorer and the graph; returns "
-             "their type strings.", GraphCall())
-        .def("reload_nodes", [](Plexora& w) {
+             "their type strings.")
+        .def("reload_nodes", graphCall([](Plexora& w) {
                  w.onReloadNodes();
                  waitForLoading(w);
-             }, "The full reload (Reload button); returns when it has ended.", GraphCall())
-        .def("onReloadNodes", &Plexora::onReloadNodes, GraphCall())
-        .def("reload_custom_nodes", [](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); }, GraphCall())
-        .def("add_custom_node_to_canvas", [](Plexora& w, const std::string& stem, py::object func) -> py::object {
+             }), "The full reload (Reload button); returns when it has ended.")
+        .def("onReloadNodes", graphCall([](Plexora& w) { w.onReloadNodes(); }))
+        .def("reload_custom_nodes", graphCall([](Plexora& w) { return typeStrings(w.reloadCustomNodeClasses()); }))
+        .def("add_custom_node_to_canvas", graphCall([](Plexora& w, const std::string& stem, py::object func) -> py::object {
                  BaseNode* node = w.placeCustomNode(qtext(stem), func.is_none() ? QString() : qtext(py::str(func)));
                  return node ? py::object(pyText(node->id())) : py::object(py::none());
-             }, py::arg("module_stem"), py::arg("func_name") = py::none(), GraphCall())
-        .def("wait_for_loading", &waitForLoading, "Returns once no background node loading runs.", GraphCall())
+             }), py::arg("module_stem"), py::arg("func_name") = py::none())
+        .def("wait_for_loading", graphCall([](Plexora& w) { waitForLoading(w); }), "Returns once no background node loading runs.")
         // --- nodes
-        .def("add_node", [](Plexora& w, const std::string& type, double x, double y) {
+        .def("add_node", graphCall([](Plexora& w, const std::string& type, double x, double y) {
                  if (!w.graph()->node_factory().has(qtext(type)))
                      throw py::value_error("Unknown node type: '" + type + "'");
                  BaseNode* node = w.graph()->create_node(qtext(type), {}, true, QPointF(x, y));
                  return pyText(node->id());
-             }, py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.", GraphCall())
-        .def("delete_node", [](Plexora& w, const std::string& id) { w.graph()->delete_node(nodeById(w, id)); },
-             py::arg("id"), GraphCall())
-        .def("node_ids", [](Plexora& w) {
+             }), py::arg("type"), py::arg("x") = 0.0, py::arg("y") = 0.0, "Creates a node; returns its id.")
+        .def("delete_node", graphCall([](Plexora& w, const std::string& id) { w.graph()->delete_node(nodeById(w, id)); }),
+             py::arg("id"))
+        .def("node_ids", graphCall([](Plexora& w) {
                  py::list ids;
                  for (BaseNode* node : w.graph()->all_nodes())
                      ids.append(pyText(node->id()));
                  return ids;
-             }, GraphCall())
-        .def("node_type", [](Plexora& w, const std::string& id) { return pyText(nodeById(w, id)->type_()); },
-             py::arg("id"), GraphCall())
-        .def("node_position", [](Plexora& w, const std::string& id) {
+             }))
+        .def("node_type", graphCall([](Plexora& w, const std::string& id) { return pyText(nodeById(w, id)->type_()); }),
+             py::arg("id"))
+        .def("node_position", graphCall([](Plexora& w, const std::string& id) {
                  const QPointF pos = nodeById(w, id)->pos();
                  return py::make_tuple(pos.x(), pos.y());
-             }, py::arg("id"), GraphCall())
-        .def("connect", [](Plexora& w, const std::string& source, const std::string& output, const std::string& target,
+             }), py::arg("id"))
+        .def("connect", graphCall([](Plexora& w, const std::string& source, const std::string& output, const std::string& target,
                            const std::string& input) {
                  nodegraph::Port* out = port(nodeById(w, source), output, true);
                  nodegraph::Port* in = port(nodeById(w, target), input, false);
                  out->connect_to(in);
-             }, py::arg("source_id"), py::arg("output_port"), py::arg("target_id"), py::arg("input_port"), GraphCall())
-        .def("set_node_property", [](Plexora& w, const std::string& id, const std::string& name, py::handle value) {
+             }), py::arg("source_id"), py::arg("output_port"), py::arg("target_id"), py::arg("input_port"))
+        .def("set_node_property", graphCall([](Plexora& w, const std::string& id, const std::string& name, py::handle value) {
                  BaseNode* node = nodeById(w, id);
                  if (!node->has_property(qtext(name)))
                      throw py::key_error("Node '" + id + "' has no property '" + name + "'");
                  node->set_property(qtext(name), propertyFromPython(value));
-             }, py::arg("id"), py::arg("name"), py::arg("value"), GraphCall())
-        .def("node_property", [](Plexora& w, const std::string& id, const std::string& name) {
+             }), py::arg("id"), py::arg("name"), py::arg("value"))
+        .def("node_property", graphCall([](Plexora& w, const std::string& id, const std::string& name) {
                  BaseNode* node = nodeById(w, id);
                  if (!node->has_property(qtext(name)))
                      throw py::key_error("Node '" + id + "' has no property '" + name + "'");
                  return propertyToPython(node->get_property(qtext(name)));
-             }, py::arg("id"), py::arg("name"), GraphCall())
-        .def("run_node", [](Plexora& w, const std::string& id) { functionNode(w, id, "Run")->on_run_clicked(); },
-             py::arg("id"), "Runs the node once, as its Run button does.", GraphCall())
-        .def("press_button", [](Plexora& w, const std::string& id, const std::string& label) {
+             }), py::arg("id"), py::arg("name"))
+        .def("run_node", graphCall([](Plexora& w, const std::string& id) { functionNode(w, id, "Run")->on_run_clicked(); }),
+             py::arg("id"), "Runs the node once, as its Run button does.")
+        .def("press_button", graphCall([](Plexora& w, const std::string& id, const std::string& label) {
                  QAbstractButton* button = nodeButton(nodeById(w, id), id, label);
                  // As a click: its node widget is busy meanwhile, and Qt runs the button's slots
                  // without the Python lock.
                  const nodegraph::NodeBaseWidget::InUse pressing(nodegraph::NodeBaseWidget::holding(button));
                  py::gil_scoped_release released;
                  button->click();
-             }, py::arg("id"), py::arg("label"),
-             "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.",
-             GraphCall())
+             }), py::arg("id"), py::arg("label"),
+             "Presses the node's button of that label (\"AutoRun\" also names \"AutoRun (off)\"), as a click does.")
         // The editor's own commands, as Ctrl+Z and the menus run them (status message included).
-        .def("undo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("undo")); },
-             "Undoes the last edit, as the editor's Undo does.", GraphCall())
-        .def("redo", [](Plexora& w) { w.runHotkeyFunction(QStringLiteral("redo")); },
-             "Redoes the last undone edit, as the editor's Redo does.", GraphCall())
-        .def("set_autorun", [](Plexora& w, const std::string& id, bool on) {
+        .def("undo", graphCall([](Plexora& w) { w.runHotkeyFunction(QStringLiteral("undo")); }),
+             "Undoes the last edit, as the editor's Undo does.")
+        .def("redo", graphCall([](Plexora& w) { w.runHotkeyFunction(QStringLiteral("redo")); }),
+             "Redoes the last undone edit, as the editor's Redo does.")
+        .def("set_autorun", graphCall([](Plexora& w, const std::string& id, bool on) {
                  functionNode(w, id, "AutoRun")->setAutorun(on);
-             }, py::arg("id"), py::arg("on"), GraphCall())
-        .def("output_value", [](Plexora& w, const std::string& id, const std::string& name) -> py::object {
+             }), py::arg("id"), py::arg("on"))
+        .def("output_value", graphCall([](Plexora& w, const std::string& id, const std::string& name) -> py::object {
                  BaseNode* node = nodeById(w, id);
                  port(node, name, true);
                  auto* record = dynamic_cast<plexora::callable::ValueRecord*>(node);
@@ -278,8 +320,8 @@ void initWindow(py::module_& m)
                      return py::none();
                  py::dict values = record->outputValues();
                  return values.contains(name) ? py::object(values[py::str(name)]) : py::object(py::none());
-             }, py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.", GraphCall())
-        .def("node_status", [](Plexora& w, const std::string& id) {
+             }), py::arg("id"), py::arg("port"), "The value the node last pushed from that output, or None.")
+        .def("node_status", graphCall([](Plexora& w, const std::string& id) {
                  BaseNode* node = nodeById(w, id);
                  if (dynamic_cast<nodegraph::PlaceholderNode*>(node))
                      return std::string("error");
@@ -289,50 +331,50 @@ void initWindow(py::module_& m)
                  if (block->isResultError())
                      return std::string("error");
                  return std::string(block->isResultValid() ? "valid" : "stale");
-             }, py::arg("id"),
+             }), py::arg("id"),
              "\"valid\", \"stale\", \"error\" (also for a node whose type is not available), or \"none\" for a "
-             "node without a status.", GraphCall())
-        .def("node_message", [](Plexora& w, const std::string& id) {
+             "node without a status.")
+        .def("node_message", graphCall([](Plexora& w, const std::string& id) {
                  BaseNode* node = nodeById(w, id);
                  if (auto* placeholder = dynamic_cast<nodegraph::PlaceholderNode*>(node))
                      return placeholder->reason().toStdString();
                  auto* block = dynamic_cast<CallableBlock*>(node);
                  return block ? block->lastErrorMessage().value_or(std::string()) : std::string();
-             }, py::arg("id"), "The node's last error message, or empty text.", GraphCall())
+             }), py::arg("id"), "The node's last error message, or empty text.")
         // --- graph
-        .def("auto_layout", [](Plexora& w) {
+        .def("auto_layout", graphCall([](Plexora& w) {
                  w.graph()->auto_layout_nodes();
                  if (nodegraph::GraphView* view = w.graph()->graphView())
                      view->fitToNodes(w.graph()->all_nodes());
-             }, "Lays the graph out and fits the view to it.", GraphCall())
-        .def("setupInitalPlexo", &Plexora::setupInitalPlexo,
-             "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.", GraphCall())
-        .def("load_session", [](Plexora& w, const std::string& path) {
+             }), "Lays the graph out and fits the view to it.")
+        .def("setupInitalPlexo", graphCall([](Plexora& w) { w.setupInitalPlexo(); }),
+             "Seeds the graph with two unconnected variable nodes, laid out, unselected and in view.")
+        .def("load_session", graphCall([](Plexora& w, const std::string& path) {
                  w.graph()->load_session(qtext(path));
                  const QString missing = nodegraph::describeMissingTypes(w.graph()->placeholder_nodes());
                  if (!missing.isEmpty())
                      w.statusBar()->showMessage(QStringLiteral("Session loaded: ") + missing);
-             }, py::arg("path"),
+             }), py::arg("path"),
              "Replaces the graph with the session in the file; raises SessionError. Nodes of types that are "
-             "not available are kept as stored, and the status bar names their types.", GraphCall())
-        .def("save_session", [](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); },
-             py::arg("path"), GraphCall())
-        .def("generated_code", [](Plexora& w) {
+             "not available are kept as stored, and the status bar names their types.")
+        .def("save_session", graphCall([](Plexora& w, const std::string& path) { w.graph()->save_session(qtext(path)); }),
+             py::arg("path"))
+        .def("generated_code", graphCall([](Plexora& w) {
                  w.refreshCodeView();
                  return pyText(w.generatedCode());
-             }, "The code panel's script, regenerated from the graph now.", GraphCall())
-        .def("_get_generated_code", [](Plexora& w) { return pyText(w.generatedCode()); })
-        .def("show_code", [](Plexora& w, bool shown) {
+             }), "The code panel's script, regenerated from the graph now.")
+        .def("_get_generated_code", guiCall([](Plexora& w) { return pyText(w.generatedCode()); }))
+        .def("show_code", graphCall([](Plexora& w, bool shown) {
                  w.toggleCodeButton()->setChecked(shown);
                  w.onToggleCodeView(shown);
-             }, py::arg("shown") = true, "Shows or hides the code panel, as the Show Code button does.", GraphCall())
-        .def("run_command", [](Plexora& w, const std::string& name) { w.runHotkeyFunction(qtext(name)); },
-             py::arg("name"), "Runs a command by name, as a menu entry does.", GraphCall())
-        .def("grab", [](Plexora& w, const std::string& path) {
+             }), py::arg("shown") = true, "Shows or hides the code panel, as the Show Code button does.")
+        .def("run_command", graphCall([](Plexora& w, const std::string& name) { w.runHotkeyFunction(qtext(name)); }),
+             py::arg("name"), "Runs a command by name, as a menu entry does.")
+        .def("grab", graphCall([](Plexora& w, const std::string& path) {
                  plexora::ui::processPendingEvents();
                  if (!w.grab().save(qtext(path)))
                      throw py::value_error("Could not write the picture to '" + path + "'");
-             }, py::arg("path"), "Saves a picture of the window (PNG by the file's extension).", GraphCall())
+             }), py::arg("path"), "Saves a picture of the window (PNG by the file's extension).")
         // What a user sees; any thread may ask (the answer is looked up on the GUI thread, which
         // may want the GIL meanwhile).
         .def("explorer_rows", [](Plexora& w) {

@@ -2,13 +2,14 @@
 
 #include "ui/canvas_window/canvas_window.hpp"
 
+#include "support/gui_thread.hpp"
+
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
-#include <QMetaObject>
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -20,9 +21,11 @@ namespace {
 
 constexpr unsigned long kBuildRetryMs = 50;
 
-// The result of `look`, run on the window's thread; the caller waits for it, and for the end of
-// a load that the window's thread is busy with (a half-built graph is not looked at). On the
-// window's thread itself, a load under way refuses (nodegraph::BuildUnderWay).
+// The result of `look`, run on the window's thread. Another thread waits for the end of a load
+// that the window's thread is busy with (a half-built graph is not looked at) without asking that
+// thread meanwhile, then hands `look` over (GuiThreadBusy when the window's thread does not take
+// it in time: busy, or waiting for the asking thread). On the window's thread itself, a load
+// under way refuses (nodegraph::BuildUnderWay).
 template <typename Look>
 auto onWindowThread(const Plexora& window, Look look) -> decltype(look())
 {
@@ -31,17 +34,15 @@ auto onWindowThread(const Plexora& window, Look look) -> decltype(look())
         return look();
     }
     for (;;) {
+        while (nodegraph::GraphBuild::active())
+            QThread::msleep(kBuildRetryMs);
         std::optional<decltype(look())> result;
-        QMetaObject::invokeMethod(
-            const_cast<Plexora*>(&window),
-            [&] {
-                if (!nodegraph::GraphBuild::active())
-                    result = look();
-            },
-            Qt::BlockingQueuedConnection);
+        plexora::runOnGuiThread([&] {
+            if (!nodegraph::GraphBuild::active())
+                result = look();
+        });
         if (result)
             return std::move(*result);
-        QThread::msleep(kBuildRetryMs);
     }
 }
 

@@ -1,6 +1,8 @@
-"""A script's thread that calls the window's face while a large graph loads (the load lets other
-threads run while it repaints): a call that would reach the half-built graph is refused with
-RuntimeError, and a question about what the window shows waits for the end of the load."""
+"""A script's thread that calls the window's face while a large graph loads: a call that would
+reach the half-built graph is refused with RuntimeError, and a question about what the window shows
+waits for the end of the load. Whichever thread has the Python lock first, the thread's call meets
+the load: it is handed to the GUI thread, which takes it only as the load starts (or at once
+refuses it, when the load is under way)."""
 
 SCRIPT = '''
 import os, threading, time
@@ -17,7 +19,6 @@ seen = {}
 
 def meanwhile():
     started.wait()
-    # This thread gets the Python lock once the load lets go of it, in the middle of the load.
     try:
         plexora.add_node("basic.print.Print", 0, 0)
         seen["add_node"] = "added"
