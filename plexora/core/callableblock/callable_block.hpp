@@ -261,6 +261,8 @@ private:
     void disconnectVariadic(const QString& portName, nodegraph::Port* out);
     void disconnectNamed(const QString& portName);
     void unsubscribe(const Subscription& subscription) const;
+    /// Ends and forgets the subscription kept under `portName`, if any.
+    void dropSubscription(const QString& portName);
     QString sourceKey(const QString& portName, const nodegraph::BaseNode* source) const;
     pybind11::object upstreamValue(nodegraph::Port* connected) const;
     /// Hands `use` the value of every pipe into `port` with its source node; a value that cannot

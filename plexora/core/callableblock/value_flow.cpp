@@ -324,6 +324,19 @@ void CallableBlock::unsubscribe(const Subscription& subscription) const
         subscription.api->removeValueChangeCallback(subscription.callback);
 }
 
+void CallableBlock::dropSubscription(const QString& portName)
+{
+    auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
+                           [&portName](const Subscription& s) { return s.key == portName; });
+    if (it == m_py->subscriptions.end())
+        return;
+    try {
+        unsubscribe(*it);
+    } catch (const std::exception&) {
+    }
+    m_py->subscriptions.erase(it);
+}
+
 QString CallableBlock::sourceKey(const QString& portName, const nodegraph::BaseNode* source) const
 {
     return portName + QLatin1Char(':') + QString::number(reinterpret_cast<quintptr>(source));
@@ -382,15 +395,7 @@ void CallableBlock::connectNamed(const QString& portName, nodegraph::BaseNode* s
         return;
     updateInputWidget(portName, recordedValue(source, outName));
     if (auto* api = dynamic_cast<ValueSource*>(source)) {
-        auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
-                               [&portName](const Subscription& s) { return s.key == portName; });
-        if (it != m_py->subscriptions.end()) {
-            try {
-                unsubscribe(*it);
-            } catch (const std::exception&) {
-            }
-            m_py->subscriptions.erase(it);
-        }
+        dropSubscription(portName);
         py::object callback = createSafeCallback(portName, CallbackType::Regular);
         api->addValueChangeCallback(callback);
         m_py->subscriptions.push_back({portName, source, api, api->sourceLifetime(), callback});
@@ -448,15 +453,7 @@ void CallableBlock::disconnectVariadic(const QString& portName, nodegraph::Port*
 
 void CallableBlock::disconnectNamed(const QString& portName)
 {
-    auto it = std::find_if(m_py->subscriptions.begin(), m_py->subscriptions.end(),
-                           [&portName](const Subscription& s) { return s.key == portName; });
-    if (it != m_py->subscriptions.end()) {
-        try {
-            unsubscribe(*it);
-        } catch (const std::exception&) {
-        }
-        m_py->subscriptions.erase(it);
-    }
+    dropSubscription(portName);
     py::object value;
     if (portName == QLatin1String(kSwitchPort)) {
         value = py::bool_(true);

@@ -1,12 +1,10 @@
 #include "core/stdblocks/if_else_merge.hpp"
 
 #include "core/stdblocks/branch_ports.hpp"
-#include "core/stdblocks/button_row.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 
-#include <QPushButton>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -53,27 +51,13 @@ IfElseMerge::IfElseMerge()
     add_output(kOut, true, true);
     addBranchInput();
     addBranchInput();
-    ButtonSpec autoRun(QStringLiteral("AutoRun"), QStringLiteral("AutoRun"), true);
-    autoRun.on = [this] { return m_autoRun; };
-    m_buttonRow = addButtonRow(*this, {{"Add", "Remove"}, {autoRun, "Run"}});
-    if (m_buttonRow) {
-        m_buttonRow->whenMade([this](ButtonRowPanel& row) {
-            QObject::connect(row.named(QStringLiteral("Add")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else-End Add", [this] { onAddClicked(); }); });
-            QObject::connect(row.named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else-End Remove", [this] { onRemoveClicked(); }); });
-            QObject::connect(row.named(QStringLiteral("AutoRun")), &QPushButton::toggled, context(), [this](bool checked) {
-                runSlot("If-Else-End AutoRun", [this, checked] { onAutoRunChanged(checked); });
-            });
-            QObject::connect(row.named(QStringLiteral("Run")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else-End Run", [this] { onRunClicked(); }); });
-        });
-    }
+    m_row.emplace(*this, context(), QStringLiteral("If-Else-End"),
+                  BranchRow::Actions{[this] { onAddClicked(); }, [this] { onRemoveClicked(); }, [this] { autoMerge(); }});
 }
 
 QPushButton* IfElseMerge::autoRunButton() const
 {
-    return m_buttonRow ? m_buttonRow->panel()->named(QStringLiteral("AutoRun")) : nullptr;
+    return m_row ? m_row->autoRunButton() : nullptr;
 }
 
 IfElseMerge::~IfElseMerge() = default;
@@ -234,15 +218,14 @@ void IfElseMerge::updateInputWidget(const QString& portName, py::object value)
 
 void IfElseMerge::onAutoRunChanged(bool checked)
 {
-    m_autoRun = checked;
-    if (m_autoRun)
-        autoMerge();
+    m_row->setAutoRun(checked);
 }
 
 void IfElseMerge::maybeAutoMerge()
 {
-    if (m_autoRun)
-        autoMerge();
+    // The row comes after the node's first statements and branches.
+    if (m_row)
+        m_row->evaluateIfAutoRun();
 }
 
 void IfElseMerge::autoMerge()

@@ -12,8 +12,10 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
-#include "core/stdblocks/button_row.hpp"
+#include "core/stdblocks/branch_row.hpp"
 #include "core/stdblocks/stdblocks.hpp"
+
+#include <optional>
 
 class QPushButton;
 
@@ -64,9 +66,8 @@ private:
     int m_branchCount = 0;
     Held<PyKind::Dict> m_inputValues;
     Held<PyKind::Dict> m_outputValues;
-    bool m_autoRun = false;
     bool m_syncingPair = false;
-    ButtonRowWidget* m_buttonRow = nullptr;
+    std::optional<BranchRow> m_row;
 };
 
 } // namespace plexora::stdblocks

@@ -1,13 +1,11 @@
 #include "core/stdblocks/if_else_node.hpp"
 
 #include "core/stdblocks/branch_ports.hpp"
-#include "core/stdblocks/button_row.hpp"
 
 #include "nodegraph/port.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
-#include <QPushButton>
 
 #include <algorithm>
 #include <stdexcept>
@@ -66,22 +64,9 @@ IfElse::IfElse()
     create_property(PairedNodeProperty, nodegraph::fromQString(QString()));
     addStatementWidget(false);
     syncBranchOutputPorts();
-    ButtonSpec autoRun(QStringLiteral("AutoRun"), QStringLiteral("AutoRun"), true);
-    autoRun.on = [this] { return m_autoRun; };
-    m_buttonRow = addButtonRow(*this, {{"Add", "Remove"}, {autoRun, "Run"}});
-    if (m_buttonRow) {
-        m_buttonRow->whenMade([this](ButtonRowPanel& row) {
-            QObject::connect(row.named(QStringLiteral("Add")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else Add", [this] { onAddStatementClicked(); }); });
-            QObject::connect(row.named(QStringLiteral("Remove")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else Remove", [this] { onRemoveStatementClicked(); }); });
-            QObject::connect(row.named(QStringLiteral("AutoRun")), &QPushButton::toggled, context(), [this](bool checked) {
-                runSlot("If-Else AutoRun", [this, checked] { onAutoRunChanged(checked); });
-            });
-            QObject::connect(row.named(QStringLiteral("Run")), &QPushButton::clicked, context(),
-                             [this] { runSlot("If-Else Run", [this] { onRunClicked(); }); });
-        });
-    }
+    m_row.emplace(*this, context(), QStringLiteral("If-Else"),
+                  BranchRow::Actions{[this] { onAddStatementClicked(); }, [this] { onRemoveStatementClicked(); },
+                                     [this] { autoEvaluate(); }});
     reorderWidgets();
 }
 
@@ -89,7 +74,7 @@ IfElse::~IfElse() = default;
 
 QPushButton* IfElse::autoRunButton() const
 {
-    return m_buttonRow ? m_buttonRow->panel()->named(QStringLiteral("AutoRun")) : nullptr;
+    return m_row ? m_row->autoRunButton() : nullptr;
 }
 
 void IfElse::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)
@@ -320,15 +305,14 @@ void IfElse::restoreFromSession()
 
 void IfElse::onAutoRunChanged(bool checked)
 {
-    m_autoRun = checked;
-    if (m_autoRun)
-        autoEvaluate();
+    m_row->setAutoRun(checked);
 }
 
 void IfElse::maybeAutoEvaluate()
 {
-    if (m_autoRun)
-        autoEvaluate();
+    // The row comes after the node's first statements and branches.
+    if (m_row)
+        m_row->evaluateIfAutoRun();
 }
 
 void IfElse::autoEvaluate()

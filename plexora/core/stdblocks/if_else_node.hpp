@@ -16,11 +16,12 @@
 #include "support/export.hpp"
 #include "core/callableblock/value_protocol.hpp"
 #include "core/stdblocks/builtin_node.hpp"
-#include "core/stdblocks/button_row.hpp"
+#include "core/stdblocks/branch_row.hpp"
 #include "core/stdblocks/stdblocks.hpp"
 
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -60,7 +61,7 @@ public:
     void onAutoRunChanged(bool checked);
 
     int statementCount() const { return m_statementCount; }
-    bool autoRunEnabled() const { return m_autoRun; }
+    bool autoRunEnabled() const { return m_row && m_row->autoRun(); }
     pybind11::object inputValue() const { return *m_inputValue; }
     /// Branch outputs ("branch N", any case and separator) by index.
     QStringList existingBranchPorts() const;
@@ -84,10 +85,9 @@ private:
     Held<PyKind::Dict> m_outputValues;
     int m_statementCount = 0;
     QStringList m_statementWidgets;
-    bool m_autoRun = false;
     bool m_restoring = false;
     bool m_syncingPair = false;
-    ButtonRowWidget* m_buttonRow = nullptr;
+    std::optional<BranchRow> m_row;
 };
 
 } // namespace plexora::stdblocks
