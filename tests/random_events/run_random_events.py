@@ -58,7 +58,7 @@ TEXTS = ["1", "0.5", "-3", "x", "img", "abc", "[1, 2, 3]", "{'a': 1}", "'text'",
 # Weights of the kinds of event.
 ACTIONS = [("click", 30), ("right_click", 9), ("double_click", 8), ("middle_click", 2), ("drag", 10),
            ("wheel", 6), ("move", 5), ("key", 12), ("shortcut", 7), ("letter", 5), ("type", 6),
-           ("explorer_drag", 6), ("close_request", 1)]
+           ("explorer_drag", 6), ("close_request", 1), ("run_pan", 2), ("load_close", 1)]
 # How the open dialog is answered: Escape is Cancel in every question and file dialog.
 # "close" is the close request of the dialog's title bar.
 ANSWERS = [("Escape", 5), ("Return", 2), ("Tab Return", 1), ("shift+Tab Return", 1), ("close", 1)]
@@ -86,9 +86,60 @@ for _i, _type in enumerate(_basic + _rng.sample(_others, min(4, len(_others)))):
     except Exception as _e:
         logging.getLogger("random_events").info("add_node %s: %s", _type, _e)
 
-# Questions from the run, answered off the GUI thread (the face looks on the GUI thread itself).
-import json as _json, os as _os, threading as _threading, time as _time
+# A node whose function lets events through for a few seconds, as long user code does: the run
+# presses its Run button and pans the canvas meanwhile.
+import os as _os, sys as _sys, types as _types
+_pumping = _types.ModuleType("random_run_nodes")
+exec("""
+import time
+from PySide6.QtWidgets import QApplication
+def pump_events(seconds: float = 3.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        QApplication.processEvents()
+        time.sleep(0.005)
+""", _pumping.__dict__)
+_sys.modules["random_run_nodes"] = _pumping
+_pump_id = None
+try:
+    from orvane_ext_plexora.core.library_binder import LibraryBinder as _Binder
+    _pump_type = plexora.register_node_classes(
+        _Binder("random_run_nodes", "random_run_nodes.functions", ["^pump_events$"], [], 10, None).get_node_classes())[0]
+    _pump_id = plexora.add_node(_pump_type, 0, 560)
+except Exception:
+    logging.getLogger("random_events").exception("the pumping node could not be made")
+# A session large enough that its load lasts while the run sends a close request.
+_start_session = _os.path.join(_os.environ["HOME"], "random-start.json")
+_large_session = _os.path.join(_os.environ["HOME"], "random-large.json")
+plexora.save_session(_start_session)
+for _i in range(1500):
+    plexora.add_node("basic.print.Print", 300 * (_i % 40), 2000 + 200 * (_i // 40))
+plexora.save_session(_large_session)
+plexora.load_session(_start_session)
+
+# Questions and requests from the run, answered off the GUI thread (the face hands its calls to the
+# GUI thread). "run" presses the pumping node's Run button from a thread of its own and answers at
+# once; "load" answers when the large session is loaded.
+import json as _json, threading as _threading, time as _time
+def _press_run():
+    try:
+        plexora.press_button(_pump_id, "Run")
+    except (RuntimeError, KeyError, ValueError) as _error:
+        logging.getLogger("random_events").info("Run not pressed: %s", _error)
+def _load_large():
+    try:
+        plexora.load_session(_large_session)
+        return "loaded"
+    except RuntimeError as _error:
+        return "not loaded: " + str(_error)
+def _start_run():
+    if _pump_id is None:
+        return "no pumping node"
+    _threading.Thread(target=_press_run, daemon=True).start()
+    return "started"
 def _serve_requests(request={request!r}, answer={answer!r}):
+    questions = {{"check": plexora.widgets_not_shown, "rows": plexora.explorer_rows, "run": _start_run,
+                  "load": _load_large}}
     while True:
         _time.sleep(0.05)
         if not _os.path.exists(request):
@@ -96,7 +147,12 @@ def _serve_requests(request={request!r}, answer={answer!r}):
         try:
             kind = open(request).read().strip()
             _os.remove(request)
-            result = {{"check": plexora.widgets_not_shown, "rows": plexora.explorer_rows}}[kind]()
+            try:
+                result = questions[kind]()
+            except RuntimeError as _error:
+                # The GUI thread did not take the question (busy): no answer this time.
+                logging.getLogger("random_events").info("request %s not answered: %s", kind, _error)
+                continue
             open(answer + ".part", "w").write(_json.dumps(result))
             _os.replace(answer + ".part", answer)
         except Exception:
@@ -204,13 +260,22 @@ class Program:
         return self.work / "answer.json"
 
     def ask(self, kind, timeout):
-        """The program's answer to "check" (widgets not shown) or "rows" (the explorer's rows on screen),
-        or None when it gives none within `timeout` seconds (busy in a long script, or gone)."""
+        """The program's answer to "check" (widgets not shown), "rows" (the explorer's rows on screen),
+        "run" (the pumping node's run started) or "load" (the large session loaded), or None when it
+        gives none within `timeout` seconds (busy in a long script, or gone)."""
+        self.post(kind)
+        return self.answer(timeout)
+
+    def post(self, kind):
+        """Sends a request without waiting for its answer (see `answer`)."""
         self.answer_path.unlink(missing_ok=True)
         # Whole or not at all: the program's helper thread may look at any moment.
         part = self.request_path.with_suffix(".part")
         part.write_text(kind)
         part.replace(self.request_path)
+
+    def answer(self, timeout):
+        """The answer to the request posted last, or None after `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.process.poll() is None:
             if self.answer_path.exists():
@@ -274,6 +339,18 @@ class Events:
                      "keys": rng.choices(*zip(*ANSWERS))[0].split()}
         if event["action"] == "explorer_drag":
             self.draw_explorer_drag(event, windows)
+        editors = [i for i, w in enumerate(windows) if w["title"] == "Plexora"]
+        if event["action"] in ("run_pan", "load_close") and not editors:
+            event["action"] = "click"
+        elif event["action"] == "run_pan":
+            # Three drags across the editor's window, wheel turns and a click while the node runs.
+            event["window"] = editors[0]
+            event["pans"] = [[rng.uniform(0.2, 0.8), rng.uniform(0.3, 0.8), rng.uniform(0.2, 0.8),
+                              rng.uniform(0.3, 0.8)] for _ in range(3)]
+            event["turns"] = rng.randint(1, 4)
+        elif event["action"] == "load_close":
+            event["window"] = editors[0]
+            event["delay"] = rng.uniform(0.1, 0.8)
         if event["action"] == "drag":
             event["fx2"], event["fy2"] = rng.random(), rng.random()
         elif event["action"] == "wheel":
@@ -356,7 +433,40 @@ class Events:
                     self.xdotool("key", "--clearmodifiers", key)
         elif action == "close_request":
             self.xdisplay.request_close(window["id"])
+        elif action == "run_pan":
+            self.program.ask("run", 10)
+            for fx1, fy1, fx2, fy2 in event["pans"]:
+                x1, y1 = window["x"] + int(fx1 * window["width"]), window["y"] + int(fy1 * window["height"])
+                x2, y2 = window["x"] + int(fx2 * window["width"]), window["y"] + int(fy2 * window["height"])
+                self.xdotool("mousemove", str(x1), str(y1), "mousedown", "1", "sleep", "0.05",
+                             "mousemove", str((x1 + x2) // 2), str((y1 + y2) // 2), "sleep", "0.05",
+                             "mousemove", str(x2), str(y2), "sleep", "0.05", "mouseup", "1",
+                             "click", "--repeat", str(event["turns"]), "--delay", "20", "5")
+            self.xdotool("mousemove", str(x), str(y), "click", "1")
+        elif action == "load_close":
+            return self.load_with_close_request(event, window)
         time.sleep(event["pause"])
+        return None
+
+    def load_with_close_request(self, event, window):
+        """Loads the large session and sends the editor's window a close request while it loads. The
+        request is honoured after the load, every time: the window closes, or asks about unsaved
+        changes (answered Escape, that is Cancel). A finding when neither happens; None otherwise,
+        or "closed" when the editor's window is gone."""
+        self.program.post("load")
+        time.sleep(event["delay"])
+        self.xdisplay.request_close(window["id"])
+        loaded = self.program.answer(120)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            windows = self.xdisplay.windows()
+            if not any(w["id"] == window["id"] for w in windows):
+                return "closed"
+            if windows and windows[-1]["dialog"]:
+                self.xdotool("key", "--clearmodifiers", "Escape")
+                return None
+            time.sleep(0.1)
+        return {"kind": "lost_close_request", "load": loaded}
 
 
 def screenshot(display, path):
@@ -449,8 +559,18 @@ def main():
             if "action" not in event:
                 sent += 1
                 continue
-            events.send(event, windows)
+            outcome = events.send(event, windows)
             sent += 1
+            if isinstance(outcome, dict):
+                findings.append(dict(outcome, after_events=sent))
+                screenshot(display, out / f"finding-{len(findings)}.png")
+                if not arguments.keep_going:
+                    break
+            if outcome is not None:
+                # The editor's window is gone (or stuck): a fresh start brings it back.
+                program.stop()
+                program.start()
+                continue
             if sent % arguments.round_events == 0 and program.process.poll() is None:
                 hidden = program.ask("check", arguments.hang_seconds)
                 if hidden:
