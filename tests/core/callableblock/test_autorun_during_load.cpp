@@ -31,19 +31,22 @@ protected:
     }
     std::size_t runs() { return py::len(ns["order"]); }
 
-    /// What a load does from its first repaint on, for `ms` milliseconds: a graph build whose
-    /// progress is repainted as it goes, each repaint answering the window system. Whether events
-    /// were processed meanwhile (a zero-time call of other code, queued before, ran in it).
+    /// What a load does from its first repaint on: a graph build whose progress is repainted as it
+    /// goes, each repaint answering the window system, until an answer ran events (a call posted
+    /// in the middle of the build ran) and at least `ms` milliseconds have passed. Whether an
+    /// answer ran events.
     bool loadFor(int ms)
     {
+        constexpr int kGiveUpMs = 30000;
+        const nodegraph::GraphBuild building(nullptr);
         bool eventsRan = false;
         QTimer::singleShot(0, &window, [&eventsRan] { eventsRan = nodegraph::GraphBuild::active(); });
-        const nodegraph::GraphBuild building(nullptr);
         nodegraph::WorkProgress progress(&window, QStringLiteral("Loading session"), 0);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < nodegraph::WorkProgress::kShowAfterMs + ms) {
-            QThread::msleep(5);
+        while ((!eventsRan || clock.elapsed() < nodegraph::WorkProgress::kShowAfterMs + ms)
+               && clock.elapsed() < kGiveUpMs) {
+            QThread::msleep(5); // the load's own work
             progress.advance(0);
         }
         return eventsRan;

@@ -244,8 +244,8 @@ TEST_F(Helpers, EnumAnnotationsAndTheirMemberNames)
     EXPECT_TRUE(loggedContaining("WARNING", "Could not extract enum values from 3: "));
 }
 
-// The menu a left press opens on a hooked field, driven by real events in the product's lock
-// state (Qt callbacks without the Python lock).
+// The menu a left press opens on a hooked field, driven by Qt's events (QTest) in the product's
+// lock state (Qt callbacks without the Python lock).
 TEST_F(Helpers, EnumMenuOpensOnALeftPressAndWritesTheChosenName)
 {
     QLineEdit edit;

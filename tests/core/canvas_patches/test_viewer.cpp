@@ -1,4 +1,4 @@
-// The canvas's mouse and key mapping on a shown viewer, driven with real events.
+// The canvas's mouse and key mapping on a shown viewer, driven with Qt's events (QTest).
 
 #include "canvas_fixture.hpp"
 

@@ -1,4 +1,4 @@
-// The choice node widget on a zoomed canvas, driven by real mouse and key events on an X display
+// The choice node widget on a zoomed canvas, driven by Qt's mouse and key events (QTest) on an X display
 // without the Python lock: a left click and Space, Return, keypad Enter and Down open the menu at
 // the field's top-right corner as the view shows it (Qt shows the menu, the field's child, in the
 // scene); a choice by keys or by the mouse, given to the view as a user gives them, is written and

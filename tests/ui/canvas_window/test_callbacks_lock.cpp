@@ -1,4 +1,4 @@
-// The window's buttons, menus and dialogs used as a user uses them: real mouse events, delivered
+// The window's buttons, menus and dialogs used as a user uses them: Qt's mouse events (QTest), delivered
 // without the GIL as the host program delivers them (the test main sees to that), each dialog
 // closed again. Nothing may crash, and no Python thread may stop while a dialog is open.
 

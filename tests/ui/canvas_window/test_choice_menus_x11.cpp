@@ -1,4 +1,4 @@
-// A function node's choice field on the canvas, driven by real mouse and key events on an X display
+// A function node's choice field on the canvas, driven by Qt's mouse and key events (QTest) on an X display
 // in the product's lock state (Qt callbacks run without the Python lock): a left click opens the
 // menu of member names at the field's top-right corner, a chosen entry (by keys or by the mouse) is
 // written and finishes the edit once, Escape changes nothing, other buttons and typing reach the

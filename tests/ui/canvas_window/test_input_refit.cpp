@@ -1,5 +1,5 @@
 // An input refits its text after each edit, through the face or the widget. An input typed into
-// with real keys, on a node of each kind with single-line inputs, fits its text as a node built
+// with Qt's key events (QTest), on a node of each kind with single-line inputs, fits its text as a node built
 // with that text does, so a session saved, loaded and saved again is unchanged.
 
 #include "node_fit_fixture.hpp"

@@ -1,4 +1,4 @@
-// Pipes and selections handled with real mouse events on the canvas: a pipe taken by its input end
+// Pipes and selections handled with Qt's mouse events (QTest) on the canvas: a pipe taken by its input end
 // (on the pipe, or on the port it ends at) with the left or middle button and dropped on another
 // input is connected there instead; dropped on empty canvas it is removed; a click leaves it (and
 // selects it when on the pipe); no port stays highlighted after the drag. Shift + left click toggles a node in or out of the selection,

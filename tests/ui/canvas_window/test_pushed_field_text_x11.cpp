@@ -1,6 +1,7 @@
-// What a user sees in a function node's field fed by a pipe, on a real X display with real mouse
-// events: a slider dragged to a value and a run show, in the field and in the canvas's picture of
-// it, the value the run used; a field fed an array by an upstream run shows the array's text.
+// What a user sees in a function node's field fed by a pipe, on a real X display with Qt's mouse
+// events (QTest): a slider dragged to a value and a run show, in the field and in the canvas's
+// picture of it, the value the run used; a field fed an array by an upstream run shows the
+// array's text.
 
 #include "shown_window_fixture.hpp"
 

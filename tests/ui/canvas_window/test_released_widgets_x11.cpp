@@ -1,6 +1,6 @@
 // Nodes panned well out of view give their Qt widgets back and make them again when panned back
 // into view: what the user typed, switched and showed there is shown again, pixel for pixel, and
-// the made-again widgets answer the mouse. Driven by real mouse and key events on an X display.
+// the made-again widgets answer the mouse. Driven by Qt's mouse and key events (QTest) on an X display.
 
 #include "shown_window_fixture.hpp"
 

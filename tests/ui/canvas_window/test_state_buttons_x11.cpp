@@ -1,5 +1,5 @@
 // A function node's switch and AutoRun buttons show the state the node keeps, whichever way that
-// state changes: the window's Python face, the user's clicks (real mouse events on an X display),
+// state changes: the window's Python face, the user's clicks (Qt's mouse events, QTest, on an X display),
 // undoing a deletion, loading a session.
 
 #include "shown_window_fixture.hpp"

@@ -1,6 +1,6 @@
 // Built-in nodes nobody has drawn yet make no Qt widgets, and still keep, save, run and take
 // pushes as a drawn node does; drawn at last, they show that state, and their buttons, fields and
-// sliders answer real mouse and key events on the virtual X display. One table row per kind.
+// sliders answer Qt's mouse and key events (QTest) on the virtual X display. One table row per kind.
 
 #include "shown_window_fixture.hpp"
 

@@ -1,4 +1,4 @@
-// What the window says and offers to the keyboard, met with real keys and clicks: a paste says
+// What the window says and offers to the keyboard, met with Qt's key and mouse events (QTest): a paste says
 // what it pasted, the toolbar menus and the host's Tools entries open with Alt and their letter,
 // and a dock floated by a double-click on its title opens where the user can reach all of it and
 // docks again the same way.
