@@ -83,7 +83,7 @@ void CallableBlock::buildSwitch()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    auto* widget = new ButtonsNodeWidget(item, QStringLiteral("input_switch"), QString());
+    auto* widget = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("input_switch"), QString());
     m_switchWidget = widget;
     // Made when first drawn or asked for: the node holds the state meanwhile.
     widget->buildButtonsLater([this] { return QStringList{switchText(m_switchOn)}; }, [this, widget] {
@@ -106,7 +106,7 @@ void CallableBlock::buildToggle()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    auto* widget = new ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
+    auto* widget = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
     m_toggleParamsButton = widget;
     // Made when first drawn or toggled: a node never drawn in full has no button for it.
     widget->buildButtonsLater([this] { return QStringList{optionalToggleText()}; }, [this, widget] {

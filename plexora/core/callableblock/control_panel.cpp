@@ -138,39 +138,12 @@ void BaseFuncControlPanel::showAutorun(bool state)
     showState(m_autorunBtn, state, autorunText(state));
 }
 
-void ButtonsNodeWidget::buildButtonLater(const QString& text, std::function<void()> build)
-{
-    buildButtonsLater([text] { return QStringList{text}; }, std::move(build));
-}
-
-void ButtonsNodeWidget::buildButtonsLater(std::function<QStringList()> texts, std::function<void()> build)
-{
-    m_plannedTexts = std::move(texts);
-    buildLater(std::move(build));
-}
-
-QString ButtonsNodeWidget::sizeKey() const
-{
-    // As the buttons will say once they are made.
-    if (!isBuilt())
-        return sizeKeyOf(QStringList{QStringLiteral("buttons"), get_label()} + (m_plannedTexts ? m_plannedTexts() : QStringList()));
-    QWidget* inner = get_custom_widget();
-    if (!inner)
-        return {};
-    QStringList parts{QStringLiteral("buttons"), get_label()};
-    if (const auto* button = qobject_cast<const QAbstractButton*>(inner))
-        parts << button->text();
-    for (const QAbstractButton* button : inner->findChildren<QAbstractButton*>())
-        parts << button->text();
-    return sizeKeyOf(parts);
-}
-
 ControlPanelNodeWidget::ControlPanelNodeWidget(QGraphicsItem* parent, const QString& name, const QString& label,
                                                std::function<bool()> autorun,
                                                std::function<void(BaseFuncControlPanel*)> made)
-    : m_widget(new ButtonsNodeWidget(parent, name, label))
+    : m_widget(new nodegraph::ButtonsNodeWidget(parent, name, label))
 {
-    ButtonsNodeWidget* widget = m_widget;
+    nodegraph::ButtonsNodeWidget* widget = m_widget;
     const auto on = [autorun] { return autorun && autorun(); };
     widget->buildButtonsLater([on] { return BaseFuncControlPanel::buttonTexts(on()); },
                               [widget, on, made = std::move(made)] {

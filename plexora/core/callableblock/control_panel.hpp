@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_buttons.hpp"
 
 class QAbstractButton;
 class QPushButton;
@@ -73,31 +73,6 @@ private:
     QPushButton* m_runBtn = nullptr;
 };
 
-/// A node widget whose inner widget is a button, or holds buttons (the switch, the optional
-/// parameters toggle, the control panel): its size follows from its label and the buttons' texts,
-/// so identical ones on nodes of one type are measured once and embedded when first drawn.
-class ButtonsNodeWidget : public nodegraph::NodeBaseWidget {
-public:
-    using NodeBaseWidget::NodeBaseWidget;
-    QString sizeKey() const override;
-
-    /// Leaves making a single push button showing `text` (`build`, which puts it into the frame)
-    /// until the frame is first needed, when the widget's embedding is deferred; builds now
-    /// otherwise. The size key is known meanwhile.
-    void buildButtonLater(const QString& text, std::function<void()> build);
-    /// The same for buttons whose texts follow a state held elsewhere: `texts` gives them as
-    /// they would be made now, in the order the made widget holds them.
-    void buildButtonsLater(std::function<QStringList()> texts, std::function<void()> build);
-
-protected:
-    /// The buttons show what their node keeps and are made from it: nothing to keep here.
-    bool madeFromKeptState() const override { return true; }
-
-private:
-    /// The texts of the buttons left for later.
-    std::function<QStringList()> m_plannedTexts;
-};
-
 /// `_ControlPanelNodeWidget`: puts the panel on a node as a plain framework widget named
 /// "control_panel". It has no value and no node property.
 ///
@@ -120,7 +95,7 @@ public:
     void set_value(const QVariant&) {}
 
 private:
-    ButtonsNodeWidget* m_widget;
+    nodegraph::ButtonsNodeWidget* m_widget;
 };
 
 } // namespace plexora::callable

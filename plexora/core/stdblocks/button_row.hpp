@@ -69,7 +69,7 @@ private:
 };
 
 /// The row on its node: the panel is made when first needed.
-class PLEXORA_API ButtonRowWidget : public callable::ButtonsNodeWidget {
+class PLEXORA_API ButtonRowWidget : public nodegraph::ButtonsNodeWidget {
 public:
     ButtonRowWidget(QGraphicsItem* parent, const QString& name, std::vector<ButtonRow> rows);
     /// The panel; made now if it was left for later.

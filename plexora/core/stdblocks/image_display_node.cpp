@@ -141,7 +141,7 @@ ImageDisplay::ImageDisplay()
     QObject::connect(m_frameSliderWidget, &FrameSliderNodeWidget::frame_changed, context(),
                      [this](int index) { runSlot("ImageDisplay frame", [this, index] { onFrameChanged(index); }); });
 
-    auto* buttons = new callable::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
+    auto* buttons = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
     m_buttons = buttons;
     buttons->buildButtonsLater(
         [] { return QStringList{QStringLiteral("Auto"), QStringLiteral("Refresh"), QStringLiteral("Window")}; },

@@ -69,7 +69,7 @@ SaveToWorkspace::SaveToWorkspace()
         return;
     // The AutoRun/Save row is made when first drawn, embedded or asked for, showing the state the
     // node keeps.
-    auto* panel = new callable::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
+    auto* panel = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
     m_panelWidget = panel;
     panel->buildButtonsLater(
         [this] { return QStringList{callable::autorunText(m_autoRun), kSaveText}; },
