@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace nodegraph {
 
@@ -67,12 +68,11 @@ void BackdropNode::wrap_nodes(const std::vector<BaseNode*>& nodes)
     for (BaseNode* node : nodes)
         bounds = bounds.isNull() ? nodeRect(*node) : bounds.united(nodeRect(*node));
     bounds.adjust(-kPadding, -kPadding - kTitleHeight, kPadding, kPadding);
+    std::optional<UndoStep> step;
     if (graph())
-        graph()->begin_undo(QStringLiteral("Wrap Nodes"));
+        step.emplace(*graph(), QStringLiteral("Wrap Nodes"));
     set_pos(bounds.x(), bounds.y());
     set_size(bounds.width(), bounds.height());
-    if (graph())
-        graph()->end_undo();
 }
 
 void BackdropNode::set_size(double width, double height)

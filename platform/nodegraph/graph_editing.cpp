@@ -30,17 +30,40 @@ double numberProperty(const BaseNode& node, const char* name, double fallback)
 
 } // namespace
 
+PropertyValue NodeGraph::nodesData(const std::vector<BaseNode*>& nodes) const
+{
+    for (BaseNode* node : nodes)
+        node->update_model();
+    PropertyValue data = PropertyValue::object();
+    data["nodes"] = encodeNodes(nodes);
+    data["connections"] = encodeConnections(nodes);
+    return data;
+}
+
+std::vector<BaseNode*> NodeGraph::addCopies(const PropertyValue& data, const QString& label)
+{
+    DecodedSession decoded = decodeSession(data, m_factory);
+    if (decoded.nodes.empty())
+        return {};
+    std::vector<BaseNode*> added;
+    {
+        const UndoStep step(*this, label);
+        added = adoptSession(decoded, true, true, {kPasteOffset, kPasteOffset});
+    }
+    // The copies are the selection: pipes selected before are not part of it.
+    if (m_view)
+        m_view->unselectPipes();
+    setSelection(added);
+    return added;
+}
+
 void NodeGraph::copy_nodes(const std::vector<BaseNode*>& nodes)
 {
     std::vector<BaseNode*> chosen = nodes.empty() ? selected_nodes() : nodes;
     std::erase_if(chosen, [&](BaseNode* node) { return !contains(node); });
     if (chosen.empty())
         return;
-    for (BaseNode* node : chosen)
-        node->update_model();
-    PropertyValue data = PropertyValue::object();
-    data["nodes"] = encodeNodes(chosen);
-    data["connections"] = encodeConnections(chosen);
+    PropertyValue data = nodesData(chosen);
     const QString text = QString::fromStdString(data.dump(2));
     m_clipboardFallback = text;
     m_copied = std::move(data);
@@ -54,9 +77,8 @@ void NodeGraph::cut_nodes(const std::vector<BaseNode*>& nodes)
     if (chosen.empty())
         return;
     copy_nodes(chosen);
-    begin_undo(QStringLiteral("Cut Nodes"));
+    const UndoStep step(*this, QStringLiteral("Cut Nodes"));
     delete_nodes(chosen);
-    end_undo();
 }
 
 std::vector<BaseNode*> NodeGraph::paste_nodes()
@@ -64,32 +86,14 @@ std::vector<BaseNode*> NodeGraph::paste_nodes()
     QString text = m_clipboardFallback;
     if (QClipboard* clipboard = systemClipboard())
         text = clipboard->text();
-    PropertyValue parsed;
     try {
         // What this graph copied last is still at hand: its text is not read back.
-        const bool ours = text == m_clipboardFallback && m_copied.is_object();
-        if (!ours)
-            parsed = parseSessionText(text.toUtf8(), QStringLiteral("clipboard"));
-        const PropertyValue& data = ours ? m_copied : parsed;
-        if (!data.is_object() || !data.contains("nodes"))
+        if (text == m_clipboardFallback && m_copied.is_object())
+            return addCopies(m_copied, QStringLiteral("Paste Nodes"));
+        const PropertyValue parsed = parseSessionText(text.toUtf8(), QStringLiteral("clipboard"));
+        if (!parsed.is_object() || !parsed.contains("nodes"))
             return {};
-        DecodedSession decoded = decodeSession(data, m_factory);
-        if (decoded.nodes.empty())
-            return {};
-        begin_undo(QStringLiteral("Paste Nodes"));
-        std::vector<BaseNode*> added;
-        try {
-            added = adoptSession(decoded, true, true, {kPasteOffset, kPasteOffset});
-        } catch (...) {
-            end_undo();
-            throw;
-        }
-        end_undo();
-        // The pasted nodes are the selection: pipes selected before are not part of it.
-        if (m_view)
-            m_view->unselectPipes();
-        setSelection(added);
-        return added;
+        return addCopies(parsed, QStringLiteral("Paste Nodes"));
     } catch (const SessionError&) {
         // Whatever else is on the clipboard is not ours to paste.
         return {};
@@ -102,37 +106,18 @@ std::vector<BaseNode*> NodeGraph::duplicate_nodes(const std::vector<BaseNode*>& 
     std::erase_if(chosen, [&](BaseNode* node) { return !contains(node); });
     if (chosen.empty())
         return {};
-    for (BaseNode* node : chosen)
-        node->update_model();
-    PropertyValue data = PropertyValue::object();
-    data["nodes"] = encodeNodes(chosen);
-    data["connections"] = encodeConnections(chosen);
-    DecodedSession decoded = decodeSession(data, m_factory);
-    begin_undo(QStringLiteral("Duplicate Nodes"));
-    std::vector<BaseNode*> added;
-    try {
-        added = adoptSession(decoded, true, true, {kPasteOffset, kPasteOffset});
-    } catch (...) {
-        end_undo();
-        throw;
-    }
-    end_undo();
-    if (m_view)
-        m_view->unselectPipes();
-    setSelection(added);
-    return added;
+    return addCopies(nodesData(chosen), QStringLiteral("Duplicate Nodes"));
 }
 
 void NodeGraph::disable_nodes(const std::vector<BaseNode*>& nodes)
 {
     if (nodes.empty())
         return;
-    begin_undo(QStringLiteral("Disable Nodes"));
+    const UndoStep step(*this, QStringLiteral("Disable Nodes"));
     for (BaseNode* node : nodes) {
         if (contains(node))
             node->set_disabled(!node->disabled());
     }
-    end_undo();
 }
 
 void NodeGraph::extract_nodes(const std::vector<BaseNode*>& nodes)
@@ -157,10 +142,9 @@ void NodeGraph::extract_nodes(const std::vector<BaseNode*>& nodes)
     }
     if (pipes.empty())
         return;
-    begin_undo(QStringLiteral("Extract Nodes"));
+    const UndoStep step(*this, QStringLiteral("Extract Nodes"));
     for (const auto& [out, in] : pipes)
         out->disconnect_from(in);
-    end_undo();
 }
 
 void NodeGraph::auto_layout_nodes(const AutoLayoutArgs& args)
@@ -218,7 +202,7 @@ void NodeGraph::autoLayoutBuiltin(const AutoLayoutArgs& args)
         columnOffset[column] = offset;
         offset += extent + kLayoutGap * 2;
     }
-    begin_undo(QStringLiteral("Auto Layout Nodes"));
+    const UndoStep step(*this, QStringLiteral("Auto Layout Nodes"));
     std::map<std::size_t, double> filled;
     for (BaseNode* node : nodes) {
         const std::size_t column = depth[node];
@@ -231,7 +215,6 @@ void NodeGraph::autoLayoutBuiltin(const AutoLayoutArgs& args)
         else
             node->set_pos(left + columnOffset[column], top + along);
     }
-    end_undo();
 }
 
 } // namespace nodegraph

@@ -164,12 +164,11 @@ void NodeGraph::delete_selection()
     const auto pipes = selected_pipes();
     if (nodes.empty() && pipes.empty())
         return;
-    begin_undo(QStringLiteral("Delete Selection"));
+    const UndoStep step(*this, QStringLiteral("Delete Selection"));
     for (const auto& [out, in] : pipes)
         out->disconnect_from(in);
     if (!nodes.empty())
         delete_nodes(nodes);
-    end_undo();
 }
 
 std::vector<BaseNode*> NodeGraph::selected_nodes() const

@@ -18,8 +18,8 @@
 //   session_changed(path)             after load_session; inside import_session's undo step
 //   nodes_adopted(adopted)            nodes rebuilt from stored data joined (see AdoptedNodes)
 //
-// Undo: every edit is a QUndoCommand on `undo_stack()`; `begin_undo`/`end_undo` group edits into
-// one entry. push_undo=false edits record nothing. The stack is clean right after a session is saved
+// Undo: every edit is a QUndoCommand on `undo_stack()`; an UndoStep (or `begin_undo`/`end_undo`)
+// groups edits into one entry. push_undo=false edits record nothing. The stack is clean right after a session is saved
 // or loaded, so "not clean" means changes that are not in the session file.
 //
 // Replaceable per graph: `add_node`, `delete_node`, `delete_nodes` (graphHooks()); class-wide:
@@ -287,6 +287,12 @@ private:
     /// `progress`, when given, counts each node added.
     std::vector<BaseNode*> adoptSession(struct DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset,
                                         class WorkProgress* progress = nullptr);
+    /// The nodes and the pipes among them as session data, as copy and duplicate take them.
+    PropertyValue nodesData(const std::vector<BaseNode*>& nodes) const;
+    /// Paste and duplicate: adds copies of the nodes in `data` (session data) beside the
+    /// originals, with fresh ids, as one undo step named `label`, and selects them; returns them
+    /// (none when `data` holds no node). Raises SessionError for data that cannot be read.
+    std::vector<BaseNode*> addCopies(const PropertyValue& data, const QString& label);
     void applyGraphSettings(const PropertyValue& settings);
     PropertyValue graphSettings() const;
 
@@ -321,6 +327,23 @@ private:
     bool m_closing = false;
     int m_reactionDepth = 0;
     PropertyCommand* m_replyRecorder = nullptr;
+};
+
+/// Groups the edits made while it lives into one undo entry: the entry begins with it and ends
+/// however the scope is left (an exception included), so no step is ever left open.
+class UndoStep {
+public:
+    UndoStep(NodeGraph& graph, const QString& label)
+        : m_graph(graph)
+    {
+        m_graph.begin_undo(label);
+    }
+    ~UndoStep() { m_graph.end_undo(); }
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    NodeGraph& m_graph;
 };
 
 } // namespace nodegraph

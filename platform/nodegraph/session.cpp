@@ -81,27 +81,6 @@ private:
     GraphView* m_view;
 };
 
-/// Holds a view for the removal of many nodes while it lives (see GraphView::holdForRemovals).
-class RemovalHold {
-public:
-    explicit RemovalHold(GraphView* view)
-        : m_view(view)
-    {
-        if (m_view)
-            m_view->holdForRemovals(true);
-    }
-    ~RemovalHold()
-    {
-        if (m_view)
-            m_view->holdForRemovals(false);
-    }
-    RemovalHold(const RemovalHold&) = delete;
-    RemovalHold& operator=(const RemovalHold&) = delete;
-
-private:
-    GraphView* m_view;
-};
-
 } // namespace
 
 PropertyValue NodeGraph::graphSettings() const
@@ -189,17 +168,11 @@ void NodeGraph::import_session(const QString& path)
     try {
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         DecodedSession decoded = decodeSession(session, m_factory);
-        begin_undo(QStringLiteral("Import Session"));
-        try {
-            adoptSession(decoded, false, true, {});
-            // What the listeners write into the imported nodes as they settle them (a widget
-            // re-showing its value) is part of the import: one step, undone as a whole.
-            session_changed.send(path);
-        } catch (...) {
-            end_undo();
-            throw;
-        }
-        end_undo();
+        const UndoStep step(*this, QStringLiteral("Import Session"));
+        adoptSession(decoded, false, true, {});
+        // What the listeners write into the imported nodes as they settle them (a widget
+        // re-showing its value) is part of the import: one step, undone as a whole.
+        session_changed.send(path);
     } catch (const SessionError& error) {
         failNamingFile(error, path);
     }
@@ -281,8 +254,8 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     const GraphBuild building(widget());
     AdoptedNodes adopted;
     adopted.recorded = true;
-    begin_undo(QStringLiteral("Restore Nodes"));
-    try {
+    {
+        const UndoStep step(*this, QStringLiteral("Restore Nodes"));
         for (Restorable& entry : pending) {
             progress.advance();
             const QString id = entry.placeholder->id();
@@ -322,11 +295,7 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
             adopted.ids.insert(id, real->id());
             adopted.nodes.push_back(real);
         }
-    } catch (...) {
-        end_undo();
-        throw;
     }
-    end_undo();
     if (!adopted.nodes.empty())
         nodes_adopted.send(adopted);
     return adopted.nodes;

@@ -153,6 +153,27 @@ public:
     virtual void holdForRemovals(bool /*hold*/) {}
 };
 
+/// Holds a view for the removal of many nodes while it lives (see GraphView::holdForRemovals).
+class RemovalHold {
+public:
+    explicit RemovalHold(GraphView* view)
+        : m_view(view)
+    {
+        if (m_view)
+            m_view->holdForRemovals(true);
+    }
+    ~RemovalHold()
+    {
+        if (m_view)
+            m_view->holdForRemovals(false);
+    }
+    RemovalHold(const RemovalHold&) = delete;
+    RemovalHold& operator=(const RemovalHold&) = delete;
+
+private:
+    GraphView* m_view;
+};
+
 /// Makes the views. Installed once by the view side.
 class ViewFactory {
 public:

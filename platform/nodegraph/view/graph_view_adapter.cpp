@@ -11,6 +11,8 @@
 #include "common/guard.hpp"
 #include "common/log.hpp"
 
+#include <optional>
+
 namespace nodegraph {
 
 GraphViewAdapter::GraphViewAdapter(NodeGraph& graph, QWidget* parent)
@@ -84,41 +86,30 @@ void GraphViewAdapter::wireViewer()
     connect(view, &NodeViewer::connection_changed, this,
             [this](const QList<PortItemPair>& disconnected, const QList<PortItemPair>& connected) {
                 plexora::guarded("GraphViewAdapter::connection_changed", [&] {
-                    const bool macro = disconnected.size() + connected.size() > 1;
-                    if (macro) {
-                        m_graph.begin_undo(QStringLiteral("Connect Nodes"));
+                    std::optional<UndoStep> step;
+                    if (disconnected.size() + connected.size() > 1) {
+                        step.emplace(m_graph, QStringLiteral("Connect Nodes"));
                     }
-                    try {
-                        for (const auto& [a, b] : disconnected) {
-                            if (a->port() && b->port()) {
-                                a->port()->disconnect_from(b->port());
-                            }
+                    for (const auto& [a, b] : disconnected) {
+                        if (a->port() && b->port()) {
+                            a->port()->disconnect_from(b->port());
                         }
-                        for (const auto& [a, b] : connected) {
-                            if (a->port() && b->port()) {
-                                a->port()->connect_to(b->port());
-                            }
-                        }
-                    } catch (...) {
-                        if (macro) {
-                            m_graph.end_undo();
-                        }
-                        throw;
                     }
-                    if (macro) {
-                        m_graph.end_undo();
+                    for (const auto& [a, b] : connected) {
+                        if (a->port() && b->port()) {
+                            a->port()->connect_to(b->port());
+                        }
                     }
                 });
             });
     connect(view, &NodeViewer::connection_sliced, this, [this](const QList<PortItemPair>& pipes) {
         plexora::guarded("GraphViewAdapter::connection_sliced", [&] {
-            m_graph.begin_undo(QStringLiteral("Slice Connections"));
+            const UndoStep step(m_graph, QStringLiteral("Slice Connections"));
             for (const auto& [out, in] : pipes) {
                 if (out->port() && in->port()) {
                     out->port()->disconnect_from(in->port());
                 }
             }
-            m_graph.end_undo();
         });
     });
     connect(view, &NodeViewer::context_menu_requested, this,

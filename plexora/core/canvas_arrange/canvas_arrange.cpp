@@ -41,22 +41,6 @@ AutoLayout& replacedAutoLayout()
     return instance;
 }
 
-/// Closes the undo step however the moves end.
-class UndoStep {
-public:
-    UndoStep(NodeGraph& graph, const QString& label)
-        : m_graph(graph)
-    {
-        m_graph.begin_undo(label);
-    }
-    ~UndoStep() { m_graph.end_undo(); }
-    UndoStep(const UndoStep&) = delete;
-    UndoStep& operator=(const UndoStep&) = delete;
-
-private:
-    NodeGraph& m_graph;
-};
-
 std::string describe(std::exception_ptr error)
 {
     try {
@@ -83,7 +67,7 @@ layout::NodeInput engineNode(const BaseNode& node, bool horizontal, bool downStr
 void moveNodes(NodeGraph& graph, const std::vector<BaseNode*>& nodes, const layout::PositionMap& positions,
                const std::vector<std::pair<BackdropNode*, std::vector<BaseNode*>>>& backdrops)
 {
-    UndoStep step(graph, QString::fromUtf8(kUndoLabel));
+    const nodegraph::UndoStep step(graph, QString::fromUtf8(kUndoLabel));
     for (BaseNode* node : nodes) {
         if (const layout::Point* pos = positions.find(node->id().toStdString()))
             node->set_pos(pos->x, pos->y);

@@ -117,15 +117,9 @@ std::vector<QRectF> nodeRects(const std::vector<BaseNode*>& nodes)
 void setNodePositions(NodeGraph& graph, const std::vector<std::pair<BaseNode*, QPointF>>& positions,
                       const QString& undoName)
 {
-    graph.begin_undo(undoName);
-    try {
-        for (const auto& [node, p] : positions)
-            node->set_pos(p.x(), p.y());
-    } catch (...) {
-        graph.end_undo();
-        throw;
-    }
-    graph.end_undo();
+    const nodegraph::UndoStep step(graph, undoName);
+    for (const auto& [node, p] : positions)
+        node->set_pos(p.x(), p.y());
 }
 
 void alignSelectedNodes(NodeGraph& graph, const QString& mode)

@@ -289,7 +289,7 @@ void import_code_to_graph(NodeGraph& graph)
     QUndoStack* history = graph.undo_stack();
     const int startIndex = history->index();
     bool cleared = false;
-    bool stepOpen = false;
+    std::optional<nodegraph::UndoStep> step;
     QStringList unplaced;
     QStringList leftOut;
     try {
@@ -303,18 +303,15 @@ void import_code_to_graph(NodeGraph& graph)
         const bool clear = !graph.all_nodes().empty()
                            && graph.question_dialog(QStringLiteral("Do you want to clear the current session before importing?"),
                                                     QStringLiteral("Import Code"));
-        graph.begin_undo(QStringLiteral("Import Code"));
-        stepOpen = true;
+        step.emplace(graph, QStringLiteral("Import Code"));
         if (clear) {
             graph.delete_nodes(graph.all_nodes(), true);
             cleared = true;
         }
         graph.import_session(sessionPath);
-        stepOpen = false;
-        graph.end_undo();
+        step.reset();
     } catch (const std::exception& error) {
-        if (stepOpen)
-            graph.end_undo();
+        step.reset();
         takeBackSteps(*history, startIndex);
         graph.message_dialog(failureText(QStringLiteral("Failed to import code to graph:"), error),
                              QStringLiteral("Import Failed"));

@@ -22,17 +22,6 @@ namespace {
 
 const QString kIfElseClassName = QStringLiteral("IfElse");
 
-// One undo step around the if/else node and everything made for it.
-class UndoGroup {
-public:
-    UndoGroup(nodegraph::NodeGraph& graph, const QString& label) : m_graph(graph) { m_graph.begin_undo(label); }
-    ~UndoGroup() { m_graph.end_undo(); }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    nodegraph::NodeGraph& m_graph;
-};
 
 bool wantsPartner(const BaseNode& node)
 {
@@ -117,7 +106,8 @@ BaseNode* IfElsePairing::addNode(std::unique_ptr<BaseNode> node, const nodegraph
 {
     if (m_pairGuard || options.restored || !node || !wantsPartner(*node))
         return previous(std::move(node), options);
-    std::optional<UndoGroup> step;
+    // One undo step around the if/else node and everything made for it.
+    std::optional<nodegraph::UndoStep> step;
     if (options.push_undo)
         step.emplace(m_graph, QStringLiteral("Create Node"));
     BaseNode* ifElse = previous(std::move(node), options);

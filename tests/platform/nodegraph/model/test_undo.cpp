@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <stdexcept>
 
 namespace nodegraph::testing {
 namespace {
@@ -70,12 +71,41 @@ const UndoCase kEdits[] = {
          g.create_node(QStringLiteral("test.nodes.SinkNode"));
          g.end_undo();
      }},
+    {"undo_step", [](NodeGraph& g, SourceNode* a, SinkNode* b) {
+         const UndoStep step(g, QStringLiteral("Several"));
+         a->set_pos(5, 5);
+         a->get_output(QStringLiteral("out"))->connect_to(b->get_input(QStringLiteral("in")));
+         g.create_node(QStringLiteral("test.nodes.SinkNode"));
+     }},
+    {"duplicate", [](NodeGraph& g, SourceNode* a, SinkNode* b) { g.duplicate_nodes({a, b}); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, UndoEachEdit, ::testing::ValuesIn(kEdits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using Undo = ModelTest;
+
+TEST_F(Undo, AnUndoStepLeftByAnExceptionIsClosed)
+{
+    SourceNode* a = source(QStringLiteral("A"));
+    const int steps = graph->undo_stack()->count();
+    EXPECT_THROW(
+        {
+            const UndoStep step(*graph, QStringLiteral("Failing"));
+            a->set_pos(7, 7);
+            throw std::runtime_error("failed halfway");
+        },
+        std::runtime_error);
+    // The step is closed: the edit made before the failure is one entry, the next edit another.
+    a->set_property(QStringLiteral("value"), "after");
+    EXPECT_EQ(graph->undo_stack()->count(), steps + 2);
+    const PropertyValue placed = a->get_property(QStringLiteral("pos"));
+    graph->undo_stack()->undo();
+    EXPECT_EQ(a->get_property(QStringLiteral("value")), PropertyValue("1"));
+    EXPECT_EQ(a->get_property(QStringLiteral("pos")), placed);
+    graph->undo_stack()->undo();
+    EXPECT_NE(a->get_property(QStringLiteral("pos")), placed);
+}
 
 TEST_F(Undo, UndoingACreationReportsTheNodeDeleted)
 {
