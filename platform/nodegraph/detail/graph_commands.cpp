@@ -5,13 +5,18 @@
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
 #include "nodegraph/progress/progress_report.hpp"
+#include "nodegraph/view_interface.hpp"
 
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace nodegraph {
 namespace {
+
+/// From this many nodes on, a removal holds the view for removals (GraphView::holdForRemovals).
+constexpr std::size_t kManyNodes = 64;
 
 /// While the undo stack replays a step, a node's reply (a field showing what a pipe brought) runs
 /// unrecorded: a push in the middle of a replay would drop the very step being replayed.
@@ -119,6 +124,10 @@ void RemoveNodesCommand::redo()
             present.push_back(node);
         }
     }
+    // Many nodes leaving at once: the canvas takes their items out of an index made for that.
+    std::optional<RemovalHold> hold;
+    if (present.size() >= kManyNodes)
+        hold.emplace(m_graph.graphView());
     // Pipes first, each once, in a fixed order; their record positions are kept for undo.
     for (BaseNode* node : present) {
         progress::report();

@@ -128,17 +128,11 @@ GraphBuild::GraphBuild(QWidget* view)
     if (auto* canvas = qobject_cast<QGraphicsView*>(shown.data()); canvas && canvas->scene()) {
         m_frozen = canvas->viewport();
         m_frozen->setUpdatesEnabled(false);
-        // The scene's rectangle stays as it is until the end: grown as items come, it would be
-        // measured over every item at each answer to the window system.
-        m_scene = canvas->scene();
-        m_scene->setSceneRect(m_scene->sceneRect());
     }
 }
 
 GraphBuild::~GraphBuild()
 {
-    if (m_scene)
-        m_scene->setSceneRect(QRectF());
     if (m_frozen)
         m_frozen->setUpdatesEnabled(true);
     if (--g_builds > 0)

@@ -30,7 +30,6 @@
 #include <functional>
 #include <stdexcept>
 
-class QGraphicsScene;
 class QWidget;
 
 namespace nodegraph {
@@ -72,7 +71,6 @@ public:
 
 private:
     QPointer<QWidget> m_frozen;
-    QPointer<QGraphicsScene> m_scene;
 };
 
 } // namespace nodegraph

@@ -1,5 +1,7 @@
 #include "nodegraph/view/node_scene.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QVarLengthArray>
@@ -27,6 +29,16 @@ NodeScene::NodeScene(QObject* parent)
     , m_gridColor(ViewerEnum::GRID_COLOR.toColor())
 {
     setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    setSceneRect(-kExtent, -kExtent, 2 * kExtent, 2 * kExtent);
+    // Active from the start, and so for good: Qt activates and deactivates a scene whenever its
+    // window gains or loses the focus (a file dialog opening and closing) by sorting every item
+    // and sending the event to each one, seconds on a large graph. Nothing on the canvas looks
+    // or acts differently with the window's activation (there are no panels, and the palette is
+    // the same for active and inactive windows), so the scene counts one activation of its own,
+    // made while it is empty: the window's activation then moves the count between one and two,
+    // which Qt does without visiting the items.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(this, &activate);
 }
 
 NodeScene::~NodeScene()

@@ -10,6 +10,11 @@
 //
 // Node items belong to their model nodes, not to the scene: the scene takes them out before it
 // is destroyed. Pipes belong to the scene.
+//
+// The scene's rectangle is fixed (kExtent on every side of the origin): left to grow with the
+// items, Qt would measure every item after each change that can grow it (an add, a move, the
+// end of a load) and rebuild its item index whenever it grew. The scene is active for good (see
+// the constructor): the window's activation costs no visit of every item.
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -21,6 +26,9 @@ class NodeViewer;
 class NodeScene : public QGraphicsScene {
     Q_OBJECT
 public:
+    /// Far larger than any graph: panning never runs into the edge of the scene's rectangle.
+    static constexpr double kExtent = 100000.0;
+
     explicit NodeScene(QObject* parent = nullptr);
     ~NodeScene() override;
 

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "nodegraph/constants.hpp"
@@ -22,8 +23,6 @@ namespace nodegraph {
 
 namespace {
 
-// Far larger than any graph: panning never runs into the edge of the scene rectangle.
-constexpr double kSceneExtent = 100000.0;
 // The modifier hint's text on a dark and on a light canvas.
 const QColor kHintOnDark(235, 235, 235, 200);
 const QColor kHintOnLight(30, 30, 30, 210);
@@ -38,6 +37,14 @@ constexpr qsizetype kIndexMinNodes = 200;
 constexpr double kListIndexShare = 0.6;
 constexpr double kTreeIndexShare = 0.3;
 constexpr qsizetype kIndexSample = 100;
+// The tree's depth. Qt picks it once, for the items the scene holds when it first indexes them
+// (the three of an empty canvas), and keeps it: 32 leaves however large the graph, so that a
+// query of a small area walks most items. The view picks it by Qt's own rule (leaves about as
+// many as items), from the count of nodes at kItemsPerNode items each, and again once that count
+// has doubled or halved (a new depth indexes every item anew).
+constexpr qsizetype kItemsPerNode = 16;
+constexpr int kMinTreeDepth = 5;
+constexpr int kMaxTreeDepth = 20;
 // A zoom step further out than this share of the scale the nodes' drawing modes were last
 // checked at checks them again.
 constexpr double kModesRecheckShare = 0.999;
@@ -97,7 +104,7 @@ NodeViewer::NodeViewer(QWidget* parent)
     , m_layoutDirection(LayoutDirectionEnum::HORIZONTAL)
 {
     setScene(m_scene);
-    setSceneRect(-kSceneExtent, -kSceneExtent, 2 * kSceneExtent, 2 * kSceneExtent);
+    setSceneRect(m_scene->sceneRect());
     setRenderHint(QPainter::Antialiasing, true);
     setRenderHint(QPainter::TextAntialiasing, true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,9 +190,12 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
 
 void NodeViewer::remove_node(AbstractNodeItem* item)
 {
-    if (!item || !m_nodes.removeOne(item)) {
+    // Looked for from the back: many nodes leave last first (a selection, a whole graph).
+    const qsizetype index = item ? m_nodes.lastIndexOf(item) : -1;
+    if (index < 0) {
         return;
     }
+    m_nodes.removeAt(index);
     m_farOutOrderKept = false;
     if (item->type() == BackdropNodeItem::Type) {
         --m_backdrops;
@@ -281,7 +291,9 @@ void NodeViewer::setSelectedSilently(AbstractNodeItem* item, bool selected)
         m_lastSelection.append(id);
         m_lastSelectionSet.insert(id);
     } else if (!selected && m_lastSelectionSet.remove(id)) {
-        m_lastSelection.removeOne(id);
+        // From the back, as nodes leaving the graph (last first) are deselected this way.
+        if (const qsizetype at = m_lastSelection.lastIndexOf(id); at >= 0)
+            m_lastSelection.removeAt(at);
     }
 }
 
@@ -676,6 +688,7 @@ void NodeViewer::chooseItemIndex()
     if (m_treeIndexHolds > 0 || m_nodes.size() < kIndexMinNodes) {
         return;
     }
+    fitTreeDepth();
     const QRectF shown = sceneRange();
     if (shown == m_indexCheckedRange && m_nodes.size() == m_indexCheckedNodes) {
         return;
@@ -695,23 +708,35 @@ void NodeViewer::chooseItemIndex()
     const double share = static_cast<double>(inView) / static_cast<double>(asked);
     const bool tree = m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex;
     if (tree && share >= kListIndexShare) {
-        m_treeDepth = m_scene->bspTreeDepth();
         m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     } else if (!tree && share <= kTreeIndexShare) {
         useTreeIndex();
     }
 }
 
+void NodeViewer::fitTreeDepth()
+{
+    const qsizetype nodes = m_nodes.size();
+    if (m_treeDepthNodes > 0 && nodes < 2 * m_treeDepthNodes && 2 * nodes > m_treeDepthNodes)
+        return;
+    m_treeDepthNodes = std::max<qsizetype>(nodes, 1);
+    const double items = static_cast<double>(m_treeDepthNodes * kItemsPerNode);
+    m_treeDepth = std::clamp(static_cast<int>(std::ceil(std::log2(items))), kMinTreeDepth, kMaxTreeDepth);
+    if (m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex && m_scene->bspTreeDepth() != m_treeDepth)
+        m_scene->setBspTreeDepth(m_treeDepth);
+}
+
 void NodeViewer::useTreeIndex()
 {
-    // A new tree learns the area it divides only when the scene's rectangle changes, which a
-    // grown scene's no longer does: left alone, it would keep every item in one leaf. The
-    // scene's rectangle is set and let go again, so the tree gets it; the tree's depth is the
-    // one it had.
+    // A new tree learns the area it divides only when the scene's rectangle changes, which the
+    // scene's fixed one never does: left alone, it would keep every item in one leaf. The
+    // rectangle is let go and set again, so the tree gets it; its depth is the one fitted to the
+    // nodes (fitTreeDepth).
+    const QRectF area = m_scene->sceneRect();
     m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     m_scene->setBspTreeDepth(m_treeDepth);
-    m_scene->setSceneRect(m_scene->sceneRect());
     m_scene->setSceneRect(QRectF());
+    m_scene->setSceneRect(area);
 }
 
 void NodeViewer::holdTreeIndex(bool hold)
@@ -725,6 +750,7 @@ void NodeViewer::holdTreeIndex(bool hold)
     }
     if (m_treeIndexHolds++ > 0 || m_nodes.size() < kIndexMinNodes)
         return;
+    fitTreeDepth();
     if (m_scene->itemIndexMethod() != QGraphicsScene::BspTreeIndex)
         useTreeIndex();
     // The tree takes in the items it has not indexed yet when it is first asked (they wait in

@@ -296,6 +296,8 @@ private:
     void chooseItemIndex();
     /// Gives the scene a tree index again (see chooseItemIndex).
     void useTreeIndex();
+    /// Sets the tree's depth for the count of nodes (see node_viewer.cpp), if it is due.
+    void fitTreeDepth();
     /// Lets every node pick its drawing mode for the view's scale, shown or not.
     void chooseDrawingModes();
     /// Has the pipes drawn with the background far out, by themselves near (see node_viewer.cpp).
@@ -340,8 +342,9 @@ private:
     /// What chooseItemIndex last looked at.
     QRectF m_indexCheckedRange;
     qsizetype m_indexCheckedNodes = 0;
-    /// Depth of the scene's BSP tree when the view last left it (0: Qt's own choice).
+    /// Depth of the scene's BSP tree for m_treeDepthNodes nodes (fitTreeDepth; 0: not set yet).
     int m_treeDepth = 0;
+    qsizetype m_treeDepthNodes = 0;
     int m_treeIndexHolds = 0;
     /// The scale at which chooseDrawingModes last looked at every node.
     double m_modesCheckedScale = std::numeric_limits<double>::infinity();

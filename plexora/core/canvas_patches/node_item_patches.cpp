@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace plexora::canvas {
 
@@ -63,7 +64,9 @@ const char* const kLaidOutSize = "_plx_laid_out_size";
 
 /// A node that grows over its neighbours (a row added, parameters shown) comes above them, so
 /// what it gained is not drawn underneath. Relative order among the neighbours is kept; a
-/// node's first layout changes nothing.
+/// node's first layout changes nothing, and neither does a layout while a graph is being built
+/// (a load or a paste: nobody saw the node at its earlier size, and a graph opened once more
+/// stacks as it did the first time).
 void raiseWhenGrown(nodegraph::NodeItem& item)
 {
     const QVariant before = item.property(kLaidOutSize);
@@ -71,19 +74,25 @@ void raiseWhenGrown(nodegraph::NodeItem& item)
     item.setProperty(kLaidOutSize, size);
     // Restacked through the view, which keeps its record of the order (far-out frames draw in it).
     nodegraph::NodeViewer* viewer = item.viewer();
-    if (!before.isValid() || !viewer)
+    if (!before.isValid() || !viewer || nodegraph::GraphBuild::active())
         return;
     const QSizeF old = before.toSizeF();
     if (size.width() <= old.width() && size.height() <= old.height())
         return;
-    // Lowest first, so each one stacked right under the item keeps its place among the others.
-    const QList<QGraphicsItem*> colliding = item.collidingItems(Qt::IntersectsItemBoundingRect);
-    for (auto it = colliding.rbegin(); it != colliding.rend(); ++it) {
-        QGraphicsItem* other = *it;
-        if (other->parentItem() || other->type() != nodegraph::NodeItem::Type || other->zValue() != item.zValue())
-            continue;
-        viewer->stackNodeBefore(static_cast<nodegraph::NodeItem*>(other), &item);
+    // The neighbours are looked for among the view's nodes, not through the scene, whose item
+    // index may be a plain list of every port, label and widget, each one measured.
+    const QRectF area = item.sceneBoundingRect();
+    std::vector<nodegraph::NodeItem*> neighbours;
+    for (nodegraph::AbstractNodeItem* other : viewer->all_nodes()) {
+        if (other != &item && other->type() == nodegraph::NodeItem::Type && !other->parentItem()
+            && other->zValue() == item.zValue() && other->isVisible() && other->sceneBoundingRect().intersects(area))
+            neighbours.push_back(static_cast<nodegraph::NodeItem*>(other));
     }
+    // Lowest first, so each one stacked right under the item keeps its place among the others.
+    std::sort(neighbours.begin(), neighbours.end(),
+              [](const auto* a, const auto* b) { return a->stackOrder() < b->stackOrder(); });
+    for (nodegraph::NodeItem* other : neighbours)
+        viewer->stackNodeBefore(other, &item);
 }
 
 void hideRasterIconUnderBadge(nodegraph::NodeItem& item)

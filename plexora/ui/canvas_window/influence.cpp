@@ -53,11 +53,10 @@ void InfluenceTracker::onSelectionChanged()
 {
     if (!m_originId)
         return;
-    const std::vector<nodegraph::BaseNode*> selected = m_graph.selected_nodes();
-    const bool originSelected = std::any_of(selected.begin(), selected.end(), [&](const nodegraph::BaseNode* node) {
-        return glow::nodeId(node) == m_originId;
-    });
-    if (!originSelected)
+    // The origin alone is looked at: a change of a large selection (each node leaving it as a
+    // selection is deleted) costs the same as a small one.
+    const nodegraph::BaseNode* origin = m_graph.get_node_by_id(*m_originId);
+    if (!origin || !origin->selected())
         clear();
 }
 

@@ -6,6 +6,7 @@
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/canvas_patches/node_item_layout.hpp"
 
+#include "nodegraph/progress/graph_build.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -94,6 +95,48 @@ TEST_F(NodeItemPatches, LabelSyncHidesWhatMustStayHidden)
     syncHiddenInputPortLabels(item);
     EXPECT_FALSE(inputs[1].second->isVisible());
     syncHiddenInputPortLabels(nullptr);
+}
+
+TEST_F(NodeItemPatches, ANodeThatGrowsOverItsNeighboursComesAboveThemExceptWhileAGraphIsBuilt)
+{
+    // Bottom to top: the growing node, two neighbours below it, one far away.
+    nodegraph::BaseNode* grower = make(BareNode::nodeType(), QStringLiteral("grower"), {0, 0});
+    nodegraph::BaseNode* lower = make(BareNode::nodeType(), QStringLiteral("lower"), {0, 150});
+    nodegraph::BaseNode* upper = make(BareNode::nodeType(), QStringLiteral("upper"), {40, 300});
+    nodegraph::BaseNode* far = make(BareNode::nodeType(), QStringLiteral("far"), {4000, 0});
+    auto stackedFromTop = [&] {
+        // Qt's own order of the nodes over the whole area, top first.
+        QStringList names;
+        for (QGraphicsItem* item : viewer->scene()->items(QRectF(-100, -100, 5000, 2000), Qt::IntersectsItemBoundingRect,
+                                                          Qt::DescendingOrder)) {
+            if (auto* node = dynamic_cast<nodegraph::AbstractNodeItem*>(item))
+                names.append(node->node()->name());
+        }
+        return names;
+    };
+    auto grow = [](nodegraph::BaseNode* node, int rows) {
+        for (int i = 0; i < rows; ++i)
+            node->add_text_input(QStringLiteral("row %1").arg(node->widgets().size()));
+        node->view()->draw_node();
+    };
+    const QStringList before{"far", "upper", "lower", "grower"};
+    ASSERT_EQ(stackedFromTop(), before);
+    ASSERT_FALSE(grower->view()->sceneBoundingRect().intersects(lower->view()->sceneBoundingRect()));
+
+    {
+        // While a graph is built, nobody saw the node's earlier size: the order stays.
+        const nodegraph::GraphBuild building(nullptr);
+        grow(grower, 12);
+    }
+    ASSERT_TRUE(grower->view()->sceneBoundingRect().intersects(upper->view()->sceneBoundingRect()));
+    EXPECT_EQ(stackedFromTop(), before);
+
+    grow(grower, 2);
+    EXPECT_EQ(stackedFromTop(), (QStringList{"far", "grower", "upper", "lower"}))
+        << "above the neighbours it covers, which keep their order; the far node stays on top";
+    EXPECT_LT(upper->view()->stackOrder(), grower->view()->stackOrder());
+    EXPECT_LT(lower->view()->stackOrder(), upper->view()->stackOrder());
+    EXPECT_LT(grower->view()->stackOrder(), far->view()->stackOrder());
 }
 
 TEST_F(NodeItemPatches, ProxySwitchHasHysteresisAndIsDeferred)
