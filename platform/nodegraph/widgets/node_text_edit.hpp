@@ -4,9 +4,9 @@
 //
 // Made while its node is built, it keeps its text and placeholder as plain data and makes its
 // frame and QTextEdit only when they are first needed (see NodeBaseWidget), as a single-line
-// input does. Its QTextEdit shows at most kShownLimit characters and its own line breaks (it
-// shows a carriage return or a line or paragraph separator as a new line); the text is kept as
-// it is (see NodeTextField).
+// input does, and gives them back once well out of view (release). Its QTextEdit shows at most
+// kShownLimit characters and its own line breaks (it shows a carriage return or a line or
+// paragraph separator as a new line); the text is kept as it is (see NodeTextField).
 
 #include "nodegraph/widgets/build_hooks.hpp"
 #include "nodegraph/widgets/node_text_field.hpp"
@@ -38,6 +38,7 @@ public:
     static void defaultBuild(NodeTextEdit& widget, const Args& args);
 
 protected:
+    bool madeFromKeptState() const override { return true; }
     bool hasInner() const override;
     QString innerText() const override;
     void setInnerText(const QString& text) override;

@@ -188,8 +188,15 @@ void PictureNodeWidget::set_image(const QPixmap& pixmap)
 int PictureNodeWidget::side() const
 {
     if (!m_picture)
-        return ImageDisplayWidget::kMinSide;
+        return m_keptSide > 0 ? m_keptSide : ImageDisplayWidget::kMinSide;
     return std::max(m_picture->width(), m_picture->height());
+}
+
+void PictureNodeWidget::keepState()
+{
+    // The pixmap is kept all along; the side decides how finely the next image is drawn.
+    m_keptSide = side();
+    m_picture = nullptr;
 }
 
 ImageDisplayWidget* PictureNodeWidget::picture() const

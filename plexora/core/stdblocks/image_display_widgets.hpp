@@ -93,7 +93,7 @@ private:
 };
 
 /// The picture on its node (widget "image_display"): the pixmap is kept here until the
-/// ImageDisplayWidget is made.
+/// ImageDisplayWidget is made, and while it is given back once well out of view.
 class PLEXORA_API PictureNodeWidget : public nodegraph::NodeBaseWidget {
     Q_OBJECT
 public:
@@ -107,14 +107,21 @@ public:
     void set_image(const QPixmap& pixmap);
     void clear() { set_image(QPixmap()); }
     const QPixmap& pixmap() const { return m_pixmap; }
-    /// The picture's longer side: its size once made, its smallest before.
+    /// The picture's longer side: its size once made (kept while it is given back), its
+    /// smallest before.
     int side() const;
     /// The picture; made now if it was left for later.
     ImageDisplayWidget* picture() const;
 
+protected:
+    bool madeFromKeptState() const override { return true; }
+    void keepState() override;
+
 private:
     QPixmap m_pixmap;
     ImageDisplayWidget* m_picture = nullptr;
+    /// The made picture's longer side, kept while it is given back.
+    int m_keptSide = 0;
 };
 
 /// The frame slider on its node (widget "frame_slider"): its range and frame are kept here until

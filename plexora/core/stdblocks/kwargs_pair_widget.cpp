@@ -97,6 +97,15 @@ void KwargsPairWidget::makeEditors()
     set_custom_widget(container);
 }
 
+void KwargsPairWidget::keepState()
+{
+    m_key.whole = textOf(m_keyEdit, m_key);
+    m_value.whole = textOf(m_valueEdit, m_value);
+    // Given back with the frame.
+    m_keyEdit = nullptr;
+    m_valueEdit = nullptr;
+}
+
 QLineEdit* KwargsPairWidget::keyEdit() const
 {
     get_custom_widget();

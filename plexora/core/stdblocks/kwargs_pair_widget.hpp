@@ -6,9 +6,9 @@
 //
 // Made while its node is built, the row keeps its texts and whether its value is editable as
 // plain data and makes its editors when first drawn, embedded or asked for (keyEdit, valueEdit),
-// as a single-line input does. The texts are kept whole: an editor shows at most
-// NodeLineEdit::kShownLimit characters, and a longer text shortened and read-only, until the
-// user changes what it shows.
+// as a single-line input does, and gives them back once well out of view (NodeBaseWidget::release).
+// The texts are kept whole: an editor shows at most NodeLineEdit::kShownLimit characters, and a
+// longer text shortened and read-only, until the user changes what it shows.
 
 #include "support/export.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -46,6 +46,10 @@ public:
 
     /// The editors' style sheet for a canvas background and item border colour.
     static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
+
+protected:
+    bool madeFromKeptState() const override { return true; }
+    void keepState() override;
 
 private:
     /// A text kept whole and what its editor was given of it.

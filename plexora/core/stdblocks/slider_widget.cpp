@@ -72,6 +72,15 @@ SliderNodeWidget::SliderNodeWidget(QGraphicsItem* parent, const QString& name, i
     });
 }
 
+void SliderNodeWidget::keepState()
+{
+    const QSlider* made = slider()->slider();
+    m_minimum = made->minimum();
+    m_maximum = made->maximum();
+    m_tickInterval = made->tickInterval();
+    m_position = made->value();
+}
+
 SliderWidget* SliderNodeWidget::slider() const
 {
     return qobject_cast<SliderWidget*>(get_custom_widget());

@@ -63,8 +63,12 @@ Q_SIGNALS:
     /// Every change of position but setPosition's: the user's moves and the clamps of setRange.
     void positionChanged(int position);
 
+protected:
+    bool madeFromKeptState() const override { return true; }
+    void keepState() override;
+
 private:
-    /// Range, ticks and position until the slider is made.
+    /// Range, ticks and position until the slider is made, and while it is given back.
     int m_minimum = 0;
     int m_maximum;
     int m_tickInterval;

@@ -6,24 +6,36 @@
 
 #include "core/callableblock/callable_block.hpp"
 #include "core/callableblock/control_panel.hpp"
+#include "core/stdblocks/image_display_widgets.hpp"
+#include "core/stdblocks/kwargs_pair_widget.hpp"
+#include "core/stdblocks/slider_widget.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "nodegraph/widgets/node_line_edit.hpp"
+#include "nodegraph/widgets/node_text_edit.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
+#include <QTextEdit>
+
+#include <tuple>
 
 namespace window_test {
 namespace {
 
 using plexora::callable::CallableBlock;
+using plexora::stdblocks::KwargsPairWidget;
+using plexora::stdblocks::PictureNodeWidget;
+using plexora::stdblocks::SliderNodeWidget;
 
 class ReleasedWidgetsTest : public ShownWindowTest {
 protected:
@@ -145,6 +157,66 @@ TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftIn
     EXPECT_EQ(eye->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
     typeInto(size, QStringLiteral("3"), true);
     EXPECT_EQ(eye->get_property(QStringLiteral("N")).get<std::string>(), "73");
+}
+
+TEST_F(ReleasedWidgetsTest, TextBoxesSlidersKwargsRowsAndPicturesAreGivenBackAndMadeAgainAsTheyWere)
+{
+    nodegraph::BaseNode* slider = graph->create_node(QStringLiteral("basic.intslider.IntSlider"), {}, false, QPointF(0, 0));
+    nodegraph::BaseNode* kwargs = graph->create_node(QStringLiteral("basic.kwargs.Kwargs"), {}, false, QPointF(320, 0));
+    nodegraph::BaseNode* display = graph->create_node(QStringLiteral("basic.imagedisplay.ImageDisplay"), {}, false,
+                                                      QPointF(640, 0));
+    nodegraph::BaseNode* print = graph->create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(0, 200));
+    ASSERT_TRUE(slider && kwargs && display && print);
+    pump(20);
+    kwargs->get_widget(QStringLiteral("add_entry"))->groupBox()->findChild<QPushButton*>()->click();
+    pump(20);
+    auto* handle = qobject_cast<SliderNodeWidget*>(slider->get_widget(QStringLiteral("range_slider")));
+    auto* row = qobject_cast<KwargsPairWidget*>(kwargs->get_widget(QStringLiteral("arg_1")));
+    auto* picture = qobject_cast<PictureNodeWidget*>(display->get_widget(QStringLiteral("image_display")));
+    auto* box = qobject_cast<nodegraph::NodeTextEdit*>(print->get_widget(QStringLiteral("display")));
+    ASSERT_TRUE(handle && row && picture && box);
+    // What the program put into them: a handle moved, a row's texts, a picture.
+    handle->setPosition(40);
+    row->set_value(QStringLiteral("alpha=3"));
+    QPixmap pixels(40, 30);
+    pixels.fill(Qt::magenta);
+    picture->set_image(pixels);
+    box->set_value(QStringLiteral("first line\nsecond line"));
+    viewer->resetTransform();
+    // The nodes below the middle of the view, where the pans press on the empty canvas.
+    const QRectF nodes = slider->view()->sceneBoundingRect().united(display->view()->sceneBoundingRect());
+    const QPointF centre(nodes.center().x(), nodes.top() - 60);
+    const QImage before = shownAround(centre);
+    ASSERT_TRUE(handle->isEmbedded() && row->isEmbedded() && picture->isEmbedded() && box->isEmbedded())
+        << "all four drawn";
+    const int pictureSide = picture->side();
+
+    const QSize view = viewer->viewport()->size();
+    pan(QPoint(-view.width() / 2, 0), 5);
+    EXPECT_FALSE(handle->isBuilt());
+    EXPECT_FALSE(row->isBuilt());
+    EXPECT_FALSE(picture->isBuilt());
+    EXPECT_FALSE(box->isBuilt());
+    // Kept meanwhile, as plain data.
+    EXPECT_EQ(handle->position(), 40);
+    EXPECT_EQ(row->get_value().toString(), QStringLiteral("alpha") + KwargsPairWidget::kSeparator + QStringLiteral("3"));
+    EXPECT_EQ(picture->side(), pictureSide) << "the next image is drawn as finely as before";
+    EXPECT_EQ(box->get_value().toString(), QStringLiteral("first line\nsecond line"));
+
+    pan(QPoint(view.width() / 2, 0), 5);
+    // The text box, the Kwargs row and the picture look as they did. (A slider made again draws its handle's
+    // shadow one pixel row short of the first one's, so the slider is compared by what it holds.)
+    const QImage after = shownAround(centre);
+    for (const nodegraph::BaseNode* node : {print, kwargs, display}) {
+        const QRect area = viewer->mapFromScene(node->view()->sceneBoundingRect()).boundingRect();
+        EXPECT_EQ(after.copy(area), before.copy(area)) << node->name().toStdString();
+    }
+    const QSlider* made = handle->slider()->slider();
+    EXPECT_EQ(std::make_tuple(made->minimum(), made->maximum(), made->tickInterval()), std::make_tuple(0, 100, 10));
+    EXPECT_EQ(handle->slider()->get_value(), 40);
+    EXPECT_EQ(row->keyEdit()->text(), QStringLiteral("alpha"));
+    EXPECT_EQ(row->valueEdit()->text(), QStringLiteral("3"));
+    EXPECT_EQ(box->textEdit()->toPlainText(), QStringLiteral("first line\nsecond line"));
 }
 
 TEST_F(ReleasedWidgetsTest, AFieldBeingTypedInKeepsItsTextWhenPannedAway)
