@@ -74,7 +74,7 @@ PATTERNS = {
     "mixed": ["var", "transpose", "gaussian", "nd_gaussian", "ifelse", "unpack", "ifelse_end", "forloop",
               "collector", "print", "intslider", "floatslider", "imagedisplay", "kwargs", "workspace", "openfile"],
 }
-PATTERN = PATTERNS.get(GRAPH, ["unpack"])
+PATTERN = PATTERNS.get("mixed" if GRAPH in ("scale", "open", "paste") else GRAPH, ["unpack"])
 FUNCTIONS = {TRANSPOSE, GAUSSIAN, ND_GAUSSIAN}
 # Every built-in kind, for the table of load per node by kind (an If-Else node comes with its end).
 BUILT_IN_KINDS = ["unpack", "var", "ifelse", "forloop", "collector", "print", "intslider", "floatslider",
@@ -298,9 +298,124 @@ def growth_round():
             "paste_1000": pasted}
 
 
+def drag_frames(passes=5, moves=25, step=16):
+    """Paint times of the canvas while a real drag on the empty canvas (xdotool, through the X
+    server) pans it back and forth `passes` times, `moves` moves of `step` pixels each way."""
+    x, y = probe.empty_spot()
+    line = ["mousemove", str(x), str(y), "mousedown", "1"]
+    for _ in range(passes):
+        for direction in (1, -1):
+            for _ in range(moves):
+                line += ["mousemove_relative", "--", str(direction * step), "0", "sleep", "0.016"]
+    line += ["mouseup", "1"]
+    probe.settle(10)
+    probe.watch_frames()
+    drag = subprocess.Popen(["xdotool"] + line)
+    while drag.poll() is None:
+        probe.settle(1)
+    probe.settle(10)
+    return probe.frames()
+
+
+def scale_round():
+    """A mixed graph of NODES nodes as users meet it at scale: the events an add causes, pan
+    frames under real drags (graphs up to 5,000 nodes, drawn in full first), save and load, and
+    deleting every node selected as a rubber band selects them."""
+    result = {"nodes": NODES, "graph": GRAPH}
+    clear()
+    build_chain()
+    probe.settle(10)
+    x, y = position(NODES + COLUMNS)
+    result["add_events"] = [probe.events_after(lambda: plexora.add_node("basic.unpack.Unpack", x + 20 * i, y))[1]
+                            for i in range(20)]
+    for _ in range(20):
+        plexora.run_command("undo")
+    probe.settle(10)
+    if NODES <= 5000:
+        probe.draw_all_in_full()
+        probe.fit_all()
+        for label, scale in (("full", 1.0), ("half", 0.5)):
+            probe.set_scale(scale)
+            result["pan_frames_" + label] = drag_frames()
+    path = os.path.join(tempfile.mkdtemp(), "scale.json")
+    result["save"] = []
+    for _ in range(3):
+        t = clock()
+        plexora.save_session(path)
+        result["save"].append(clock() - t)
+    result["load"] = []
+    for _ in range(2):
+        t = clock()
+        plexora.load_session(path)
+        result["load"].append(clock() - t)
+        probe.settle(10)
+    if NODES <= 10000:
+        probe.select_in_scene(True)
+        t = clock()
+        plexora.run_command("delete_nodes_and_pipes")
+        result["delete_selected"] = clock() - t
+        result["left_after_delete"] = len(plexora.node_ids())
+    return result
+
+
+def open_round():
+    """The first Open of a mixed graph after the program starts, and a second one of the same
+    file. Without the file (CANVAS_BENCH_SESSION), builds the graph and saves it there."""
+    path = os.environ["CANVAS_BENCH_SESSION"]
+    if not os.path.exists(path):
+        build_chain()
+        plexora.save_session(path)
+        return {"nodes": NODES, "graph": GRAPH}
+    opens = []
+    for _ in range(2):
+        t = clock()
+        plexora.load_session(path)
+        probe.settle(10)
+        opens.append(clock() - t)
+    return {"nodes": NODES, "graph": GRAPH, "first_open": opens[0], "later_open": opens[1]}
+
+
+def unpack_load_round():
+    """The load of a chain of NODES Unpack nodes (the later of two), to set the mixed loads against."""
+    clear()
+    build_chain()
+    path = os.path.join(tempfile.mkdtemp(), "unpack.json")
+    plexora.save_session(path)
+    loads = []
+    for _ in range(2):
+        t = clock()
+        plexora.load_session(path)
+        loads.append(clock() - t)
+        probe.settle(10)
+    return {"nodes": NODES, "graph": GRAPH, "load": loads}
+
+
+def paste_round():
+    """Copy every node of a mixed graph of NODES nodes and paste them beside it; save and load
+    the result."""
+    clear()
+    build_chain()
+    plexora.run_command("select_all_nodes")
+    plexora.run_command("copy_nodes")
+    probe.settle(10)
+    t = clock()
+    plexora.run_command("paste_nodes")
+    probe.settle(10)
+    paste = clock() - t
+    assert len(plexora.node_ids()) == 2 * NODES
+    path = os.path.join(tempfile.mkdtemp(), "pasted.json")
+    plexora.save_session(path)
+    t = clock()
+    plexora.load_session(path)
+    probe.settle(10)
+    return {"nodes": NODES, "graph": GRAPH, "paste": paste, "reload": clock() - t}
+
+
 def main():
     if GRAPH == "kinds":
         result = kinds_round()
+    elif GRAPH in ("scale", "open", "paste", "unpackload"):
+        result = {"scale": scale_round, "open": open_round, "paste": paste_round, "unpackload": unpack_load_round}[GRAPH]()
     elif GRAPH == "growth":
         result = growth_round()
     else:

@@ -6,6 +6,8 @@
 // does here runs without the Python lock, as Qt callbacks do in the program.
 
 #include <pybind11/pybind11.h>
+#include <pybind11/functional.h>
+#include <pybind11/stl.h>
 
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/node_scene.hpp"
@@ -13,10 +15,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <stdexcept>
 
@@ -84,6 +89,42 @@ private:
 
 std::unique_ptr<PaintWatch> g_watch;
 
+// Times every paint of the canvas: the paint event is delivered from inside the filter, within
+// the repaint Qt set up for it, and its duration noted.
+class FrameWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        m_inside = true;
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendEvent(watched, event);
+        frames.push_back(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
+        m_inside = false;
+        return true;
+    }
+    std::vector<double> frames;
+
+private:
+    bool m_inside = false;
+};
+
+std::unique_ptr<FrameWatch> g_frames;
+
+// Processes events until none is left; seconds.
+double settleTimed()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+}
+
 } // namespace
 
 PYBIND11_MODULE(canvas_probe, m)
@@ -142,8 +183,74 @@ PYBIND11_MODULE(canvas_probe, m)
         g_watch.reset();
         return longest;
     }, "Stops watching; the longest time in seconds between two repaints (or the start or the end).");
+    m.def("watch_frames", [] {
+        nodegraph::NodeViewer* viewer = canvasView();
+        g_frames = std::make_unique<FrameWatch>();
+        viewer->viewport()->installEventFilter(g_frames.get());
+    }, "Starts timing every paint of the canvas.");
+    m.def("frames", [] {
+        if (!g_frames)
+            throw std::runtime_error("watch_frames was not called");
+        canvasView()->viewport()->removeEventFilter(g_frames.get());
+        std::vector<double> frames = std::move(g_frames->frames);
+        g_frames.reset();
+        return frames;
+    }, "Stops timing; the seconds each paint of the canvas took.");
+    m.def("events_after", [](py::function call) {
+        // The call itself, then every event it left, until none is left; both in seconds.
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        const double called = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        double events = 0.0;
+        {
+            py::gil_scoped_release release;
+            events = settleTimed();
+        }
+        return py::make_tuple(called, events);
+    }, py::arg("call"), "Runs `call`, then the events it caused until none is left; (call seconds, event seconds).");
+    m.def("select_in_scene", [](bool all) {
+        // As a rubber band selects: Qt's own selection of the nodes in an area of the scene
+        // (every node, or the upper half of the graph).
+        nodegraph::NodeViewer* viewer = canvasView();
+        py::gil_scoped_release release;
+        QRectF area = viewer->scene()->itemsBoundingRect();
+        if (!all)
+            area.setBottom(area.center().y());
+        QPainterPath path;
+        path.addRect(area);
+        viewer->scene()->setSelectionArea(path, Qt::ReplaceSelection, Qt::IntersectsItemBoundingRect);
+        QApplication::processEvents();
+    }, py::arg("all"), "Selects the nodes in the scene as a rubber band does (all, or the upper half).");
+    m.def("empty_spot", [] {
+        // The point nearest the centre, on a grid of 8 pixels, where the canvas shows no item:
+        // a press there reaches the canvas itself.
+        nodegraph::NodeViewer* viewer = canvasView();
+        const QRect area = viewer->viewport()->rect();
+        const QPoint centre = area.center();
+        for (int ring = 0; ring < area.width() / 2; ring += 8) {
+            for (int dx = -ring; dx <= ring; dx += 8) {
+                for (int dy = -ring; dy <= ring; dy += 8) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != ring)
+                        continue;
+                    const QPoint at = centre + QPoint(dx, dy);
+                    if (area.contains(at) && viewer->items(QRect(at - QPoint(4, 4), QSize(9, 9))).isEmpty()) {
+                        const QPoint global = viewer->viewport()->mapToGlobal(at);
+                        return py::make_tuple(global.x(), global.y());
+                    }
+                }
+            }
+        }
+        throw std::runtime_error("no empty spot on the canvas");
+    }, "A point of the canvas on the screen, near its centre, with no item under it.");
     m.def("window_id", [] { return static_cast<unsigned long long>(canvasView()->window()->winId()); },
           "The X window of the editor.");
+    m.def("set_scale", [](double scale) {
+        nodegraph::NodeViewer* viewer = canvasView();
+        py::gil_scoped_release release;
+        viewer->set_zoom(scale - 1.0);
+        QApplication::processEvents();
+    }, py::arg("scale"), "Shows the canvas at `scale` (1.0: 1:1).");
     m.def("zoom", [] { return canvasView()->transform().m11(); }, "The view's scale.");
     m.def("view_size", [] {
         const QSize size = canvasView()->viewport()->size();

@@ -79,6 +79,22 @@ Every node kind saves the same session before and after (sizes, widget values an
 """
 
 
+# Above the table of the rounds at scale.
+SCALE_NOTES = ("Mixed graphs at scale (`bench/canvas/run_bench.py scale --before OTHER_BUILD`, then `report`), "
+               "both builds measured in one run, one round each, alternating (load average per round, before: "
+               "{before}, after: {after}). Before: main at aeb6d5e, built in another worktree with this "
+               "benchmark's canvas_probe.cpp; after: the branch that made the changes below. Each round is a "
+               "fresh program. An add's events are what the event loop "
+               "does after add_node returns until nothing is left (the repaint and what follows). Pan frames are "
+               "the paint times of the canvas while xdotool drags it from an empty spot through the X "
+               "server (5 passes there and back, a move of 16 pixels every 16 ms), after every node was drawn "
+               "in full once. The deletion selects every node with Qt's own area selection, as a rubber band "
+               "does, then runs Delete. The first Open is the first load_session of a fresh program (no node "
+               "type measured yet) of a file saved by another; paste copies every node of the graph and pastes "
+               "them beside it, then the result is saved and loaded. Times include the events that follow, "
+               "until none is left.")
+
+
 AFTER_COMMIT = "f599be2"
 STATUS = ("Every goal for the graphs users build is met: drawing every node of the 1,000-node mixed graph in full "
           "now holds 124 kB per node (goal 150 kB; it was 334), its load is within 2 times the Unpack load, every "
@@ -94,12 +110,12 @@ def load_average():
         return float(f.read().split()[0])
 
 
-def one_round(build, graph, nodes, loads):
+def one_round(build, graph, nodes, loads, **extra):
     out = tempfile.NamedTemporaryFile(suffix=".json", delete=False).name
     home = tempfile.mkdtemp(prefix="canvas_bench_home_")
     env = dict(os.environ, HOME=home, CANVAS_BENCH_OUT=out, CANVAS_BENCH_NODES=str(nodes),
                CANVAS_BENCH_GRAPH=graph, CANVAS_BENCH_LOADS=str(loads),
-               CANVAS_BENCH_PROBE=os.path.join(build, "bench", "canvas_probe"))
+               CANVAS_BENCH_PROBE=os.path.join(build, "bench", "canvas_probe"), **extra)
     env.pop("QT_QPA_PLATFORM", None)
     command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", os.path.join(build, "bin", "orvane"),
                "--run", os.path.join(HERE, "canvas_bench.py"), "--quit"]
@@ -167,6 +183,102 @@ def measure(args):
     summary = {key: summarise(graph_rounds) for key, graph_rounds in rounds.items()}
     with open(os.path.join(HERE, f"results_{args.label}.json"), "w") as f:
         json.dump(summary, f, indent=1, sort_keys=True)
+
+
+# The rounds at scale (canvas_bench.py's scale, open and paste rounds): (graph, nodes), run for
+# each build in turn.
+SCALE_ROUNDS = [("scale", 1000), ("scale", 5000), ("scale", 10000), ("scale", 20000), ("open", 5000), ("open", 10000),
+                ("paste", 1000), ("paste", 10000), ("unpackload", 1000), ("unpackload", 5000), ("unpackload", 10000),
+                ("unpackload", 20000)]
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def measure_scale(args):
+    """Both builds, round after round, so that a busy spell of the machine meets both."""
+    builds = {"before": os.path.abspath(args.before), "after": os.path.abspath(args.after)}
+    # Rounds of other graphs measured earlier are kept.
+    path = os.path.join(HERE, "results_scale.json")
+    results = {label: {} for label in builds}
+    if os.path.exists(path):
+        with open(path) as f:
+            results.update(json.load(f))
+    sessions = tempfile.mkdtemp(prefix="canvas_bench_open_")
+    for graph, nodes in SCALE_ROUNDS:
+        if graph not in args.graphs:
+            continue
+        session = os.path.join(sessions, f"mixed{nodes}.json")
+        if graph == "open":  # one file for both builds, made by the later one
+            one_round(builds["after"], graph, nodes, 1, CANVAS_BENCH_SESSION=session)
+        for label, build in builds.items():
+            result = one_round(build, graph, nodes, 1, CANVAS_BENCH_SESSION=session)
+            results[label][f"{graph}{nodes}"] = result
+            print(f"{graph} {nodes}: {label} done (load average {result['load_average']:.1f})", file=sys.stderr)
+            with open(path, "w") as f:
+                json.dump(results, f, indent=1, sort_keys=True)
+
+
+def scale_table():
+    """The table of the rounds at scale, before and after, from results_scale.json."""
+    with open(os.path.join(HERE, "results_scale.json")) as f:
+        results = json.load(f)
+    before, after = results["before"], results["after"]
+
+    def pair(key, figure, unit="s", goal=None):
+        cells = []
+        for side in (before, after):
+            value = figure(side[key]) if key in side else None
+            cells.append(cell(value * (1e3 if unit == "ms" else 1), unit) if value is not None else "n/a")
+        text = f"{cells[0]} → {cells[1]}"
+        if goal is not None and key in after:
+            wanted = goal(after)
+            shown_goal = wanted * (1e3 if unit == "ms" else 1)
+            text += f" (≤ {cell(shown_goal, unit)}: {'met' if figure(after[key]) <= wanted else 'missed'})"
+        return text
+
+    med = statistics.median
+    rows = []
+    for nodes in (1000, 10000):
+        rows.append((f"The events an add causes, {nodes:,} mixed nodes (median of 20)",
+                     pair(f"scale{nodes}", lambda r: med(r["add_events"]), "ms", lambda a: 0.016)))
+    for nodes in (1000, 5000):
+        for zoom, title in (("full", "1:1"), ("half", "half zoom")):
+            key = f"pan_frames_{zoom}"
+            for name, figure, goal in (("95th percentile", lambda r, k=key: percentile(r[k], 0.95), 0.016),
+                                       ("worst", lambda r, k=key: max(r[k]), 0.033),
+                                       ("median", lambda r, k=key: med(r[k]), None)):
+                rows.append((f"Pan frame under a real drag, {nodes:,} mixed nodes drawn, {title}: {name}",
+                             pair(f"scale{nodes}", figure, "ms", (lambda a, g=goal: g) if goal else None)))
+    for nodes in (5000, 10000):
+        rows.append((f"Delete {nodes:,} selected nodes (every node of the graph, selected as a rubber band does)",
+                     pair(f"scale{nodes}", lambda r: r["delete_selected"], "s", lambda a: 0.5)))
+    for nodes in (5000, 10000):
+        rows.append((f"First Open of {nodes:,} mixed nodes after the program starts (goal: 1.5 times a later Open)",
+                     pair(f"open{nodes}", lambda r: r["first_open"], "s",
+                          lambda a, k=f"open{nodes}": 1.5 * a[k]["later_open"])))
+        rows.append((f"A later Open of the same file", pair(f"open{nodes}", lambda r: r["later_open"])))
+    for nodes in (1000, 5000, 10000, 20000):
+        rows.append((f"Save {nodes:,} mixed nodes (median of 3)" + (" (goal: 4.5 times 5,000)" if nodes == 20000 else ""),
+                     pair(f"scale{nodes}", lambda r: med(r["save"]), "s",
+                          (lambda a: 4.5 * med(a["scale5000"]["save"])) if nodes == 20000 else None)))
+    for nodes in (1000, 5000, 10000, 20000):
+        rows.append((f"Load {nodes:,} mixed nodes (the later of 2; goal: 2 times {nodes:,} Unpack nodes)",
+                     pair(f"scale{nodes}", lambda r: r["load"][-1], "s",
+                          lambda a, k=f"unpackload{nodes}": 2 * a[k]["load"][-1] if k in a else float("inf"))))
+        rows.append((f"Load {nodes:,} Unpack nodes (the later of 2)", pair(f"unpackload{nodes}", lambda r: r["load"][-1])))
+    for nodes in (1000, 10000):
+        rows.append((f"Paste {nodes:,} mixed nodes beside themselves" + (" (goal: 10 times 1,000)" if nodes == 10000 else ""),
+                     pair(f"paste{nodes}", lambda r: r["paste"], "s",
+                          (lambda a: 10 * a["paste1000"]["paste"]) if nodes == 10000 else None)))
+        rows.append((f"Load the {2 * nodes:,} nodes that paste made" + (" (goal: 10 times 1,000)" if nodes == 10000 else ""),
+                     pair(f"paste{nodes}", lambda r: r["reload"], "s",
+                          (lambda a: 10 * a["paste1000"]["reload"]) if nodes == 10000 else None)))
+    load = {side: [round(r["load_average"], 1) for r in results[side].values()] for side in ("before", "after")}
+    lines = ["| At scale | before → after (goal) |", "|---|---:|"] + [f"| {label} | {text} |" for label, text in rows]
+    return lines, load
 
 
 def shown(summary, key, scale):
@@ -271,6 +383,9 @@ def report(_args):
     if "growth" in after:
         lines += ["Adding nodes to a growing graph (Unpack nodes added one by one, each selected as it is added; "
                   "the median of the 100 adds before 1,000 and before 10,000 nodes):", ""] + growth_table(after) + [""]
+    if os.path.exists(os.path.join(HERE, "results_scale.json")):
+        table, load = scale_table()
+        lines += [SCALE_NOTES.format(before=load["before"], after=load["after"]), ""] + table + [""]
     lines += NOTES.format(after_commit=AFTER_COMMIT, status=STATUS).split("\n")
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
@@ -315,6 +430,12 @@ def main():
     keys = [key for key, *_ in GRAPHS + EXTRA]
     m.add_argument("--graphs", nargs="+", default=keys, choices=keys)
     m.set_defaults(run=measure)
+    s = sub.add_parser("scale", help="the rounds at scale of two builds, side by side (results_scale.json)")
+    s.add_argument("--before", required=True, help="the build to compare with (another worktree's build folder)")
+    s.add_argument("--after", default=os.path.join(ROOT, "build"))
+    s.add_argument("--graphs", nargs="+", default=["scale", "open", "paste", "unpackload"],
+                   choices=["scale", "open", "paste", "unpackload"])
+    s.set_defaults(run=measure_scale)
     r = sub.add_parser("report")
     r.set_defaults(run=report)
     args = parser.parse_args()
