@@ -149,7 +149,7 @@ public:
     /// load lays each node out more than once, and each layout redraws the node's pipes.
     virtual void holdPipeRedraws(bool /*hold*/) {}
     /// Held (holds nest) while many nodes leave at once: the canvas keeps an item index that
-    /// takes many items out cheaply.
+    /// takes many items out cheaply, and reports the change of selection once, at the end.
     virtual void holdForRemovals(bool /*hold*/) {}
 };
 

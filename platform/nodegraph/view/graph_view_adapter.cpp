@@ -154,8 +154,10 @@ void GraphViewAdapter::holdPipeRedraws(bool hold)
 
 void GraphViewAdapter::holdForRemovals(bool hold)
 {
-    if (m_viewer)
+    if (m_viewer) {
         m_viewer->holdTreeIndex(hold);
+        m_viewer->holdSelectionReports(hold);
+    }
 }
 
 void GraphViewAdapter::connectionRemoved(Port& out, Port& in)

@@ -758,6 +758,16 @@ void NodeViewer::holdTreeIndex(bool hold)
     m_scene->items(QRectF(m_scene->sceneRect().topLeft(), QSizeF(1, 1)));
 }
 
+void NodeViewer::holdSelectionReports(bool hold)
+{
+    if (hold) {
+        ++m_selectionBatch;
+        return;
+    }
+    if (--m_selectionBatch == 0)
+        onSceneSelectionChanged();
+}
+
 void NodeViewer::wheelEvent(QWheelEvent* event)
 {
     plexora::guarded("NodeViewer::wheelEvent", [this, event] {

@@ -107,6 +107,11 @@ public:
     /// drops); the view picks its index again when the last hold ends. Clearing the graph holds
     /// it.
     void holdTreeIndex(bool hold);
+    /// While held (holds nest), changes of the scene's selection are not reported one by one
+    /// (node_selection_changed); the change they made together is reported when the last hold
+    /// ends. Each report compares every node's selection with the last one: many nodes or
+    /// selected pipes leaving one by one would each cost that.
+    void holdSelectionReports(bool hold);
     /// Node items in the order they were added.
     const QList<AbstractNodeItem*>& all_nodes() const { return m_nodes; }
     QList<AbstractNodeItem*> selected_nodes() const;

@@ -119,6 +119,35 @@ TEST_F(ViewTest, RubberBandSelectsTheNodesItCrosses)
     EXPECT_FALSE(viewer->rubberBand()->isVisible());
 }
 
+TEST_F(ViewTest, SelectionChangesWhileReportsAreHeldAreReportedOnceWhenTheHoldEnds)
+{
+    std::vector<BaseNode*> nodes;
+    for (int i = 0; i < 6; ++i)
+        nodes.push_back(make(SinkNode::nodeType(), QStringLiteral("n%1").arg(i), {i * 200.0, 0}));
+    std::vector<std::pair<QStringList, QStringList>> reports;
+    const QObject listening; // the connection ends with the test
+    QObject::connect(viewer, &NodeViewer::node_selection_changed, &listening,
+                     [&](const QStringList& selected, const QStringList& deselected) {
+                         reports.emplace_back(selected, deselected);
+                     });
+    nodes[0]->view()->setSelected(true);
+    ASSERT_EQ(reports.size(), 1u) << "unheld, each change is reported";
+    reports.clear();
+
+    viewer->holdSelectionReports(true);
+    viewer->holdSelectionReports(true);
+    nodes[0]->view()->setSelected(false);
+    for (int i = 1; i < 4; ++i)
+        nodes[i]->view()->setSelected(true);
+    viewer->holdSelectionReports(false);
+    EXPECT_TRUE(reports.empty()) << "holds nest";
+    viewer->holdSelectionReports(false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, (QStringList{nodes[1]->id(), nodes[2]->id(), nodes[3]->id()}));
+    EXPECT_EQ(reports[0].second, QStringList{nodes[0]->id()});
+    EXPECT_EQ(graph->selected_nodes(), (std::vector<BaseNode*>{nodes[1], nodes[2], nodes[3]}));
+}
+
 TEST_F(ViewTest, PastedOrDuplicatedNodesAreTheWholeSelection)
 {
     BaseNode* a = make(SourceNode::nodeType(), QStringLiteral("a"), {0, 0});
