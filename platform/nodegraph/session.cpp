@@ -309,6 +309,8 @@ std::vector<BaseNode*> NodeGraph::adoptSession(DecodedSession& decoded, bool fre
     std::map<QString, BaseNode*> byStoredId;
     AdoptedNodes adopted;
     adopted.recorded = push_undo;
+    // Nodes stored selected come selected: their selection is reported once, not at each.
+    const SelectionReportHold reports(m_view.get());
     for (auto& node : decoded.nodes) {
         const QString storedId = node->id();
         if (freshIds) {

@@ -149,15 +149,41 @@ public:
     /// load lays each node out more than once, and each layout redraws the node's pipes.
     virtual void holdPipeRedraws(bool /*hold*/) {}
     /// Held (holds nest) while many nodes leave at once: the canvas keeps an item index that
-    /// takes many items out cheaply, and reports the change of selection once, at the end.
+    /// takes many items out cheaply.
     virtual void holdForRemovals(bool /*hold*/) {}
+    /// Held (holds nest) while many nodes come or go at once: the canvas reports the change of
+    /// selection they make once, when the last hold ends, instead of at each node.
+    virtual void holdSelectionReports(bool /*hold*/) {}
 };
 
-/// Holds a view for the removal of many nodes while it lives (see GraphView::holdForRemovals).
+/// Holds a view's reports of the selection while it lives (GraphView::holdSelectionReports).
+class SelectionReportHold {
+public:
+    explicit SelectionReportHold(GraphView* view)
+        : m_view(view)
+    {
+        if (m_view)
+            m_view->holdSelectionReports(true);
+    }
+    ~SelectionReportHold()
+    {
+        if (m_view)
+            m_view->holdSelectionReports(false);
+    }
+    SelectionReportHold(const SelectionReportHold&) = delete;
+    SelectionReportHold& operator=(const SelectionReportHold&) = delete;
+
+private:
+    GraphView* m_view;
+};
+
+/// Holds a view for the removal of many nodes while it lives (GraphView::holdForRemovals and
+/// its selection reports).
 class RemovalHold {
 public:
     explicit RemovalHold(GraphView* view)
         : m_view(view)
+        , m_reports(view)
     {
         if (m_view)
             m_view->holdForRemovals(true);
@@ -172,6 +198,7 @@ public:
 
 private:
     GraphView* m_view;
+    SelectionReportHold m_reports;
 };
 
 /// Makes the views. Installed once by the view side.

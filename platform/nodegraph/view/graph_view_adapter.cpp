@@ -154,10 +154,14 @@ void GraphViewAdapter::holdPipeRedraws(bool hold)
 
 void GraphViewAdapter::holdForRemovals(bool hold)
 {
-    if (m_viewer) {
+    if (m_viewer)
         m_viewer->holdTreeIndex(hold);
+}
+
+void GraphViewAdapter::holdSelectionReports(bool hold)
+{
+    if (m_viewer)
         m_viewer->holdSelectionReports(hold);
-    }
 }
 
 void GraphViewAdapter::connectionRemoved(Port& out, Port& in)

@@ -44,6 +44,7 @@ public:
     void unselectPipes() override;
     void holdPipeRedraws(bool hold) override;
     void holdForRemovals(bool hold) override;
+    void holdSelectionReports(bool hold) override;
 
 private:
     void wireViewer();
