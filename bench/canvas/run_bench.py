@@ -95,6 +95,23 @@ SCALE_NOTES = ("Mixed graphs at scale (`bench/canvas/run_bench.py scale --before
                "until none is left.")
 
 
+# Below the table of the rounds at scale: what changed and where its goals stand.
+SCALE_STATUS = (
+    "What changed: the scene's rectangle is fixed, the item tree's depth follows the count of nodes (Qt kept "
+    "32 leaves for any graph), the scene stays active through the window's activation, many nodes leaving or "
+    "coming report the change of selection once and leave through the tree index, a node that grows finds "
+    "the neighbours it covers among the nodes and not while a graph is built. Met: the events after an add "
+    "at 10,000 nodes (5.7 ms), deleting 10,000 selected nodes (0.25 s), the first Open within 1.5 times a "
+    "later one, save linear to 20,000 (3.3 times 5,000), the mixed load within 2 times Unpack at every size, "
+    "the reload of what a 10,000-node paste made, pan frames at 1:1 at 1,000 and 5,000 nodes. Missed: pan "
+    "frames at half zoom (95th percentile 28-30 ms, worst 50-54 ms, in both builds alike): a profile of "
+    "these frames shows the nodes' own drawing, with Qt's raster engine handing each large fill to its "
+    "thread pool (a third of the frame in thread hand-offs on this shared machine), not a cost that grows "
+    "with the graph; and paste at 10,000 nodes is 11.8 times the 1,000-node one (goal 10): its profile is "
+    "making and decoding the nodes, growing with them. The 1,000 and 5,000-node scale rounds' after build "
+    "is this branch before its last two commits (selection reports held), the others after them.")
+
+
 AFTER_COMMIT = "f599be2"
 STATUS = ("Every goal for the graphs users build is met: drawing every node of the 1,000-node mixed graph in full "
           "now holds 124 kB per node (goal 150 kB; it was 334), its load is within 2 times the Unpack load, every "
@@ -208,7 +225,7 @@ def measure_scale(args):
             results.update(json.load(f))
     sessions = tempfile.mkdtemp(prefix="canvas_bench_open_")
     for graph, nodes in SCALE_ROUNDS:
-        if graph not in args.graphs:
+        if graph not in args.graphs or (args.sizes and nodes not in args.sizes):
             continue
         session = os.path.join(sessions, f"mixed{nodes}.json")
         if graph == "open":  # one file for both builds, made by the later one
@@ -233,8 +250,8 @@ def scale_table():
             value = figure(side[key]) if key in side else None
             cells.append(cell(value * (1e3 if unit == "ms" else 1), unit) if value is not None else "n/a")
         text = f"{cells[0]} → {cells[1]}"
-        if goal is not None and key in after:
-            wanted = goal(after)
+        wanted = goal(after) if goal is not None and key in after else None
+        if wanted is not None:
             shown_goal = wanted * (1e3 if unit == "ms" else 1)
             text += f" (≤ {cell(shown_goal, unit)}: {'met' if figure(after[key]) <= wanted else 'missed'})"
         return text
@@ -267,7 +284,7 @@ def scale_table():
     for nodes in (1000, 5000, 10000, 20000):
         rows.append((f"Load {nodes:,} mixed nodes (the later of 2; goal: 2 times {nodes:,} Unpack nodes)",
                      pair(f"scale{nodes}", lambda r: r["load"][-1], "s",
-                          lambda a, k=f"unpackload{nodes}": 2 * a[k]["load"][-1] if k in a else float("inf"))))
+                          lambda a, k=f"unpackload{nodes}": 2 * a[k]["load"][-1] if k in a else None)))
         rows.append((f"Load {nodes:,} Unpack nodes (the later of 2)", pair(f"unpackload{nodes}", lambda r: r["load"][-1])))
     for nodes in (1000, 10000):
         rows.append((f"Paste {nodes:,} mixed nodes beside themselves" + (" (goal: 10 times 1,000)" if nodes == 10000 else ""),
@@ -383,10 +400,11 @@ def report(_args):
     if "growth" in after:
         lines += ["Adding nodes to a growing graph (Unpack nodes added one by one, each selected as it is added; "
                   "the median of the 100 adds before 1,000 and before 10,000 nodes):", ""] + growth_table(after) + [""]
+    lines += NOTES.format(after_commit=AFTER_COMMIT, status=STATUS).split("\n")
     if os.path.exists(os.path.join(HERE, "results_scale.json")):
         table, load = scale_table()
-        lines += [SCALE_NOTES.format(before=load["before"], after=load["after"]), ""] + table + [""]
-    lines += NOTES.format(after_commit=AFTER_COMMIT, status=STATUS).split("\n")
+        lines += ["", "## Mixed graphs at scale", "", SCALE_NOTES.format(before=load["before"], after=load["after"]),
+                  ""] + table + ["", SCALE_STATUS, ""]
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
     plot(before, after, graphs)
@@ -435,6 +453,7 @@ def main():
     s.add_argument("--after", default=os.path.join(ROOT, "build"))
     s.add_argument("--graphs", nargs="+", default=["scale", "open", "paste", "unpackload"],
                    choices=["scale", "open", "paste", "unpackload"])
+    s.add_argument("--sizes", nargs="+", type=int, default=[], help="only the rounds of these node counts")
     s.set_defaults(run=measure_scale)
     r = sub.add_parser("report")
     r.set_defaults(run=report)
