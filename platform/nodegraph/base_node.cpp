@@ -7,6 +7,9 @@
 #include "common/guard.hpp"
 #include "common/log.hpp"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -75,6 +78,33 @@ BaseNode::~BaseNode()
     // Ports go before the view that holds their items.
     m_inputs.clear();
     m_outputs.clear();
+}
+
+BaseNode::KeepAlive::KeepAlive(BaseNode& node)
+    : m_node(node)
+{
+    ++m_node.m_keptAlive;
+}
+
+BaseNode::KeepAlive::~KeepAlive()
+{
+    if (--m_node.m_keptAlive > 0 || !m_node.m_disposeWhenFree)
+        return;
+    // Not here: the code that holds the node (and the widget event that started it) still
+    // returns through it.
+    BaseNode* const node = &m_node;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [node] { delete node; });
+    else
+        delete node;
+}
+
+void BaseNode::dispose(std::unique_ptr<BaseNode> node)
+{
+    if (node && node->m_keptAlive > 0) {
+        node->m_disposeWhenFree = true;
+        (void)node.release();
+    }
 }
 
 QString BaseNode::id() const

@@ -186,6 +186,26 @@ public:
     /// the load or paste then fails with a SessionError naming the node. Accepts all by default.
     virtual void checkRestoredState() const {}
 
+    // --- code of the node's own on the stack ------------------------------------------------
+    /// Held by code of the node that may let events through while it runs (a run of its
+    /// function): a node taken out of its graph meanwhile (deleted, the graph cleared or replaced
+    /// by a load, its creation undone) and then dropped is destroyed only after the last hold has
+    /// ended, in a later turn of the event loop, so that the run and the handler that started it
+    /// (a button's click) return to a whole node. The holder finds it out of its graph.
+    class KeepAlive {
+    public:
+        explicit KeepAlive(BaseNode& node);
+        ~KeepAlive();
+        KeepAlive(const KeepAlive&) = delete;
+        KeepAlive& operator=(const KeepAlive&) = delete;
+
+    private:
+        BaseNode& m_node;
+    };
+
+    /// Destroys a node that has left its graph, at once, or when its last KeepAlive has ended.
+    static void dispose(std::unique_ptr<BaseNode> node);
+
     // --- framework internals (graph, commands, sessions) ------------------------------------
     void attachToGraph(NodeGraph* graph, const QString& id);
     /// Writes a property to the model and the view, then lets the node react (onPropertyChanged);
@@ -213,6 +233,8 @@ private:
     std::vector<std::unique_ptr<Port>> m_inputs;
     std::vector<std::unique_ptr<Port>> m_outputs;
     std::map<QString, QString> m_formerInputNames;
+    int m_keptAlive = 0;          ///< KeepAlive holds now on the stack
+    bool m_disposeWhenFree = false;  ///< dropped while held: destroyed when the last hold ends
 };
 
 } // namespace nodegraph

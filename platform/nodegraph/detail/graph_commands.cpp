@@ -60,7 +60,10 @@ AddNodeCommand::AddNodeCommand(NodeGraph& graph, std::unique_ptr<BaseNode> node,
 {
 }
 
-AddNodeCommand::~AddNodeCommand() = default;
+AddNodeCommand::~AddNodeCommand()
+{
+    BaseNode::dispose(std::move(m_node));
+}
 
 void AddNodeCommand::redo()
 {
@@ -106,7 +109,7 @@ void RemoveNodesCommand::dropRemoved()
     // One node at a time, in the order they were removed, so that long work under way (a
     // session load replacing a large graph) shows its progress meanwhile.
     for (auto& entry : m_removed) {
-        entry.second.reset();
+        BaseNode::dispose(std::move(entry.second));
         progress::report();
     }
     m_removed.clear();

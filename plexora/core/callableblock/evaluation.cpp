@@ -50,6 +50,9 @@ void CallableBlock::on_run_clicked()
             log::withArgs(log::Level::Debug, "Skipping nested run of %s", {pyText(NODE_NAME())});
         return;
     }
+    // The function may let events through: the node may be deleted, or its graph cleared or
+    // replaced, before it returns.
+    const nodegraph::BaseNode::KeepAlive keepAlive(*this);
     m_isExecuting = true;
     m_changedWhileRunning = false;
     FlagReset reset{m_isExecuting};
@@ -178,6 +181,9 @@ void CallableBlock::runGuarded()
             keywords.attr("update")(extraKeywords);
         result = m_record.function(**keywords);
     }
+    // The node left its graph during the call: nothing downstream waits for its result.
+    if (isInactive())
+        return;
     storeResults(result);
 
     m_isResultValid = !m_changedWhileRunning;
