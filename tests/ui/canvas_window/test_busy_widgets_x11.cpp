@@ -6,8 +6,11 @@
 // made smaller by the window manager and the view is moved by the program (the dialog holds the
 // user's input). Neither the Run button's panel nor the Browse button's row is given back while
 // its click is still being handled; the program does not crash, widgets out of view are given
-// back all the same, and the buttons answer the next click.
+// back all the same, and the buttons answer the next click. The graph cleared during such a run
+// (Clear Session, its question answered with Qt's key events): the run returns to a whole node,
+// which goes afterwards; its result is dropped, and a new node runs by its Run button.
 
+#include "dialog_answers.hpp"
 #include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
 
@@ -22,6 +25,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -176,6 +180,57 @@ TEST_F(BusyWidgetsTest, ARunThatLetsEventsThroughKeepsItsButtonWhileTheCanvasIsP
     const QPoint again = onScreen(panel, pumping->controlPanel()->runButton());
     x11::startXdotool(x11::moveTo(again) << QStringLiteral("click") << QStringLiteral("1"));
     EXPECT_TRUE(waitFor([this] { return pumpRuns() == 2; }, 20000)) << "the Run button made again did not run the node";
+    EXPECT_TRUE(waitFor([] { return x11::xdotoolDone(); }));
+}
+
+TEST_F(BusyWidgetsTest, TheGraphClearedDuringARunThatLetsEventsThroughDropsItsResult)
+{
+    const QString pumpType = nodeTypeContaining(QStringLiteral("pump_events"));
+    auto* pumping = dynamic_cast<CallableBlock*>(graph->create_node(pumpType, {}, false, QPointF(0, 0)));
+    ASSERT_NE(pumping, nullptr);
+    viewer->resetTransform();
+    viewer->centerOn(pumping->view());
+    nodegraph::NodeBaseWidget* panel = pumping->get_widget(QStringLiteral("control_panel"));
+    ASSERT_TRUE(waitFor([panel] { return panel->isEmbedded(); }));
+    const QPointer<QWidget> runButton = pumping->controlPanel()->runButton();
+
+    // Inside the run: Clear Session, as its menu entry runs it; the unsaved-changes question
+    // answered Discard. The run is told to stop once the graph is empty.
+    DialogAnswers answers;
+    answers.expect("QMessageBox", DialogAnswers::click(QStringLiteral("Discard")));
+    bool cleared = false;
+    bool keptForTheRun = false;
+    const auto clearing = whileRunning([&] {
+        // The node lives until the graph is cleared.
+        if (cleared || !pumping->isExecuting())
+            return;
+        cleared = true;
+        window->runHotkeyFunction(QStringLiteral("clear_session"));
+        keptForTheRun = !runButton.isNull();
+        py::gil_scoped_acquire gil;
+        run("pumping.state['stop'] = True");
+    });
+    x11::startXdotool(x11::moveTo(onScreen(panel, runButton)) << QStringLiteral("click") << QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([this] { return pumpRuns() == 1; }, 60000)) << "the run did not end";
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(answers.done()) << "answered: " << answers.answered.join(", ").toStdString();
+    EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join(", ").toStdString();
+    EXPECT_TRUE(graph->all_nodes().empty());
+    EXPECT_TRUE(keptForTheRun) << "the node was destroyed under its own run";
+    // The node, its Run button with it, goes once its run and click are over.
+    EXPECT_TRUE(waitFor([&runButton] { return runButton.isNull(); })) << "the cleared node was kept";
+
+    // A new node runs by its Run button, and keeps its result.
+    auto* next = dynamic_cast<CallableBlock*>(graph->create_node(pumpType, {}, false, QPointF(0, 0)));
+    ASSERT_NE(next, nullptr);
+    viewer->centerOn(next->view());
+    nodegraph::NodeBaseWidget* nextPanel = next->get_widget(QStringLiteral("control_panel"));
+    ASSERT_TRUE(waitFor([nextPanel] { return nextPanel->isEmbedded(); }));
+    x11::startXdotool(x11::moveTo(onScreen(nextPanel, next->controlPanel()->runButton())) << QStringLiteral("click")
+                                                                                         << QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([this] { return pumpRuns() == 2; }, 20000)) << "the new node's Run button did not run it";
+    EXPECT_TRUE(next->isResultValid());
+    EXPECT_EQ(next->outputValues()["result"].cast<int>(), 2);
     EXPECT_TRUE(waitFor([] { return x11::xdotoolDone(); }));
 }
 
