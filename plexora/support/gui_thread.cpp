@@ -4,10 +4,12 @@
 
 #include <pybind11/pybind11.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -30,6 +32,24 @@ struct Handoff {
     std::exception_ptr error;
 };
 
+/// Turns of the GUI thread's event loop. A GUI thread that is busy but still turning its loop
+/// will take the work; one that turns no more (it waits, perhaps for the caller) will not.
+std::atomic<unsigned long> guiLoopTurns{0};
+
+void countGuiLoopTurns()
+{
+    static std::once_flag connected;
+    std::call_once(connected, [] {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread()))
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { ++guiLoopTurns; });
+    });
+}
+
+/// How long a caller waits at most for a GUI thread that keeps turning its loop without taking
+/// the work, so that nothing waits for ever.
+constexpr std::chrono::seconds kLongestWaitForATurningLoop{20};
+
 } // namespace
 
 bool onGuiThread()
@@ -42,8 +62,9 @@ bool onGuiThread()
 }
 
 GuiThreadBusy::GuiThreadBusy(std::chrono::milliseconds waited)
-    : std::runtime_error("the GUI thread did not take the call within " + std::to_string(waited.count())
-                         + " ms: it is busy, or waiting for this thread; call from the GUI thread, or while it "
+    : std::runtime_error("the GUI thread did not take the call: its event loop did not turn for "
+                         + std::to_string(waited.count())
+                         + " ms (it is busy, or waiting for this thread); call from the GUI thread, or while it "
                            "processes events")
 {
 }
@@ -54,6 +75,7 @@ void runOnGuiThread(const std::function<void()>& work, std::chrono::milliseconds
         work();
         return;
     }
+    countGuiLoopTurns();
     auto handoff = std::make_shared<Handoff>();
     // `work` lives in the caller's frame: the GUI thread runs it only while the caller waits.
     QMetaObject::invokeMethod(
@@ -79,10 +101,21 @@ void runOnGuiThread(const std::function<void()>& work, std::chrono::milliseconds
         },
         Qt::QueuedConnection);
     withGilReleased([&] {
+        const auto taken = [&] { return handoff->state != Handoff::State::Waiting; };
+        const auto giveUpAt = std::chrono::steady_clock::now() + kLongestWaitForATurningLoop;
         std::unique_lock lock(handoff->mutex);
-        if (!handoff->changed.wait_for(lock, takeWithin, [&] { return handoff->state != Handoff::State::Waiting; }))
-            handoff->state = Handoff::State::Withdrawn;
-        else
+        // Wait while the GUI thread's loop keeps turning (working through what a load left to do
+        // is no deadlock); give up after a whole `takeWithin` in which it did not turn once.
+        for (;;) {
+            const unsigned long turnsBefore = guiLoopTurns.load();
+            if (handoff->changed.wait_for(lock, takeWithin, taken))
+                break;
+            if (guiLoopTurns.load() == turnsBefore || std::chrono::steady_clock::now() >= giveUpAt) {
+                handoff->state = Handoff::State::Withdrawn;
+                break;
+            }
+        }
+        if (handoff->state != Handoff::State::Withdrawn)
             handoff->changed.wait(lock, [&] { return handoff->state == Handoff::State::Done; });
     });
     if (handoff->state == Handoff::State::Withdrawn)

@@ -19,15 +19,17 @@ public:
     explicit GuiThreadBusy(std::chrono::milliseconds waited);
 };
 
-/// How long `runOnGuiThread` waits, by default, for the GUI thread to take the work.
+/// How long, by default, `runOnGuiThread` waits for the GUI thread to take the work while its event
+/// loop does not turn.
 inline constexpr std::chrono::milliseconds kGuiThreadTakesWithin{500};
 
 /// Runs `work` on the GUI thread and returns when it has run, rethrowing what it threw. On the
 /// GUI thread itself it runs at once. From another thread it is posted to the GUI thread, which
 /// runs it when it next processes events, holding the GIL; the caller waits without the GIL. When
-/// the GUI thread has not taken it within `takeWithin` (it is busy, or waiting for the calling
-/// thread, which would otherwise wait for ever), the work is withdrawn, never runs, and
-/// GuiThreadBusy is raised. Once taken, the caller waits for its end. Needs a Qt application.
+/// the GUI thread has not taken it and its event loop has not turned for `takeWithin` (it is busy
+/// in one task, or waiting for the calling thread, which would otherwise wait for ever), or has
+/// turned without taking it for 20 s, the work is withdrawn, never runs, and GuiThreadBusy is
+/// raised. Once taken, the caller waits for its end. Needs a Qt application.
 void runOnGuiThread(const std::function<void()>& work, std::chrono::milliseconds takeWithin = kGuiThreadTakesWithin);
 
 } // namespace plexora
