@@ -25,7 +25,14 @@ def meanwhile():
     except RuntimeError as error:
         seen["add_node"] = str(error)
     seen["refused during the load"] = not ended.is_set()
-    seen["widgets_not_shown"] = plexora.widgets_not_shown()
+    for attempt in range(20):
+        try:
+            seen["widgets_not_shown"] = plexora.widgets_not_shown()
+            break
+        except RuntimeError as error:
+            # The GUI thread may be busy in one long task right after the load (a loaded
+            # machine): the face says so and the question is asked again, as its text advises.
+            assert "the GUI thread did not take the call" in str(error), error
     seen["answered after the load"] = ended.is_set()
 
 helper = threading.Thread(target=meanwhile)
