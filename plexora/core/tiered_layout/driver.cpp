@@ -11,6 +11,21 @@
 
 namespace plexora::layout {
 
+namespace {
+
+/// The items at `indices`, in that order.
+template <typename Item>
+std::vector<Item> picked(const std::vector<Item>& items, const std::vector<std::size_t>& indices)
+{
+    std::vector<Item> chosen;
+    chosen.reserve(indices.size());
+    for (std::size_t i : indices)
+        chosen.push_back(items[i]);
+    return chosen;
+}
+
+} // namespace
+
 void runPhases(LGraph& graph)
 {
     breakCycles(graph);
@@ -43,28 +58,14 @@ LayoutResult layout(const std::vector<NodeInput>& nodes, const std::vector<EdgeI
 
     // From here on the caller's order plays no part (canonical_order.hpp).
     const CanonicalOrder canonical = canonicalOrder(nodes, named);
-    std::vector<NodeInput> orderedNodes;
-    orderedNodes.reserve(canonical.nodes.size());
-    for (std::size_t i : canonical.nodes)
-        orderedNodes.push_back(nodes[i]);
-    std::vector<EdgeInput> orderedEdges;
-    orderedEdges.reserve(canonical.edges.size());
-    for (std::size_t i : canonical.edges)
-        orderedEdges.push_back(std::move(named[i]));
+    const std::vector<NodeInput> orderedNodes = picked(nodes, canonical.nodes);
+    const std::vector<EdgeInput> orderedEdges = picked(named, canonical.edges);
 
     LayoutResult result;
     double cursor = transposed ? opts.padding_left : opts.padding_top;
     for (const Component& component : weaklyConnectedComponents(orderedNodes, orderedEdges)) {
-        std::vector<NodeInput> componentNodes;
-        componentNodes.reserve(component.nodes.size());
-        for (std::size_t i : component.nodes)
-            componentNodes.push_back(orderedNodes[i]);
-        std::vector<EdgeInput> componentEdges;
-        componentEdges.reserve(component.edges.size());
-        for (std::size_t i : component.edges)
-            componentEdges.push_back(orderedEdges[i]);
-
-        const std::unique_ptr<LGraph> graph = buildGraph(componentNodes, componentEdges, &opts);
+        const std::unique_ptr<LGraph> graph =
+            buildGraph(picked(orderedNodes, component.nodes), picked(orderedEdges, component.edges), &opts);
         if (graph->nodes.empty())
             continue;
         runPhases(*graph);

@@ -8,6 +8,7 @@
 // from the explorer, wired port to port with the pointer), lays out along its pipes by the layout
 // key and by the canvas menu's entry.
 
+#include "menu_path.hpp"
 #include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
 
@@ -70,41 +71,6 @@ protected:
     {
         return viewer->viewport()->mapToGlobal(onViewport(port->view()->sceneBoundingRect().center()));
     }
-};
-
-/// Clicks its way down a path of menu entries with the real pointer, each step once its menu is
-/// shown (a menu runs its own event loop inside the click that opened it).
-class MenuPathByPointer {
-public:
-    explicit MenuPathByPointer(QStringList path) : m_path(std::move(path))
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
-        m_timer.start();
-    }
-    bool done() const { return m_path.isEmpty(); }
-
-private:
-    void step()
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (m_path.isEmpty() || !menu || menu == m_last || !menu->isVisible() || !x11::xdotoolDone())
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator() || action->text().section(u'\t', 0, 0).remove(u'&') != m_path.front())
-                continue;
-            m_last = menu;
-            m_path.removeFirst();
-            QStringList steps = x11::moveTo(menu->mapToGlobal(menu->actionGeometry(action).center()));
-            steps << "sleep" << "0.2" << "click" << "1";
-            x11::startXdotool(steps);
-            return;
-        }
-    }
-
-    QStringList m_path;
-    QTimer m_timer;
-    QPointer<QMenu> m_last;
 };
 
 struct DropCase {
@@ -221,7 +187,11 @@ TEST_F(ExplorerDropTest, AGraphMadeBackwardsByHandLaysOutAlongItsPipesByKeyAndBy
 
     // The canvas menu's Layout > Layout Downstream: the pipes run left to right.
     window->statusBar()->clearMessage();
-    MenuPathByPointer clicker({QStringLiteral("Layout"), QStringLiteral("Layout Downstream")});
+    // Each entry clicked with the real pointer, once the previous click has been sent.
+    const MenuPath clicker(
+        {QStringLiteral("Layout"), QStringLiteral("Layout Downstream")},
+        [](QMenu*, QPoint at) { x11::startXdotool(x11::moveTo(at) << "sleep" << "0.2" << "click" << "1"); },
+        x11::xdotoolDone);
     steps = x11::moveTo(emptyCanvas());
     steps << "sleep" << "0.2" << "click" << "3";
     x11::startXdotool(steps);

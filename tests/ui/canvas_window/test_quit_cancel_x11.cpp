@@ -130,6 +130,22 @@ protected:
         timer->start(50);
     }
 
+    /// Quits from the active host by `gesture` and answers the editor's question with `answer`,
+    /// which must come once.
+    void quitAnswering(Answer answer, const std::function<void()>& gesture)
+    {
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        asked.clear();
+        answerWhenAsked(answer);
+        gesture();
+        ASSERT_TRUE(waitFor([&] { return !asked.isEmpty() && x11::xdotoolDone() && !QApplication::activeModalWidget(); },
+                            15000))
+            << "the editor did not ask";
+        pump(300);
+        EXPECT_EQ(asked.size(), 1);
+    }
+
     std::unique_ptr<orvane::HostWindow> host;
     std::unique_ptr<Plexora> window;
     QStringList asked;
@@ -139,6 +155,9 @@ struct QuitGesture {
     const char* name;
     std::function<void()> quit;
 };
+
+const std::pair<const char*, Answer> kAnswers[] = {
+    {"Cancel", Answer::ClickCancel}, {"Escape", Answer::Escape}, {"Discard", Answer::ClickDiscard}};
 
 TEST_F(QuitCancelTest, CancelAndEscapeLeaveEveryWindowAsItWasAndDiscardQuits)
 {
@@ -154,24 +173,12 @@ TEST_F(QuitCancelTest, CancelAndEscapeLeaveEveryWindowAsItWasAndDiscardQuits)
          }},
         {"the window manager's close request", [this] { x11::requestClose(host.get()); }},
     };
-    const std::pair<const char*, Answer> answers[] = {
-        {"Cancel", Answer::ClickCancel}, {"Escape", Answer::Escape}, {"Discard", Answer::ClickDiscard}};
     window->graph()->create_node(QStringLiteral("basic.print.Print"), {}, false, QPointF(0, 300)); // unsaved
     for (const QuitGesture& gesture : gestures) {
-        for (const auto& [answerName, answer] : answers) {
+        for (const auto& [answerName, answer] : kAnswers) {
             SCOPED_TRACE(std::string(gesture.name) + ", answered " + answerName);
             showEverything();
-            host->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-            asked.clear();
-            answerWhenAsked(answer);
-            gesture.quit();
-            ASSERT_TRUE(waitFor([&] { return !asked.isEmpty() && x11::xdotoolDone() && !QApplication::activeModalWidget(); },
-                                15000))
-                << "the editor did not ask";
-            pump(300);
-
-            EXPECT_EQ(asked.size(), 1);
+            ASSERT_NO_FATAL_FAILURE(quitAnswering(answer, gesture.quit));
             if (answer == Answer::ClickDiscard) {
                 EXPECT_FALSE(host->isVisible());
                 EXPECT_FALSE(window->isVisible());
@@ -198,24 +205,15 @@ TEST_F(QuitCancelTest, AnImageShownInAWindowOfItsOwnStaysOpenWhenQuitIsCancelled
         py::gil_scoped_release released;
         display->onShowWindowClicked();
     };
-    for (const auto& [answerName, answer] :
-         {std::pair{"Cancel", Answer::ClickCancel}, std::pair{"Escape", Answer::Escape}, std::pair{"Discard", Answer::ClickDiscard}}) {
+    for (const auto& [answerName, answer] : kAnswers) {
         SCOPED_TRACE(std::string("answered ") + answerName);
         shownAlone();
         QPointer<QDialog> image = display->separateWindow();
         ASSERT_TRUE(image);
         ASSERT_FALSE(image->parentWidget());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(image.data()));
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-        asked.clear();
-        answerWhenAsked(answer);
-        x11::startXdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
-        ASSERT_TRUE(waitFor([&] { return !asked.isEmpty() && x11::xdotoolDone() && !QApplication::activeModalWidget(); },
-                            15000))
-            << "the editor did not ask";
-        pump(300);
-        EXPECT_EQ(asked.size(), 1);
+        ASSERT_NO_FATAL_FAILURE(
+            quitAnswering(answer, [] { x11::startXdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}); }));
         if (answer == Answer::ClickDiscard) {
             EXPECT_FALSE(host->isVisible());
             EXPECT_TRUE(!image || !image->isVisible());

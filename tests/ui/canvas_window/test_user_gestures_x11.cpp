@@ -5,6 +5,7 @@
 // keys) and what the user then sees.
 
 #include "dialog_answers.hpp"
+#include "menu_path.hpp"
 #include "shown_window_fixture.hpp"
 
 #include "nodegraph/port.hpp"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QUndoView>
@@ -443,11 +445,6 @@ const std::map<QString, EntryOutcome>& entryOutcomes()
 }
 
 /// An entry as the user reads it: without the mnemonic's mark and the shortcut beside it.
-QString shownLabel(const QAction* action)
-{
-    return action->text().section(u'\t', 0, 0).remove(u'&');
-}
-
 /// Every path to an entry of `menu`, as shown labels.
 void collectPaths(const QMenu* menu, QStringList prefix, std::vector<QStringList>& paths)
 {
@@ -462,43 +459,6 @@ void collectPaths(const QMenu* menu, QStringList prefix, std::vector<QStringList
             paths.push_back(path);
     }
 }
-
-/// Clicks its way down a path of open menus with the mouse, each step once its menu is shown:
-/// the menus run their own event loops inside the click that opened them.
-class MenuClicker {
-public:
-    explicit MenuClicker(QStringList path) : m_path(std::move(path))
-    {
-        m_timer.setInterval(25);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
-        m_timer.start();
-    }
-    bool done() const { return m_path.isEmpty(); }
-
-private:
-    void step()
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (m_path.isEmpty() || !menu || menu == m_last || !menu->isVisible())
-            return;
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && shownLabel(action) == m_path.front()) {
-                m_last = menu;
-                m_path.removeFirst();
-                const QPoint where = menu->actionGeometry(action).center();
-                QTimer::singleShot(0, menu, [menu, where] {
-                    QTest::mouseMove(menu, where);
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, where);
-                });
-                return;
-            }
-        }
-    }
-
-    QStringList m_path;
-    QTimer m_timer;
-    QPointer<QMenu> m_last;
-};
 
 TEST_F(UserGestureTest, EveryMenuEntryByTheMouse)
 {
@@ -539,7 +499,14 @@ TEST_F(UserGestureTest, EveryMenuEntryByTheMouse)
             ASSERT_NE(outcome, entryOutcomes().end()) << "no outcome for this entry";
             freshGraph(QStringLiteral("ABC"));
             chooseEntry(outcome->second, [&] {
-                MenuClicker clicker(path);
+                // Qt's mouse events, sent from the menu's own loop.
+                const MenuPath clicker(path, [](QMenu* menu, QPoint at) {
+                    const QPoint where = menu->mapFromGlobal(at);
+                    QTimer::singleShot(0, menu, [menu, where] {
+                        QTest::mouseMove(menu, where);
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, where);
+                    });
+                });
                 root.open();
                 return waitFor([&] { return clicker.done() && !QApplication::activePopupWidget(); }, 3000);
             });
