@@ -74,7 +74,10 @@ PATTERNS = {
     "mixed": ["var", "transpose", "gaussian", "nd_gaussian", "ifelse", "unpack", "ifelse_end", "forloop",
               "collector", "print", "intslider", "floatslider", "imagedisplay", "kwargs", "workspace", "openfile"],
 }
-PATTERN = PATTERNS.get("mixed" if GRAPH in ("scale", "open", "paste") else GRAPH, ["unpack"])
+PATTERN = PATTERNS.get("mixed" if GRAPH in ("scale", "open", "paste", "longops") else GRAPH, ["unpack"])
+# The long-operations round lays the graph out too (CANVAS_BENCH_LAYOUT=0: not, as it takes
+# minutes at 20,000 nodes).
+LAYOUT = os.environ.get("CANVAS_BENCH_LAYOUT", "1") == "1"
 FUNCTIONS = {TRANSPOSE, GAUSSIAN, ND_GAUSSIAN}
 # Every built-in kind, for the table of load per node by kind (an If-Else node comes with its end).
 BUILT_IN_KINDS = ["unpack", "var", "ifelse", "forloop", "collector", "print", "intslider", "floatslider",
@@ -411,6 +414,62 @@ def paste_round():
     return {"nodes": NODES, "graph": GRAPH, "paste": paste, "reload": clock() - t}
 
 
+def timed_with_pings(call):
+    """Runs `call` while the window is pinged as a desktop does; its seconds and the longest wait
+    for an answer to a ping meanwhile."""
+    pinging = watch_pings()
+    t = clock()
+    call()
+    took = clock() - t
+    probe.settle()
+    return took, stop_pings(pinging)
+
+
+def select_all():
+    plexora.run_command("select_all_nodes")
+    probe.settle()
+
+
+def long_operations_round():
+    """Each operation on the whole of a mixed graph of NODES nodes that may last long, with the
+    longest wait for a ping answer during it: save, load, fit, layout, theme switch (to light and
+    back), copy, paste, undo and redo of the paste, delete, undo and redo of the delete."""
+    clear()
+    build_chain()
+    probe.settle(10)
+    path = os.path.join(tempfile.mkdtemp(), "long.json")
+    themes = plexora.app_context.get_component("theme_manager")
+    # Fit and layout take the whole graph: nothing selected.
+    plexora.run_command("clear_node_selection")
+    steps = [
+        ("save", lambda: plexora.save_session(path)),
+        ("load", lambda: plexora.load_session(path)),
+        ("fit", lambda: plexora.run_command("fit_to_selection")),
+        ("theme_light", lambda: themes.set_theme("light")),
+        ("theme_dark", lambda: themes.set_theme("dark")),
+        ("select_all", select_all),
+        ("copy", lambda: plexora.run_command("copy_nodes")),
+        ("paste", lambda: plexora.run_command("paste_nodes")),
+        ("undo_paste", lambda: plexora.run_command("undo")),
+        ("redo_paste", lambda: plexora.run_command("redo")),
+        ("undo_paste_again", lambda: plexora.run_command("undo")),
+        ("select_all_again", select_all),
+        ("delete", lambda: plexora.run_command("delete_nodes_and_pipes")),
+        ("undo_delete", lambda: plexora.run_command("undo")),
+        ("redo_delete", lambda: plexora.run_command("redo")),
+        ("undo_delete_again", lambda: plexora.run_command("undo")),
+    ]
+    if LAYOUT:
+        steps.insert(3, ("layout", lambda: plexora.run_command("layout_graph_down")))
+    result = {"nodes": NODES, "graph": GRAPH}
+    for name, call in steps:
+        took, ping = timed_with_pings(call)
+        result[name] = {"seconds": took, "ping": ping}
+        print("%s %d: %s %.2f s, longest ping wait %.2f s" % (GRAPH, NODES, name, took, ping), flush=True)
+    assert len(plexora.node_ids()) == NODES
+    return result
+
+
 def main():
     if GRAPH == "kinds":
         result = kinds_round()
@@ -418,6 +477,8 @@ def main():
         result = {"scale": scale_round, "open": open_round, "paste": paste_round, "unpackload": unpack_load_round}[GRAPH]()
     elif GRAPH == "growth":
         result = growth_round()
+    elif GRAPH == "longops":
+        result = long_operations_round()
     else:
         result = chain_round()
     with open(OUT, "w") as out:

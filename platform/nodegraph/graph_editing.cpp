@@ -3,12 +3,14 @@
 #include "nodegraph/backdrop_node.hpp"
 #include "nodegraph/constants.hpp"
 #include "nodegraph/detail/session_codec.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace nodegraph {
 
@@ -42,13 +44,16 @@ PropertyValue NodeGraph::nodesData(const std::vector<BaseNode*>& nodes) const
 
 std::vector<BaseNode*> NodeGraph::addCopies(const PropertyValue& data, const QString& label)
 {
-    DecodedSession decoded = decodeSession(data, m_factory);
+    std::optional<LongGraphWork> work;
+    if (storedNodeCount(data) >= GraphWork::kLongFromNodes)
+        work.emplace(widget(), label, 0);
+    DecodedSession decoded = work ? decodeCounting(data, work->progress) : decodeSession(data, m_factory);
     if (decoded.nodes.empty())
         return {};
     std::vector<BaseNode*> added;
     {
         const UndoStep step(*this, label);
-        added = adoptSession(decoded, true, true, {kPasteOffset, kPasteOffset});
+        added = adoptSession(decoded, true, true, {kPasteOffset, kPasteOffset}, work ? &work->progress : nullptr);
     }
     // The copies are the selection: pipes selected before are not part of it.
     if (m_view)

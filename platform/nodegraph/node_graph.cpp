@@ -4,6 +4,7 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/detail/menu_builder.hpp"
 #include "nodegraph/dialogs.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include "common/guard.hpp"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +115,9 @@ void NodeGraph::delete_node(BaseNode* node, bool push_undo)
 
 void NodeGraph::delete_nodes(const std::vector<BaseNode*>& nodes, bool push_undo)
 {
+    std::optional<LongGraphWork> work;
+    if (nodes.size() >= GraphWork::kLongFromNodes)
+        work.emplace(widget(), QStringLiteral("Deleting nodes"), 0);
     m_graphHooks->delete_nodes(nodes, push_undo);
 }
 
@@ -370,6 +375,55 @@ void NodeGraph::clear_undo_stack()
 {
     m_undo->clear();
     m_unrecorded.clear();
+}
+
+void NodeGraph::undoStep()
+{
+    replayStep(false);
+}
+
+void NodeGraph::redoStep()
+{
+    replayStep(true);
+}
+
+void NodeGraph::replayStep(bool redo)
+{
+    const int index = redo ? m_undo->index() : m_undo->index() - 1;
+    if (index < 0 || index >= m_undo->count())
+        return;
+    const QUndoCommand& step = *m_undo->command(index);
+    if (nodesIn(step) < GraphWork::kLongFromNodes || m_deletedInReplay) {
+        redo ? m_undo->redo() : m_undo->undo();
+        return;
+    }
+    const LongGraphWork work(widget(), (redo ? QStringLiteral("Redoing ") : QStringLiteral("Undoing ")) + step.text(), 0);
+    {
+        // Every node of a pasted or loaded step, say, leaves at once: the canvas takes their
+        // items out as a deletion of many does, and the selection is reported once.
+        const RemovalHold removals(m_view.get());
+        m_deletedInReplay.emplace();
+        try {
+            redo ? m_undo->redo() : m_undo->undo();
+        } catch (...) {
+            m_deletedInReplay.reset();
+            throw;
+        }
+    }
+    QStringList gone = *std::exchange(m_deletedInReplay, std::nullopt);
+    // A node the step took out and put back (a restored node keeps its placeholder's id) is not
+    // gone.
+    gone.removeIf([this](const QString& id) { return m_byId.contains(id); });
+    if (!gone.isEmpty())
+        nodes_deleted.send(gone);
+}
+
+void NodeGraph::reportNodesDeleted(const QStringList& ids)
+{
+    if (m_deletedInReplay)
+        m_deletedInReplay->append(ids);
+    else
+        nodes_deleted.send(ids);
 }
 
 QUndoView* NodeGraph::undo_view()

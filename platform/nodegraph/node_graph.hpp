@@ -198,6 +198,11 @@ public:
     void begin_undo(const QString& label);
     void end_undo();
     void clear_undo_stack();
+    /// Undoes the last step of the undo stack (redoes the next one), when there is one. A step
+    /// over many nodes (GraphWork::kLongFromNodes) is long work: its bar, the hold, the view
+    /// held for many removals, and the nodes it takes out reported once, at its end.
+    void undoStep();
+    void redoStep();
     /// A window listing the undo history (made on first use).
     QUndoView* undo_view();
     /// Pushes `command` (takes ownership) or, when `push_undo` is false, runs it and drops it.
@@ -219,7 +224,7 @@ public:
     /// Replaces the graph; on any error raises SessionError and leaves the graph as it was.
     /// Returns with the graph complete. A long load shows its progress over the view and keeps
     /// the window painted and answering the window manager, running no user input or timer
-    /// meanwhile (GraphBuild); a load asked for while other work with progress runs
+    /// meanwhile (GraphWork); a load asked for while other work with progress runs
     /// (WorkProgress) is refused with SessionError.
     void load_session(const QString& path);
     /// Adds the file's nodes (ids kept unless taken); raises SessionError, graph unchanged.
@@ -269,6 +274,9 @@ public:
     /// not in the graph.
     void noteRename(const BaseNode& node, const std::string& from, const std::string& to);
     void noteSelected(BaseNode& node, bool selected);
+    /// Sends nodes_deleted for nodes that left the graph; while a step of many nodes is
+    /// replayed, once at its end for those that are still gone then.
+    void reportNodesDeleted(const QStringList& ids);
     /// Puts a detached node into the graph / takes it out (no undo, no signals).
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);
@@ -287,6 +295,9 @@ private:
     /// `progress`, when given, counts each node added.
     std::vector<BaseNode*> adoptSession(struct DecodedSession& decoded, bool freshIds, bool push_undo, QPointF offset,
                                         class WorkProgress* progress = nullptr);
+    /// Decodes session data, counting each node made as half a step of `progress` (adding it
+    /// counts the other half: adoptSession).
+    struct DecodedSession decodeCounting(const PropertyValue& session, class WorkProgress& progress) const;
     /// The nodes and the pipes among them as session data, as copy and duplicate take them.
     PropertyValue nodesData(const std::vector<BaseNode*>& nodes) const;
     /// Paste and duplicate: adds copies of the nodes in `data` (session data) beside the
@@ -301,6 +312,8 @@ private:
     void inGraphOrder(std::vector<BaseNode*>& nodes) const;
     void deleteNodesBuiltin(const std::vector<BaseNode*>& nodes, bool push_undo);
     void deleteNodeBuiltin(BaseNode* node, bool push_undo);
+    /// undoStep and redoStep.
+    void replayStep(bool redo);
 
     std::unique_ptr<GraphHooks> m_graphHooks;
     NodeFactory m_factory;
@@ -327,6 +340,9 @@ private:
     bool m_closing = false;
     int m_reactionDepth = 0;
     PropertyCommand* m_replyRecorder = nullptr;
+    /// While a step of many nodes is replayed: the ids of the nodes it took out, reported at its
+    /// end (reportNodesDeleted).
+    std::optional<QStringList> m_deletedInReplay;
 };
 
 /// Groups the edits made while it lives into one undo entry: the entry begins with it and ends

@@ -4,7 +4,8 @@
 #include "nodegraph/detail/graph_commands.hpp"
 #include "nodegraph/detail/session_codec.hpp"
 #include "nodegraph/placeholder_node.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/view_interface.hpp"
 
@@ -16,6 +17,7 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace nodegraph {
@@ -110,8 +112,10 @@ void NodeGraph::applyGraphSettings(const PropertyValue& settings)
 PropertyValue NodeGraph::serialize_session()
 {
     const std::vector<BaseNode*> nodes = m_order;
-    for (BaseNode* node : nodes)
+    for (BaseNode* node : nodes) {
         node->update_model();
+        progress::report();
+    }
     PropertyValue session = PropertyValue::object();
     session["graph"] = graphSettings();
     session["nodes"] = encodeNodes(nodes);
@@ -121,6 +125,9 @@ PropertyValue NodeGraph::serialize_session()
 
 void NodeGraph::save_session(const QString& path)
 {
+    std::optional<LongGraphWork> work;
+    if (m_order.size() >= GraphWork::kLongFromNodes)
+        work.emplace(widget(), QStringLiteral("Saving session"), 0);
     const std::string text = serialize_session().dump(2) + "\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -131,6 +138,14 @@ void NodeGraph::save_session(const QString& path)
     m_currentSession = path;
     // What is on disk now is the graph: no unsaved changes until the next edit.
     m_undo->setClean();
+}
+
+DecodedSession NodeGraph::decodeCounting(const PropertyValue& session, WorkProgress& progress) const
+{
+    // Each node is counted twice, when it is made and when it is added: half a step each.
+    progress.setTotal(progress.done() + static_cast<int>(storedNodeCount(session)));
+    int halfSteps = progress.done() * 2;
+    return decodeSession(session, m_factory, [&] { progress.setDone(++halfSteps / 2); });
 }
 
 void NodeGraph::load_session(const QString& path)
@@ -144,18 +159,12 @@ void NodeGraph::load_session(const QString& path)
         // From the start: reading a large file is part of the wait. The count of nodes is known
         // once the file is read.
         // The build's start (the scene measured once) is part of the wait before the bar shows.
-        WorkProgress progress(widget(), QStringLiteral("Loading session"), 0);
-        const GraphBuild building(widget());
+        LongGraphWork work(widget(), QStringLiteral("Loading session"), 0);
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
-        const auto nodes = session.is_object() ? session.find("nodes") : session.end();
-        const int count = nodes != session.end() && nodes->is_structured() ? static_cast<int>(nodes->size()) : 0;
-        // Each node is counted twice, when it is made and when it is added: half a step each.
-        progress.setTotal(count);
-        int halfSteps = 0;
-        DecodedSession decoded = decodeSession(session, m_factory, [&] { progress.setDone(++halfSteps / 2); });
+        DecodedSession decoded = decodeCounting(session, work.progress);
         clear_session();
         applyGraphSettings(decoded.graph);
-        adoptSession(decoded, false, false, {}, &progress);
+        adoptSession(decoded, false, false, {}, &work.progress);
     } catch (const SessionError& error) {
         failNamingFile(error, path);
     }
@@ -250,14 +259,13 @@ std::vector<BaseNode*> NodeGraph::restore_placeholders()
     if (pending.empty())
         return {};
 
-    WorkProgress progress(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
-    const GraphBuild building(widget());
+    LongGraphWork work(widget(), QStringLiteral("Restoring nodes"), static_cast<int>(pending.size()));
     AdoptedNodes adopted;
     adopted.recorded = true;
     {
         const UndoStep step(*this, QStringLiteral("Restore Nodes"));
         for (Restorable& entry : pending) {
-            progress.advance();
+            work.progress.advance();
             const QString id = entry.placeholder->id();
             const QPointF pos = entry.placeholder->pos();
             const bool wasSelected = entry.placeholder->selected();

@@ -69,6 +69,7 @@ void AddNodeCommand::redo()
 {
     if (!m_node)
         return;
+    progress::report();
     m_graph.insertNode(std::move(m_node), std::min(m_index, m_graph.all_nodes().size()));
     if (!m_announced) {
         m_announced = true;
@@ -80,6 +81,7 @@ void AddNodeCommand::undo()
 {
     if (m_node || !m_graph.contains(m_nodePtr))
         return;
+    progress::report();
     for (Port* port : m_nodePtr->input_ports())
         port->clear_connections(false);
     for (Port* port : m_nodePtr->output_ports())
@@ -87,7 +89,7 @@ void AddNodeCommand::undo()
     m_index = m_graph.indexOf(m_nodePtr);
     const QString id = m_nodePtr->id();
     m_node = m_graph.takeNode(m_nodePtr);
-    m_graph.nodes_deleted.send(QStringList{id});
+    m_graph.reportNodesDeleted(QStringList{id});
 }
 
 // --- RemoveNodesCommand -------------------------------------------------------------------
@@ -163,13 +165,15 @@ void RemoveNodesCommand::redo()
     for (BaseNode* node : present)
         ids.append(node->id());
     if (!ids.isEmpty())
-        m_graph.nodes_deleted.send(ids);
+        m_graph.reportNodesDeleted(ids);
 }
 
 void RemoveNodesCommand::undo()
 {
-    for (auto it = m_removed.rbegin(); it != m_removed.rend(); ++it)
+    for (auto it = m_removed.rbegin(); it != m_removed.rend(); ++it) {
+        progress::report();
         m_graph.insertNode(std::move(it->second), std::min(it->first, m_graph.all_nodes().size()));
+    }
     m_removed.clear();
     for (auto it = m_pipes.rbegin(); it != m_pipes.rend(); ++it) {
         Port* out = it->out.resolve(m_graph);
@@ -178,6 +182,18 @@ void RemoveNodesCommand::undo()
             m_graph.linkPorts(out, in, true, it->outIndex, it->inIndex);
     }
     m_pipes.clear();
+}
+
+std::size_t nodesIn(const QUndoCommand& step)
+{
+    if (dynamic_cast<const AddNodeCommand*>(&step))
+        return 1;
+    if (const auto* removal = dynamic_cast<const RemoveNodesCommand*>(&step))
+        return removal->nodeCount();
+    std::size_t count = 0;
+    for (int i = 0; i < step.childCount(); ++i)
+        count += nodesIn(*step.child(i));
+    return count;
 }
 
 // --- PipeCommand --------------------------------------------------------------------------

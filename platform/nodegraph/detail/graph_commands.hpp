@@ -53,6 +53,8 @@ public:
     ~RemoveNodesCommand() override;
     void redo() override;
     void undo() override;
+    /// The nodes this command removes.
+    std::size_t nodeCount() const { return m_targets.size(); }
 
 private:
     /// Deletes the nodes this command holds, one at a time.
@@ -69,6 +71,9 @@ private:
     std::vector<std::pair<std::size_t, std::unique_ptr<BaseNode>>> m_removed;
     std::vector<Pipe> m_pipes;
 };
+
+/// The nodes that undoing or redoing `step` adds or removes.
+std::size_t nodesIn(const QUndoCommand& step);
 
 /// A pipe appears (redo) or disappears (undo); `connect` false swaps the two.
 class PipeCommand : public QUndoCommand {

@@ -364,6 +364,12 @@ PropertyValue encodeConnections(const std::vector<BaseNode*>& nodes)
     return connections;
 }
 
+std::size_t storedNodeCount(const PropertyValue& session)
+{
+    const auto nodes = session.is_object() ? session.find("nodes") : session.end();
+    return nodes != session.end() && nodes->is_structured() ? nodes->size() : 0;
+}
+
 DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory,
                              const std::function<void()>& nodeDecoded)
 {

@@ -59,6 +59,9 @@ bool nestingExceeds(const PropertyValue& value, std::size_t limit);
 DecodedSession decodeSession(const PropertyValue& session, const NodeFactory& factory,
                              const std::function<void()>& nodeDecoded = {});
 
+/// The number of node records in session data (0 when it holds none).
+std::size_t storedNodeCount(const PropertyValue& session);
+
 /// One node record as decodeSession reads it (a placeholder for a type that cannot be made);
 /// raises SessionError for a damaged record.
 std::unique_ptr<BaseNode> decodeNodeRecord(const QString& id, const PropertyValue& record, const NodeFactory& factory);

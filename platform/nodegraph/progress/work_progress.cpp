@@ -1,6 +1,6 @@
 #include "nodegraph/progress/work_progress.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/progress_report.hpp"
 
 #include "common/gil.hpp"
@@ -166,8 +166,8 @@ void WorkProgress::update()
                 part->repaint();
         }
     });
-    // A graph being built answers the window manager meanwhile (nothing else reaches it).
-    GraphBuild::answerWindowSystem();
+    // Long work on the graph answers the window manager meanwhile (nothing else reaches it).
+    GraphWork::answerWindowSystem();
     m_nextPaintMs = m_clock.elapsed() + kRepaintEveryMs;
 }
 

@@ -6,7 +6,7 @@
 // with the count ("Loading session: 350 of 1,000 nodes") shows at the bottom of the widget given,
 // and the window is repainted every 150 ms until the work ends. The repaint paints
 // synchronously; no user input or timer runs until the work ends, so nothing can interleave with
-// it (while a graph is built, the window system's events are answered: see GraphBuild). The bar
+// it (while long work holds the graph, the window system's events are answered: see GraphWork). The bar
 // goes when the object does.
 //
 // One piece of work shows at a time: a WorkProgress made while another is alive counts quietly

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <map>
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -248,7 +248,7 @@ void NodeItem::defaultAutoSwitchMode(NodeItem& item)
     // the next turn of the event loop (after a load that paints meanwhile).
     item.setProxySwitchPending(true);
     QPointer<NodeItem> guard(&item);
-    GraphBuild::soon(&item, [guard, wanted] {
+    GraphWork::soon(&item, [guard, wanted] {
         if (!guard) {
             return;
         }

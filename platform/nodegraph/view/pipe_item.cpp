@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -457,7 +457,7 @@ void PipeItem::draw_direction_pointer()
         return;
     m_arrowPending = true;
     if (pendingArrows().empty())
-        GraphBuild::soon(nullptr, &PipeItem::placePendingArrows);
+        GraphWork::soon(nullptr, &PipeItem::placePendingArrows);
     pendingArrows().push_back(this);
 }
 

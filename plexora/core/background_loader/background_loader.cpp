@@ -1,6 +1,6 @@
 #include "core/background_loader/background_loader.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include "support/gil.hpp"
 #include "support/guard.hpp"
@@ -205,11 +205,11 @@ void BackgroundLoader::deliverReports()
 {
     if (m_deliveryScheduled)
         return;
-    if (nodegraph::GraphBuild::active()) {
+    if (nodegraph::GraphWork::active()) {
         // Node classes arriving change the graph's palette and placeholders: not while a graph
         // is being built (a load answering the window system meanwhile).
         m_deliveryScheduled = true;
-        nodegraph::GraphBuild::whenDone(this, [this] {
+        nodegraph::GraphWork::whenDone(this, [this] {
             m_deliveryScheduled = false;
             deliverReports();
         });
@@ -222,7 +222,7 @@ void BackgroundLoader::deliverReports()
             if (m_reports.front().kind == Report::Kind::Package && !resolveSlice(m_reports.front())) {
                 // The rest after the window's other events.
                 m_deliveryScheduled = true;
-                nodegraph::GraphBuild::soon(this, [this] {
+                nodegraph::GraphWork::soon(this, [this] {
                     m_deliveryScheduled = false;
                     deliverReports();
                 });

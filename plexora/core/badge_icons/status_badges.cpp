@@ -3,7 +3,7 @@
 
 #include "core/badge_icons/badge_icons.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 
 #include <QGraphicsPixmapItem>
@@ -69,7 +69,7 @@ void queueRequestedStatus()
     if (g_statusShowQueued || requestedStatusViews().empty())
         return;
     g_statusShowQueued = true;
-    nodegraph::GraphBuild::soon(nullptr, &showRequestedStatus);
+    nodegraph::GraphWork::soon(nullptr, &showRequestedStatus);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "core/callableblock/slot_guard.hpp"
 
 #include "nodegraph/port.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 
 #include <QElapsedTimer>
@@ -191,7 +191,7 @@ void queueNextTurn()
     }
     state.turnQueued = true;
     // Never in the middle of a load: a graph being built is not run half made.
-    nodegraph::GraphBuild::soon(nullptr, &runWaveTurn);
+    nodegraph::GraphWork::soon(nullptr, &runWaveTurn);
 }
 
 } // namespace

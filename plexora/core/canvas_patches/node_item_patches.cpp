@@ -8,7 +8,7 @@
 #include "core/canvas_patches/node_item_layout.hpp"
 #include "core/canvas_patches/patch_list.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -74,7 +74,7 @@ void raiseWhenGrown(nodegraph::NodeItem& item)
     item.setProperty(kLaidOutSize, size);
     // Restacked through the view, which keeps its record of the order (far-out frames draw in it).
     nodegraph::NodeViewer* viewer = item.viewer();
-    if (!before.isValid() || !viewer || nodegraph::GraphBuild::active())
+    if (!before.isValid() || !viewer || nodegraph::GraphWork::active())
         return;
     const QSizeF old = before.toSizeF();
     if (size.width() <= old.width() && size.height() <= old.height())
@@ -265,7 +265,7 @@ void queueProxySwitch(nodegraph::NodeItem& item, bool wanted)
 {
     item.setProxySwitchPending(true);
     QPointer<nodegraph::NodeItem> guard(&item);
-    nodegraph::GraphBuild::soon(&item, [guard, wanted] {
+    nodegraph::GraphWork::soon(&item, [guard, wanted] {
         if (!guard)
             return;
         try {

@@ -7,7 +7,7 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/port.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -94,7 +94,7 @@ ForLoop::ForLoop()
             // event queue, the loop then never returns into the press handling of a destroyed
             // button; nor in the middle of a load.
             QObject::connect(row.buttons().at(1), &QPushButton::clicked, context(), [this] {
-                nodegraph::GraphBuild::soon(context(), [this] {
+                nodegraph::GraphWork::soon(context(), [this] {
                     runSlot("ForLoop Run All", [this] { onRunAllClicked(); });
                 });
             });

@@ -83,7 +83,7 @@ void undo(NodeGraph& graph)
         return;
     }
     const QString step = stack->undoText();
-    stack->undo();
+    graph.undoStep();
     showStatus(graph, QStringLiteral("Undone: %1").arg(step));
 }
 
@@ -95,7 +95,7 @@ void redo(NodeGraph& graph)
         return;
     }
     const QString step = stack->redoText();
-    stack->redo();
+    graph.redoStep();
     showStatus(graph, QStringLiteral("Redone: %1").arg(step));
 }
 

@@ -24,7 +24,7 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
 #include <QAbstractButton>
@@ -66,11 +66,11 @@ struct OnGuiThread<Call, Result (Class::*)(Args...) const> {
         return [call = std::move(call), refusedDuringLoad](Args... args) -> Result {
             const auto run = [&]() -> Result {
                 if (refusedDuringLoad)
-                    nodegraph::GraphBuild::refuseWhileActive();
+                    nodegraph::GraphWork::refuseWhileActive();
                 return call(std::forward<Args>(args)...);
             };
             if (refusedDuringLoad)
-                nodegraph::GraphBuild::refuseWhileActive();
+                nodegraph::GraphWork::refuseWhileActive();
             if constexpr (std::is_void_v<Result>) {
                 plexora::runOnGuiThread(run);
             } else {

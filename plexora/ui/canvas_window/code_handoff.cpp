@@ -25,7 +25,7 @@
 #include "support/py_errors.hpp"
 
 #include "nodegraph/node_graph.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -126,7 +126,7 @@ void Plexora::onRunCodeInJupyter()
     m_jupyterStopRequested = false;
     setRunCodeButtonRunning(true);
     statusBar()->showMessage(QStringLiteral("Running code in Kernelboard\u2026"));
-    nodegraph::GraphBuild::soon(this, [this, script] {
+    nodegraph::GraphWork::soon(this, [this, script] {
         guarded("Plexora._dispatch_code_to_jupyter", [&] { dispatchCodeToJupyter(script); });
     });
 }

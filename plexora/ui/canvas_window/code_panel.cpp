@@ -17,7 +17,7 @@
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -142,9 +142,9 @@ void Plexora::onGraphChanged(const QString* propertyName)
         return;
     // A load changes the graph once per node and pipe: the script is made once, after it (by
     // the end of the load itself when it tells, as a session load does).
-    if (nodegraph::GraphBuild::active()) {
+    if (nodegraph::GraphWork::active()) {
         if (!std::exchange(m_codeRefreshHeld, true))
-            nodegraph::GraphBuild::whenDone(this, [this, generation = m_codeViewGen] {
+            nodegraph::GraphWork::whenDone(this, [this, generation = m_codeViewGen] {
                 guarded("Plexora._refresh_code_view_after_load", [&] {
                     m_codeRefreshHeld = false;
                     if (generation == m_codeViewGen && !m_codeViewPanel->isHidden())
@@ -180,7 +180,7 @@ void Plexora::refreshCodeView()
         statusBar()->showMessage(QStringLiteral("Generated %1 lines of Python code").arg(lineCount(script)));
         const int generation = ++m_codeViewGen;
         if (!m_codeViewPanel->isHidden())
-            nodegraph::GraphBuild::soon(this, [this, generation] {
+            nodegraph::GraphWork::soon(this, [this, generation] {
                 guarded("Plexora code view re-highlight", [&] {
                     if (generation != m_codeViewGen || m_codeViewPanel->isHidden())
                         return;

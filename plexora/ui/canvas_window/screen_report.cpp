@@ -6,7 +6,7 @@
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -25,20 +25,20 @@ constexpr unsigned long kBuildRetryMs = 50;
 // that the window's thread is busy with (a half-built graph is not looked at) without asking that
 // thread meanwhile, then hands `look` over (GuiThreadBusy when the window's thread does not take
 // it in time: busy, or waiting for the asking thread). On the window's thread itself, a load
-// under way refuses (nodegraph::BuildUnderWay).
+// under way refuses (nodegraph::GraphBusy).
 template <typename Look>
 auto onWindowThread(const Plexora& window, Look look) -> decltype(look())
 {
     if (QThread::currentThread() == window.thread()) {
-        nodegraph::GraphBuild::refuseWhileActive();
+        nodegraph::GraphWork::refuseWhileActive();
         return look();
     }
     for (;;) {
-        while (nodegraph::GraphBuild::active())
+        while (nodegraph::GraphWork::active())
             QThread::msleep(kBuildRetryMs);
         std::optional<decltype(look())> result;
         plexora::runOnGuiThread([&] {
-            if (!nodegraph::GraphBuild::active())
+            if (!nodegraph::GraphWork::active())
                 result = look();
         });
         if (result)

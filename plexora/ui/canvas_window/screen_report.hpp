@@ -4,7 +4,7 @@
 // embedded widgets that are missing. Both look on the window's GUI thread, whichever thread asks:
 // a script's helper thread may ask while the GUI thread runs a drag, a box or the event loop, and
 // waits while it loads a graph (on the GUI thread itself, a load under way refuses with
-// nodegraph::BuildUnderWay). A helper thread asking while the GUI thread neither processes events
+// nodegraph::GraphBusy). A helper thread asking while the GUI thread neither processes events
 // nor loads (busy, or waiting for that thread) gets plexora::GuiThreadBusy instead of waiting for
 // ever.
 

@@ -14,7 +14,7 @@
 #include "support/log.hpp"
 
 #include "nodegraph/node_graph.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -156,7 +156,7 @@ void Plexora::onSessionChanged()
     onGraphChanged(nullptr);
     const auto fit = [this] { guarded("Plexora._fit_all_nodes_in_view", [this] { fitAllNodesInView(); }); };
     // On the next turn of the event loop: never inside the answers of a load that follows.
-    nodegraph::GraphBuild::soon(this, fit);
+    nodegraph::GraphWork::soon(this, fit);
     QTimer::singleShot(kSecondFitDelayMs, this, fit);
     QTimer::singleShot(kRehideOptionalPortsDelayMs, this, [this] {
         guarded("Plexora._rehide_optional_ports_after_session_load",

@@ -7,7 +7,7 @@
 #include "core/callableblock/autorun_wave.hpp"
 #include "core/callableblock/control_panel.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 
 #include <QElapsedTimer>
@@ -38,9 +38,9 @@ protected:
     bool loadFor(int ms)
     {
         constexpr int kGiveUpMs = 30000;
-        const nodegraph::GraphBuild building(nullptr);
+        const nodegraph::GraphWork building(nullptr);
         bool eventsRan = false;
-        QTimer::singleShot(0, &window, [&eventsRan] { eventsRan = nodegraph::GraphBuild::active(); });
+        QTimer::singleShot(0, &window, [&eventsRan] { eventsRan = nodegraph::GraphWork::active(); });
         nodegraph::WorkProgress progress(&window, QStringLiteral("Loading session"), 0);
         QElapsedTimer clock;
         clock.start();

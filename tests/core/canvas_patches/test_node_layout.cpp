@@ -6,7 +6,7 @@
 #include "core/canvas_patches/canvas_patches.hpp"
 #include "core/canvas_patches/node_item_layout.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 
@@ -125,7 +125,7 @@ TEST_F(NodeItemPatches, ANodeThatGrowsOverItsNeighboursComesAboveThemExceptWhile
 
     {
         // While a graph is built, nobody saw the node's earlier size: the order stays.
-        const nodegraph::GraphBuild building(nullptr);
+        const nodegraph::GraphWork building(nullptr);
         grow(grower, 12);
     }
     ASSERT_TRUE(grower->view()->sceneBoundingRect().intersects(upper->view()->sceneBoundingRect()));

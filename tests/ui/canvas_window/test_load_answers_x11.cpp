@@ -7,7 +7,7 @@
 #include "shown_window_fixture.hpp"
 #include "x11_input.hpp"
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "support/prompts.hpp"
 #include "tests/support/prompt_recorder.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -64,7 +64,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
-            ++(nodegraph::GraphBuild::active() ? duringLoad : afterLoad);
+            ++(nodegraph::GraphWork::active() ? duringLoad : afterLoad);
         return false;
     }
     int duringLoad = 0;
@@ -226,7 +226,7 @@ TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGra
     const auto listening = graph->property_changed.connect(
         [&changes](nodegraph::BaseNode*, const QString&, const nodegraph::PropertyValue& value) {
             if (value.is_string() && QString::fromStdString(value.get<std::string>()).endsWith(QStringLiteral("42")))
-                changes.push_back(nodegraph::GraphBuild::active());
+                changes.push_back(nodegraph::GraphWork::active());
         });
     x11::WindowManagerLink desktop(window->winId());
     const std::string activate = "xdotool windowactivate " + std::to_string(elsewhere.winId());

@@ -8,7 +8,7 @@
 #include "code_editor/code_view_editor.hpp"
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -56,7 +56,7 @@ public:
             ++(midLoad() ? duringLoad : outsideLoads);
         return false;
     }
-    bool midLoad() const { return nodegraph::GraphBuild::active() && !m_canvas.updatesEnabled(); }
+    bool midLoad() const { return nodegraph::GraphWork::active() && !m_canvas.updatesEnabled(); }
     int duringLoad = 0;
     int outsideLoads = 0;
 
@@ -123,7 +123,7 @@ TEST_F(LoadHoldTest, CallsOfTheWindowRunOutsideTwoLoadsBackToBack)
     // The first load posts its fit; the second starts at once and answers the window system.
     const qint64 first = load(path);
     const qint64 second = load(path);
-    ASSERT_GT(second, nodegraph::WorkProgress::kShowAfterMs + nodegraph::GraphBuild::kAnswerEveryMs)
+    ASSERT_GT(second, nodegraph::WorkProgress::kShowAfterMs + nodegraph::GraphWork::kAnswerEveryMs)
         << "the load ended before it answered the window system";
     EXPECT_GT(first, 0);
     EXPECT_TRUE(ranBeforeLoad);

@@ -43,7 +43,8 @@ ended.set()
 while helper.is_alive():
     QApplication.processEvents()
     time.sleep(0.01)
-assert seen["add_node"] == "a graph is being loaded; try again when the load has ended", seen
+assert seen["add_node"] == ("the graph is busy with long work (a load, a paste, a deletion, an undo); "
+                             "try again when it has ended"), seen
 assert seen["refused during the load"], seen
 assert seen["answered after the load"], seen
 assert seen["widgets_not_shown"] == [], seen

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 #include "view_fixture.hpp"
@@ -215,7 +215,7 @@ TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGoAndHoldsWhat
     DeletionPaints paints;
     const auto note = [this](SeenDuringLoad& seen) {
         seen.ran = true;
-        seen.duringBuild = GraphBuild::active();
+        seen.duringBuild = GraphWork::active();
         seen.nodes = graph->all_nodes().size();
     };
     // Asked before the load: a timer (as AutoRun's debounce and the fit after a load are) and a
@@ -224,7 +224,7 @@ TEST_F(ViewTest, ALoadReplacingALargeGraphRepaintsWhileTheOldNodesGoAndHoldsWhat
     SeenDuringLoad timer;
     QTimer::singleShot(1, viewer, [&] { note(timer); });
     SeenDuringLoad ours;
-    GraphBuild::soon(viewer, [&] { note(ours); });
+    GraphWork::soon(viewer, [&] { note(ours); });
     // A zero-time call of other code: Qt delivers posted events whenever events are processed, and
     // the load processes the window system's at each repaint, so it may run in the middle of the
     // load. What it asks of the graph is refused there: a second load (as any work with

@@ -1,4 +1,4 @@
-#include "nodegraph/progress/graph_build.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 
 #include "common/gil.hpp"
 
@@ -26,9 +26,9 @@ namespace nodegraph {
 
 namespace {
 
-std::atomic<int> g_builds = 0;
+std::atomic<int> g_works = 0;
 bool g_answering = false;
-/// Since the last answer to the window system (invalid until the first one of a build).
+/// Since the last answer to the window system (invalid until the first one of a piece of work).
 QElapsedTimer g_sinceAnswer;
 
 struct HeldCall {
@@ -43,10 +43,10 @@ std::vector<HeldCall>& heldCalls()
     return calls;
 }
 
-/// What waits while events are answered in the middle of a build: the window system's close
+/// What waits while events are answered in the middle of long work: the window system's close
 /// requests, and the widgets' requests to paint what changed (the progress repaints the window
-/// at its own pace; painting the canvas at each answer would cost the build as much again).
-class BuildHold : public QObject {
+/// at its own pace; painting the canvas at each answer would cost the work as much again).
+class WorkHold : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -70,9 +70,9 @@ public:
     QList<QPointer<QObject>> paints;
 };
 
-BuildHold& buildHold()
+WorkHold& workHold()
 {
-    static BuildHold hold;
+    static WorkHold hold;
     return hold;
 }
 
@@ -102,25 +102,26 @@ void leaveFieldBeingEdited(QWidget& view)
 
 } // namespace
 
-BuildUnderWay::BuildUnderWay()
-    : std::runtime_error("a graph is being loaded; try again when the load has ended")
+GraphBusy::GraphBusy()
+    : std::runtime_error("the graph is busy with long work (a load, a paste, a deletion, an undo); try again when "
+                         "it has ended")
 {
 }
 
-GraphBuild::GraphBuild(QWidget* view)
+GraphWork::GraphWork(QWidget* view)
 {
-    const bool outermost = g_builds == 0;
+    const bool outermost = g_works == 0;
     // An edit being made goes to the graph first, as an edit of its own.
     if (outermost && view)
         leaveFieldBeingEdited(*view);
-    ++g_builds;
+    ++g_works;
     if (!outermost)
         return;
     g_sinceAnswer.invalidate();
-    // What was posted before the build is delivered as it starts, before the graph changes: Qt
+    // What was posted before the work is delivered as it starts, before the graph changes: Qt
     // delivers posted calls whenever events are processed, and offers no way to hold one back, so
-    // it would run inside an answer to the window system, half-way through the build (the fit
-    // after a load, when another load follows at once). The build is under way meanwhile:
+    // it would run inside an answer to the window system, half-way through the work (the fit
+    // after a load, when another load follows at once). The work is under way meanwhile:
     // deferred work among them (`soon`, `whenDone`) waits for its end, and entry points refuse
     // (`refuseWhileActive`).
     const QPointer<QWidget> shown(view);
@@ -131,19 +132,19 @@ GraphBuild::GraphBuild(QWidget* view)
     }
 }
 
-GraphBuild::~GraphBuild()
+GraphWork::~GraphWork()
 {
     if (m_frozen)
         m_frozen->setUpdatesEnabled(true);
-    if (--g_builds > 0)
+    if (--g_works > 0)
         return;
-    for (const QPointer<QObject>& widget : std::exchange(buildHold().paints, {})) {
+    for (const QPointer<QObject>& widget : std::exchange(workHold().paints, {})) {
         if (widget)
             QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
     // Made again as the window system makes it: the window hears a close request from outside,
-    // once the event loop runs (and no other build is under way by then).
-    for (const QPointer<QWindow>& window : std::exchange(buildHold().closes, {})) {
+    // once the event loop runs (and no other work is under way by then).
+    for (const QPointer<QWindow>& window : std::exchange(workHold().closes, {})) {
         if (!window)
             continue;
         soon(window, [window] {
@@ -158,18 +159,18 @@ GraphBuild::~GraphBuild()
     }
 }
 
-bool GraphBuild::active()
+bool GraphWork::active()
 {
-    return g_builds.load() > 0;
+    return g_works.load() > 0;
 }
 
-void GraphBuild::refuseWhileActive()
+void GraphWork::refuseWhileActive()
 {
     if (active())
-        throw BuildUnderWay();
+        throw GraphBusy();
 }
 
-void GraphBuild::whenDone(QObject* context, std::function<void()> call)
+void GraphWork::whenDone(QObject* context, std::function<void()> call)
 {
     if (!active()) {
         call();
@@ -178,7 +179,7 @@ void GraphBuild::whenDone(QObject* context, std::function<void()> call)
     heldCalls().push_back({context, context != nullptr, std::move(call)});
 }
 
-void GraphBuild::soon(QObject* context, std::function<void()> call)
+void GraphWork::soon(QObject* context, std::function<void()> call)
 {
     QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
                        [context = QPointer<QObject>(context), hasContext = context != nullptr,
@@ -188,7 +189,7 @@ void GraphBuild::soon(QObject* context, std::function<void()> call)
                        });
 }
 
-void GraphBuild::answerWindowSystem()
+void GraphWork::answerWindowSystem()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!active() || !app || g_answering
@@ -196,7 +197,7 @@ void GraphBuild::answerWindowSystem()
         return;
     g_sinceAnswer.start();
     const QScopedValueRollback<bool> answering(g_answering, true);
-    BuildHold& hold = buildHold();
+    WorkHold& hold = workHold();
     app->installEventFilter(&hold);
     // Qt callbacks run without the Python lock; other threads may have it meanwhile.
     plexora::withGilReleased([] {
