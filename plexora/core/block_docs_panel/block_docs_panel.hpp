@@ -114,6 +114,12 @@ public:
     QString pageHtml() const { return m_pageHtml; }
     QTimer* hoverTimer() const { return m_hoverTimer; }
 
+Q_SIGNALS:
+    /// The panel has just been hidden, however that happened (not when it is destroyed). Owners
+    /// that remember what it shows listen here rather than filter the panel's events: a filter
+    /// also sees them while the panel's destructor runs, when it is no longer a BlockDocsPanel.
+    void hidden();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

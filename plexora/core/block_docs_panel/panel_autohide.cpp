@@ -79,6 +79,7 @@ void BlockDocsPanel::hideEvent(QHideEvent* event)
     if (m_hoverTimer)
         m_hoverTimer->stop();
     removeScopedFilters();
+    Q_EMIT hidden();
 }
 
 QList<QObject*> BlockDocsPanel::watchedObjects() const

@@ -52,8 +52,11 @@ CanvasHover::CanvasHover(nodegraph::NodeGraph& graph, docs::BlockDocsPanel* pane
                 m_panel->hide();
         });
     });
-    if (m_panel)
-        m_panel->installEventFilter(this);
+    if (m_panel) {
+        connect(m_panel, &docs::BlockDocsPanel::hidden, this, [this] {
+            guarded("Plexora._forget_hidden_popup", [&] { m_shownNodeId.clear(); });
+        });
+    }
     if (nodegraph::NodeViewer* viewer = m_graph.viewer()) {
         viewer->setMouseTracking(true);
         viewer->viewport()->setMouseTracking(true);
@@ -63,11 +66,6 @@ CanvasHover::CanvasHover(nodegraph::NodeGraph& graph, docs::BlockDocsPanel* pane
 
 bool CanvasHover::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel) {
-        if (event->type() == QEvent::Hide)
-            m_shownNodeId.clear();
-        return QObject::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         guarded("Plexora._on_canvas_mouse_move", [&] { onMouseMove(pos); });

@@ -19,7 +19,8 @@
 // dwell forgets its view and shows nothing.
 //
 // A popup opened for a node closes when that node leaves the graph (deleted, cut, or taken away by
-// undo), wherever the pointer is.
+// undo), wherever the pointer is. Once the panel has hidden (its hidden signal), it is no longer
+// that node's popup.
 //
 // The tracker never consumes an event. Without an information panel, mouse moves change
 // nothing. GUI thread only; every handler runs guarded.

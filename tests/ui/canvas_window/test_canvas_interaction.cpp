@@ -395,6 +395,20 @@ TEST_F(CanvasTest, APopupClosesWhenItsNodeIsDeletedWhereverThePointerIs)
     graph->undo_stack()->redo();
     ASSERT_FALSE(graph->contains(a));
     EXPECT_FALSE(panel->isVisible());
+
+    // Once hidden, the panel is no longer the node's popup: shown again for something else, it
+    // stays up when the node goes.
+    graph->undo_stack()->undo();
+    ASSERT_TRUE(graph->contains(a));
+    moveTo(titlePoint(a));
+    hover->onTitleDwellExpired();
+    ASSERT_TRUE(panel->isVisible());
+    panel->hide();
+    panel->setError("Elsewhere", "Shown by another owner.");
+    panel->showForRect(QRect(globalOf(QPointF(-500, -500)), QSize(10, 10)));
+    ASSERT_TRUE(panel->isVisible());
+    graph->delete_node(a);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(CanvasTest, WithoutAnInformationPanelMovesChangeNothing)
