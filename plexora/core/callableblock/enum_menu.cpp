@@ -76,12 +76,13 @@ namespace {
 const char* const kHookName = "plexora_enum_choice_hook";
 
 /// The hook of one field: a child of the line edit, so it lives as long as the field. It takes the
-/// left presses; everything else reaches the field.
+/// left presses; everything else reaches the field. The field is its parent, and the filter tells
+/// it apart as a plain QObject: the field's last events (its hide, its children leaving) reach the
+/// filter while the field's destructor runs, when it is no longer a QLineEdit to cast to.
 class EnumMenuHook : public QObject {
 public:
     EnumMenuHook(QLineEdit* lineEdit, const QStringList& choices)
         : QObject(lineEdit)
-        , m_lineEdit(lineEdit)
         , m_choices(choices)
     {
         setObjectName(QLatin1String(kHookName));
@@ -93,7 +94,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_lineEdit || event->type() != QEvent::MouseButtonPress
+        if (watched != parent() || event->type() != QEvent::MouseButtonPress
             || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
         plexora::guarded("enum choice menu", [this] { openMenu(); });
@@ -103,7 +104,8 @@ protected:
 private:
     void openMenu()
     {
-        QPointer<QLineEdit> field = m_lineEdit;
+        // A left press reaches a whole field.
+        QPointer<QLineEdit> field = static_cast<QLineEdit*>(parent());
         const auto menu = std::make_unique<QMenu>();
         menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         menu->setStyleSheet(enumMenuStyleSheet());
@@ -126,7 +128,6 @@ private:
         withGilReleased([&] { return menu->exec(at); });
     }
 
-    QPointer<QLineEdit> m_lineEdit;
     QStringList m_choices;
 };
 
