@@ -27,6 +27,7 @@
 #include <QUndoView>
 
 #include <map>
+#include <vector>
 
 namespace window_test {
 namespace {
@@ -346,7 +347,9 @@ TEST_F(UserGestureTest, TheNodeSearchPopupTakesItsKeys)
 {
     using A = DialogAnswers;
     const auto keys = [](std::initializer_list<Qt::Key> sequence, const QString& typed = {}) -> A::Answer {
-        return [sequence, typed](QDialog& dialog) {
+        // The answer runs after the table is built: it keeps its own copy of the keys (a copied
+        // initializer_list would still refer to the table's temporary array).
+        return [sequence = std::vector<Qt::Key>(sequence), typed](QDialog& dialog) {
             QWidget* line = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
             QTest::keyClicks(line, typed);
             for (Qt::Key key : sequence)
