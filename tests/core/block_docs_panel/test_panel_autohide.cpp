@@ -12,6 +12,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using namespace plexora::docs;
@@ -78,6 +80,40 @@ TEST_F(AutoHide, WatchingRunsOnlyWhileShown)
     panel->hide();
     panel->showForRect(source);
     EXPECT_EQ(panel->filteredObjects(), watched) << "each object once";
+}
+
+TEST_F(AutoHide, EveryHideIsSignalledOnceAndTheDestructorSignalsNothing)
+{
+    int hidden = 0;
+    QObject::connect(panel, &BlockDocsPanel::hidden, [&hidden] { ++hidden; });
+    const QPoint farAway(source.right() + 6 + 400 + 60, source.center().y()); // beyond the panel's zone
+    const struct {
+        const char* how;
+        std::function<void()> hide;
+    } cases[] = {
+        {"hide()", [&] { panel->hide(); }},
+        {"the pointer moved away", [&] { moveTo(farAway); }},
+        {"Escape", [&] { sendKey(&owner, Qt::Key_Escape); }},
+        {"the application left", [] { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }},
+    };
+    for (const auto& c : cases) {
+        cursor = source.center();
+        panel->showForRect(source);
+        ASSERT_TRUE(panel->isVisible()) << c.how;
+        const int before = hidden;
+        c.hide();
+        EXPECT_FALSE(panel->isVisible()) << c.how;
+        EXPECT_EQ(hidden, before + 1) << c.how;
+        panel->hide();
+        EXPECT_EQ(hidden, before + 1) << c.how << ", then hidden again";
+    }
+    // Shown when it is destroyed: it hides as a plain widget by then, and says nothing.
+    cursor = source.center();
+    panel->showForRect(source);
+    const int before = hidden;
+    delete panel;
+    panel = nullptr;
+    EXPECT_EQ(hidden, before);
 }
 
 TEST_F(AutoHide, ACursorAtRestNeverHides)
