@@ -341,7 +341,7 @@ void BM_AutoRunLatency(benchmark::State& state)
     OpenCvChain bench(false);
     CallableBlock* last = bench.chain.back();
     for (CallableBlock* node : bench.chain)
-        node->controlPanel()->set_autorun(true);
+        node->makeControlPanel()->set_autorun(true);
     const auto settle = [&](const py::object& before) {
         QElapsedTimer guard;
         guard.start();

@@ -172,15 +172,9 @@ bool NodeBaseWidget::event(QEvent* event)
     return QGraphicsProxyWidget::event(event);
 }
 
-NodeGroupBox* NodeBaseWidget::groupBox() const
+QWidget* NodeBaseWidget::make()
 {
-    const_cast<NodeBaseWidget*>(this)->build();
-    return m_groupBox;
-}
-
-QWidget* NodeBaseWidget::get_custom_widget() const
-{
-    const_cast<NodeBaseWidget*>(this)->build();
+    build();
     return m_customWidget;
 }
 

@@ -2,8 +2,9 @@
 // NodeBaseWidget: an input widget embedded in a node on the canvas.
 //
 // It is a graphics proxy whose proxied widget is a NodeGroupBox (the frame, reachable through
-// `widget()`/`groupBox()`); the kind-specific Qt widget sits inside the frame and is set with
-// `set_custom_widget`. Subclasses give the value (`get_value`/`set_value`) and a type string.
+// `widget()` once embedded, `groupBox()` once made); the kind-specific Qt widget sits inside the
+// frame and is set with `set_custom_widget`. Subclasses give the value (`get_value`/`set_value`)
+// and a type string.
 //
 // `value_changed(name, value)` announces the widget's value; `on_value_changed` is the slot that
 // the inner widget's change signal is wired to. The widget is owned by its node item (its parent
@@ -17,16 +18,19 @@
 // before it paints them. A node that is never drawn in full never pays for its widgets.
 //
 // A kind that keeps its value in plain data (NodeLineEdit, a single button) goes further: while deferred, it makes
-// no Qt widgets at all until they are first needed (`buildLater`). The frame and the inner widget
-// are made by the first call that needs them (`groupBox`, `get_custom_widget`, `embed`); what
-// callers want done to them meanwhile waits in `whenBuilt`.
+// no Qt widgets at all until they are first needed (`buildLater`). Only two calls make them:
+// `make()`, for code that needs the Qt widgets themselves (to embed, style, click or grab them),
+// and `embed()`. Every const accessor is free of side effects: the frame and the inner widget
+// (`groupBox`, `get_custom_widget` and the kinds' typed accessors) are null while they are not
+// made, and values, labels, texts and sizes are read from the plain data the widget keeps. What
+// callers want done to the Qt widgets meanwhile waits in `whenBuilt`.
 //
-// Such a kind can also give its widgets back (`release`) once they are drawn and no longer seen:
-// it keeps what they show as plain data again (`keepState`) and makes them anew, the same way,
-// when they are next needed. Actions given to `whenBuilt` are kept and run on every making, so
-// whatever callers did to the made widgets through it holds for the new ones too. The states a
-// widget goes through, who moves it between them and when it may be given back are in
-// widget_life.hpp.
+// Such a kind can also give its widgets back (`release`) once they are drawn and no longer seen
+// (`givesWidgetsBack`): it keeps what they show as plain data again (`keepState`) and makes them
+// anew, the same way, when they are next needed. Actions given to `whenBuilt` are kept and run on
+// every making, so whatever callers did to the made widgets through it holds for the new ones
+// too. The states a widget goes through, who moves it between them and when it may be given back
+// are in widget_life.hpp.
 
 #include <QGraphicsProxyWidget>
 #include <QList>
@@ -67,17 +71,25 @@ public:
     /// Sets the value; announces it when it changed. The base kind throws std::logic_error.
     virtual void set_value(const QVariant& value);
 
-    /// Puts `widget` into the frame (the frame takes ownership); replaces a previous one.
+    /// Puts `widget` into the frame (the frame takes ownership); replaces a previous one. Makes
+    /// the frame if it is not made (a kind's build calls it).
     void set_custom_widget(QWidget* widget);
-    /// The inner widget; made now if its making was left for later (buildLater).
-    QWidget* get_custom_widget() const;
 
-    /// The frame around the custom widget (there even while its embedding is deferred, when
-    /// `widget()` is still null); made now, with the inner widget, if it was left for later.
-    NodeGroupBox* groupBox() const;
+    /// Makes the frame and the inner widget now if they are not made (Planned or Released ->
+    /// Made, widget_life.hpp; the actions waiting in `whenBuilt` run) and returns the inner
+    /// widget, null for a kind that puts none into its frame. With `embed`, the only call that
+    /// makes a widget's Qt widgets: for code that needs them (embedding, styling, clicking or
+    /// grabbing them). Whoever only reads a value, text, size or state reads it from the
+    /// widget's own accessors, which never make anything.
+    QWidget* make();
+    /// The inner widget, or null while it is not made (see make).
+    QWidget* get_custom_widget() const { return m_customWidget; }
+    /// The frame around the inner widget, or null while it is not made (see make). Made, it is
+    /// there even while its embedding is deferred, when `widget()` is still null.
+    NodeGroupBox* groupBox() const { return m_groupBox; }
 
     /// Whether the frame and the inner widget are made (always, but for a kind that left them
-    /// for later: buildLater).
+    /// for later, buildLater, until `make` or `embed`, and after a release).
     bool isBuilt() const { return m_groupBox != nullptr; }
     /// Runs `action` on the made widgets: now if they are made, and each time they are made
     /// (again, after a release). An action with the same non-empty `key` is replaced (the last
@@ -111,9 +123,9 @@ public:
     void takeMeasuredSize(const QSizeF& size);
     /// Where the widget is in its life (widget_life.hpp).
     WidgetLife life() const;
-    /// Whether `release` can give back the widgets once they are made: the kind makes them from
-    /// what it keeps as plain data (madeFromKeptState) and left them for later (buildLater).
-    bool releasable() const { return m_build && madeFromKeptState(); }
+    /// Whether `release` can give back the widgets once they are made: the kind gives them back
+    /// (givesWidgetsBack) and left them for later (buildLater), so it can make them again.
+    bool releasable() const { return m_build && givesWidgetsBack(); }
     /// Whether the Qt widgets may be given back now: the rule of widget_life.hpp (no one at work
     /// in them), for an embedded, releasable widget.
     bool mayRelease() const;
@@ -176,10 +188,10 @@ protected:
     /// is first needed. Without canBuildLater, builds now. `build` is kept: it makes the widgets
     /// again after a release.
     void buildLater(std::function<void()> build);
-    /// Whether the kind makes its widgets from what it keeps as plain data (with keepState
-    /// copying in what only the made widgets hold), so that they may be given back and made
-    /// again. False, the default: its widgets are never released.
-    virtual bool madeFromKeptState() const { return false; }
+    /// Whether the kind's Qt widgets may be given back (release) and made again when next
+    /// needed: true for a kind that makes them from what it keeps as plain data, with keepState
+    /// copying in what only the made widgets hold. False, the default: once made, they stay.
+    virtual bool givesWidgetsBack() const { return false; }
     /// For `release`: copies what the made widgets show and nothing else keeps (typed texts)
     /// into the kind's plain data, which its build reads.
     virtual void keepState() {}

@@ -32,7 +32,8 @@ public:
     /// Sets the button's text.
     void set_value(const QVariant& value) override;
 
-    /// The inner push button (the framework's `_button`); made now if it was left for later.
+    /// The inner push button (the framework's `_button`), or null while it is not made
+    /// (NodeBaseWidget::make).
     QPushButton* button() const;
     /// The text the button shows, whether or not it is made.
     QString text() const;
@@ -40,7 +41,7 @@ public:
     static void defaultBuild(NodeButton& widget, const Args& args);
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     void keepState() override;
 
 private:

@@ -29,7 +29,7 @@ public:
 
 protected:
     /// The buttons show what their node keeps and are made from it: nothing to keep here.
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
 
 private:
     /// The texts of the buttons left for later.

@@ -17,6 +17,9 @@ NodeCheckBox::NodeCheckBox(QGraphicsItem* parent, const QString& name, const QSt
                            const QString& text, bool state)
     : NodeBaseWidget(parent, name, label)
 {
+    // The state lives in the check box: made at once, the frame first, so that a build can make the
+    // check box inside it.
+    make();
     hooks().build(*this, Args{text, state});
 }
 

@@ -27,6 +27,7 @@ public:
     QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
+    /// The inner check box (made with the widget: the kind leaves nothing for later).
     QCheckBox* checkBox() const;
 
     static void defaultBuild(NodeCheckBox& widget, const Args& args);

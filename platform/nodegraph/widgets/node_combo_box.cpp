@@ -17,6 +17,9 @@ NodeComboBox::NodeComboBox(QGraphicsItem* parent, const QString& name, const QSt
                            const QStringList& items, const QString& current)
     : NodeBaseWidget(parent, name, label)
 {
+    // The items and the choice live in the combo box: made at once, the frame first, so that a
+    // build can make the combo box inside it.
+    make();
     hooks().build(*this, Args{items, current});
 }
 

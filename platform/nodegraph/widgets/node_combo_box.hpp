@@ -34,6 +34,7 @@ public:
     void add_items(const QStringList& items);
     void clear();
 
+    /// The inner combo box (made with the widget: the kind leaves nothing for later).
     QComboBox* comboBox() const;
 
     static void defaultBuild(NodeComboBox& widget, const Args& args);

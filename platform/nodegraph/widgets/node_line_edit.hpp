@@ -30,7 +30,7 @@ public:
     QString type_() const override { return QStringLiteral("LineEditNodeWidget"); }
     QString sizeKey() const override;
 
-    /// The inner QLineEdit; made now if it was left for later.
+    /// The inner QLineEdit, or null while it is not made (NodeBaseWidget::make).
     QLineEdit* lineEdit() const;
 
     /// The text the widget's size was last fitted to (its text when built, then after each
@@ -41,7 +41,7 @@ public:
     static void defaultBuild(NodeLineEdit& widget, const Args& args);
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     bool hasInner() const override;
     QString innerText() const override;
     void setInnerText(const QString& text) override;

@@ -18,6 +18,9 @@ NodeSpinBox::NodeSpinBox(QGraphicsItem* parent, const QString& name, const QStri
                          double value, double min_value, double max_value, bool is_double)
     : NodeBaseWidget(parent, name, label)
 {
+    // The number lives in the spin box: made at once, the frame first, so that a build can make the
+    // spin box inside it.
+    make();
     hooks().build(*this, Args{value, min_value, max_value, is_double});
 }
 

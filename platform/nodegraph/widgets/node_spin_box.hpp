@@ -31,6 +31,7 @@ public:
     QString sizeKey() const override;
     void set_value(const QVariant& value) override;
 
+    /// The inner spin box (made with the widget: the kind leaves nothing for later).
     QAbstractSpinBox* spinBox() const;
 
     static void defaultBuild(NodeSpinBox& widget, const Args& args);

@@ -32,13 +32,13 @@ public:
     QString type_() const override { return QStringLiteral("TextEditNodeWidget"); }
     QString sizeKey() const override;
 
-    /// The inner QTextEdit; made now if it was left for later.
+    /// The inner QTextEdit, or null while it is not made (NodeBaseWidget::make).
     QTextEdit* textEdit() const;
 
     static void defaultBuild(NodeTextEdit& widget, const Args& args);
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     bool hasInner() const override;
     QString innerText() const override;
     void setInnerText(const QString& text) override;

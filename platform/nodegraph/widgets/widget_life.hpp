@@ -10,15 +10,25 @@
 //             drawn in full yet): no native window, style or layout pass.
 //   Embedded  The proxy holds the frame: it is drawn and answers the user.
 //   Released  Given back after it was embedded; as Planned, with the size and place it had, and
-//             what it showed kept as plain data (NodeBaseWidget::keepState).
+//             what it showed kept as plain data (NodeBaseWidget::keepState). Only a kind that
+//             gives its widgets back (NodeBaseWidget::givesWidgetsBack) gets here.
 //
 // Who moves a widget:
-//   Planned, Released -> Made      `make()`, by whoever first needs the Qt widgets.
+//   Planned, Released -> Made      `make()`, by code that needs the Qt widgets themselves (to
+//                                  style, click, type into or grab them), and a kind whose value
+//                                  lives in its Qt widget (check, combo and spin boxes), at once.
 //   Planned, Made, Released
 //                     -> Embedded  `embed()`: the node as its build ends, the view before it
 //                                  draws the widget, code that changes the frame's size.
 //   Embedded -> Released           `release()`, asked by the view for widgets well out of view;
 //                                  it gives them back only when `mayRelease()` holds.
+//
+// Nothing else makes them. Every const accessor of a node widget is free of side effects: the
+// frame and the Qt widgets inside it (`groupBox`, `get_custom_widget`, a kind's typed accessors)
+// are null while they are not made, and a value, label, text, size or state is read from the
+// plain data the widget keeps. Reading a node's properties, saving it, showing it in the
+// Properties panel or reading it through the Python face (`node_property`) makes no Qt widgets;
+// pressing one of its buttons through the face (`press_button`) makes its shown widgets.
 //
 // `mayRelease()` is the one rule for giving back: never while the user or the program is at work
 // in the widget, that is while it or a widget inside it

@@ -85,7 +85,8 @@ void CallableBlock::buildSwitch()
         return;
     auto* widget = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("input_switch"), QString());
     m_switchWidget = widget;
-    // Made when first drawn or asked for: the node holds the state meanwhile.
+    // Made when first drawn or embedded, or by code that needs it: the node holds the state
+    // meanwhile.
     widget->buildButtonsLater([this] { return QStringList{switchText(m_switchOn)}; }, [this, widget] {
         // Made inside its frame: styled once, not again when the frame takes it.
         auto* button = new QPushButton(widget->groupBox());
@@ -108,7 +109,8 @@ void CallableBlock::buildToggle()
         return;
     auto* widget = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("toggle_params_btn"), QString());
     m_toggleParamsButton = widget;
-    // Made when first drawn or toggled: a node never drawn in full has no button for it.
+    // Made when first drawn, showing the node's state: a node never drawn in full has no button
+    // for it.
     widget->buildButtonsLater([this] { return QStringList{optionalToggleText()}; }, [this, widget] {
         auto* button = new QPushButton(optionalToggleText(), widget->groupBox());
         button->setStyleSheet(kToggleStyle);
@@ -125,16 +127,20 @@ void CallableBlock::buildControlPanel()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    // Made when first drawn or asked for (controlPanel): the node holds AutoRun's state meanwhile.
+    // Made when first drawn, embedded or made (makeControlPanel): the node holds AutoRun's state
+    // meanwhile.
     m_controlPanelWrapper = new ControlPanelNodeWidget(
         item, QStringLiteral("control_panel"), QString(), [this] { return m_autorunOn; },
         [this](BaseFuncControlPanel* panel) { connectControlPanel(panel); });
     item->add_widget(m_controlPanelWrapper->widget());
 }
 
-BaseFuncControlPanel* CallableBlock::controlPanel() const
+BaseFuncControlPanel* CallableBlock::makeControlPanel()
 {
-    return m_controlPanelWrapper ? m_controlPanelWrapper->get_control_panel() : nullptr;
+    if (!m_controlPanelWrapper)
+        return nullptr;
+    m_controlPanelWrapper->widget()->make();
+    return m_controlPanelWrapper->get_control_panel();
 }
 
 CallableBlock::~CallableBlock()

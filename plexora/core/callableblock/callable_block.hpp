@@ -128,8 +128,9 @@ public:
     QStringList subscriptionKeys() const;
     nodegraph::NodeBaseWidget* switchWidget() const { return m_switchWidget; }
     nodegraph::NodeBaseWidget* toggleParamsButton() const { return m_toggleParamsButton; }
-    /// The AutoRun/Run panel; made now if it was left for later (not drawn yet).
-    BaseFuncControlPanel* controlPanel() const;
+    /// The AutoRun/Run panel, made now if it is not made (NodeBaseWidget::make; a node not drawn
+    /// yet): for code that needs its buttons themselves.
+    BaseFuncControlPanel* makeControlPanel();
 
     // --- switch and AutoRun: the node holds their state; their buttons show it ---------------
     bool switchOn() const { return m_switchOn; }
@@ -293,7 +294,7 @@ private:
     /// Off for every new or loaded node.
     bool m_autorunOn = false;
     ControlPanelNodeWidget* m_controlPanelWrapper = nullptr;
-    /// The panel once it is made (when first drawn or asked for).
+    /// The panel once it is made (when first drawn, embedded or made).
     QPointer<BaseFuncControlPanel> m_controlPanel;
     QTimer* m_autorunTimer = nullptr;
     bool m_isExecuting = false;

@@ -77,7 +77,7 @@ private:
 /// "control_panel". It has no value and no node property.
 ///
 /// Made while its node is built, the panel is left for later, as a single-line input is: it is
-/// made when the widget is first drawn, embedded or asked for (get_control_panel), so a node never
+/// made when the widget is first drawn, embedded or made (NodeBaseWidget::make), so a node never
 /// drawn in full has no Qt widgets for it. Its node holds AutoRun's state meanwhile.
 class ControlPanelNodeWidget {
 public:
@@ -87,7 +87,7 @@ public:
                            std::function<bool()> autorun, std::function<void(BaseFuncControlPanel*)> made);
 
     nodegraph::NodeBaseWidget* widget() const { return m_widget; }
-    /// The panel; made now if it was left for later.
+    /// The panel, or null while it is not made.
     BaseFuncControlPanel* get_control_panel() const;
     /// The panel has no value: always null (None).
     QVariant get_value() const { return {}; }

@@ -121,10 +121,9 @@ void CallableBlock::toggleOptionalParameters()
         return;
     try {
         m_optionalParamsVisible = !m_optionalParamsVisible;
-        if (m_toggleParamsButton) {
-            if (auto* button = qobject_cast<QPushButton*>(m_toggleParamsButton->get_custom_widget()))
-                button->setText(optionalToggleText());
-        }
+        // A button not made yet is made showing the text.
+        if (auto* button = m_toggleParamsButton ? qobject_cast<QPushButton*>(m_toggleParamsButton->get_custom_widget()) : nullptr)
+            button->setText(optionalToggleText());
         applyOptionalParamVisibility();
         relayoutAfterOptionalVisibility();
     } catch (const std::exception& error) {

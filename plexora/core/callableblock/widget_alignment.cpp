@@ -155,7 +155,7 @@ bool embeddedWidgetHasLabel(const nodegraph::NodeBaseWidget* nodeWidget)
     if (!nodeWidget->get_label().trimmed().isEmpty())
         return true;
     // A frame not made yet has no title but its label.
-    const nodegraph::NodeGroupBox* box = nodeWidget->isBuilt() ? nodeWidget->groupBox() : nullptr;
+    const nodegraph::NodeGroupBox* box = nodeWidget->groupBox();
     return box && !box->title().trimmed().isEmpty();
 }
 
@@ -169,7 +169,7 @@ void normalizeEmbeddedWidgetHeight(nodegraph::NodeBaseWidget* nodeWidget, std::o
         // Multi-line editors (text browsers included) and the framework's text box, made or left
         // for later, keep their size.
         if (qobject_cast<const nodegraph::NodeTextEdit*>(nodeWidget)
-            || (nodeWidget->isBuilt() && isMultilineOrMediaWidget(nodeWidget->get_custom_widget())))
+            || isMultilineOrMediaWidget(nodeWidget->get_custom_widget()))
             return;
         // A widget whose embedding is deferred is fitted without it when an identical one was
         // fitted before: its frame and input take the heights and margins (now, or when they are

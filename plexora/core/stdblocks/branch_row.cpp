@@ -55,9 +55,10 @@ void BranchRow::evaluateIfAutoRun() const
         m_actions.evaluate();
 }
 
-QPushButton* BranchRow::autoRunButton() const
+QPushButton* BranchRow::makeAutoRunButton()
 {
-    return m_row ? m_row->panel()->named(kAutoRun) : nullptr;
+    const auto* panel = m_row ? qobject_cast<ButtonRowPanel*>(m_row->make()) : nullptr;
+    return panel ? panel->named(kAutoRun) : nullptr;
 }
 
 } // namespace plexora::stdblocks

@@ -36,8 +36,9 @@ public:
     void setAutoRun(bool on);
     /// Evaluates when AutoRun is on.
     void evaluateIfAutoRun() const;
-    /// The AutoRun switch; the row is made now if it was left for later. Null without a view.
-    QPushButton* autoRunButton() const;
+    /// Makes the row if it is not made (NodeBaseWidget::make) and returns its AutoRun switch:
+    /// for code that needs the button itself. Null without a view.
+    QPushButton* makeAutoRunButton();
     ButtonRowWidget* widget() const { return m_row; }
 
 private:

@@ -92,7 +92,7 @@ ButtonRowPanel* ButtonRowWidget::panel() const
 void ButtonRowWidget::whenMade(std::function<void(ButtonRowPanel&)> connect)
 {
     whenBuilt(QString(), [this, connect = std::move(connect)] {
-        if (ButtonRowPanel* made = qobject_cast<ButtonRowPanel*>(get_custom_widget()))
+        if (ButtonRowPanel* made = panel())
             connect(*made);
     });
 }

@@ -6,7 +6,7 @@
 // buttons: the node connects their signals itself, and keeps what they show.
 //
 // Made while its node is built, a row is left for later, as a single-line input is: its panel is
-// made when the row is first drawn, embedded or asked for (`ButtonRowWidget::panel`), with the
+// made when the row is first drawn, embedded or made (NodeBaseWidget::make), with the
 // texts its buttons would have shown all along, so a node never drawn in full has no Qt widgets
 // for it. One style sheet on the panel styles all its buttons.
 
@@ -72,7 +72,7 @@ private:
 class PLEXORA_API ButtonRowWidget : public nodegraph::ButtonsNodeWidget {
 public:
     ButtonRowWidget(QGraphicsItem* parent, const QString& name, std::vector<ButtonRow> rows);
-    /// The panel; made now if it was left for later.
+    /// The panel, or null while it is not made (NodeBaseWidget::make).
     ButtonRowPanel* panel() const;
     /// Runs `connect` on the panel once it is made (now, if it is).
     void whenMade(std::function<void(ButtonRowPanel&)> connect);

@@ -332,13 +332,15 @@ void ForLoop::onResetClicked()
 void ForLoop::setRunAllText(const QString& text)
 {
     m_runAllText = text;
-    if (m_buttonRow && m_buttonRow->isBuilt())
-        runAllButton()->setText(text);
+    // A row not made yet is made showing the text.
+    if (const ButtonRowPanel* panel = m_buttonRow ? m_buttonRow->panel() : nullptr)
+        panel->buttons().at(1)->setText(text);
 }
 
-QPushButton* ForLoop::runAllButton() const
+QPushButton* ForLoop::makeRunAllButton()
 {
-    return m_buttonRow ? m_buttonRow->panel()->buttons().at(1) : nullptr;
+    const auto* panel = m_buttonRow ? qobject_cast<ButtonRowPanel*>(m_buttonRow->make()) : nullptr;
+    return panel ? panel->buttons().at(1) : nullptr;
 }
 
 bool ForLoop::iterablePortConnected() const

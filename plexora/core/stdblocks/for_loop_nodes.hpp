@@ -63,8 +63,9 @@ public:
     void onResetClicked();
     bool isComplete() const { return m_complete; }
     bool isRunningAll() const { return m_runningAll; }
-    /// The Run All button; its row is made now if it was left for later.
-    QPushButton* runAllButton() const;
+    /// Makes the button row if it is not made (NodeBaseWidget::make) and returns its Run All
+    /// button: for code that needs the button itself.
+    QPushButton* makeRunAllButton();
 
     /// The value an input provides now (upstream record, then its own text or stored value).
     pybind11::object inputValue(const QString& portName);

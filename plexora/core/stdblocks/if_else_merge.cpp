@@ -55,9 +55,9 @@ IfElseMerge::IfElseMerge()
                   BranchRow::Actions{[this] { onAddClicked(); }, [this] { onRemoveClicked(); }, [this] { autoMerge(); }});
 }
 
-QPushButton* IfElseMerge::autoRunButton() const
+QPushButton* IfElseMerge::makeAutoRunButton()
 {
-    return m_row ? m_row->autoRunButton() : nullptr;
+    return m_row ? m_row->makeAutoRunButton() : nullptr;
 }
 
 IfElseMerge::~IfElseMerge() = default;

@@ -51,8 +51,8 @@ public:
     void onAutoRunChanged(bool checked);
 
     int branchCount() const { return m_branchCount; }
-    /// The AutoRun switch; its row is made now if it was left for later.
-    QPushButton* autoRunButton() const;
+    /// Makes the button row if it is not made and returns its AutoRun switch (BranchRow).
+    QPushButton* makeAutoRunButton();
 
 private:
     QString addBranchInput();

@@ -72,9 +72,9 @@ IfElse::IfElse()
 
 IfElse::~IfElse() = default;
 
-QPushButton* IfElse::autoRunButton() const
+QPushButton* IfElse::makeAutoRunButton()
 {
-    return m_row ? m_row->autoRunButton() : nullptr;
+    return m_row ? m_row->makeAutoRunButton() : nullptr;
 }
 
 void IfElse::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)

@@ -65,8 +65,8 @@ public:
     pybind11::object inputValue() const { return *m_inputValue; }
     /// Branch outputs ("branch N", any case and separator) by index.
     QStringList existingBranchPorts() const;
-    /// The AutoRun switch; its row is made now if it was left for later.
-    QPushButton* autoRunButton() const;
+    /// Makes the button row if it is not made and returns its AutoRun switch (BranchRow).
+    QPushButton* makeAutoRunButton();
 
 private:
     void addStatementWidget(bool syncPorts);

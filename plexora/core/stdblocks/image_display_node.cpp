@@ -159,19 +159,22 @@ ImageDisplay::ImageDisplay()
     item->draw_node();
 }
 
-ImageDisplayWidget* ImageDisplay::imageWidget() const
+ImageDisplayWidget* ImageDisplay::makeImageWidget()
 {
-    return m_picture ? m_picture->picture() : nullptr;
+    if (!m_picture)
+        return nullptr;
+    m_picture->make();
+    return m_picture->picture();
 }
 
-FrameSliderPanel* ImageDisplay::frameSlider() const
+FrameSliderPanel* ImageDisplay::makeFrameSlider()
 {
-    return m_frameSliderWidget ? m_frameSliderWidget->panel() : nullptr;
+    return m_frameSliderWidget ? qobject_cast<FrameSliderPanel*>(m_frameSliderWidget->make()) : nullptr;
 }
 
-ImageDisplayControlPanel* ImageDisplay::controlPanel() const
+ImageDisplayControlPanel* ImageDisplay::makeControlPanel()
 {
-    return m_buttons ? qobject_cast<ImageDisplayControlPanel*>(m_buttons->get_custom_widget()) : nullptr;
+    return m_buttons ? qobject_cast<ImageDisplayControlPanel*>(m_buttons->make()) : nullptr;
 }
 
 ImageDisplay::~ImageDisplay()
@@ -225,8 +228,9 @@ void ImageDisplay::setFrameSliderVisible(bool visible)
     // Marked, so that the canvas does not show it again when the node comes back from far out.
     m_frameSliderWidget->setForceHidden(!visible);
     m_frameSliderWidget->setVisible(visible);
-    if (m_frameSliderWidget->isBuilt())
-        m_frameSliderWidget->panel()->setVisible(visible);
+    // A panel not made yet is made shown: the widget's own visibility holds.
+    if (FrameSliderPanel* panel = m_frameSliderWidget->panel())
+        panel->setVisible(visible);
     if (was != visible) {
         if (nodegraph::NodeItem* item = view())
             item->draw_node();

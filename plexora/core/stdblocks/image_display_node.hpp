@@ -10,7 +10,8 @@
 // range. Only the shown frame is converted, subsampled to the displayed size first.
 //
 // The node keeps the picture it shows and its frame: its widgets are made when it is first drawn
-// in full, embedded or asked for (imageWidget, frameSlider, controlPanel).
+// in full or embedded, or by code that needs them (makeImageWidget, makeFrameSlider,
+// makeControlPanel).
 //
 // Layouts: (H, W) gray; (H, W, C) with C in {1, 3, 4} one image (3 channels are shown in reverse
 // order, 4 as RGBA); (N, H, W) with another last size, and (N, H, W, C), stacks of N frames.
@@ -73,10 +74,11 @@ public:
     double displayMax() const { return m_displayMax; }
     void setDisplayRange(double low, double high);
     int frameIndex() const { return m_frameIndex; }
-    /// The picture, the frame slider and the buttons; each made now if it was left for later.
-    ImageDisplayWidget* imageWidget() const;
-    FrameSliderPanel* frameSlider() const;
-    ImageDisplayControlPanel* controlPanel() const;
+    /// The picture, the frame slider and the buttons, each made now if it is not made
+    /// (NodeBaseWidget::make): for code that needs the Qt widgets themselves.
+    ImageDisplayWidget* makeImageWidget();
+    FrameSliderPanel* makeFrameSlider();
+    ImageDisplayControlPanel* makeControlPanel();
     QDialog* separateWindow() const { return m_window; }
     /// The window's picture, or null.
     ImageDisplayWidget* windowImageWidget() const { return m_windowImage; }

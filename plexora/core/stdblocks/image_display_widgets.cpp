@@ -199,12 +199,6 @@ void PictureNodeWidget::keepState()
     m_picture = nullptr;
 }
 
-ImageDisplayWidget* PictureNodeWidget::picture() const
-{
-    get_custom_widget();
-    return m_picture;
-}
-
 FrameSliderNodeWidget::FrameSliderNodeWidget(QGraphicsItem* parent, const QString& name)
     : NodeBaseWidget(parent, name, QString())
 {
@@ -218,7 +212,7 @@ FrameSliderNodeWidget::FrameSliderNodeWidget(QGraphicsItem* parent, const QStrin
 
 QString FrameSliderNodeWidget::sizeKey() const
 {
-    const FrameSliderPanel* made = isBuilt() ? panel() : nullptr;
+    const FrameSliderPanel* made = panel();
     return sizeKeyOf({type_(), made ? made->valueLabel()->text() : QStringLiteral("%1/%2").arg(m_frame).arg(m_last)});
 }
 

@@ -6,8 +6,8 @@
 //
 // On its node, the picture and the frame slider are node widgets that keep what they show (the
 // pixmap; the frame range and frame) as plain data and make their Qt widgets only when first
-// drawn, embedded or asked for, as the button row does: a node never drawn in full has no Qt
-// widgets, and shows what it was given meanwhile once it is drawn.
+// drawn, embedded or made (NodeBaseWidget::make), as the button row does: a node never drawn in
+// full has no Qt widgets, and shows what it was given meanwhile once it is drawn.
 
 #include "support/export.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -110,11 +110,11 @@ public:
     /// The picture's longer side: its size once made (kept while it is given back), its
     /// smallest before.
     int side() const;
-    /// The picture; made now if it was left for later.
-    ImageDisplayWidget* picture() const;
+    /// The picture, or null while it is not made (NodeBaseWidget::make).
+    ImageDisplayWidget* picture() const { return m_picture; }
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     void keepState() override;
 
 private:
@@ -138,7 +138,7 @@ public:
     /// As FrameSliderPanel's.
     void set_frame_range(int frameCount, int current = 0);
     void set_frame(int index);
-    /// The panel; made now if it was left for later.
+    /// The panel, or null while it is not made (NodeBaseWidget::make).
     FrameSliderPanel* panel() const;
 
 Q_SIGNALS:

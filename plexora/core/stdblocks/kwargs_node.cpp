@@ -253,8 +253,9 @@ void Kwargs::updateRemoveButtonVisibility()
     // Marked, so that the canvas does not show it again when the node comes back from far out.
     remove->setForceHidden(!visible);
     remove->setVisible(visible);
-    if (remove->isBuilt())
-        remove->get_custom_widget()->setVisible(visible);
+    // A button not made yet is made shown: the widget's own visibility holds.
+    if (QWidget* inner = remove->get_custom_widget())
+        inner->setVisible(visible);
     if (nodegraph::NodeItem* item = view())
         item->draw_node();
 }

@@ -106,18 +106,6 @@ void KwargsPairWidget::keepState()
     m_valueEdit = nullptr;
 }
 
-QLineEdit* KwargsPairWidget::keyEdit() const
-{
-    get_custom_widget();
-    return m_keyEdit;
-}
-
-QLineEdit* KwargsPairWidget::valueEdit() const
-{
-    get_custom_widget();
-    return m_valueEdit;
-}
-
 QString KwargsPairWidget::textOf(const QLineEdit* edit, const KeptText& kept)
 {
     return edit && edit->text() != kept.shown ? edit->text() : kept.whole;

@@ -5,7 +5,7 @@
 // are not announced.
 //
 // Made while its node is built, the row keeps its texts and whether its value is editable as
-// plain data and makes its editors when first drawn, embedded or asked for (keyEdit, valueEdit),
+// plain data and makes its editors when first drawn, embedded or made (NodeBaseWidget::make),
 // as a single-line input does, and gives them back once well out of view (NodeBaseWidget::release).
 // The texts are kept whole: an editor shows at most NodeLineEdit::kShownLimit characters, and a
 // longer text shortened and read-only, until the user changes what it shows.
@@ -37,9 +37,9 @@ public:
     /// Disabled and read-only while a pipe feeds the row.
     void set_value_enabled(bool enabled);
 
-    /// The editors; made now if they were left for later.
-    QLineEdit* keyEdit() const;
-    QLineEdit* valueEdit() const;
+    /// The editors, or null while they are not made (NodeBaseWidget::make).
+    QLineEdit* keyEdit() const { return m_keyEdit; }
+    QLineEdit* valueEdit() const { return m_valueEdit; }
 
     /// Between key and value in the widget's value and in the node's row properties.
     static constexpr QChar kSeparator{u'\x1F'};
@@ -48,7 +48,7 @@ public:
     static QString editorStyleSheet(int bgR, int bgG, int bgB, int borderR, int borderG, int borderB);
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     void keepState() override;
 
 private:

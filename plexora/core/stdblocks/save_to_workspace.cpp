@@ -67,8 +67,8 @@ SaveToWorkspace::SaveToWorkspace()
     nodegraph::NodeItem* item = view();
     if (!item)
         return;
-    // The AutoRun/Save row is made when first drawn, embedded or asked for, showing the state the
-    // node keeps.
+    // The AutoRun/Save row is made when first drawn, embedded or made (makeControlPanel), showing
+    // the state the node keeps.
     auto* panel = new nodegraph::ButtonsNodeWidget(item, QStringLiteral("control_panel"), QString());
     m_panelWidget = panel;
     panel->buildButtonsLater(
@@ -87,9 +87,9 @@ SaveToWorkspace::SaveToWorkspace()
     item->draw_node();
 }
 
-callable::BaseFuncControlPanel* SaveToWorkspace::controlPanel() const
+callable::BaseFuncControlPanel* SaveToWorkspace::makeControlPanel()
 {
-    return m_panelWidget ? qobject_cast<callable::BaseFuncControlPanel*>(m_panelWidget->get_custom_widget()) : nullptr;
+    return m_panelWidget ? qobject_cast<callable::BaseFuncControlPanel*>(m_panelWidget->make()) : nullptr;
 }
 
 void SaveToWorkspace::onPropertyChanged(const QString& name, const nodegraph::PropertyValue&)

@@ -11,7 +11,7 @@
 // Outcomes show for 3 s in the status bar of the window above it.
 //
 // The node keeps AutoRun's state; its AutoRun/Save row shows it and is made when the node is first
-// drawn in full, embedded or asked for (controlPanel).
+// drawn in full or embedded, or by code that needs it (makeControlPanel).
 //
 // The name must be a Python identifier and none of the workspace's reserved names
 // (workspace_names.hpp); anything else is refused with a message. An existing entry of the name
@@ -51,8 +51,9 @@ public:
     void performSave();
 
     bool autoRunEnabled() const { return m_autoRun; }
-    /// The AutoRun/Save row; made now if it was left for later.
-    callable::BaseFuncControlPanel* controlPanel() const;
+    /// The AutoRun/Save row, made now if it is not made (NodeBaseWidget::make): for code that
+    /// needs its buttons themselves.
+    callable::BaseFuncControlPanel* makeControlPanel();
 
 protected:
     QSet<QString> skippedWidgets() const override { return {QStringLiteral("control_panel")}; }

@@ -236,9 +236,9 @@ void SliderNode<Number>::createSlider(int maximum, int tickInterval)
 }
 
 template <class Number>
-SliderWidget* SliderNode<Number>::sliderWidget() const
+SliderWidget* SliderNode<Number>::makeSliderWidget()
 {
-    return m_slider ? m_slider->slider() : nullptr;
+    return m_slider ? qobject_cast<SliderWidget*>(m_slider->make()) : nullptr;
 }
 
 // --- updates -----------------------------------------------------------------------------------

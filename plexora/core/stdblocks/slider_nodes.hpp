@@ -55,8 +55,9 @@ public:
     Number step() const { return m_step; }
     Number end() const { return m_end; }
     Number currentValue() const { return m_current; }
-    /// The slider, made now if it was left for later; null when it could not be made.
-    SliderWidget* sliderWidget() const;
+    /// The slider, made now if it is not made (NodeBaseWidget::make): for code that needs the
+    /// Qt widget itself. Null when the node has none.
+    SliderWidget* makeSliderWidget();
 
     /// A change of "start", "step" or "end" (from any source) is the range update, of
     /// "current_value" the typed-value update; texts an update writes itself cause no second one.

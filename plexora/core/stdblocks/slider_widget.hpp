@@ -5,8 +5,9 @@
 // including the clamp Qt makes when `set_range` shrinks the range below the handle.
 //
 // On its node the slider is a SliderNodeWidget, which keeps range, ticks and position as plain
-// data and makes the SliderWidget only when it is first drawn, embedded or asked for: a node never
-// drawn in full has no Qt widgets for it, and its slider moves, clamps and reports as a made one.
+// data and makes the SliderWidget only when it is first drawn, embedded or made (make): a node
+// never drawn in full has no Qt widgets for it, and its slider moves, clamps and reports as a
+// made one.
 
 #include "support/export.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
@@ -52,7 +53,7 @@ public:
     /// Moves the handle without reporting it.
     void setPosition(int position);
     int position() const;
-    /// The slider; made now if it was left for later.
+    /// The slider, or null while it is not made (NodeBaseWidget::make).
     SliderWidget* slider() const;
 
     QString type_() const override { return QStringLiteral("SliderNodeWidget"); }
@@ -64,7 +65,7 @@ Q_SIGNALS:
     void positionChanged(int position);
 
 protected:
-    bool madeFromKeptState() const override { return true; }
+    bool givesWidgetsBack() const override { return true; }
     void keepState() override;
 
 private:

@@ -146,14 +146,15 @@ bool labelMatches(const QString& text, const QString& label)
     return bracket > 0 && text.endsWith(QLatin1Char(')')) && text.left(bracket) == label;
 }
 
-// The node's buttons a user can press now (shown and enabled), in widget order.
+// The node's buttons a user can press now (shown and enabled), in widget order. Pressing needs the
+// buttons themselves: the shown widgets of a node not drawn yet are made.
 std::vector<QAbstractButton*> pressableButtons(BaseNode* node)
 {
     std::vector<QAbstractButton*> buttons;
     for (const QString& name : node->widgets()) {
         nodegraph::NodeBaseWidget* widget = node->get_widget(name);
-        QWidget* inner = widget ? widget->get_custom_widget() : nullptr;
-        if (!inner || !widget->isVisible() || inner->isHidden())
+        QWidget* inner = widget && widget->isVisible() ? widget->make() : nullptr;
+        if (!inner || inner->isHidden())
             continue;
         QList<QAbstractButton*> found = inner->findChildren<QAbstractButton*>();
         if (auto* itself = qobject_cast<QAbstractButton*>(inner))

@@ -59,7 +59,7 @@ TEST_F(AutoRunDuringALoad, TheDebounceOfAnEditWaitsForTheEndOfTheLoad)
 {
     CallableBlock* node = addFunctionNode(ns["step"]);
     type(node, "v", "1");
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
     ns["order"].attr("clear")();
 
@@ -79,13 +79,13 @@ TEST_F(AutoRunDuringALoad, TheNextTurnOfAWaveWaitsForTheEndOfTheLoad)
     type(a, "v", "1");
     a->on_run_clicked();
     b->on_run_clicked();
-    b->controlPanel()->set_autorun(true);
+    b->makeControlPanel()->set_autorun(true);
     pause(120);
     ns["order"].attr("clear")();
 
     {
         py::gil_scoped_release release;
-        a->controlPanel()->runButton()->click();
+        a->makeControlPanel()->runButton()->click();
     }
     ASSERT_EQ(plexora::callable::AutorunWave::waiting(), 1) << "b waits for the next turn";
     ASSERT_TRUE(loadFor(200));

@@ -41,7 +41,7 @@ TEST_F(AutoRun, ChainRecomputesAfterAnEdit)
             connect(chain[i - 1], "result", chain[i], "x1");
     }
     for (CallableBlock* node : chain)
-        node->controlPanel()->set_autorun(true);
+        node->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return chain.front()->isResultError(); }));
     type(chain.front(), "x1", "[1, 2]");
     ASSERT_TRUE(waitFor([&] {
@@ -57,7 +57,7 @@ TEST_F(AutoRun, BurstOfEditsRunsOnce)
 {
     CallableBlock* node = addFunctionNode(ns["add"]);
     type(node, "x1", "1");
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     // Switching AutoRun on runs the stale node once; x2 is missing, so it fails without a call.
     ASSERT_TRUE(waitFor([&] { return node->isResultError(); }));
     type(node, "x2", "1");
@@ -87,7 +87,7 @@ TEST_F(AutoRun, AParameterChangedWhileItRunsLeavesTheResultStaleUntilItRunsAgain
     EXPECT_EQ(node->outputValues()["result"].cast<int>(), 2);
     EXPECT_FALSE(node->isResultValid()) << "shown valid for a result of the old parameters";
     EXPECT_FALSE(node->isResultError());
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
     EXPECT_EQ(node->outputValues()["result"].cast<int>(), 6);
 }
@@ -100,21 +100,21 @@ TEST_F(AutoRun, SwitchingOnRunsOnlyAnInvalidNode)
     node->on_run_clicked();
     ASSERT_TRUE(node->isResultValid());
     ns["runs"].attr("clear")();
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     pause(120);
     EXPECT_EQ(runs(), 0u);
-    node->controlPanel()->set_autorun(false);
+    node->makeControlPanel()->set_autorun(false);
     type(node, "x2", "5");
     pause(120);
     EXPECT_EQ(runs(), 0u);
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return runs() == 1; }));
 }
 
 TEST_F(AutoRun, SwitchOffWithAutoRunSendsNone)
 {
     CallableBlock* node = addFunctionNode(ns["add"]);
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return node->isResultError(); }));
     node->set_property("input_switch", false);
     ASSERT_TRUE(waitFor([&] { return node->isResultValid(); }));
@@ -124,8 +124,8 @@ TEST_F(AutoRun, SwitchOffWithAutoRunSendsNone)
 TEST_F(AutoRun, TheNodeHoldsTheSwitchAndAutoRunStateItsButtonsShow)
 {
     CallableBlock* node = addFunctionNode(ns["add"]);
-    auto* switchButton = qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
-    QPushButton* autorunButton = node->controlPanel()->autorunButton();
+    auto* switchButton = qobject_cast<QPushButton*>(node->switchWidget()->make());
+    QPushButton* autorunButton = node->makeControlPanel()->autorunButton();
     ASSERT_NE(switchButton, nullptr);
     EXPECT_TRUE(node->switchOn());
     EXPECT_FALSE(node->autorunOn());
@@ -164,7 +164,7 @@ TEST_F(AutoRun, TheNodeHoldsTheSwitchAndAutoRunStateItsButtonsShow)
     EXPECT_FALSE(node->autorunOn());
     EXPECT_FALSE(autorunButton->isChecked());
     EXPECT_EQ(autorunButton->text(), QStringLiteral("AutoRun (off)"));
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     EXPECT_TRUE(node->autorunOn());
 }
 
@@ -193,7 +193,7 @@ TEST_F(AutoRun, RunButtonEvaluates)
     CallableBlock* node = addFunctionNode(ns["add"]);
     type(node, "x1", "2");
     type(node, "x2", "3");
-    node->controlPanel()->runButton()->click();
+    node->makeControlPanel()->runButton()->click();
     EXPECT_EQ(node->outputValues()["result"].cast<int>(), 5);
 }
 
@@ -223,7 +223,7 @@ protected:
     static void autorunOn(const std::vector<CallableBlock*>& nodes)
     {
         for (CallableBlock* each : nodes)
-            each->controlPanel()->set_autorun(true);
+            each->makeControlPanel()->set_autorun(true);
     }
 };
 
@@ -297,7 +297,7 @@ TEST_F(AutoRunWave, OneTurnOfTheEventLoopRunsSeveralQuickNodes)
 
     {
         py::gil_scoped_release release;
-        chain.front()->controlPanel()->runButton()->click();
+        chain.front()->makeControlPanel()->runButton()->click();
         EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 1) << "n1 waits for the next turn";
         QCoreApplication::processEvents();
     }
@@ -321,8 +321,8 @@ TEST_F(AutoRunWave, ACycleFallsBackToTheDebounce)
     ASSERT_NE(a->autorunDebounceTimer(), nullptr);
     EXPECT_TRUE(a->autorunDebounceTimer()->isActive()) << "a, changed by b, waits for its own debounce";
     ASSERT_TRUE(waitFor([&] { return order().size() >= 4; }));
-    a->controlPanel()->set_autorun(false);
-    b->controlPanel()->set_autorun(false);
+    a->makeControlPanel()->set_autorun(false);
+    b->makeControlPanel()->set_autorun(false);
     pause(120);
     EXPECT_EQ(plexora::callable::AutorunWave::waiting(), 0);
 }
@@ -333,9 +333,9 @@ TEST_F(AutoRunWave, ARunClickCarriesItsValuesDownstream)
     CallableBlock* b = node("step", "b");
     connect(a, "result", b, "v");
     type(a, "v", "1");
-    b->controlPanel()->set_autorun(true);
+    b->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(waitFor([&] { return b->isResultError(); })) << "b runs once on AutoRun, without input";
-    a->controlPanel()->runButton()->click();
+    a->makeControlPanel()->runButton()->click();
     ASSERT_TRUE(waitFor([&] { return b->isResultValid(); }));
     EXPECT_EQ(b->outputValues()["result"].cast<int>(), 3);
     EXPECT_FALSE(b->autorunDebounceTimer()->isActive());
@@ -351,7 +351,7 @@ TEST_F(Session, PropertiesSurviveSaveAndLoad)
     type(node, "v", "21");
     type(node, "factor", "3");
     node->set_property("input_switch", false);
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     EXPECT_EQ(node->model().get_property("factor"), nodegraph::PropertyValue("3"));
     EXPECT_FALSE(node->model().has_property("input_switch"));
     EXPECT_FALSE(node->model().has_property("control_panel"));
@@ -370,9 +370,9 @@ TEST_F(Session, PropertiesSurviveSaveAndLoad)
     EXPECT_EQ(widgetText(restored, "v"), QStringLiteral("21"));
     EXPECT_EQ(widgetText(restored, "factor"), QStringLiteral("3"));
     EXPECT_EQ(widgetText(restored, "label"), QStringLiteral("x"));
-    auto* button = qobject_cast<QPushButton*>(restored->switchWidget()->get_custom_widget());
+    auto* button = qobject_cast<QPushButton*>(restored->switchWidget()->make());
     EXPECT_TRUE(button->isChecked());
-    EXPECT_EQ(restored->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    EXPECT_EQ(restored->makeControlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
     restored->on_run_clicked();
     EXPECT_EQ(restored->outputValues()["result"].cast<int>(), 63);
     loaded.reset();

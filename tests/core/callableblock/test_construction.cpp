@@ -47,7 +47,7 @@ TEST_F(Construction, NewNodeIsStaleWithSwitchOnAndWidgetsInOrder)
     EXPECT_TRUE(node->inputValues()["switch"].cast<bool>());
     EXPECT_FALSE(node->isInitializing());
 
-    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
+    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->make());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Switch (on)"));
     EXPECT_TRUE(button->isChecked());
@@ -56,9 +56,9 @@ TEST_F(Construction, NewNodeIsStaleWithSwitchOnAndWidgetsInOrder)
     EXPECT_EQ(node->widgets(), (QStringList{"input_switch", "a", "b", "toggle_params_btn", "control_panel"}));
     EXPECT_EQ(node->icon(), plexora::callable::statusBadges().staleIcon);
 
-    ASSERT_NE(node->controlPanel(), nullptr);
-    EXPECT_EQ(node->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
-    EXPECT_FALSE(node->controlPanel()->get_autorun());
+    ASSERT_NE(node->makeControlPanel(), nullptr);
+    EXPECT_EQ(node->makeControlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    EXPECT_FALSE(node->makeControlPanel()->get_autorun());
 }
 
 TEST_F(Construction, NoToggleWithoutDefaults)
@@ -154,7 +154,7 @@ TEST_F(Construction, UnreadableSignatureLeavesOnlySwitch)
     EXPECT_TRUE(outputNames(node).empty());
     EXPECT_TRUE(loggedContaining("ERROR", "Error in auto_set_inputs_outputs: "));
     EXPECT_FALSE(node->isInitializing());
-    EXPECT_NE(node->controlPanel(), nullptr);
+    EXPECT_NE(node->makeControlPanel(), nullptr);
 }
 
 TEST_F(Construction, EnumParametersShowMemberNamesAndHookTheField)
@@ -170,7 +170,7 @@ TEST_F(Construction, EnumParametersShowMemberNamesAndHookTheField)
     EXPECT_EQ(widgetText(node, "d"), QString());
     EXPECT_EQ(widgetText(node, "e"), QStringLiteral("GREEN"));
     EXPECT_EQ(widgetText(node, "f"), QStringLiteral("True"));
-    auto* field = qobject_cast<QLineEdit*>(node->get_widget("d")->get_custom_widget());
+    auto* field = qobject_cast<QLineEdit*>(node->get_widget("d")->make());
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("(library default)"));
     CallableBlock* plain = addFunctionNode(ns["plain"]);

@@ -206,7 +206,7 @@ TEST_F(Evaluation, SwitchOffSkipsTheCallAndSendsNone)
     connect(node, "result", down, "v");
     node->set_output_value("result", py::int_(3));
     node->set_property("input_switch", nodegraph::PropertyValue("off"));
-    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
+    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->make());
     EXPECT_FALSE(button->isChecked());
     EXPECT_EQ(button->text(), QStringLiteral("Switch (off)"));
     EXPECT_FALSE(node->inputValues()["switch"].cast<bool>());

@@ -142,7 +142,7 @@ TEST_F(ValueFlow, SwitchFollowsAConnectedValueAndComesBackOn)
 {
     SourceNode* source = addSource();
     CallableBlock* node = identity();
-    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->get_custom_widget());
+    auto* button = qobject_cast<QPushButton*>(node->switchWidget()->make());
     source->announce(py::bool_(false));
     connect(source, "out", node, "switch");
     EXPECT_FALSE(button->isChecked());
@@ -177,7 +177,7 @@ TEST_F(ValueFlow, ConnectingAnOptionalParameterShowsIt)
     EXPECT_TRUE(w->forceHidden());
 
     node->toggleOptionalParameters();
-    auto* toggle = qobject_cast<QPushButton*>(node->toggleParamsButton()->get_custom_widget());
+    auto* toggle = qobject_cast<QPushButton*>(node->toggleParamsButton()->make());
     EXPECT_EQ(toggle->text(), QStringLiteral("Hide Optional Parameters"));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->forceHidden(), !w->isVisible());
@@ -215,7 +215,7 @@ TEST_F(ValueFlow, TeardownUnregistersAndDisconnects)
     CallableBlock* node = identity();
     source->announce(py::int_(1));
     connect(source, "out", node, "v");
-    node->controlPanel()->set_autorun(true);
+    node->makeControlPanel()->set_autorun(true);
     type(node, "v", "4");
     ASSERT_NE(node->autorunDebounceTimer(), nullptr);
     node->teardown();

@@ -75,7 +75,7 @@ TEST_F(IfElsePair, NewNodesHaveOneStatementAndTwoBranches)
     EXPECT_EQ(node->widgets(), (QStringList{"statement_1", "button_row"}));
     EXPECT_EQ(node->info(), QStringLiteral("This is the if-else control flow node."));
     EXPECT_EQ(node->get_property("paired_node_id"), nodegraph::PropertyValue(""));
-    EXPECT_EQ(node->autoRunButton()->text(), QStringLiteral("AutoRun (off)"));
+    EXPECT_EQ(node->makeAutoRunButton()->text(), QStringLiteral("AutoRun (off)"));
 
     IfElseMerge* end = merge();
     EXPECT_EQ(inputNames(end), (std::vector<QString>{"branch 0", "branch 1"}));
@@ -172,7 +172,7 @@ TEST_F(IfElsePair, AutoRunEvaluatesOnEveryChangeAndDisconnectClears)
     VarNode* var = variable("1");
     connect(var, "out", node, "x");
     EXPECT_EQ(py::len(node->outputValues()), 0u); // AutoRun is off: nothing evaluated yet
-    node->autoRunButton()->click();
+    node->makeAutoRunButton()->click();
     EXPECT_EQ(branches(node), "True False ");
     type(var, "var_value", "-1");
     EXPECT_EQ(branches(node), "False True ");
@@ -193,7 +193,7 @@ TEST_F(IfElsePair, TheEndNodePassesTheFirstValueThatIsNotNone)
     end->onRunClicked();
     EXPECT_EQ(recorded(end, "out").cast<int>(), 7);
     end->updateInputWidget("branch 0", py::int_(0));
-    end->autoRunButton()->click();
+    end->makeAutoRunButton()->click();
     EXPECT_EQ(recorded(end, "out").cast<int>(), 0);
     end->updateInputWidget("branch 0", py::none());
     end->updateInputWidget("branch 1", py::none());
@@ -224,7 +224,7 @@ TEST_F(IfElsePair, SeveralStatementsRouteFunctionNodesIntoTheEndNode)
         connect(arms[i], "result", end, plexora::stdblocks::branchPortName(static_cast<long long>(i)));
     }
     connect(var, "out", start, "x");
-    end->autoRunButton()->click();
+    end->makeAutoRunButton()->click();
     auto run = [&] {
         start->onRunClicked();
         for (auto* arm : arms)

@@ -136,7 +136,7 @@ TEST_F(Shaping, ALoopOverAListFillsTheCollectorWhichSendsACopyWhenDone)
     type(items, "var_value", "ab");
     node->onRunAllClicked();
     EXPECT_EQ(values(receiver, "in"), "[7, 8, 9] ['a', 'b'] ");
-    EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    EXPECT_EQ(node->makeRunAllButton()->text(), QStringLiteral("Run All"));
 }
 
 TEST_F(Shaping, TheCollectorTakesOnlyTrueItselfAsATrigger)
@@ -178,7 +178,7 @@ std::function<void()> posted(std::function<void()> action)
 
 QPushButton* loopButton(ForLoop* node, const QString& label)
 {
-    for (QPushButton* button : node->runAllButton()->parentWidget()->findChildren<QPushButton*>())
+    for (QPushButton* button : node->makeRunAllButton()->parentWidget()->findChildren<QPushButton*>())
         if (button->text() == label)
             return button;
     return nullptr;
@@ -213,12 +213,12 @@ TEST_F(Shaping, RunAllDeliversEveryItemOnceAndInOrderThroughAutoRunFunctionNodes
     connect(node, "done", gather, "trigger");
     Receiver* receiver = addReceiver();
     connect(gather, "result", receiver, "in");
-    root->controlPanel()->set_autorun(true);
-    twice->controlPanel()->set_autorun(true);
+    root->makeControlPanel()->set_autorun(true);
+    twice->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled({root, twice}); }));
 
     receiver->clear();
-    clickRunAll(node->runAllButton());
+    clickRunAll(node->makeRunAllButton());
     // Nothing arrives late: no AutoRun run is left to come.
     ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled({root, twice}); }));
     ASSERT_EQ(receiver->count(), 1u) << values(receiver, "in");
@@ -267,7 +267,7 @@ TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
         steps.push_back(step);
     }
     for (auto* step : steps)
-        step->controlPanel()->set_autorun(true);
+        step->makeControlPanel()->set_autorun(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return autorunSettled(steps); }, 10000));
     QWidget* canvas = graph->widget();
     canvas->resize(900, 600);
@@ -275,7 +275,7 @@ TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas));
     ProgressWatch watch(graph->viewer()->viewport());
 
-    clickRunAll(node->runAllButton());
+    clickRunAll(node->makeRunAllButton());
     EXPECT_EQ(py::repr(recorded(steps.back(), "result")).cast<std::string>(), "8");
     EXPECT_GE(watch.paintsWithBar, 2) << "shown after half a second, and painted again while the item goes on";
     EXPECT_EQ(watch.barText, QStringLiteral("Run All: 0 of 1 items"));
@@ -284,9 +284,9 @@ TEST_F(Shaping, ALongRunAllShowsHowFarItGotAndKeepsTheCanvasPainted)
 
     // A short run shows nothing.
     for (auto* step : steps)
-        step->controlPanel()->set_autorun(false);
+        step->makeControlPanel()->set_autorun(false);
     watch.paintsWithBar = 0;
-    clickRunAll(node->runAllButton());
+    clickRunAll(node->makeRunAllButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return node->isComplete() && autorunSettled(steps); }));
     EXPECT_EQ(watch.paintsWithBar, 0);
 }
@@ -298,10 +298,10 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     type(node, "input_end", "1000");
     Receiver* receiver = addReceiver();
     connect(node, "current", receiver, "in");
-    onFifthValue(receiver, [node] { node->runAllButton()->click(); });
-    clickRunAll(node->runAllButton());
+    onFifthValue(receiver, [node] { node->makeRunAllButton()->click(); });
+    clickRunAll(node->makeRunAllButton());
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
-    EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    EXPECT_EQ(node->makeRunAllButton()->text(), QStringLiteral("Run All"));
     EXPECT_FALSE(node->isRunningAll());
     EXPECT_TRUE(logged("INFO", "ForLoop '" + name + "' stopped after 5 iterations"));
     receiver->afterValue = nullptr;
@@ -310,17 +310,17 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
 
     receiver->clear();
     onFifthValue(receiver, posted([node] { loopButton(node, "Reset")->click(); }));
-    clickRunAll(node->runAllButton());
+    clickRunAll(node->makeRunAllButton());
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 ");
     EXPECT_TRUE(logged("ERROR", "ForLoop '" + name + "' was reset while running; run ended after 5 iterations"));
-    EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    EXPECT_EQ(node->makeRunAllButton()->text(), QStringLiteral("Run All"));
     EXPECT_FALSE(node->isRunningAll());
 
     // Deleted on the canvas, the node lives on in the undo history: the run ends all the same,
     // and undo brings back an idle node, its pipes and its place in the sequence.
     receiver->clear();
     onFifthValue(receiver, posted([this, node] { graph->delete_node(node); }));
-    clickRunAll(node->runAllButton());
+    clickRunAll(node->makeRunAllButton());
     EXPECT_EQ(receiver->count(), 5u);
     EXPECT_EQ(graph->all_nodes().size(), 1u);
     receiver->afterValue = nullptr;
@@ -328,14 +328,14 @@ TEST_F(Shaping, RunAllStopsOnASecondClickAndSurvivesResetAndDeletion)
     ASSERT_TRUE(graph->contains(node));
     EXPECT_FALSE(node->isRunningAll());
     EXPECT_FALSE(node->isComplete());
-    EXPECT_EQ(node->runAllButton()->text(), QStringLiteral("Run All"));
+    EXPECT_EQ(node->makeRunAllButton()->text(), QStringLiteral("Run All"));
     loopButton(node, "Run One")->click();
     EXPECT_EQ(values(receiver, "in"), "0 1 2 3 4 5 ");
 
     // Deleted for good: the run ends with a node that no longer exists.
     receiver->clear();
     graph->clear_undo_stack();
-    const QPointer<QPushButton> runAll = node->runAllButton();
+    const QPointer<QPushButton> runAll = node->makeRunAllButton();
     onFifthValue(receiver, posted([this, node] { graph->delete_node(node, false); }));
     clickRunAll(runAll);
     EXPECT_TRUE(runAll.isNull());
@@ -356,9 +356,9 @@ TEST_F(Shaping, ClearingTheSessionEndsARunStartedOnTheCanvas)
     viewer->resize(800, 600);
     viewer->show();
     // The row is embedded when the node is first drawn.
-    ASSERT_TRUE(QTest::qWaitFor([node] { return node->runAllButton()->window()->graphicsProxyWidget(); }, 5000));
-    QGraphicsProxyWidget* proxy = node->runAllButton()->window()->graphicsProxyWidget();
-    const QPointF target = proxy->mapToScene(proxy->subWidgetRect(node->runAllButton()).center());
+    ASSERT_TRUE(QTest::qWaitFor([node] { return node->makeRunAllButton()->window()->graphicsProxyWidget(); }, 5000));
+    QGraphicsProxyWidget* proxy = node->makeRunAllButton()->window()->graphicsProxyWidget();
+    const QPointF target = proxy->mapToScene(proxy->subWidgetRect(node->makeRunAllButton()).center());
     viewer->centerOn(target);
     const QPointF at = viewer->mapFromScene(target);
     std::size_t reached = 0;

@@ -219,9 +219,9 @@ TEST_F(Output, EveryElementTypeAndLayoutIsShownWithItsInfoLine)
     for (const auto& [expression, info] : cases) {
         node->updateInputWidget("in", pyEval(expression));
         EXPECT_EQ(text(node, "image_info").toStdString(), info) << expression;
-        EXPECT_FALSE(node->imageWidget()->pixmap().isNull()) << expression;
+        EXPECT_FALSE(node->makeImageWidget()->pixmap().isNull()) << expression;
     }
-    EXPECT_FALSE(node->frameSlider()->isHidden()); // the last case is a stack
+    EXPECT_FALSE(node->makeFrameSlider()->isHidden()); // the last case is a stack
     node->updateInputWidget("in", pyEval("np.zeros((2, 5, 6, 2), np.uint8)"));
     EXPECT_EQ(text(node, "image_info"), QStringLiteral("Display error: Unexpected channel count after processing: 2"));
     node->updateInputWidget("in", pyEval("np.arange(5)"));
@@ -302,10 +302,10 @@ TEST_F(Output, OnlyTheShownPixelsAreConverted)
     // four terabytes, the shown 350 by 350 pixels take half a megabyte.
     ImageDisplay* node = display();
     node->setDisplayRange(0.0, 1.0);
-    node->imageWidget()->resize(350, 350);
+    node->makeImageWidget()->resize(350, 350);
     node->displayImage(pyEval("__import__('numpy').broadcast_to(__import__('numpy').float64(0.5), (1000000, 1000000))"));
     EXPECT_EQ(text(node, "image_info"), QStringLiteral("Gray 1000000\u00d71000000 float64 | [0,255]"));
-    const QPixmap& shown = node->imageWidget()->pixmap();
+    const QPixmap& shown = node->makeImageWidget()->pixmap();
     EXPECT_EQ(shown.size(), QSize(350, 350)); // every 2858th row and column
     EXPECT_EQ(qGray(shown.toImage().pixel(200, 100)), 127);
 }
@@ -314,15 +314,15 @@ TEST_F(Output, ThePictureIsPaintedScaledWithHardEdges)
 {
     // One-pixel stripes painted at half size: the painter picks stripes; no averaged copy is made.
     ImageDisplay* node = display();
-    node->imageWidget()->resize(180, 180);
+    node->makeImageWidget()->resize(180, 180);
     QImage stripes(360, 360, QImage::Format_Grayscale8);
     for (int x = 0; x < stripes.width(); ++x)
         for (int y = 0; y < stripes.height(); ++y)
             stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    node->imageWidget()->set_image(QPixmap::fromImage(stripes));
-    const QRect target = node->imageWidget()->targetRect();
+    node->makeImageWidget()->set_image(QPixmap::fromImage(stripes));
+    const QRect target = node->makeImageWidget()->targetRect();
     ASSERT_EQ(target.size(), QSize(180, 180));
-    ns()["painted"] = greyLevels(node->imageWidget()->grab().toImage().copy(target));
+    ns()["painted"] = greyLevels(node->makeImageWidget()->grab().toImage().copy(target));
     EXPECT_TRUE(pyEval("bool(((painted == 0) | (painted == 255)).all())").cast<bool>())
         << "no mixed grey between the stripes";
 }
@@ -346,8 +346,8 @@ TEST_F(Output, StacksStepThroughFramesAndTheWindowClosesWithTheNode)
 {
     ImageDisplay* node = display();
     node->updateInputWidget("in", pyEval("__import__('numpy').arange(10 * 4 * 5).reshape(10, 4, 5)"));
-    EXPECT_EQ(node->frameSlider()->slider()->maximum(), 9);
-    node->frameSlider()->slider()->setValue(7);
+    EXPECT_EQ(node->makeFrameSlider()->slider()->maximum(), 9);
+    node->makeFrameSlider()->slider()->setValue(7);
     EXPECT_EQ(node->frameIndex(), 7);
     EXPECT_EQ(text(node, "image_info"), QStringLiteral("Gray 5\u00d74 f7/9 int64 | [0,199]"));
     node->updateInputWidget("in", pyEval("__import__('numpy').zeros((5, 4, 5))"));
@@ -428,9 +428,9 @@ TEST_F(Workspace, ReceivedValuesWinAndAutoRunSavesEveryChange)
     node->updateInputWidget("var", pyEval("__import__('numpy').zeros((480, 640, 3))"));
     EXPECT_EQ(text(node, "var_input"), QStringLiteral("<ndarray>"));
     node->updateInputWidget("name", py::str("image"));
-    node->controlPanel()->runButton()->click();
+    node->makeControlPanel()->runButton()->click();
     EXPECT_TRUE(logged("INFO", "SaveToWorkspace: Saved 'image' to workspace (type=ndarray, shape=(480, 640, 3))"));
-    node->controlPanel()->autorunButton()->click();
+    node->makeControlPanel()->autorunButton()->click();
     EXPECT_TRUE(node->autoRunEnabled());
     node->updateInputWidget("var", py::int_(0));
     EXPECT_EQ(py::repr(workspace()["image"]).cast<std::string>(), "0");
@@ -449,7 +449,7 @@ TEST_F(Workspace, AValueSentBeforeThePipeArrivesWithItAndSaveStoresIt)
     EXPECT_EQ(text(node, "var_input"), QStringLiteral("[1, 2]"));
     {
         py::gil_scoped_release release;
-        QTest::mouseClick(node->controlPanel()->runButton(), Qt::LeftButton);
+        QTest::mouseClick(node->makeControlPanel()->runButton(), Qt::LeftButton);
     }
     EXPECT_EQ(py::repr(workspace()).cast<std::string>(), "{'existing': 1, 'data': [1, 2]}");
     EXPECT_FALSE(logged("WARNING", "SaveToWorkspace: No variable value to save"));
@@ -524,7 +524,7 @@ TEST_F(HostWorkspace, ASavedValueIsAWorkspaceVariableAndAConsoleName)
     ns()["frame"] = pyEval("__import__('numpy').arange(6).reshape(2, 3)");
     node->updateInputWidget("var", ns()["frame"]);
     type(node, "name_input", "frame");
-    node->controlPanel()->runButton()->click();
+    node->makeControlPanel()->runButton()->click();
     EXPECT_TRUE(pyEval("workspace()['frame'] is frame").cast<bool>());
     EXPECT_TRUE(pyEval("console['frame'] is frame").cast<bool>());
     EXPECT_EQ(listed("frame"), (QStringList{"frame", "ndarray"}));
@@ -532,7 +532,7 @@ TEST_F(HostWorkspace, ASavedValueIsAWorkspaceVariableAndAConsoleName)
 
     // Saving under the same name again replaces the entry.
     node->updateInputWidget("var", py::str("second"));
-    node->controlPanel()->runButton()->click();
+    node->makeControlPanel()->runButton()->click();
     EXPECT_EQ(py::repr(pyEval("(workspace()['frame'], console['frame'])")).cast<std::string>(), "('second', 'second')");
     EXPECT_EQ(listed("frame"), (QStringList{"frame", "str"}));
 }
@@ -542,7 +542,7 @@ TEST_F(HostWorkspace, TheConsolesOwnNamesAreNeverReplaced)
     type(node, "var_input", "1");
     for (const char* name : {"workspace", "exit", "_"}) {
         type(node, "name_input", name);
-        node->controlPanel()->runButton()->click();
+        node->makeControlPanel()->runButton()->click();
         EXPECT_TRUE(editor->statusBar()->currentMessage().startsWith(QStringLiteral("\u26a0 '"))) << name;
     }
     EXPECT_TRUE(pyEval("console['workspace'] is workspace()").cast<bool>());

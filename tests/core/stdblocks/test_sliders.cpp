@@ -62,16 +62,16 @@ TEST_F(Sliders, NewSlidersShowTheirDefaultRangeAndPushNothing)
     EXPECT_EQ(text(ints, "start") + "," + text(ints, "step") + "," + text(ints, "end") + "," + text(ints, "current_value"),
               QStringLiteral("0,1,100,0"));
     EXPECT_EQ(recorded(ints, "value").cast<int>(), 0);
-    ASSERT_NE(ints->sliderWidget(), nullptr);
-    EXPECT_EQ(ints->sliderWidget()->slider()->maximum(), 100);
-    EXPECT_EQ(ints->sliderWidget()->slider()->tickInterval(), 10);
+    ASSERT_NE(ints->makeSliderWidget(), nullptr);
+    EXPECT_EQ(ints->makeSliderWidget()->slider()->maximum(), 100);
+    EXPECT_EQ(ints->makeSliderWidget()->slider()->tickInterval(), 10);
     EXPECT_FALSE(ints->has_property("range_slider"));
 
     FloatSlider* floats = floatSlider();
     EXPECT_EQ(text(floats, "start") + "," + text(floats, "step") + "," + text(floats, "end") + "," + text(floats, "current_value"),
               QStringLiteral("0.0,0.1,1.0,0.0"));
-    EXPECT_EQ(floats->sliderWidget()->slider()->maximum(), 10);
-    EXPECT_EQ(floats->sliderWidget()->slider()->tickInterval(), 1);
+    EXPECT_EQ(floats->makeSliderWidget()->slider()->maximum(), 10);
+    EXPECT_EQ(floats->makeSliderWidget()->slider()->tickInterval(), 1);
     EXPECT_TRUE(py::isinstance<py::float_>(recorded(floats, "value")));
 }
 
@@ -99,7 +99,7 @@ TEST_F(Sliders, ATypedValueNeverSnapsPastTheEnd)
     type(node, "current_value", "11");
     EXPECT_EQ(node->currentValue(), 9);
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("9"));
-    EXPECT_EQ(node->sliderWidget()->get_value(), 3);
+    EXPECT_EQ(node->makeSliderWidget()->get_value(), 3);
 }
 
 TEST_F(Sliders, AStepOfZeroIsRefusedWithAWarning)
@@ -144,7 +144,7 @@ TEST_F(Sliders, IntegerRangesPastTheSixtyBitLimitAreRefusedAndTheOldRangeStays)
     range(node, "-1152921504606846976", "1152921504606846976", "1152921504606846976");
     type(node, "current_value", "1152921504606846976");
     EXPECT_EQ(node->currentValue(), 1152921504606846976LL);
-    EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 2);
+    EXPECT_EQ(node->makeSliderWidget()->slider()->maximum(), 2);
 }
 
 TEST_F(Sliders, RangeUpdatesKeepOrResetTheValueAndPushIt)
@@ -152,7 +152,7 @@ TEST_F(Sliders, RangeUpdatesKeepOrResetTheValueAndPushIt)
     IntSlider* node = intSlider();
     Receiver* receiver = addReceiver();
     connect(node, "value", receiver, "in");
-    node->sliderWidget()->slider()->setValue(70);
+    node->makeSliderWidget()->slider()->setValue(70);
     ASSERT_EQ(node->currentValue(), 70);
     receiver->clear();
 
@@ -163,7 +163,7 @@ TEST_F(Sliders, RangeUpdatesKeepOrResetTheValueAndPushIt)
         pushed.push_back(receiver->value(i).cast<int>());
     EXPECT_GE(pushed.size(), 2u);
     EXPECT_TRUE(std::all_of(pushed.begin(), pushed.end(), [](int v) { return v == 50; }));
-    EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 50);
+    EXPECT_EQ(node->makeSliderWidget()->slider()->maximum(), 50);
 
     type(node, "start", "20");
     type(node, "end", "30");
@@ -184,7 +184,7 @@ TEST_F(Sliders, TheHandlePicksGridValues)
     IntSlider* node = intSlider();
     Receiver* receiver = addReceiver();
     connect(node, "value", receiver, "in");
-    node->sliderWidget()->slider()->setValue(37);
+    node->makeSliderWidget()->slider()->setValue(37);
     EXPECT_EQ(node->currentValue(), 37);
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("37"));
     ASSERT_FALSE((receiver->count() == 0));
@@ -204,7 +204,7 @@ TEST_F(Sliders, TheFloatTwinShowsSixSignificantDigitsAndHoldsTheDecimalItShows)
     EXPECT_EQ(node->currentValue(), 1.0);
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("1"));
     type(node, "step", "0.3");
-    EXPECT_EQ(node->sliderWidget()->slider()->maximum(), 3);
+    EXPECT_EQ(node->makeSliderWidget()->slider()->maximum(), 3);
 }
 
 TEST_F(Sliders, TheFloatTwinSendsTheNumberItsTextShowsWhereSixDigitsAreTooFew)
@@ -220,7 +220,7 @@ TEST_F(Sliders, TheFloatTwinSendsTheNumberItsTextShowsWhereSixDigitsAreTooFew)
         ASSERT_NE(receiver->count(), 0u);
         EXPECT_EQ(receiver->last().cast<double>(), 1234570.0) << typed;
     }
-    node->sliderWidget()->slider()->setValue(2469137); // 1234568.5 on the grid
+    node->makeSliderWidget()->slider()->setValue(2469137); // 1234568.5 on the grid
     EXPECT_EQ(text(node, "current_value"), QStringLiteral("1.23457e+06"));
     EXPECT_EQ(node->currentValue(), 1234570.0);
     EXPECT_EQ(receiver->last().cast<double>(), 1234570.0);
@@ -251,7 +251,7 @@ TEST_F(Sliders, TheFloatHandleSendsTheDecimalsOfItsGrid)
         Receiver* receiver = addReceiver();
         connect(node, "value", receiver, "in");
         range(node, grid.start, grid.step, grid.end);
-        node->sliderWidget()->slider()->setValue(grid.position);
+        node->makeSliderWidget()->slider()->setValue(grid.position);
         EXPECT_EQ(node->currentValue(), grid.value) << grid.step << " x " << grid.position;
         EXPECT_EQ(text(node, "current_value"), QString::fromLatin1(grid.shown));
         ASSERT_NE(receiver->count(), 0u);

@@ -168,10 +168,10 @@ QStringList layoutFaults(const NodeItem& item)
     return faults;
 }
 
-QLineEdit* lineEditOf(BaseNode* node, const QString& widget)
+QLineEdit* makeLineEditOf(BaseNode* node, const QString& widget)
 {
     nodegraph::NodeBaseWidget* found = node->view()->get_widget(widget);
-    return found ? qobject_cast<QLineEdit*>(found->get_custom_widget()) : nullptr;
+    return found ? qobject_cast<QLineEdit*>(found->make()) : nullptr;
 }
 
 void NodeFitTest::SetUp()

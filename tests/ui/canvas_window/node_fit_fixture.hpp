@@ -27,7 +27,8 @@ protected:
 /// Overlaps, parts outside the node and cut texts of one node view.
 QStringList layoutFaults(const nodegraph::NodeItem& item);
 
-/// The line edit of a node's single-line input `widget`.
-QLineEdit* lineEditOf(nodegraph::BaseNode* node, const QString& widget);
+/// The line edit of a node's single-line input `widget`, made now if it is not (for a test that
+/// types into it or reads what it shows).
+QLineEdit* makeLineEditOf(nodegraph::BaseNode* node, const QString& widget);
 
 } // namespace window_test

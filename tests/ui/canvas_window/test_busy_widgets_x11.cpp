@@ -122,7 +122,7 @@ TEST_F(BusyWidgetsTest, ARunThatLetsEventsThroughKeepsItsButtonWhileTheCanvasIsP
     nodegraph::NodeBaseWidget* panel = pumping->get_widget(QStringLiteral("control_panel"));
     nodegraph::NodeBaseWidget* eyeField = eye->get_widget(QStringLiteral("N"));
     ASSERT_TRUE(eyeField && waitFor([eyeField] { return eyeField->isEmbedded(); }));
-    const QPoint runButton = onScreen(panel, pumping->controlPanel()->runButton());
+    const QPoint runButton = onScreen(panel, pumping->makeControlPanel()->runButton());
     const QPoint eyeTitle = viewer->viewport()->mapToGlobal(titleOf(eye));
     const auto [left, right] = emptyLine();
     ASSERT_FALSE(left.isNull());
@@ -177,7 +177,7 @@ TEST_F(BusyWidgetsTest, ARunThatLetsEventsThroughKeepsItsButtonWhileTheCanvasIsP
     viewer->centerOn(pumping->view());
     ASSERT_TRUE(waitFor([panel] { return panel->isEmbedded(); }));
     run("pumping.state['stop'] = True");
-    const QPoint again = onScreen(panel, pumping->controlPanel()->runButton());
+    const QPoint again = onScreen(panel, pumping->makeControlPanel()->runButton());
     x11::startXdotool(x11::moveTo(again) << QStringLiteral("click") << QStringLiteral("1"));
     EXPECT_TRUE(waitFor([this] { return pumpRuns() == 2; }, 20000)) << "the Run button made again did not run the node";
     EXPECT_TRUE(waitFor([] { return x11::xdotoolDone(); }));
@@ -192,7 +192,7 @@ TEST_F(BusyWidgetsTest, TheGraphClearedDuringARunThatLetsEventsThroughDropsItsRe
     viewer->centerOn(pumping->view());
     nodegraph::NodeBaseWidget* panel = pumping->get_widget(QStringLiteral("control_panel"));
     ASSERT_TRUE(waitFor([panel] { return panel->isEmbedded(); }));
-    const QPointer<QWidget> runButton = pumping->controlPanel()->runButton();
+    const QPointer<QWidget> runButton = pumping->makeControlPanel()->runButton();
 
     // Inside the run: Clear Session, as its menu entry runs it; the unsaved-changes question
     // answered Discard. The run is told to stop once the graph is empty.
@@ -226,7 +226,7 @@ TEST_F(BusyWidgetsTest, TheGraphClearedDuringARunThatLetsEventsThroughDropsItsRe
     viewer->centerOn(next->view());
     nodegraph::NodeBaseWidget* nextPanel = next->get_widget(QStringLiteral("control_panel"));
     ASSERT_TRUE(waitFor([nextPanel] { return nextPanel->isEmbedded(); }));
-    x11::startXdotool(x11::moveTo(onScreen(nextPanel, next->controlPanel()->runButton())) << QStringLiteral("click")
+    x11::startXdotool(x11::moveTo(onScreen(nextPanel, next->makeControlPanel()->runButton())) << QStringLiteral("click")
                                                                                          << QStringLiteral("1"));
     ASSERT_TRUE(waitFor([this] { return pumpRuns() == 2; }, 20000)) << "the new node's Run button did not run it";
     EXPECT_TRUE(next->isResultValid());

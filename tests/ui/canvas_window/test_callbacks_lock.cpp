@@ -294,7 +294,7 @@ ticker.start()
     ASSERT_NE(dialogNode, nullptr);
     nodegraph::NodeBaseWidget* row = dialogNode->get_widget("button_row");
     ASSERT_NE(row, nullptr) << dialogNode->widgets().join(", ").toStdString();
-    auto* panel = qobject_cast<plexora::stdblocks::ButtonRowPanel*>(row->get_custom_widget());
+    auto* panel = qobject_cast<plexora::stdblocks::ButtonRowPanel*>(row->make());
     ASSERT_NE(panel, nullptr);
     QPushButton* browse = panel->buttons().value(0);
     ASSERT_NE(browse, nullptr);

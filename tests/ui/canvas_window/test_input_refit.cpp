@@ -48,7 +48,7 @@ TEST_F(NodeFitTest, AnInputRefitsItsTextAfterEachEditAndShowsItWholeAfterASaveAn
 
     // Through the widget: typed, shorter.
     const double grown = var->view()->width();
-    QLineEdit* edit = lineEditOf(var, QStringLiteral("var_value"));
+    QLineEdit* edit = makeLineEditOf(var, QStringLiteral("var_value"));
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("a typed value, shorter than that"));
@@ -77,9 +77,9 @@ TEST_F(NodeFitTest, AnInputRefitsItsTextAfterEachEditAndShowsItWholeAfterASaveAn
         const QStringList faults = layoutFaults(*node->view());
         EXPECT_TRUE(faults.isEmpty()) << "loaded " << node->type_().toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
     }
-    EXPECT_EQ(lineEditOf(graph->get_node_by_id(varId), QStringLiteral("var_value"))->text(),
+    EXPECT_EQ(makeLineEditOf(graph->get_node_by_id(varId), QStringLiteral("var_value"))->text(),
               QStringLiteral("(10, 20, 30, 40, 50, 60, 70, 80, 90)"));
-    EXPECT_EQ(lineEditOf(graph->get_node_by_id(functionId), QStringLiteral("thresh"))->text(),
+    EXPECT_EQ(makeLineEditOf(graph->get_node_by_id(functionId), QStringLiteral("thresh"))->text(),
               QStringLiteral("127.00000000000001 + 0.5 * 3"));
 }
 
@@ -143,12 +143,14 @@ const std::vector<InputCase>& inputCases()
     return cases;
 }
 
-/// The input a user types into: the only line edit of the widget, or a Kwargs row's value.
+/// The input a user types into: the only line edit of the widget, or a Kwargs row's value; made
+/// if it is not.
 QLineEdit* typedInput(BaseNode* node, const QString& widget)
 {
     nodegraph::NodeBaseWidget* found = node ? node->view()->get_widget(widget) : nullptr;
     if (!found)
         return nullptr;
+    found->make();
     for (QLineEdit* edit : found->groupBox()->findChildren<QLineEdit*>())
         if (edit->placeholderText() != QLatin1String("key"))
             return edit;
@@ -226,7 +228,7 @@ protected:
         pump();
         if (node && !node->view()->get_widget(row.input)) {
             if (nodegraph::NodeBaseWidget* add = node->view()->get_widget(QStringLiteral("add_entry")))
-                add->groupBox()->findChild<QPushButton*>()->click();
+                qobject_cast<QPushButton*>(add->make())->click();
             pump();
         }
         return node;

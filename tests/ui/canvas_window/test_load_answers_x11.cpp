@@ -205,7 +205,10 @@ TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGra
     ASSERT_EQ(variable->type_(), QStringLiteral("basic.variable.VAR"));
     viewer->set_zoom(0.0);
     viewer->centerOn(variable->view());
-    auto* field = qobject_cast<QLineEdit*>(variable->view()->widgets().begin()->second->get_custom_widget());
+    // The field the user clicks into is the one drawn.
+    nodegraph::NodeBaseWidget* input = variable->view()->widgets().begin()->second;
+    ASSERT_TRUE(waitFor([input] { return input->isEmbedded(); }));
+    auto* field = qobject_cast<QLineEdit*>(input->get_custom_widget());
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(waitFor([field] { return field->isVisible(); }));
     // Another window of the desktop, which the user activates in the middle of the load.

@@ -54,7 +54,7 @@ TEST_F(NodeFitTest, AKwargsNodeGrowingByRowsKeepsItsPartsClearAndComesAboveTheNe
     BaseNode* beside = graph->create_node(QStringLiteral("basic.variable.VAR"), {}, false, QPointF(160, 0));
     pump();
     for (int row = 0; row < 3; ++row) {
-        kwargs->view()->get_widget(QStringLiteral("add_entry"))->groupBox()->findChild<QPushButton*>()->click();
+        qobject_cast<QPushButton*>(kwargs->view()->get_widget(QStringLiteral("add_entry"))->make())->click();
         pump();
     }
     NodeItem* grown = kwargs->view();

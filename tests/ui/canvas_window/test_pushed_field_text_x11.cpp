@@ -111,9 +111,9 @@ TEST_F(PushedFieldTextTest, ASliderDraggedByTheMouseAndARunShowTheUsedValueInThe
     ASSERT_NE(value, QStringLiteral("0")) << "the drag moved the slider";
 
     // Both nodes run with their own buttons: the call takes the slider's value, the field shows it.
-    click(eye->view()->get_widget(QStringLiteral("control_panel")), eye->controlPanel()->runButton());
+    click(eye->view()->get_widget(QStringLiteral("control_panel")), eye->makeControlPanel()->runButton());
     ASSERT_TRUE(waitFor([&] { return eye->isResultValid(); })) << eye->lastErrorMessage().value_or("");
-    click(canny->view()->get_widget(QStringLiteral("control_panel")), canny->controlPanel()->runButton());
+    click(canny->view()->get_widget(QStringLiteral("control_panel")), canny->makeControlPanel()->runButton());
     ASSERT_TRUE(waitFor([&] { return canny->isResultValid(); })) << canny->lastErrorMessage().value_or("");
     {
         pybind11::gil_scoped_acquire gil;

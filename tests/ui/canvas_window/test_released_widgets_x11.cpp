@@ -118,7 +118,7 @@ TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftIn
     typeInto(size, QStringLiteral("7"), true);
     typeInto(value, QStringLiteral("hello"), true);
     nodegraph::NodeBaseWidget* panel = eye->get_widget(QStringLiteral("control_panel"));
-    clickAt(placeOf(panel, eye->controlPanel()->autorunButton()));
+    clickAt(placeOf(panel, eye->makeControlPanel()->autorunButton()));
     nodegraph::NodeBaseWidget* toggle = eye->get_widget(QStringLiteral("toggle_params_btn"));
     clickAt(placeOf(toggle, toggle->get_custom_widget()));
     ASSERT_EQ(eye->get_property(QStringLiteral("N")).get<std::string>(), "7");
@@ -146,7 +146,7 @@ TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftIn
     EXPECT_EQ(shownAround(centre), before);
     EXPECT_EQ(size->lineEdit()->text(), QStringLiteral("7"));
     EXPECT_EQ(value->lineEdit()->text(), QStringLiteral("hello"));
-    QPushButton* autorun = eye->controlPanel()->autorunButton();
+    QPushButton* autorun = eye->makeControlPanel()->autorunButton();
     EXPECT_TRUE(autorun->isChecked());
     EXPECT_EQ(autorun->text(), QStringLiteral("AutoRun (on)"));
     EXPECT_EQ(qobject_cast<QAbstractButton*>(toggle->get_custom_widget())->text(), QStringLiteral("Hide Optional Parameters"));
@@ -154,7 +154,7 @@ TEST_F(ReleasedWidgetsTest, WidgetsOutOfViewAreMadeAgainShowingWhatTheUserLeftIn
     // The widgets made again answer the user.
     clickAt(placeOf(panel, autorun));
     EXPECT_FALSE(eye->autorunOn());
-    EXPECT_EQ(eye->controlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
+    EXPECT_EQ(eye->makeControlPanel()->autorunButton()->text(), QStringLiteral("AutoRun (off)"));
     typeInto(size, QStringLiteral("3"), true);
     EXPECT_EQ(eye->get_property(QStringLiteral("N")).get<std::string>(), "73");
 }

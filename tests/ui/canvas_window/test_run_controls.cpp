@@ -88,7 +88,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     EXPECT_EQ(unseen->view()->boundingRect(), size);
     auto* switchButton = qobject_cast<QPushButton*>(switchWidget->get_custom_widget());
     ASSERT_NE(switchButton, nullptr);
-    plexora::callable::BaseFuncControlPanel* panel = unseen->controlPanel();
+    plexora::callable::BaseFuncControlPanel* panel = unseen->makeControlPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(switchButton->isChecked());
     EXPECT_EQ(switchButton->text(), QStringLiteral("Switch (off)"));
@@ -100,10 +100,10 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     QList<QImage> unseenLooks;
     for (const QString& name : controls)
         unseenLooks.append(unseen->view()->get_widget(name)->groupBox()->grab().toImage());
-    auto* drawnSwitch = qobject_cast<QPushButton*>(drawn->view()->get_widget(QStringLiteral("input_switch"))->get_custom_widget());
+    auto* drawnSwitch = qobject_cast<QPushButton*>(drawn->view()->get_widget(QStringLiteral("input_switch"))->make());
     ASSERT_NE(drawnSwitch, nullptr);
     drawnSwitch->click();
-    drawn->controlPanel()->autorunButton()->click();
+    drawn->makeControlPanel()->autorunButton()->click();
     EXPECT_FALSE(drawn->switchOn());
     EXPECT_TRUE(drawn->autorunOn());
     const auto shown = [&](CallableBlock* node) {
@@ -119,7 +119,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
             << controls[i].toStdString();
     ASSERT_TRUE(shown(unseen));
     switchButton = qobject_cast<QPushButton*>(switchWidget->get_custom_widget());
-    panel = unseen->controlPanel();
+    panel = unseen->makeControlPanel();
     ASSERT_TRUE(switchButton && panel);
 
     // ... and the user's clicks act on the node: the switch back on (AutoRun runs it), AutoRun

@@ -95,11 +95,11 @@ TEST_F(StateButtonsTest, TheSwitchAndAutoRunButtonsShowTheNodesStateThroughEvery
         {"Python: set_autorun on again", [&] { face().attr("set_autorun")(id(), true); }, false, true},
         {"mouse: click the switch", [&] { click(shownNode(), "input_switch", switchButton(shownNode())); }, true, true},
         {"mouse: click AutoRun",
-         [&] { click(shownNode(), "control_panel", shownNode()->controlPanel()->autorunButton()); }, true, false},
+         [&] { click(shownNode(), "control_panel", shownNode()->makeControlPanel()->autorunButton()); }, true, false},
         {"mouse: click the switch again", [&] { click(shownNode(), "input_switch", switchButton(shownNode())); },
          false, false},
         {"mouse: click AutoRun again",
-         [&] { click(shownNode(), "control_panel", shownNode()->controlPanel()->autorunButton()); }, false, true},
+         [&] { click(shownNode(), "control_panel", shownNode()->makeControlPanel()->autorunButton()); }, false, true},
         // The deleted node comes back as it was.
         {"undo a deletion", [&] {
              CallableBlock* node = shownNode();
@@ -122,7 +122,7 @@ TEST_F(StateButtonsTest, TheSwitchAndAutoRunButtonsShowTheNodesStateThroughEvery
         EXPECT_EQ(node->switchOn(), c.switchOn) << c.path;
         EXPECT_EQ(node->autorunOn(), c.autorunOn) << c.path;
         QPushButton* onSwitch = switchButton(node);
-        QPushButton* onAutorun = node->controlPanel()->autorunButton();
+        QPushButton* onAutorun = node->makeControlPanel()->autorunButton();
         ASSERT_TRUE(onSwitch && onAutorun) << c.path;
         EXPECT_EQ(onSwitch->isChecked(), c.switchOn) << c.path;
         EXPECT_EQ(onSwitch->text(), c.switchOn ? QStringLiteral("Switch (on)") : QStringLiteral("Switch (off)")) << c.path;

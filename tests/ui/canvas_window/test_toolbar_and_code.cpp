@@ -289,7 +289,7 @@ TEST_F(CodePanelTest, ARunOfTheGraphRegeneratesNothing)
     auto* next = static_cast<plexora::callable::CallableBlock*>(window->graph()->create_node("numpy.functions.Add"));
     head->set_property("a", "5");
     head->get_output("result")->connect_to(next->get_input("a"));
-    next->controlPanel()->set_autorun(true);
+    next->makeControlPanel()->set_autorun(true);
     pump(100);
     const int generation = window->codeViewGeneration();
     const QString script = window->codeEditor()->toPlainText();

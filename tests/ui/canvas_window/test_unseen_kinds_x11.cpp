@@ -17,6 +17,7 @@
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "nodegraph/widgets/node_group_box.hpp"
 #include "nodegraph/widgets/node_line_edit.hpp"
+#include "ui/canvas_window/safe_properties_bin.hpp"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -113,7 +114,7 @@ public:
     static Inner* inner(BaseNode& node, const char* name)
     {
         nodegraph::NodeBaseWidget* found = widget(node, name);
-        return found ? found->groupBox()->findChild<Inner*>() : nullptr;
+        return found && found->groupBox() ? found->groupBox()->findChild<Inner*>() : nullptr;
     }
     static QString shownText(BaseNode& node, const char* name)
     {
@@ -178,6 +179,32 @@ public:
                     return false;
             return true;
         }));
+        pump(30);
+    }
+
+    /// Reads all that the program reads of a node it does not draw: each custom property from
+    /// the node and through the window's Python face, each widget's value, label, size key and
+    /// Qt widgets (null while not made), and the node shown in the Properties panel.
+    void readUndrawn(BaseNode& node)
+    {
+        py::module_::import("orvane_ext_plexora.ui.canvas_window");
+        const py::object face = py::cast(window.get(), py::return_value_policy::reference);
+        for (const auto& [key, value] : node.model().custom_properties().items()) {
+            (void)node.get_property(QString::fromStdString(key));
+            face.attr("node_property")(node.id().toStdString(), key);
+        }
+        for (const auto& [name, each] : node.view()->widgets()) {
+            const nodegraph::NodeBaseWidget& read = *each;
+            if (node.has_property(name))
+                (void)read.get_value();
+            (void)read.get_label();
+            (void)read.sizeKey();
+            if (!read.isBuilt()) {
+                EXPECT_EQ(read.groupBox(), nullptr) << name.toStdString();
+                EXPECT_EQ(read.get_custom_widget(), nullptr) << name.toStdString();
+            }
+        }
+        window->propertiesBin()->add_node(&node);
         pump(30);
     }
 
@@ -373,19 +400,25 @@ TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndS
         ASSERT_NE(node, nullptr);
         pump(30);
         const QList<QPair<QString, nodegraph::NodeBaseWidget*>> built = node->view()->widgets();
-        kind.feed(*this, *node);
-        pump(30);
         // Of the widgets made with the node (one made later, such as a row added, is made at
         // once); a single-line input given a text not measured yet is embedded to measure it.
-        for (const auto& [name, unseen] : built) {
-            if (node->view()->get_widget(name) == unseen && !qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
-                EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets unseen";
+        const auto expectUnmade = [&](const char* after) {
+            for (const auto& [name, unseen] : built) {
+                if (node->view()->get_widget(name) == unseen && !qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
+                    EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets " << after;
+                }
             }
-        }
+        };
+        kind.feed(*this, *node);
+        pump(30);
+        expectUnmade("unseen");
 
         const QJsonObject saved = savedProperties(*node);
         for (const auto& [name, text] : kind.saved)
             EXPECT_EQ(saved[name].toString(), text) << name.toStdString();
+        // Saved, read and shown in the Properties panel, it still has none.
+        readUndrawn(*node);
+        expectUnmade("when saved or read");
         if (kind.kept)
             kind.kept(*this, *node);
 
@@ -400,9 +433,10 @@ TEST_F(UnseenKindTest, ANeverDrawnNodeMakesNoWidgetsKeepsSavesAndTakesPushesAndS
         pump(30);
         BaseNode* loaded = graph->get_node_by_id(id);
         ASSERT_NE(loaded, nullptr);
+        readUndrawn(*loaded);
         for (const auto& [name, unseen] : loaded->view()->widgets()) {
             if (!qobject_cast<nodegraph::NodeLineEdit*>(unseen)) {
-                EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets when loaded";
+                EXPECT_FALSE(unseen->isBuilt()) << name.toStdString() << " made its Qt widgets when loaded or read";
             }
         }
     }

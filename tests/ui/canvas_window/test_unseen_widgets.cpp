@@ -15,11 +15,13 @@
 
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -60,13 +62,20 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
             EXPECT_EQ(shown->pos(), twin->pos()) << twin->get_name().toStdString();
             EXPECT_EQ(shown->size(), twin->size()) << twin->get_name().toStdString();
             deferred += twin->isEmbedded() ? 0 : 1;
-            // Nor polished against the window's style sheet, frame and inputs alike, although
-            // the event loop ran: Qt's polish request of each new widget waits for the embedding.
-            if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin); line && !twin->isEmbedded()) {
-                // A single-line input has not even made its Qt widgets, and knows its text.
-                EXPECT_FALSE(line->isBuilt()) << twin->get_name().toStdString();
-                EXPECT_EQ(line->get_value(), shown->get_value()) << twin->get_name().toStdString();
-            } else if (!twin->isEmbedded()) {
+            if (twin->isEmbedded())
+                continue;
+            if (twin->releasable()) {
+                // A kind that leaves its Qt widgets for later (inputs, buttons, sliders) has not
+                // even made them; a single-line input knows its text.
+                EXPECT_FALSE(twin->isBuilt()) << twin->get_name().toStdString();
+                if (qobject_cast<nodegraph::NodeLineEdit*>(twin)) {
+                    EXPECT_EQ(twin->get_value(), shown->get_value()) << twin->get_name().toStdString();
+                }
+            } else {
+                // The others are made, but not polished against the window's style sheet, frame
+                // and inputs alike, although the event loop ran: Qt's polish request of each new
+                // widget waits for the embedding.
+                ASSERT_TRUE(twin->isBuilt()) << twin->get_name().toStdString();
                 EXPECT_FALSE(twin->groupBox()->testAttribute(Qt::WA_WState_Polished)) << twin->get_name().toStdString();
                 for (const QWidget* inner : twin->groupBox()->findChildren<QWidget*>())
                     EXPECT_FALSE(inner->testAttribute(Qt::WA_WState_Polished))
@@ -78,8 +87,16 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
         // How the drawn node's widgets look, taken while it is in view: out of view, it gives
         // its Qt widgets back.
         QList<QImage> shownLooks;
-        for (const auto& [name, shown] : a->widgets())
+        // And the choice lists and placeholders of its single-line inputs.
+        QList<std::optional<QStringList>> shownChoices;
+        QStringList shownPlaceholders;
+        for (const auto& [name, shown] : a->widgets()) {
             shownLooks.append(shown->isVisible() ? shown->groupBox()->grab().toImage() : QImage());
+            const auto* line = qobject_cast<const nodegraph::NodeLineEdit*>(shown);
+            const QLineEdit* edit = line ? line->lineEdit() : nullptr;
+            shownChoices.append(edit ? plexora::callable::enumMenuChoices(edit) : std::nullopt);
+            shownPlaceholders.append(edit ? edit->placeholderText() : QString());
+        }
         // Drawn at last, the twin embeds everything without moving or resizing a thing.
         const QRectF before = b->boundingRect();
         int choices = 0;
@@ -99,13 +116,11 @@ TEST_F(NodeFitTest, ASecondNodeOfAKindTakesTheFirstOnesWidgetSizesAndEmbedsItsWi
                 << twin->get_name().toStdString();
             // A choice field made late has its list as the one made at once.
             if (auto* line = qobject_cast<nodegraph::NodeLineEdit*>(twin)) {
-                auto* shownLine = qobject_cast<nodegraph::NodeLineEdit*>(a->widgets()[i].second);
-                ASSERT_NE(shownLine, nullptr);
-                const bool choice = plexora::callable::enumMenuChoices(shownLine->lineEdit()).has_value();
-                EXPECT_EQ(plexora::callable::enumMenuChoices(line->lineEdit()), plexora::callable::enumMenuChoices(shownLine->lineEdit()))
+                ASSERT_NE(line->lineEdit(), nullptr);
+                EXPECT_EQ(plexora::callable::enumMenuChoices(line->lineEdit()), shownChoices[i])
                     << twin->get_name().toStdString();
-                choices += choice ? 1 : 0;
-                EXPECT_EQ(line->lineEdit()->placeholderText(), shownLine->lineEdit()->placeholderText());
+                choices += shownChoices[i].has_value() ? 1 : 0;
+                EXPECT_EQ(line->lineEdit()->placeholderText(), shownPlaceholders[i]);
             }
         }
         EXPECT_EQ(b->boundingRect(), before);
@@ -163,7 +178,10 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     unseen->set_property(QStringLiteral("start"), std::string("0"));
     unseen->set_property(QStringLiteral("stop"), std::string("2.5"));
     pump();
-    EXPECT_EQ(lineEditOf(unseen, QStringLiteral("stop"))->text(), QStringLiteral("2.5"));
+    // Its input holds the value without making a Qt widget to show it.
+    nodegraph::NodeBaseWidget* stop = unseen->view()->get_widget(QStringLiteral("stop"));
+    EXPECT_EQ(stop->get_value(), QVariant(QStringLiteral("2.5")));
+    EXPECT_FALSE(stop->isBuilt());
     unseen->on_run_clicked();
     pump();
     ASSERT_TRUE(unseen->isResultValid()) << unseen->lastErrorMessage().value_or("");
@@ -184,7 +202,7 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     auto* loaded = dynamic_cast<plexora::callable::CallableBlock*>(graph->get_node_by_id(id));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->get_property(QStringLiteral("stop")), nodegraph::PropertyValue("2.5"));
-    EXPECT_EQ(lineEditOf(loaded, QStringLiteral("stop"))->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(loaded->view()->get_widget(QStringLiteral("stop"))->get_value(), QVariant(QStringLiteral("2.5")));
     EXPECT_EQ(loaded->view()->boundingRect(), size);
     loaded->on_run_clicked();
     pump();
@@ -264,7 +282,7 @@ TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
             pump();
         EXPECT_TRUE(fields.back()->isEmbedded());
         EXPECT_EQ(unseen.back()->view()->boundingRect(), size);
-        EXPECT_EQ(lineEditOf(unseen.back(), input)->text(), QString::fromStdString(text));
+        EXPECT_EQ(makeLineEditOf(unseen.back(), input)->text(), QString::fromStdString(text));
         const QStringList faults = layoutFaults(*unseen.back()->view());
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
         graph->clear_session();

@@ -1,5 +1,6 @@
 // Embedded node widgets announce (name, value) when the user changes them, and stay in step with
-// their node's property without echoing it.
+// their node's property without echoing it. One whose Qt widgets are left for later is read
+// without making them; only make() makes them.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,6 +113,58 @@ TEST(EmbeddedWidgets, TheBaseKindHasNoValue)
     EXPECT_EQ(widget.widget(), widget.groupBox());
 }
 
+TEST(EmbeddedWidgets, AWidgetLeftForLaterIsReadWithoutBeingMadeAndMadeOnlyByMake)
+{
+    struct Case {
+        const char* kind;
+        std::function<NodeBaseWidget*(NodeItem*)> make;
+        /// The kind's typed accessor of its inner widget.
+        std::function<QWidget*(const NodeBaseWidget&)> inner;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"line edit", [](NodeItem* node) { return new NodeLineEdit(node, "t", "Text", "typed", "hint"); },
+         [](const NodeBaseWidget& w) { return static_cast<const NodeLineEdit&>(w).lineEdit(); }, QStringLiteral("typed")},
+        {"text edit", [](NodeItem* node) { return new NodeTextEdit(node, "e", "Notes", "two\nlines"); },
+         [](const NodeBaseWidget& w) { return static_cast<const NodeTextEdit&>(w).textEdit(); }, QStringLiteral("two\nlines")},
+        {"button", [](NodeItem* node) { return new NodeButton(node, "b", "", "Run"); },
+         [](const NodeBaseWidget& w) { return static_cast<const NodeButton&>(w).button(); }, QStringLiteral("Run")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Made while its node is built: its Qt widgets are left for later.
+        NodeItem node;
+        node.beginBuild();
+        NodeBaseWidget* widget = c.make(&node);
+        int actions = 0;
+        widget->whenBuilt(QStringLiteral("count"), [&actions] { ++actions; });
+        // Every const accessor only reads.
+        const NodeBaseWidget& read = *widget;
+        EXPECT_EQ(read.get_value(), c.value);
+        const QString label = read.get_label();
+        EXPECT_FALSE(read.sizeKey().isEmpty());
+        EXPECT_EQ(read.groupBox(), nullptr);
+        EXPECT_EQ(read.get_custom_widget(), nullptr);
+        EXPECT_EQ(c.inner(read), nullptr);
+        EXPECT_FALSE(read.isBuilt());
+        EXPECT_EQ(read.life(), WidgetLife::Planned);
+        EXPECT_EQ(actions, 0);
+        // make() makes them, once, and hands back the inner widget; what they show is the same.
+        QWidget* made = widget->make();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made, c.inner(read));
+        EXPECT_EQ(made, read.get_custom_widget());
+        ASSERT_NE(read.groupBox(), nullptr);
+        EXPECT_TRUE(read.groupBox()->isAncestorOf(made));
+        EXPECT_EQ(read.life(), WidgetLife::Made);
+        EXPECT_EQ(actions, 1);
+        EXPECT_EQ(widget->make(), made);
+        EXPECT_EQ(actions, 1);
+        EXPECT_EQ(read.get_value(), c.value);
+        EXPECT_EQ(read.get_label(), label);
+    }
+}
+
 TEST(EmbeddedWidgets, SpinBoxKeepsItsValueInRangeAndOffersAFloatingKind)
 {
     NodeSpinBox clamped(nullptr, "n", "", 150, 0, 100);
@@ -129,6 +182,8 @@ TEST_F(ViewTest, EditingANodeWidgetSetsItsPropertyOnce)
     graph->property_changed.connect([&](BaseNode*, const QString& name, const PropertyValue& value) {
         changes.append(name + "=" + toQString(value));
     });
+    // Typed into: the input of a node not drawn yet is made for it.
+    edit->make();
     edit->lineEdit()->setText(QStringLiteral("42"));
     Q_EMIT edit->lineEdit()->editingFinished();
     EXPECT_EQ(source->get_property(QStringLiteral("value")), PropertyValue("42"));

@@ -180,6 +180,9 @@ TEST_F(HookTest, AReplacedWidgetBuildAppliesToWidgetsMadeByNodes)
     });
     BaseNode* source = make(SourceNode::nodeType(), QStringLiteral("source"), {0, 0});
     auto* edit = static_cast<NodeLineEdit*>(source->get_widget(QStringLiteral("value")));
+    // The build runs when the input is made.
+    edit->make();
+    ASSERT_NE(edit->lineEdit(), nullptr);
     EXPECT_EQ(edit->lineEdit()->objectName(), QStringLiteral("adjusted"));
     EXPECT_EQ(edit->get_value(), QVariant(QStringLiteral("1"))) << "the framework's build still ran";
 }
