@@ -298,9 +298,12 @@ TEST_F(BusyWidgetsTest, ABrowseDialogOpenWhileTheWindowShrinksAndTheViewMovesKee
     EXPECT_TRUE(fieldReleased) << "moving the view did not take the other node's field out of view";
     EXPECT_NE(window->size(), shown) << "the window manager did not resize the window";
 
-    // The button answers again.
+    // The button answers again, clicked once the window is back in front (a busy window manager
+    // takes a while to give it back the focus the dialog had).
     viewer->centerOn(browse->view());
     ASSERT_TRUE(waitFor([row] { return row->isEmbedded(); }));
+    ASSERT_TRUE(waitFor([this] { return QApplication::activeWindow() == viewer->window(); }))
+        << "the window did not come back in front after the dialog";
     bool opened = false;
     checks = whileRunning([&] {
         // Escape reaches the dialog once it is the active window.
