@@ -78,6 +78,8 @@ PATTERN = PATTERNS.get("mixed" if GRAPH in ("scale", "open", "paste", "longops")
 # The long-operations round lays the graph out too (CANVAS_BENCH_LAYOUT=0: not, as it takes
 # minutes at 20,000 nodes).
 LAYOUT = os.environ.get("CANVAS_BENCH_LAYOUT", "1") == "1"
+# Only these of its steps, when given (comma-separated names), to look into a few.
+ONLY = [name for name in os.environ.get("CANVAS_BENCH_ONLY", "").split(",") if name]
 FUNCTIONS = {TRANSPOSE, GAUSSIAN, ND_GAUSSIAN}
 # Every built-in kind, for the table of load per node by kind (an If-Else node comes with its end).
 BUILT_IN_KINDS = ["unpack", "var", "ifelse", "forloop", "collector", "print", "intslider", "floatslider",
@@ -415,14 +417,16 @@ def paste_round():
 
 
 def timed_with_pings(call):
-    """Runs `call` while the window is pinged as a desktop does; its seconds and the longest wait
-    for an answer to a ping meanwhile."""
+    """Runs `call` while the window is pinged as a desktop does; its seconds, the seconds of the
+    events it leaves to run after it, and the longest wait for an answer to a ping over both."""
     pinging = watch_pings()
     t = clock()
     call()
     took = clock() - t
+    t = clock()
     probe.settle()
-    return took, stop_pings(pinging)
+    after = clock() - t
+    return took, after, stop_pings(pinging)
 
 
 def select_all():
@@ -461,12 +465,14 @@ def long_operations_round():
     ]
     if LAYOUT:
         steps.insert(3, ("layout", lambda: plexora.run_command("layout_graph_down")))
+    if ONLY:
+        steps = [step for step in steps if step[0] in ONLY]
     result = {"nodes": NODES, "graph": GRAPH}
     for name, call in steps:
-        took, ping = timed_with_pings(call)
-        result[name] = {"seconds": took, "ping": ping}
-        print("%s %d: %s %.2f s, longest ping wait %.2f s" % (GRAPH, NODES, name, took, ping), flush=True)
-    assert len(plexora.node_ids()) == NODES
+        took, after, ping = timed_with_pings(call)
+        result[name] = {"seconds": took, "after": after, "ping": ping}
+    if not ONLY:
+        assert len(plexora.node_ids()) == NODES
     return result
 
 

@@ -249,6 +249,8 @@ void NodeGraph::setSelection(const std::vector<BaseNode*>& nodes)
         return;
     inGraphOrder(selected);
     inGraphOrder(deselected);
+    // The canvas reports its new selection once, not at each node (a paste selects thousands).
+    const SelectionReportHold reports(m_view.get());
     for (BaseNode* node : deselected)
         node->applyProperty(QStringLiteral("selected"), false);
     for (BaseNode* node : selected)

@@ -176,6 +176,7 @@ void RemoveNodesCommand::undo()
     }
     m_removed.clear();
     for (auto it = m_pipes.rbegin(); it != m_pipes.rend(); ++it) {
+        progress::report();
         Port* out = it->out.resolve(m_graph);
         Port* in = it->in.resolve(m_graph);
         if (out && in)
@@ -214,12 +215,14 @@ void PipeCommand::redo()
         m_connect ? link() : unlink();
         return;
     }
+    progress::report();
     const ReplayScope replay(m_graph);
     m_connect ? link() : unlink();
 }
 
 void PipeCommand::undo()
 {
+    progress::report();
     const ReplayScope replay(m_graph);
     m_connect ? unlink() : link();
 }

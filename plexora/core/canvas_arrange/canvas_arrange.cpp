@@ -6,8 +6,13 @@
 
 #include "nodegraph/backdrop_node.hpp"
 #include "nodegraph/constants.hpp"
+#include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 
+#include <chrono>
 #include <exception>
+#include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +25,9 @@ using nodegraph::BackdropNode;
 using nodegraph::BaseNode;
 using nodegraph::NodeGraph;
 using AutoLayout = std::function<void(NodeGraph&, const AutoLayoutArgs&)>;
+
+/// How often the GUI thread looks in on a layout computed beside it.
+constexpr std::chrono::milliseconds kLayoutPollInterval{20};
 
 layout::LayoutResult runRealEngine(const std::vector<layout::NodeInput>& nodes,
                                    const std::vector<layout::EdgeInput>& edges,
@@ -71,6 +79,7 @@ void moveNodes(NodeGraph& graph, const std::vector<BaseNode*>& nodes, const layo
     for (BaseNode* node : nodes) {
         if (const layout::Point* pos = positions.find(node->id().toStdString()))
             node->set_pos(pos->x, pos->y);
+        nodegraph::progress::report();
     }
     for (const auto& [backdrop, contents] : backdrops) {
         try {
@@ -79,6 +88,20 @@ void moveNodes(NodeGraph& graph, const std::vector<BaseNode*>& nodes, const layo
             // A backdrop that cannot be re-fitted keeps its frame; the others still are.
         }
     }
+}
+
+/// The engine's layout. `answering`: computed on a thread of its own (the engine reads nothing
+/// but its input) while this thread shows the work's progress and answers the window system.
+layout::LayoutResult laidOut(const std::vector<layout::NodeInput>& nodes, const std::vector<layout::EdgeInput>& edges,
+                             const layout::LayoutOptions& options, bool answering)
+{
+    if (!answering)
+        return engine()(nodes, edges, options);
+    std::future<layout::LayoutResult> result =
+        std::async(std::launch::async, [&] { return engine()(nodes, edges, options); });
+    while (result.wait_for(kLayoutPollInterval) != std::future_status::ready)
+        nodegraph::WorkProgress::keepAlive();
+    return result.get();
 }
 
 void fallBack(NodeGraph& graph, const std::vector<BaseNode*>& nodes, bool downStream)
@@ -141,8 +164,11 @@ void autoLayoutNodes(NodeGraph& graph, const AutoLayoutArgs& args)
 
     const auto before = nodesCenter(nodes);
     layout::PositionMap positions;
+    std::optional<nodegraph::LongGraphWork> work;
+    if (nodes.size() >= nodegraph::GraphWork::kLongFromNodes)
+        work.emplace(graph.widget(), QStringLiteral("Laying out nodes"), 0);
     try {
-        positions = engine()(engineNodes, engineEdges, layoutOptions(horizontal)).positions;
+        positions = laidOut(engineNodes, engineEdges, layoutOptions(horizontal), work.has_value()).positions;
     } catch (...) {
         log::error("Auto-layout failed, falling back: " + describe(std::current_exception()), kLoggerName);
         fallBack(graph, nodes, downStream);
