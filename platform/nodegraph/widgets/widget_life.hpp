@@ -28,7 +28,7 @@
 // are null while they are not made, and a value, label, text, size or state is read from the
 // plain data the widget keeps. Reading a node's properties, saving it, showing it in the
 // Properties panel or reading it through the Python face (`node_property`) makes no Qt widgets;
-// pressing one of its buttons through the face (`press_button`) makes its shown widgets.
+// pressing one of its buttons through the face (`press_button`) makes its shown buttons.
 //
 // `mayRelease()` is the one rule for giving back: never while the user or the program is at work
 // in the widget, that is while it or a widget inside it

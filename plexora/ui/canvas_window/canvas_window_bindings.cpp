@@ -26,6 +26,8 @@
 #include "nodegraph/placeholder_node.hpp"
 #include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "nodegraph/widgets/node_button.hpp"
+#include "nodegraph/widgets/node_buttons.hpp"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -146,14 +148,23 @@ bool labelMatches(const QString& text, const QString& label)
     return bracket > 0 && text.endsWith(QLatin1Char(')')) && text.left(bracket) == label;
 }
 
+// Whether the widget's Qt widgets are buttons, or hold them.
+bool holdsButtons(const nodegraph::NodeBaseWidget& widget)
+{
+    return qobject_cast<const nodegraph::NodeButton*>(&widget) || dynamic_cast<const nodegraph::ButtonsNodeWidget*>(&widget);
+}
+
 // The node's buttons a user can press now (shown and enabled), in widget order. Pressing needs the
-// buttons themselves: the shown widgets of a node not drawn yet are made.
+// buttons themselves: the shown buttons of a node not drawn yet are made (its other widgets are
+// not; those made already, a check box among them, count too).
 std::vector<QAbstractButton*> pressableButtons(BaseNode* node)
 {
     std::vector<QAbstractButton*> buttons;
     for (const QString& name : node->widgets()) {
         nodegraph::NodeBaseWidget* widget = node->get_widget(name);
-        QWidget* inner = widget && widget->isVisible() ? widget->make() : nullptr;
+        if (!widget || !widget->isVisible())
+            continue;
+        QWidget* inner = widget->isBuilt() || !holdsButtons(*widget) ? widget->get_custom_widget() : widget->make();
         if (!inner || inner->isHidden())
             continue;
         QList<QAbstractButton*> found = inner->findChildren<QAbstractButton*>();

@@ -1,5 +1,6 @@
 // Nodes nobody has drawn yet: they take the sizes a drawn node of their kind measured, make and
-// embed their widgets only when first drawn, and meanwhile keep their values, run, save and load.
+// embed their widgets only when first drawn, and meanwhile keep their values, run, save and load;
+// a script pressing one of their buttons makes their buttons only.
 
 #include "node_fit_fixture.hpp"
 
@@ -236,6 +237,55 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeIsEditedRunSavedAndLoaded)
     EXPECT_EQ(loaded->view()->boundingRect(), size);
     const QStringList faults = layoutFaults(*loaded->view());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(NodeFitTest, AButtonOfANeverDrawnNodePressedThroughTheFaceMakesItsButtonsOnly)
+{
+    window->show();
+    nodegraph::NodeGraph* graph = window->graph();
+    const QString linspace = kinds().filter(QStringLiteral("linspace")).value(0);
+    ASSERT_FALSE(linspace.isEmpty());
+    graph->create_node(linspace, {}, false, QPointF(0, 0));
+    pump();
+    // Built far outside the view: nothing draws it.
+    auto* unseen = dynamic_cast<plexora::callable::CallableBlock*>(
+        graph->create_node(linspace, {}, false, QPointF(50000, 50000)));
+    ASSERT_NE(unseen, nullptr);
+    pump();
+    NodeItem* item = unseen->view();
+    const QStringList buttons{QStringLiteral("input_switch"), QStringLiteral("toggle_params_btn"),
+                              QStringLiteral("control_panel")};
+    QStringList fields;
+    for (const auto& [name, widget] : item->widgets()) {
+        ASSERT_FALSE(widget->isBuilt()) << name.toStdString();
+        if (!buttons.contains(name) && widget->isVisible())
+            fields << name;
+    }
+    ASSERT_TRUE(fields.contains(QStringLiteral("start")) && fields.contains(QStringLiteral("stop")));
+
+    // Pressed as a script presses it: the switch goes off, as its click turns it off.
+    py::module_::import("orvane_ext_plexora.ui.canvas_window");
+    const py::object face = py::cast(window.get(), py::return_value_policy::reference);
+    ASSERT_TRUE(unseen->switchOn());
+    face.attr("press_button")(unseen->id().toStdString(), "Switch");
+    EXPECT_FALSE(unseen->switchOn());
+    // Its shown buttons are made to be pressed; its fields are not.
+    for (const QString& name : buttons) {
+        nodegraph::NodeBaseWidget* widget = item->get_widget(name);
+        EXPECT_EQ(widget->isBuilt(), widget->isVisible()) << name.toStdString();
+    }
+    for (const QString& name : fields)
+        EXPECT_FALSE(item->get_widget(name)->isBuilt()) << name.toStdString();
+    // A label no button has is refused, naming the buttons there are.
+    try {
+        face.attr("press_button")(unseen->id().toStdString(), "Launch");
+        ADD_FAILURE() << "no button 'Launch'";
+    } catch (const py::error_already_set& error) {
+        EXPECT_TRUE(error.matches(PyExc_ValueError));
+        const std::string text = error.what();
+        EXPECT_NE(text.find("(buttons: Switch (off), Show Optional Parameters, AutoRun (off), Run)"), std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(NodeFitTest, TheSameTextTypedIntoNeverDrawnNodesEmbedsTheFirstInputOnly)
