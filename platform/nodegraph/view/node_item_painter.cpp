@@ -17,6 +17,7 @@
 #include <map>
 
 #include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/view/look_pictures.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
@@ -164,6 +165,16 @@ void paintFull(NodeItem& item, QPainter* painter, double lod)
     painter->drawRoundedRect(rect, kRadius, kRadius);
 }
 
+/// Everything paintFull reads of the item, as bytes.
+QByteArray fullLook(NodeItem& item)
+{
+    const QRectF rect = item.boundingRect();
+    return look_pictures::bytesOf(rect.x(), rect.y(), rect.width(), rect.height(), item.titleHeight(),
+                                  item.color().toColor().rgba(), item.border_color().toColor().rgba(),
+                                  item.layout_direction() == LayoutDirectionEnum::HORIZONTAL, item.isSelected(),
+                                  item.disabled());
+}
+
 } // namespace
 
 void NodeItem::defaultPaint(NodeItem& item, QPainter* painter,
@@ -175,7 +186,12 @@ void NodeItem::defaultPaint(NodeItem& item, QPainter* painter,
         return;
     }
     painter->save();
-    paintFull(item, painter, option->levelOfDetailFromTransform(painter->worldTransform()));
+    const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+    // The shadow lies 1.5 x 2.5 below the body and the border's pen half its width outside it.
+    const QRectF area = item.boundingRect().adjusted(-1.0, -1.0, 2.5, 3.5);
+    if (!look_pictures::draw(painter, area, fullLook(item),
+                             [&item, lod](QPainter& onPicture) { paintFull(item, &onPicture, lod); }))
+        paintFull(item, painter, lod);
     painter->restore();
 }
 

@@ -45,6 +45,7 @@
 #include "nodegraph/view/abstract_node_item.hpp"
 #include "nodegraph/view/port_item.hpp"
 
+class QElapsedTimer;
 class QGraphicsSceneMouseEvent;
 class QGraphicsTextItem;
 
@@ -311,11 +312,26 @@ private:
     /// that Qt's painting of the frame would not cover, when the frame needs Qt's painting.
     bool paintFarOutFrame(QPaintEvent* event);
     /// Embeds the widgets waiting for their embedding that meet `exposed` (view coordinates) on
-    /// nodes drawn in full, before a frame paints them (see widget_embedding.cpp).
+    /// nodes drawn in full, before a frame paints them, and has the widgets around the view
+    /// tended once the frame is done (see widget_embedding.cpp).
     void embedWidgetsToBeDrawn(const QRect& exposed);
+    /// Has tendWidgetsAroundView run on a coming turn of the event loop (once, however often asked).
+    void queueTendingWidgets();
+    /// Between frames: gives back the widgets well out of view and embeds those just beyond it,
+    /// for a few milliseconds; asks for another turn if that was not enough.
+    void tendWidgetsAroundView();
     /// Gives back the Qt widgets of drawn widgets that are well out of view (NodeBaseWidget::
-    /// release), so a graph looked over part after part holds widgets for about one view.
-    void releaseWidgetsOutOfView();
+    /// release), so a graph looked over part after part holds widgets for about one view; false
+    /// when `spent` ran out of the turn's time first.
+    bool releaseWidgetsOutOfView(const QElapsedTimer& spent);
+    /// Embeds the waiting widgets just beyond the view, nearest first, so a pan finds them made;
+    /// false when `spent` ran out of the turn's time first.
+    bool embedWidgetsAhead(const QElapsedTimer& spent);
+    /// The widgets in `area` (scene) waiting for their embedding; the embedded ones there are
+    /// noted for releaseWidgetsOutOfView.
+    QList<NodeBaseWidget*> waitingWidgetsIn(const QRectF& area);
+    /// Embeds a waiting widget unless its node is (or is about to be) drawn small.
+    void embedForDrawing(NodeBaseWidget* widget);
     /// Notes a drawn widget for releaseWidgetsOutOfView, if it is embedded and releasable.
     void keepTrackOf(NodeBaseWidget* widget);
     /// Lists the nodes in the order Qt stacks them, for far-out frames.
@@ -344,6 +360,10 @@ private:
     QRectF m_sceneRange;
     /// Releasable widgets embedded where the view drew, by address, until released.
     QHash<const NodeBaseWidget*, QPointer<NodeBaseWidget>> m_drawnWidgets;
+    /// Whether tendWidgetsAroundView is to run on a coming turn of the event loop.
+    bool m_tendingQueued = false;
+    /// The scene area shown when tendWidgetsAroundView last finished its work.
+    QRectF m_widgetsTendedFor;
     /// What chooseItemIndex last looked at.
     QRectF m_indexCheckedRange;
     qsizetype m_indexCheckedNodes = 0;

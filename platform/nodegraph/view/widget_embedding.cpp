@@ -8,16 +8,27 @@
 // past its edges, so a small pan back does not make them again), unless someone is at work in
 // them (widget_life.hpp): a graph looked over part after part keeps Qt widgets for about one
 // view of it.
+//
+// Both happen between frames as far as they can: after a frame that showed another area, the
+// view tends its widgets on the coming turns of the event loop, a few milliseconds' worth per
+// turn. It gives back those well out of view and embeds the waiting ones just beyond its edges,
+// nearest first, so that a pan finds them made, and its frames neither make nor delete Qt
+// widgets (a column of nodes coming into view at half zoom holds dozens).
 
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QList>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_scene.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 
@@ -26,24 +37,39 @@ namespace {
 // Qt paints an item whose area on screen, widened by up to two pixels for antialiasing, meets
 // the area it paints.
 constexpr int kPaintMargin = 2;
+// How far beyond the view's edges widgets are embedded ahead, as a share of the view (well
+// inside the quarter past which they are given back).
+constexpr int kAheadShareOfView = 8;
+// The time tending the widgets takes at most in one turn of the event loop: a frame at half
+// zoom takes about as long, and both fit between two moves of a drag.
+constexpr qint64 kTendingTurnMs = 5;
+
+/// How far `box` lies from `area`, squared (0 where they meet).
+double squaredDistance(const QRectF& box, const QRectF& area)
+{
+    const double dx = std::max({0.0, area.left() - box.right(), box.left() - area.right()});
+    const double dy = std::max({0.0, area.top() - box.bottom(), box.top() - area.bottom()});
+    return dx * dx + dy * dy;
+}
 
 } // namespace
 
-void NodeViewer::releaseWidgetsOutOfView()
+bool NodeViewer::releaseWidgetsOutOfView(const QElapsedTimer& spent)
 {
     // Whether the user or the program is at work in a widget is the widget's own rule
     // (NodeBaseWidget::mayRelease); the view only tells which ones are out of view.
-    if (m_drawnWidgets.isEmpty())
-        return;
     const QRect view = viewport()->rect();
     const QRect kept = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4);
     const QRectF keptInScene = mapToScene(kept).boundingRect();
     for (auto it = m_drawnWidgets.begin(); it != m_drawnWidgets.end();) {
+        if (spent.elapsed() >= kTendingTurnMs)
+            return false;
         NodeBaseWidget* widget = it->get();
         const bool gone = !widget || !widget->isEmbedded()
             || (!widget->sceneBoundingRect().intersects(keptInScene) && widget->release());
         it = gone ? m_drawnWidgets.erase(it) : std::next(it);
     }
+    return true;
 }
 
 void NodeViewer::keepTrackOf(NodeBaseWidget* widget)
@@ -55,14 +81,11 @@ void NodeViewer::keepTrackOf(NodeBaseWidget* widget)
         tracked = widget;
 }
 
-void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
+QList<NodeBaseWidget*> NodeViewer::waitingWidgetsIn(const QRectF& area)
 {
-    releaseWidgetsOutOfView();
-    const QRect around = exposed.adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
     QList<NodeBaseWidget*> waiting;
     // Qt's own order of the index: no sorting by stacking order.
-    for (QGraphicsItem* item : m_scene->items(mapToScene(around).boundingRect(), Qt::IntersectsItemBoundingRect,
-                                              Qt::SortOrder(-1))) {
+    for (QGraphicsItem* item : m_scene->items(area, Qt::IntersectsItemBoundingRect, Qt::SortOrder(-1))) {
         if (item->type() != QGraphicsProxyWidget::Type || !item->isVisible())
             continue;
         auto* widget = qobject_cast<NodeBaseWidget*>(static_cast<QGraphicsProxyWidget*>(item));
@@ -73,17 +96,72 @@ void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
         else
             keepTrackOf(widget);
     }
-    for (NodeBaseWidget* widget : waiting) {
-        if (NodeItem* node = NodeItem::owning(widget)) {
-            // A node picks its drawing mode as it is painted: let it pick now. One whose switch
-            // to the small drawing is queued hides its widgets right after this frame.
-            node->auto_switch_mode();
-            if (node->proxyMode() || node->proxySwitchPending())
-                continue;
-        }
-        widget->embed();
-        keepTrackOf(widget);
+    return waiting;
+}
+
+void NodeViewer::embedForDrawing(NodeBaseWidget* widget)
+{
+    if (NodeItem* node = NodeItem::owning(widget)) {
+        // A node picks its drawing mode as it is painted: let it pick now. One whose switch
+        // to the small drawing is queued hides its widgets right after this frame.
+        node->auto_switch_mode();
+        if (node->proxyMode() || node->proxySwitchPending())
+            return;
     }
+    widget->embed();
+    keepTrackOf(widget);
+}
+
+void NodeViewer::embedWidgetsToBeDrawn(const QRect& exposed)
+{
+    const QRect around = exposed.adjusted(-kPaintMargin, -kPaintMargin, kPaintMargin, kPaintMargin);
+    for (NodeBaseWidget* widget : waitingWidgetsIn(mapToScene(around).boundingRect()))
+        embedForDrawing(widget);
+    if (mapToScene(viewport()->rect()).boundingRect() != m_widgetsTendedFor)
+        queueTendingWidgets();
+}
+
+void NodeViewer::queueTendingWidgets()
+{
+    if (m_tendingQueued)
+        return;
+    m_tendingQueued = true;
+    // Never in the middle of long work on the graph: it is half done then.
+    GraphWork::soon(this, [this] {
+        m_tendingQueued = false;
+        plexora::guarded("NodeViewer::tendWidgetsAroundView", [this] { tendWidgetsAroundView(); });
+    });
+}
+
+void NodeViewer::tendWidgetsAroundView()
+{
+    QElapsedTimer spent;
+    spent.start();
+    if (releaseWidgetsOutOfView(spent) && embedWidgetsAhead(spent))
+        m_widgetsTendedFor = mapToScene(viewport()->rect()).boundingRect();
+    else
+        queueTendingWidgets();
+}
+
+bool NodeViewer::embedWidgetsAhead(const QElapsedTimer& spent)
+{
+    const QRect view = viewport()->rect();
+    const QRect ahead = view.adjusted(-view.width() / kAheadShareOfView, -view.height() / kAheadShareOfView,
+                                      view.width() / kAheadShareOfView, view.height() / kAheadShareOfView);
+    const QRectF shown = mapToScene(view).boundingRect();
+    std::vector<std::pair<double, QPointer<NodeBaseWidget>>> waiting;
+    for (NodeBaseWidget* widget : waitingWidgetsIn(mapToScene(ahead).boundingRect()))
+        waiting.emplace_back(squaredDistance(widget->sceneBoundingRect(), shown), widget);
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A widget that left meanwhile (its node deleted while another was embedded) is passed over.
+    for (const auto& [distance, widget] : waiting) {
+        if (spent.elapsed() >= kTendingTurnMs)
+            return false;
+        if (widget && !widget->isEmbedded())
+            embedForDrawing(widget);
+    }
+    return true;
 }
 
 } // namespace nodegraph
