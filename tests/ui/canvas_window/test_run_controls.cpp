@@ -82,9 +82,16 @@ TEST_F(NodeFitTest, ANeverDrawnFunctionNodeMakesItsSwitchAndRunControlsWhenDrawn
     const QRectF size = unseen->view()->boundingRect();
     viewer->resetTransform();
     viewer->centerOn(unseen->view());
-    waitFor([&] { return switchWidget->isEmbedded() && panelWidget->isEmbedded(); });
+    // The node drawn from the start, now well out of view, gives its widgets back on the turns
+    // of the event loop after the frame.
+    const auto givenBack = [](CallableBlock* node) {
+        return !node->view()->get_widget(QStringLiteral("input_switch"))->isBuilt()
+               && !node->view()->get_widget(QStringLiteral("control_panel"))->isBuilt();
+    };
+    waitFor([&] { return switchWidget->isEmbedded() && panelWidget->isEmbedded() && givenBack(drawn); });
     ASSERT_TRUE(switchWidget->isEmbedded());
     ASSERT_TRUE(panelWidget->isEmbedded());
+    ASSERT_TRUE(givenBack(drawn));
     EXPECT_EQ(unseen->view()->boundingRect(), size);
     auto* switchButton = qobject_cast<QPushButton*>(switchWidget->get_custom_widget());
     ASSERT_NE(switchButton, nullptr);
