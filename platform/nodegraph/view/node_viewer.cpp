@@ -286,15 +286,10 @@ void NodeViewer::setSelectedSilently(AbstractNodeItem* item, bool selected)
     ++m_silentSelection;
     item->setSelected(selected);
     --m_silentSelection;
-    const QString id = item->id();
-    if (selected && !m_lastSelectionSet.contains(id)) {
-        m_lastSelection.append(id);
-        m_lastSelectionSet.insert(id);
-    } else if (!selected && m_lastSelectionSet.remove(id)) {
-        // From the back, as nodes leaving the graph (last first) are deselected this way.
-        if (const qsizetype at = m_lastSelection.lastIndexOf(id); at >= 0)
-            m_lastSelection.removeAt(at);
-    }
+    if (selected)
+        m_lastSelection.append(item->id());
+    else
+        m_lastSelection.remove(item->id());
 }
 
 QList<QGraphicsItem*> NodeViewer::itemsNear(const QPointF& scenePos, int kinds, double width,
@@ -354,23 +349,22 @@ void NodeViewer::onSceneSelectionChanged()
             selectedSet.insert(item->id());
         }
     }
-    if (selectedSet == m_lastSelectionSet) {
+    QStringList added;
+    for (const QString& id : selected) {
+        if (!m_lastSelection.contains(id)) {
+            added.append(id);
+        }
+    }
+    if (added.isEmpty() && selectedSet.size() == m_lastSelection.size()) {
         return;
     }
     QStringList deselected;
-    for (const QString& id : m_lastSelection) {
+    for (const QString& id : m_lastSelection.list()) {
         if (!selectedSet.contains(id)) {
             deselected.append(id);
         }
     }
-    QStringList added;
-    for (const QString& id : selected) {
-        if (!m_lastSelectionSet.contains(id)) {
-            added.append(id);
-        }
-    }
-    m_lastSelection = selected;
-    m_lastSelectionSet = selectedSet;
+    m_lastSelection.assign(selected);
     Q_EMIT node_selection_changed(added, deselected);
 }
 

@@ -43,6 +43,7 @@
 
 #include "nodegraph/hook_slot.hpp"
 #include "nodegraph/view/abstract_node_item.hpp"
+#include "nodegraph/view/ordered_ids.hpp"
 #include "nodegraph/view/port_item.hpp"
 
 class QElapsedTimer;
@@ -350,9 +351,9 @@ private:
     LivePipeItem* m_livePipe;
     QGraphicsTextItem* m_cursorText;
     QList<AbstractNodeItem*> m_nodes;
-    /// Ids selected at the last report, in report order, and the same as a set for look-ups.
-    QStringList m_lastSelection;
-    QSet<QString> m_lastSelectionSet;
+    /// Ids selected at the last report, in report order, with those selected or deselected
+    /// silently since.
+    OrderedIds m_lastSelection;
     int m_silentSelection = 0;
     int m_selectionBatch = 0;
     HookSlot<void(NodeViewer&, QFocusEvent*)> m_focusOutHook;
