@@ -61,13 +61,14 @@ bool NodeViewer::releaseWidgetsOutOfView(const QElapsedTimer& spent)
     const QRect view = viewport()->rect();
     const QRect kept = view.adjusted(-view.width() / 4, -view.height() / 4, view.width() / 4, view.height() / 4);
     const QRectF keptInScene = mapToScene(kept).boundingRect();
+    // Each turn looks at one at least.
     for (auto it = m_drawnWidgets.begin(); it != m_drawnWidgets.end();) {
-        if (spent.elapsed() >= kTendingTurnMs)
-            return false;
         NodeBaseWidget* widget = it->get();
         const bool gone = !widget || !widget->isEmbedded()
             || (!widget->sceneBoundingRect().intersects(keptInScene) && widget->release());
         it = gone ? m_drawnWidgets.erase(it) : std::next(it);
+        if (spent.elapsed() >= kTendingTurnMs && it != m_drawnWidgets.end())
+            return false;
     }
     return true;
 }
@@ -155,11 +156,12 @@ bool NodeViewer::embedWidgetsAhead(const QElapsedTimer& spent)
     std::stable_sort(waiting.begin(), waiting.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // A widget that left meanwhile (its node deleted while another was embedded) is passed over.
-    for (const auto& [distance, widget] : waiting) {
-        if (spent.elapsed() >= kTendingTurnMs)
-            return false;
-        if (widget && !widget->isEmbedded())
+    // Each turn embeds one at least, however long the search took.
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (const QPointer<NodeBaseWidget>& widget = waiting[i].second; widget && !widget->isEmbedded())
             embedForDrawing(widget);
+        if (spent.elapsed() >= kTendingTurnMs && i + 1 < waiting.size())
+            return false;
     }
     return true;
 }
