@@ -100,9 +100,9 @@ public:
 
     /// Whether the frame is embedded in the proxy (`widget()` is the frame).
     bool isEmbedded() const { return widget() != nullptr; }
-    /// Embeds the frame now, if it is not yet. A widget given a measured size keeps it; any
-    /// other is sized to its frame (fitToFrame). Code that changes a frame's size (fixed
-    /// heights, margins) embeds it first.
+    /// Embeds the frame now, if it is not yet, making it first if it is not made. A widget given
+    /// a measured size keeps it; any other is sized to its frame (fitToFrame). Code that changes
+    /// a frame's size (fixed heights, margins) embeds it first.
     void embed();
     /// How fitToFrame sizes a frame.
     enum class FrameFit {
