@@ -5,6 +5,7 @@
 #include "nodegraph/detail/menu_builder.hpp"
 #include "nodegraph/dialogs.hpp"
 #include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 
 #include "common/guard.hpp"
 
@@ -251,10 +252,14 @@ void NodeGraph::setSelection(const std::vector<BaseNode*>& nodes)
     inGraphOrder(deselected);
     // The canvas reports its new selection once, not at each node (a paste selects thousands).
     const SelectionReportHold reports(m_view.get());
-    for (BaseNode* node : deselected)
+    for (BaseNode* node : deselected) {
         node->applyProperty(QStringLiteral("selected"), false);
-    for (BaseNode* node : selected)
+        progress::report();
+    }
+    for (BaseNode* node : selected) {
         node->applyProperty(QStringLiteral("selected"), true);
+        progress::report();
+    }
     node_selection_changed.send(selected, deselected);
 }
 
