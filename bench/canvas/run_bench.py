@@ -112,6 +112,35 @@ SCALE_STATUS = (
     "is this branch before its last two commits (selection reports held), the others after them.")
 
 
+LONG_OPERATION_NOTES = (
+    "Each operation that may last long, on the whole of a mixed graph (`bench/canvas/run_bench.py longops "
+    "--before OTHER_BUILD`, then `report`), both builds measured in one run, one fresh program per build and "
+    "size (load average per round, before: {before}, after: {after}). The graph is the mixed chain, built "
+    "by add_node; the steps run one after the other on it, as their menu commands run (`run_command`): save, "
+    "load of the saved file, fit with nothing selected, layout of all nodes, a theme switch to light and "
+    "back, Select All and copy, paste beside it, undo and redo of the paste, undo again, Select All, delete, "
+    "undo and redo of the delete, undo again. Seconds are the command's own; the longest ping wait is the "
+    "longest time a _NET_WM_PING sent to the window (by a separate program, one ping after the other, as "
+    "desktops do) waited for its answer while the command ran and until the events it left had run.")
+
+
+# Below the table of long operations: what changed and where its goals stand.
+LONG_OPERATION_STATUS = (
+    "What changed: the load's hold is one hold for long work on the graph (GraphWork): a paste or duplicate, a "
+    "deletion, the undo or redo of a step, a save and a layout over 500 nodes or more take it and answer the "
+    "window system at their bar's repaints, as a load does; the layout is computed beside the GUI thread "
+    "meanwhile. The undo of a paste was quadratic (the canvas reported the selection at each node leaving, and "
+    "the If-Else pairing looked over the whole graph at each): 38.5 s against 0.23 s at 5,000 nodes; the before "
+    "build's paste steps were left out at 20,000 nodes, as its undo takes many minutes there. Met (the longest "
+    "ping wait within 1 s): every operation at 5,000 nodes (the load at 1.03 s); at 20,000 nodes the save, the "
+    "layout (2.85 s before), the theme switches, copy, the undo and redo of the paste and of the delete, the "
+    "delete itself at 1.03 s. Missed at 20,000 nodes: the paste (2.4 s) and the load (2.4 s), both in the "
+    "events they leave to run after them, outside the hold (3.4 s and 2.0 s of them); the delete under the hold "
+    "takes 1.8 s against 0.7 s in a full round (0.9 s on a fresh graph, with or without its answers). A theme "
+    "switch (0.6 to 0.9 s) is Qt's restyling in one go, with nowhere to answer; the 20,000-node after round "
+    "was measured after the 5,000-node pair, on the branch rebased on the paste's selection mend.")
+
+
 AFTER_COMMIT = "f599be2"
 STATUS = ("Every goal for the graphs users build is met: drawing every node of the 1,000-node mixed graph in full "
           "now holds 124 kB per node (goal 150 kB; it was 334), its load is within 2 times the Unpack load, every "
@@ -343,6 +372,57 @@ def growth_table(after):
             f"| {paste:.3g} s | {adds:.0f} ({'met' if adds <= 1000 else 'missed'}) |"]
 
 
+# The long-operations round (canvas_bench.py's longops): the sizes, and its steps as the table
+# names them.
+LONG_OPERATION_SIZES = [5000, 20000]
+LONG_OPERATIONS = [("save", "Save"), ("load", "Load (over itself)"), ("fit", "Fit (F, nothing selected)"),
+                   ("layout", "Layout (all nodes)"), ("theme_light", "Theme switch to light"),
+                   ("theme_dark", "Theme switch to dark"), ("copy", "Copy (all selected)"), ("paste", "Paste"),
+                   ("undo_paste", "Undo of the paste"), ("redo_paste", "Redo of the paste"),
+                   ("delete", "Delete (all selected)"), ("undo_delete", "Undo of the delete"),
+                   ("redo_delete", "Redo of the delete")]
+
+
+def measure_long_operations(args):
+    """Both builds, size after size, into results_longops.json (sizes measured earlier are kept).
+    The layout is left out where --no-layout-from says (it takes minutes at 20,000 nodes)."""
+    builds = {"before": os.path.abspath(args.before), "after": os.path.abspath(args.after)}
+    path = os.path.join(HERE, "results_longops.json")
+    results = {label: {} for label in builds}
+    if os.path.exists(path):
+        with open(path) as f:
+            results.update(json.load(f))
+    for nodes in args.sizes:
+        for label, build in builds.items():
+            layout = "1" if nodes < args.no_layout_from else "0"
+            result = one_round(build, "longops", nodes, 1, CANVAS_BENCH_LAYOUT=layout)
+            results[label][str(nodes)] = result
+            print(f"longops {nodes}: {label} done (load average {result['load_average']:.1f})", file=sys.stderr)
+            with open(path, "w") as f:
+                json.dump(results, f, indent=1, sort_keys=True)
+
+
+def long_operations_table():
+    with open(os.path.join(HERE, "results_longops.json")) as f:
+        results = json.load(f)
+    sizes = [str(n) for n in LONG_OPERATION_SIZES if str(n) in results["after"]]
+    lines = ["| operation | " + " | ".join(f"{int(n):,} nodes: seconds, longest ping wait (before → after)"
+                                          for n in sizes) + " |",
+             "|---|" + "---:|" * len(sizes)]
+    for key, label in LONG_OPERATIONS:
+        cells = []
+        for n in sizes:
+            pair = []
+            for side in ("before", "after"):
+                step = results.get(side, {}).get(n, {}).get(key)
+                pair.append(f"{step['seconds']:.2f} s, {step['ping']:.2f} s" if step else "–")
+            cells.append(" → ".join(pair))
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    loads = {side: ", ".join(f"{results[side][n]['load_average']:.1f}" for n in sizes if n in results.get(side, {}))
+             for side in ("before", "after")}
+    return lines, loads
+
+
 def report(_args):
     with open(os.path.join(HERE, "results_before.json")) as f:
         before = json.load(f)
@@ -405,6 +485,10 @@ def report(_args):
         table, load = scale_table()
         lines += ["", "## Mixed graphs at scale", "", SCALE_NOTES.format(before=load["before"], after=load["after"]),
                   ""] + table + ["", SCALE_STATUS, ""]
+    if os.path.exists(os.path.join(HERE, "results_longops.json")):
+        table, load = long_operations_table()
+        lines += ["", "## Long operations", "", LONG_OPERATION_NOTES.format(before=load["before"], after=load["after"]),
+                  ""] + table + ["", LONG_OPERATION_STATUS, ""]
     with open(os.path.join(HERE, "results.md"), "w") as f:
         f.write("\n".join(lines))
     plot(before, after, graphs)
@@ -455,6 +539,13 @@ def main():
                    choices=["scale", "open", "paste", "unpackload"])
     s.add_argument("--sizes", nargs="+", type=int, default=[], help="only the rounds of these node counts")
     s.set_defaults(run=measure_scale)
+    o = sub.add_parser("longops", help="each long operation on mixed graphs, two builds side by side "
+                                       "(results_longops.json)")
+    o.add_argument("--before", required=True, help="the build to compare with (another worktree's build folder)")
+    o.add_argument("--after", default=os.path.join(ROOT, "build"))
+    o.add_argument("--sizes", nargs="+", type=int, default=LONG_OPERATION_SIZES)
+    o.add_argument("--no-layout-from", type=int, default=10000, help="leave the layout out from this many nodes")
+    o.set_defaults(run=measure_long_operations)
     r = sub.add_parser("report")
     r.set_defaults(run=report)
     args = parser.parse_args()
