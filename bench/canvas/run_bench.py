@@ -79,11 +79,23 @@ Every node kind saves the same session before and after (sizes, widget values an
 """
 
 
+# Which builds the rounds at scale compare: the rounds this run measured, and the ones kept from
+# the run before it.
+SCALE_BUILDS = (
+    "The rounds of 1,000, 5,000 and 10,000 nodes and both pastes were measured on 19 December 2026: before is main "
+    "at 2f3527e, built in another worktree; after is the branch with the changes below (frames, at 2997a22 on main "
+    "at b75b03f, so it also holds the other work landed meanwhile). The 5,000 and 10,000-node rounds and the "
+    "10,000-node paste are a second run of them: the first overlapped with other work on this shared machine "
+    "(its 5,000-node 1:1 pan frames: 95th percentile 12.1 ms before, 20.2 ms after, and the same frames came "
+    "down to 12.0 ms in a quiet repeat outside the table). The other rounds (20,000 nodes, the first Open, the "
+    "Unpack loads) are kept from the run before: main at aeb6d5e against the branch of that work, built with this "
+    "benchmark's canvas_probe.cpp.")
+
+
 # Above the table of the rounds at scale.
 SCALE_NOTES = ("Mixed graphs at scale (`bench/canvas/run_bench.py scale --before OTHER_BUILD`, then `report`), "
                "both builds measured in one run, one round each, alternating (load average per round, before: "
-               "{before}, after: {after}). Before: main at aeb6d5e, built in another worktree with this "
-               "benchmark's canvas_probe.cpp; after: the branch that made the changes below. Each round is a "
+               "{before}, after: {after}). " + SCALE_BUILDS + " Each round is a "
                "fresh program. An add's events are what the event loop "
                "does after add_node returns until nothing is left (the repaint and what follows). Pan frames are "
                "the paint times of the canvas while xdotool drags it from an empty spot through the X "
@@ -97,19 +109,29 @@ SCALE_NOTES = ("Mixed graphs at scale (`bench/canvas/run_bench.py scale --before
 
 # Below the table of the rounds at scale: what changed and where its goals stand.
 SCALE_STATUS = (
-    "What changed: the scene's rectangle is fixed, the item tree's depth follows the count of nodes (Qt kept "
-    "32 leaves for any graph), the scene stays active through the window's activation, many nodes leaving or "
-    "coming report the change of selection once and leave through the tree index, a node that grows finds "
-    "the neighbours it covers among the nodes and not while a graph is built. Met: the events after an add "
-    "at 10,000 nodes (5.7 ms), deleting 10,000 selected nodes (0.25 s), the first Open within 1.5 times a "
-    "later one, save linear to 20,000 (3.3 times 5,000), the mixed load within 2 times Unpack at every size, "
-    "the reload of what a 10,000-node paste made, pan frames at 1:1 at 1,000 and 5,000 nodes. Missed: pan "
-    "frames at half zoom (95th percentile 28-30 ms, worst 50-54 ms, in both builds alike): a profile of "
-    "these frames shows the nodes' own drawing, with Qt's raster engine handing each large fill to its "
-    "thread pool (a third of the frame in thread hand-offs on this shared machine), not a cost that grows "
-    "with the graph; and paste at 10,000 nodes is 11.8 times the 1,000-node one (goal 10): its profile is "
-    "making and decoding the nodes, growing with them. The 1,000 and 5,000-node scale rounds' after build "
-    "is this branch before its last two commits (selection reports held), the others after them.")
+    "What changed in this run: away from 1:1, a node's body (shadow, body, title band, selection and border) is "
+    "drawn from a picture kept for its look, scale and place within a pixel, and copied for every node drawn "
+    "alike; painted in place, Qt's raster engine handed every fill of a rounded shape taller than a few dozen "
+    "pixels to its thread pool in parts, and a third of a half-zoom frame went to those hand-offs (perf, dwarf "
+    "call graphs of the GUI thread). At 1:1 nodes are painted in place as before. The widgets around the view "
+    "are tended between frames, a few milliseconds' worth per turn of the event loop: those just beyond the "
+    "view's edges are embedded, nearest first, and those well out of view are given back, where the frames made "
+    "them (the slowest half-zoom frames, 30 to 50 ms, embedded 20 to 60 widgets of the nodes coming into view) "
+    "and gave them back. The view notes the nodes a step selects and deselects in an ordered set: a paste "
+    "deselected the 10,000 nodes it copied by searching its list of 10,000 ids for each (a sixth of the paste "
+    "in its profile). Met now: pan frames at half zoom at 1,000 and 5,000 nodes (95th percentile 8.9 and 10.0 "
+    "ms, worst 11.8 and 17.4 ms, against 29.9 and 33.1 ms, 47.8 and 44.9 ms before) and at 1:1, and paste at "
+    "10,000 nodes within 10 times the 1,000-node one (7.0 times; before 7.4 times in this run, 11.8 times in "
+    "the run before: the 10,000-node pastes of both builds vary by a second from run to run on this machine, "
+    "2.7 to 3.9 s). The screenshots of a mixed graph are pixel-identical at 1:1 in both themes; at other scales "
+    "drawn from pictures, pixels at antialiased edges differ by at most 3 steps of colour (of 255). After a "
+    "switch of theme with the graph drawn, in both builds, the widgets embedded at the switch keep the sizes "
+    "measured in the theme before (a slider 2 pixels wider than its twins drawn after the switch), so which "
+    "widgets those are, which the embedding ahead changes, changes such nodes' sizes. The "
+    "reload of what a 10,000-node paste made took 6.8 s before and 10.5 s after in this run, 10.2 s and 9.3 s "
+    "in the first one, within its goal in both. Earlier, and still met: the events after an add at 10,000 "
+    "nodes, deleting 10,000 selected nodes, the first Open within 1.5 times a later one, save linear to "
+    "20,000, the mixed load within 2 times Unpack at every size.")
 
 
 LONG_OPERATION_NOTES = (
