@@ -1,5 +1,7 @@
 #include "nodegraph/progress/graph_work.hpp"
 
+#include "nodegraph/progress/posted_calls.hpp"
+
 #include "common/gil.hpp"
 
 #include <QAbstractSpinBox>
@@ -118,12 +120,10 @@ GraphWork::GraphWork(QWidget* view)
     if (!outermost)
         return;
     g_sinceAnswer.invalidate();
-    // What was posted before the work is delivered as it starts, before the graph changes: Qt
-    // delivers posted calls whenever events are processed, and offers no way to hold one back, so
-    // it would run inside an answer to the window system, half-way through the work (the fit
-    // after a load, when another load follows at once). The work is under way meanwhile:
-    // deferred work among them (`soon`, `whenDone`) waits for its end, and entry points refuse
-    // (`refuseWhileActive`).
+    // What was posted before the work is delivered as it starts, before the graph changes: what
+    // is posted from here on waits for the end of the work (posted_calls.hpp). The work is under
+    // way meanwhile: deferred work among them (`soon`, `whenDone`) waits for its end, and entry
+    // points refuse (`refuseWhileActive`).
     const QPointer<QWidget> shown(view);
     plexora::withGilReleased([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
     if (auto* canvas = qobject_cast<QGraphicsView*>(shown.data()); canvas && canvas->scene()) {
@@ -138,6 +138,10 @@ GraphWork::~GraphWork()
         m_frozen->setUpdatesEnabled(true);
     if (--g_works > 0)
         return;
+    // The calls posted since the last answer join those held at the answers, so that all are
+    // posted again in the order they were posted, ahead of what the end of the work posts.
+    posted_calls::holdWaiting();
+    posted_calls::release();
     for (const QPointer<QObject>& widget : std::exchange(workHold().paints, {})) {
         if (widget)
             QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
@@ -199,6 +203,7 @@ void GraphWork::answerWindowSystem()
     const QScopedValueRollback<bool> answering(g_answering, true);
     WorkHold& hold = workHold();
     app->installEventFilter(&hold);
+    posted_calls::holdWaiting();
     // Qt callbacks run without the Python lock; other threads may have it meanwhile.
     plexora::withGilReleased([] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers

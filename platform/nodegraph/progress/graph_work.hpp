@@ -22,11 +22,11 @@
 //   edit, a spin box) is left as the work starts, so that the edit is taken then, before the
 //   graph changes, and not when the window loses the focus in the middle of the work;
 // - calls posted before the work are delivered as it starts, before the graph changes (the work
-//   is under way by then); calls posted while it runs would run at its answers: Qt delivers
-//   posted events whenever events are processed, deletes each one once delivered and cannot copy
-//   a queued call (QEvent::clone of a meta-call gives a bare QEvent), so no posted call can be
-//   held back with Qt's public interface. Our own deferred work is therefore queued with `soon`
-//   (or waits through `whenDone`), which turns into a wait for the end of the work;
+//   is under way by then); calls posted while it runs, by any code and from any thread (a
+//   zero-time QTimer::singleShot, a queued invokeMethod or signal), wait for its end: each answer
+//   takes the queued calls waiting in Qt's queue out of it first, and they are posted again, in
+//   their order, when the work ends (posted_calls.hpp). `soon` and `whenDone` remain for work
+//   that must come after the work's own follow-ups (`soon`: a later turn of the event loop);
 // - entry points that scripts reach (the window's Python face) refuse with GraphBusy
 //   (`refuseWhileActive`), and a load or other long work asked for meanwhile is refused as while
 //   any WorkProgress runs.

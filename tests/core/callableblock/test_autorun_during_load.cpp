@@ -10,7 +10,9 @@
 #include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/progress/work_progress.hpp"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -31,25 +33,34 @@ protected:
     }
     std::size_t runs() { return py::len(ns["order"]); }
 
+    /// Hears a posted event of its own kind when an answer to the window system runs events
+    /// (queued calls wait for the end of the build; other posted events do not).
+    class AnswerWitness : public QObject {
+    public:
+        bool answered = false;
+
+    protected:
+        void customEvent(QEvent*) override { answered = nodegraph::GraphWork::active(); }
+    };
+
     /// What a load does from its first repaint on: a graph build whose progress is repainted as it
-    /// goes, each repaint answering the window system, until an answer ran events (a call posted
-    /// in the middle of the build ran) and at least `ms` milliseconds have passed. Whether an
-    /// answer ran events.
+    /// goes, each repaint answering the window system, until an answer ran events and at least
+    /// `ms` milliseconds have passed. Whether an answer ran events.
     bool loadFor(int ms)
     {
         constexpr int kGiveUpMs = 30000;
         const nodegraph::GraphWork building(nullptr);
-        bool eventsRan = false;
-        QTimer::singleShot(0, &window, [&eventsRan] { eventsRan = nodegraph::GraphWork::active(); });
+        AnswerWitness witness;
+        QCoreApplication::postEvent(&witness, new QEvent(QEvent::User));
         nodegraph::WorkProgress progress(&window, QStringLiteral("Loading session"), 0);
         QElapsedTimer clock;
         clock.start();
-        while ((!eventsRan || clock.elapsed() < nodegraph::WorkProgress::kShowAfterMs + ms)
+        while ((!witness.answered || clock.elapsed() < nodegraph::WorkProgress::kShowAfterMs + ms)
                && clock.elapsed() < kGiveUpMs) {
             QThread::msleep(5); // the load's own work
             progress.advance(0);
         }
-        return eventsRan;
+        return witness.answered;
     }
 
     QWidget window;

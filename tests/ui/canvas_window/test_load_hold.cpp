@@ -1,6 +1,7 @@
 // What the window does around a load that lasts long enough to answer the window system in its
 // middle: calls of the window posted before a load, and the fit that a load posts for after
-// itself, run outside the next load, even when two loads follow each other at once; the code
+// itself, run outside the next load, even when two loads follow each other at once; calls posted
+// in the middle of a load, by any means and from any thread, run after it in their order; the code
 // panel, when shown, makes the script once, after the load, and shows the whole script then.
 
 #include "window_fixture.hpp"
@@ -16,6 +17,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace window_test {
 namespace {
@@ -34,7 +39,11 @@ public:
         add_input(QStringLiteral("in"));
         add_output(QStringLiteral("out"));
         QThread::msleep(4);
+        if (whenBuilt)
+            whenBuilt();
     }
+    /// Called as each node is built (a test's observer of the middle of a load).
+    static inline std::function<void()> whenBuilt;
 };
 
 /// Calls posted to the window that are delivered, told apart by whether a load was under way
@@ -78,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        SlowBuiltNode::whenBuilt = nullptr;
         window.reset();
         WindowTest::TearDown();
     }
@@ -132,6 +142,56 @@ TEST_F(LoadHoldTest, CallsOfTheWindowRunOutsideTwoLoadsBackToBack)
     EXPECT_GT(beforeEvents, 0) << "nothing was posted to the window: the observer sees nothing";
     ASSERT_TRUE(waitFor([&] { return posted.outsideLoads > beforeEvents; })) << "the second load's fit never ran";
     EXPECT_EQ(posted.duringLoad, 0) << "a call posted to the window ran in the middle of a load";
+}
+
+TEST_F(LoadHoldTest, CallsPostedInTheMiddleOfALoadByAnyMeansRunAfterItInTheirOrder)
+{
+    constexpr int kNodes = 300;
+    const QString path = savedChain(SlowBuiltNode::nodeType().type(), kNodes);
+    graph->clear_session();
+    struct Ran {
+        QString how;
+        bool midLoad;
+        std::size_t nodes;
+    };
+    std::vector<Ran> ran;
+    QObject context; // a receiver that is not the window
+    QObject emitter;
+    const auto record = [&](const QString& how) {
+        return [&, how] { ran.push_back({how, nodegraph::GraphWork::active(), graph->all_nodes().size()}); };
+    };
+    QObject::connect(&emitter, &QObject::objectNameChanged, window.get(), record(QStringLiteral("queued signal")),
+                     Qt::QueuedConnection);
+    int built = 0;
+    auto* gone = new QObject; // deleted while its call waits: the call is dropped
+    SlowBuiltNode::whenBuilt = [&] {
+        if (++built == kNodes / 2)
+            delete gone;
+        if (built != kNodes / 6)
+            return;
+        QMetaObject::invokeMethod(gone, record(QStringLiteral("to a receiver gone")), Qt::QueuedConnection);
+        QTimer::singleShot(0, window.get(), record(QStringLiteral("singleShot")));
+        QMetaObject::invokeMethod(&context, record(QStringLiteral("invokeMethod")), Qt::QueuedConnection);
+        emitter.setObjectName(QStringLiteral("changed"));
+        std::thread([&] {
+            QMetaObject::invokeMethod(window.get(), record(QStringLiteral("from a thread")), Qt::QueuedConnection);
+        }).join();
+    };
+    const qint64 took = load(path);
+    ASSERT_GT(took, nodegraph::WorkProgress::kShowAfterMs + 2 * nodegraph::GraphWork::kAnswerEveryMs)
+        << "the load ended before it answered the window system after the calls were posted";
+    ASSERT_EQ(built, kNodes);
+    ASSERT_TRUE(waitFor([&] { return ran.size() == 4; })) << ran.size() << " of 4 calls ran";
+    pump(50);
+    const QStringList order{QStringLiteral("singleShot"), QStringLiteral("invokeMethod"), QStringLiteral("queued signal"),
+                            QStringLiteral("from a thread")};
+    ASSERT_EQ(ran.size(), 4u);
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        SCOPED_TRACE(ran[i].how.toStdString());
+        EXPECT_EQ(ran[i].how, order[static_cast<int>(i)]);
+        EXPECT_FALSE(ran[i].midLoad) << "ran in the middle of the load";
+        EXPECT_EQ(ran[i].nodes, static_cast<std::size_t>(kNodes)) << "did not meet the whole graph";
+    }
 }
 
 TEST_F(LoadHoldTest, TheCodePanelShownMakesTheScriptOnceAfterALoad)
