@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QThread>
 #include <private/qobject_p.h>
 #include <private/qthread_p.h>
 
@@ -32,7 +31,8 @@ std::vector<HeldCall>& heldCalls()
 
 void holdWaiting()
 {
-    QThreadData* thread = QThreadData::get2(QThread::currentThread());
+    // The GUI thread's data, reached through the application object, which lives there.
+    QThreadData* thread = QObjectPrivate::get(QCoreApplication::instance())->threadData.loadRelaxed();
     QPostEventList& queue = thread->postEventList;
     const QMutexLocker lock(&queue.mutex);
     for (qsizetype i = queue.startOffset; i < queue.size(); ++i) {
