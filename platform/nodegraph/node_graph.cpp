@@ -69,6 +69,8 @@ NodeGraph::~NodeGraph()
     m_undo->clear();
     m_unrecorded.clear();
     if (m_view) {
+        // One report of the selection for all, not one for each node that leaves selected.
+        const RemovalHold removals(m_view.get());
         for (BaseNode* node : m_order)
             m_view->nodeRemoved(*node);
     }
