@@ -265,15 +265,26 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
 
 
+def kept_results(name, labels):
+    """The results file `name` of this folder, with the rounds measured earlier (none for a
+    label it lacks), and a function that writes it back after each round."""
+    path = os.path.join(HERE, name)
+    results = {label: {} for label in labels}
+    if os.path.exists(path):
+        with open(path) as f:
+            results.update(json.load(f))
+
+    def store():
+        with open(path, "w") as f:
+            json.dump(results, f, indent=1, sort_keys=True)
+    return results, store
+
+
 def measure_scale(args):
     """Both builds, round after round, so that a busy spell of the machine meets both."""
     builds = {"before": os.path.abspath(args.before), "after": os.path.abspath(args.after)}
     # Rounds of other graphs measured earlier are kept.
-    path = os.path.join(HERE, "results_scale.json")
-    results = {label: {} for label in builds}
-    if os.path.exists(path):
-        with open(path) as f:
-            results.update(json.load(f))
+    results, store = kept_results("results_scale.json", builds)
     sessions = tempfile.mkdtemp(prefix="canvas_bench_open_")
     for graph, nodes in SCALE_ROUNDS:
         if graph not in args.graphs or (args.sizes and nodes not in args.sizes):
@@ -285,8 +296,7 @@ def measure_scale(args):
             result = one_round(build, graph, nodes, 1, CANVAS_BENCH_SESSION=session)
             results[label][f"{graph}{nodes}"] = result
             print(f"{graph} {nodes}: {label} done (load average {result['load_average']:.1f})", file=sys.stderr)
-            with open(path, "w") as f:
-                json.dump(results, f, indent=1, sort_keys=True)
+            store()
 
 
 def scale_table():
@@ -409,19 +419,14 @@ def measure_long_operations(args):
     """Both builds, size after size, into results_longops.json (sizes measured earlier are kept).
     The layout is left out where --no-layout-from says (it takes minutes at 20,000 nodes)."""
     builds = {"before": os.path.abspath(args.before), "after": os.path.abspath(args.after)}
-    path = os.path.join(HERE, "results_longops.json")
-    results = {label: {} for label in builds}
-    if os.path.exists(path):
-        with open(path) as f:
-            results.update(json.load(f))
+    results, store = kept_results("results_longops.json", builds)
     for nodes in args.sizes:
         for label, build in builds.items():
             layout = "1" if nodes < args.no_layout_from else "0"
             result = one_round(build, "longops", nodes, 1, CANVAS_BENCH_LAYOUT=layout)
             results[label][str(nodes)] = result
             print(f"longops {nodes}: {label} done (load average {result['load_average']:.1f})", file=sys.stderr)
-            with open(path, "w") as f:
-                json.dump(results, f, indent=1, sort_keys=True)
+            store()
 
 
 def long_operations_table():
