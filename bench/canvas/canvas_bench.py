@@ -78,6 +78,8 @@ PATTERN = PATTERNS.get("mixed" if GRAPH in ("scale", "open", "paste", "longops")
 # The long-operations round lays the graph out too (CANVAS_BENCH_LAYOUT=0: not, as it takes
 # minutes at 20,000 nodes).
 LAYOUT = os.environ.get("CANVAS_BENCH_LAYOUT", "1") == "1"
+# Run All sends this many items (each one waits 2 ms, so that the run lasts seconds).
+RUN_ALL_ITEMS = 1000
 # Only these of its steps, when given (comma-separated names), to look into a few.
 ONLY = [name for name in os.environ.get("CANVAS_BENCH_ONLY", "").split(",") if name]
 FUNCTIONS = {TRANSPOSE, GAUSSIAN, ND_GAUSSIAN}
@@ -434,10 +436,38 @@ def select_all():
     probe.settle()
 
 
+def first_loop():
+    return next(node for node in plexora.node_ids() if plexora.node_type(node) == KINDS["forloop"][0])
+
+
+def zoom_to_click():
+    """As a user comes near enough to the loop to click its buttons (far out, they are not
+    drawn): the canvas at 1:1 around it."""
+    x, y = plexora.node_position(first_loop())
+    probe.show_at(x, y)
+    probe.settle()
+
+
+def run_all():
+    """Run All of the graph's first For Loop node over RUN_ALL_ITEMS items, as a click on its
+    button runs it: the click posts the run, which goes to its last item from the event queue."""
+    loop = first_loop()
+    plexora.set_node_property(loop, "input_end", str(RUN_ALL_ITEMS))
+    plexora.press_button(loop, "Run All")
+    probe.settle()
+    assert plexora.output_value(loop, "done") is True, "Run All did not reach the end of its items"
+
+
+def undo_redo_undo(edit):
+    """The steps undoing `edit`, redoing it and undoing it again: the graph is whole again after."""
+    undo, redo = (lambda: plexora.run_command("undo")), (lambda: plexora.run_command("redo"))
+    return [("undo_" + edit, undo), ("redo_" + edit, redo), ("undo_%s_again" % edit, undo)]
+
+
 def long_operations_round():
     """Each operation on the whole of a mixed graph of NODES nodes that may last long, with the
     longest wait for a ping answer during it: save, load, fit, layout, theme switch (to light and
-    back), copy, paste, undo and redo of the paste, delete, undo and redo of the delete."""
+    back), copy, paste, undo and redo of the paste, delete, undo and redo of the delete, Run All."""
     clear()
     build_chain()
     probe.settle(10)
@@ -454,21 +484,21 @@ def long_operations_round():
         ("select_all", select_all),
         ("copy", lambda: plexora.run_command("copy_nodes")),
         ("paste", lambda: plexora.run_command("paste_nodes")),
-        ("undo_paste", lambda: plexora.run_command("undo")),
-        ("redo_paste", lambda: plexora.run_command("redo")),
-        ("undo_paste_again", lambda: plexora.run_command("undo")),
+        *undo_redo_undo("paste"),
         ("select_all_again", select_all),
         ("delete", lambda: plexora.run_command("delete_nodes_and_pipes")),
-        ("undo_delete", lambda: plexora.run_command("undo")),
-        ("redo_delete", lambda: plexora.run_command("redo")),
-        ("undo_delete_again", lambda: plexora.run_command("undo")),
+        *undo_redo_undo("delete"),
+        ("run_all", run_all),
     ]
     if LAYOUT:
         steps.insert(3, ("layout", lambda: plexora.run_command("layout_graph_down")))
     if ONLY:
         steps = [step for step in steps if step[0] in ONLY]
+    # What a user does before a step, not measured.
+    before = {"run_all": zoom_to_click}
     result = {"nodes": NODES, "graph": GRAPH}
     for name, call in steps:
+        before.get(name, lambda: None)()
         took, after, ping = timed_with_pings(call)
         result[name] = {"seconds": took, "after": after, "ping": ping}
     if not ONLY:

@@ -251,6 +251,13 @@ PYBIND11_MODULE(canvas_probe, m)
         viewer->set_zoom(scale - 1.0);
         QApplication::processEvents();
     }, py::arg("scale"), "Shows the canvas at `scale` (1.0: 1:1).");
+    m.def("show_at", [](double x, double y) {
+        nodegraph::NodeViewer* viewer = canvasView();
+        py::gil_scoped_release release;
+        viewer->set_zoom(0.0);
+        viewer->centerOn(QPointF(x, y));
+        QApplication::processEvents();
+    }, py::arg("x"), py::arg("y"), "Shows the canvas at 1:1 around the scene point (x, y).");
     m.def("zoom", [] { return canvasView()->transform().m11(); }, "The view's scale.");
     m.def("view_size", [] {
         const QSize size = canvasView()->viewport()->size();
