@@ -156,21 +156,12 @@ TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForIt
     const std::string input = "xdotool mousemove " + std::to_string(canvas.x()) + " " + std::to_string(canvas.y())
         + " click 1 key ctrl+i";
     PressesSeen presses;
-    bool answered[2] = {};
-    bool duringLoad[2] = {};
+    x11::PingsAround pings;
     int inputStatus = -1;
     loadWhile([&](const std::atomic<bool>& loading) {
-        answered[0] = desktop.ping(kPingTimeoutMs);
-        duringLoad[0] = loading;
-        inputStatus = std::system(input.c_str());
-        // The input reached the X server before this ping: answered, it was read by the window.
-        answered[1] = desktop.ping(kPingTimeoutMs);
-        duringLoad[1] = loading;
+        pings = desktop.pingAround(kPingTimeoutMs, loading, [&] { inputStatus = std::system(input.c_str()); });
     });
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(answered[i]) << "ping " << i;
-        EXPECT_TRUE(duringLoad[i]) << "ping " << i << " was answered only after the load";
-    }
+    EXPECT_TRUE(x11::answeredDuring(pings, "the load"));
     ASSERT_EQ(inputStatus, 0) << "xdotool failed";
     EXPECT_EQ(presses.duringLoad, 0) << "the user's input was handled in the middle of the load";
 
@@ -183,19 +174,11 @@ TEST_F(LoadAnswersTest, ThePingIsAnsweredDuringTheLoadAndTheUsersInputWaitsForIt
 TEST_F(LoadAnswersTest, AWindowManagersCloseRequestDuringTheLoadIsHandledAfterIt)
 {
     x11::WindowManagerLink desktop(window->winId());
-    bool answered[2] = {};
-    bool duringLoad[2] = {};
+    x11::PingsAround pings;
     loadWhile([&](const std::atomic<bool>& loading) {
-        answered[0] = desktop.ping(kPingTimeoutMs);
-        duringLoad[0] = loading;
-        desktop.requestClose();
-        answered[1] = desktop.ping(kPingTimeoutMs);
-        duringLoad[1] = loading;
+        pings = desktop.pingAround(kPingTimeoutMs, loading, [&] { desktop.requestClose(); });
     });
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(answered[i]) << "ping " << i;
-        EXPECT_TRUE(duringLoad[i]) << "ping " << i << " was answered only after the load";
-    }
+    EXPECT_TRUE(x11::answeredDuring(pings, "the load"));
     EXPECT_TRUE(waitFor([&] { return !window->isVisible(); })) << "the close request was lost";
 }
 
@@ -233,18 +216,12 @@ TEST_F(LoadAnswersTest, AFieldBeingEditedAsTheLoadStartsTakesItsEditBeforeTheGra
         });
     x11::WindowManagerLink desktop(window->winId());
     const std::string activate = "xdotool windowactivate " + std::to_string(elsewhere.winId());
-    bool answered[2] = {};
-    bool duringLoad[2] = {};
+    x11::PingsAround pings;
     loadWhile([&](const std::atomic<bool>& loading) {
-        answered[0] = desktop.ping(kPingTimeoutMs);
-        duringLoad[0] = loading;
-        std::system(activate.c_str());
-        answered[1] = desktop.ping(kPingTimeoutMs);
-        duringLoad[1] = loading;
+        pings = desktop.pingAround(kPingTimeoutMs, loading, [&] { std::system(activate.c_str()); });
     });
     graph->property_changed.disconnect(listening);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(answered[i] && duringLoad[i]) << "ping " << i;
+    EXPECT_TRUE(x11::answeredDuring(pings, "the load"));
     ASSERT_EQ(changes.size(), 1u) << "the edit was lost";
     EXPECT_FALSE(changes[0]) << "the edit reached the graph in the middle of the load";
 }
@@ -267,17 +244,16 @@ TEST_F(ShortLoadTest, EveryCloseRequestDuringALoadAsksAboutTheUnsavedChangesAfte
         // During the load: Ctrl+I (Invert Selection: every node) and Delete, an edit of the
         // loaded graph once they are handled, and the close request behind them. Cancel, the
         // recorder's answer, keeps the window.
-        bool readDuringLoad = false;
+        x11::PingsAround pings;
         int inputStatus = -1;
         loadWhile([&](const std::atomic<bool>& loading) {
-            if (!desktop.ping(kPingTimeoutMs))
-                return;
-            inputStatus = std::system("xdotool key ctrl+i key Delete");
-            desktop.requestClose();
-            readDuringLoad = desktop.ping(kPingTimeoutMs) && loading;
+            pings = desktop.pingAround(kPingTimeoutMs, loading, [&] {
+                inputStatus = std::system("xdotool key ctrl+i key Delete");
+                desktop.requestClose();
+            });
         });
         ASSERT_EQ(inputStatus, 0) << "xdotool failed";
-        EXPECT_TRUE(readDuringLoad) << "the input came after the load: make the load longer";
+        EXPECT_TRUE(x11::answeredDuring(pings, "the load")) << "the input came after the load";
         ASSERT_TRUE(waitFor([&] { return prompts.saveAsked.size() == std::size_t(attempt + 1); }))
             << "the close request after the load was lost";
         EXPECT_TRUE(graph->all_nodes().empty());

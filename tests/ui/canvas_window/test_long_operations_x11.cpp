@@ -178,23 +178,15 @@ TEST_F(LongOperationsTest, EachLongOperationAnswersThePingWhileTheKeysAndOurCall
         for (const char* name : c.before)
             command(QString::fromLatin1(name));
         KeysSeen keys;
-        bool answered[2] = {};
-        bool duringWork[2] = {};
+        x11::PingsAround pings;
         int inputStatus = -1;
         // Ctrl+Shift+A (Clear Selection) during the operation: nothing is selected once it is
         // handled, after the operation (a paste selects what it adds).
         runWhile(QString::fromLatin1(c.operation), [&](const std::atomic<bool>& working) {
-            answered[0] = desktop.ping(kAnswerTimeoutMs);
-            duringWork[0] = working;
-            inputStatus = std::system("xdotool key ctrl+shift+a");
-            // The key reached the X server before this ping: answered, it was read by the window.
-            answered[1] = desktop.ping(kAnswerTimeoutMs);
-            duringWork[1] = working;
+            pings = desktop.pingAround(kAnswerTimeoutMs, working,
+                                       [&] { inputStatus = std::system("xdotool key ctrl+shift+a"); });
         });
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(answered[i]) << "ping " << i;
-            EXPECT_TRUE(duringWork[i]) << "ping " << i << " was answered only after the operation: make it longer";
-        }
+        EXPECT_TRUE(x11::answeredDuring(pings, "the operation"));
         ASSERT_EQ(inputStatus, 0) << "xdotool failed";
         EXPECT_EQ(graph->all_nodes().size(), c.nodesAfter);
         EXPECT_TRUE(mid.reached) << "the operation changed no pipe under the hold";
@@ -217,18 +209,15 @@ TEST_F(LongOperationsTest, AWindowManagersCloseRequestDuringAPasteAsksAboutTheUn
     buildChain();
     command(QStringLiteral("select_all_nodes"));
     command(QStringLiteral("copy_nodes"));
-    bool readDuringPaste = false;
+    x11::PingsAround pings;
     std::size_t askedDuringPaste = 0;
     runWhile(
         QStringLiteral("paste_nodes"),
         [&](const std::atomic<bool>& working) {
-            if (!desktop.ping(kAnswerTimeoutMs))
-                return;
-            desktop.requestClose();
-            readDuringPaste = desktop.ping(kAnswerTimeoutMs) && working;
+            pings = desktop.pingAround(kAnswerTimeoutMs, working, [&] { desktop.requestClose(); });
         },
         [&] { askedDuringPaste = prompts.saveAsked.size(); });
-    EXPECT_TRUE(readDuringPaste) << "the close request came after the paste: make it longer";
+    EXPECT_TRUE(x11::answeredDuring(pings, "the paste")) << "the close request came after the paste";
     EXPECT_EQ(askedDuringPaste, 0u) << "the close request was handled in the middle of the paste";
     // Cancel, the recorder's answer, keeps the window and the pasted nodes.
     ASSERT_TRUE(waitFor([&] { return prompts.saveAsked.size() == 1; })) << "the close request was lost";

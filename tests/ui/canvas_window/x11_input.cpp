@@ -70,6 +70,18 @@ QStringList moveTo(QPoint global)
     return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
 }
 
+::testing::AssertionResult answeredDuring(const PingsAround& pings, const char* work)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!pings.answered[i])
+            return ::testing::AssertionFailure() << "ping " << i << " was not answered";
+        if (!pings.duringWork[i])
+            return ::testing::AssertionFailure()
+                << "ping " << i << " was answered only after " << work << ": make it longer";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void requestClose(QWidget* window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -124,6 +136,19 @@ bool WindowManagerLink::ping(int ms)
 void WindowManagerLink::requestClose()
 {
     sendProtocol(m_x->connection, m_x->window, "WM_DELETE_WINDOW", XCB_CURRENT_TIME);
+}
+
+PingsAround WindowManagerLink::pingAround(int ms, const std::atomic<bool>& working,
+                                          const std::function<void()>& between)
+{
+    PingsAround pings;
+    pings.answered[0] = ping(ms);
+    pings.duringWork[0] = working;
+    between();
+    // What `between` sent reached the X server before this ping: answered, it was read too.
+    pings.answered[1] = ping(ms);
+    pings.duringWork[1] = working;
+    return pings;
 }
 
 } // namespace window_test::x11

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
 namespace window_test::x11 {
 
 /// Starts `xdotool` with `arguments` and returns at once: the caller processes events meanwhile
@@ -18,6 +23,18 @@ bool xdotoolDone();
 QStringList moveTo(QPoint global);
 /// The close request a window manager sends when the user closes `window` by its title bar.
 void requestClose(QWidget* window);
+
+/// Two pings of a window from beside the GUI thread, around a step of the desktop's or the user's
+/// (input sent through the server, a close request): whether each was answered, and whether the
+/// long work watched still ran on the GUI thread when it was.
+struct PingsAround {
+    bool answered[2] = {};
+    bool duringWork[2] = {};
+};
+
+/// Both pings answered while the work ran (the step between them was read in its middle); the
+/// failure says which ping missed and how, the work named by `work` ("the load").
+::testing::AssertionResult answeredDuring(const PingsAround& pings, const char* work);
 
 /// The window manager's side of a window, on an X connection of its own, so that any thread may
 /// use it while the GUI thread is busy: the liveness check desktops make (_NET_WM_PING, which a
@@ -34,6 +51,9 @@ public:
     bool ping(int ms);
     /// Sends the close request of the window's title bar.
     void requestClose();
+    /// Pings, runs `between`, pings again, each ping waiting `ms` at the most; `working` says
+    /// whether the long work watched still runs.
+    PingsAround pingAround(int ms, const std::atomic<bool>& working, const std::function<void()>& between);
 
 private:
     struct Connection;
