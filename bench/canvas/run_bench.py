@@ -141,9 +141,11 @@ LONG_OPERATION_NOTES = (
     "by add_node; the steps run one after the other on it, as their menu commands run (`run_command`): save, "
     "load of the saved file, fit with nothing selected, layout of all nodes, a theme switch to light and "
     "back, Select All and copy, paste beside it, undo and redo of the paste, undo again, Select All, delete, "
-    "undo and redo of the delete, undo again. Seconds are the command's own; the longest ping wait is the "
-    "longest time a _NET_WM_PING sent to the window (by a separate program, one ping after the other, as "
-    "desktops do) waited for its answer while the command ran and until the events it left had run.")
+    "undo and redo of the delete, undo again, and Run All of the first For Loop node over 1,000 items, "
+    "clicked at 1:1 zoom around it (its buttons are not drawn further out). Seconds are the command's own; "
+    "the longest ping wait is the longest time a _NET_WM_PING sent to the window (by a separate program, one "
+    "ping after the other, as desktops do) waited for its answer while the command ran and until the events it "
+    "left had run.")
 
 
 # Below the table of long operations: what changed and where its goals stand.
@@ -412,7 +414,7 @@ LONG_OPERATIONS = [("save", "Save"), ("load", "Load (over itself)"), ("fit", "Fi
                    ("theme_dark", "Theme switch to dark"), ("copy", "Copy (all selected)"), ("paste", "Paste"),
                    ("undo_paste", "Undo of the paste"), ("redo_paste", "Redo of the paste"),
                    ("delete", "Delete (all selected)"), ("undo_delete", "Undo of the delete"),
-                   ("redo_delete", "Redo of the delete")]
+                   ("redo_delete", "Redo of the delete"), ("run_all", "Run All (a For Loop, 1,000 items)")]
 
 
 def measure_long_operations(args):
