@@ -68,6 +68,7 @@ NodeGraph::~NodeGraph()
     // Nodes held by undo commands and the graph go before the views that show them.
     m_undo->clear();
     m_unrecorded.clear();
+    m_dropped.flush();
     if (m_view) {
         // One report of the selection for all, not one for each node that leaves selected.
         const RemovalHold removals(m_view.get());
@@ -583,6 +584,14 @@ std::unique_ptr<BaseNode> NodeGraph::takeNode(BaseNode* node)
     m_selected.remove(node);
     m_members.remove(node);
     return owned;
+}
+
+void NodeGraph::disposeDropped(std::unique_ptr<BaseNode> node)
+{
+    if (m_closing)
+        BaseNode::dispose(std::move(node));
+    else
+        m_dropped.add(std::move(node));
 }
 
 std::size_t NodeGraph::indexOf(const BaseNode* node) const

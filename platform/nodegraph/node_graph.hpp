@@ -26,6 +26,7 @@
 // `auto_layout_nodes` (hooks()). The framework's own calls go through them.
 
 #include "nodegraph/base_node.hpp"
+#include "nodegraph/detail/dropped_nodes.hpp"
 #include "nodegraph/detail/node_names.hpp"
 #include "nodegraph/graph_menu.hpp"
 #include "nodegraph/hook_slot.hpp"
@@ -280,6 +281,9 @@ public:
     /// Puts a detached node into the graph / takes it out (no undo, no signals).
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);
+    /// Destroys `node`, out of the graph for good (an undone addition the undo stack dropped), on
+    /// later turns of the event loop (DroppedNodes); at once while the graph closes.
+    void disposeDropped(std::unique_ptr<BaseNode> node);
     std::size_t indexOf(const BaseNode* node) const;
     /// Records a pipe (at the given record positions, default: last), updates the view and
     /// notifies (node hook, then signal).
@@ -326,6 +330,7 @@ private:
     QUndoStack* m_undo;
     QUndoView* m_undoView = nullptr;
     std::unique_ptr<GraphView> m_view;
+    DroppedNodes m_dropped;
     std::map<QString, std::unique_ptr<NodeGraphMenu>> m_menus;
     MenuCommandResolver m_resolver;
     QString m_currentSession;

@@ -62,7 +62,10 @@ AddNodeCommand::AddNodeCommand(NodeGraph& graph, std::unique_ptr<BaseNode> node,
 
 AddNodeCommand::~AddNodeCommand()
 {
-    BaseNode::dispose(std::move(m_node));
+    // An undone addition the stack drops (after a new step, or as it is cleared): its node goes
+    // on later turns, not inside the step that dropped it.
+    if (m_node)
+        m_graph.disposeDropped(std::move(m_node));
 }
 
 void AddNodeCommand::redo()

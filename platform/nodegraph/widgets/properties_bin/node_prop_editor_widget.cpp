@@ -1,5 +1,6 @@
 #include "nodegraph/widgets/properties_bin/node_prop_editor_widget.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
