@@ -152,14 +152,13 @@ void NodeGraph::load_session(const QString& path)
 {
     if (WorkProgress::running())
         throw SessionError("cannot load '" + path.toStdString() + "' while other work is under way; try again when it has ended");
+    // From the start: reading a large file is part of the wait. The count of nodes is known
+    // once the file is read. The listeners settling the loaded nodes are part of the load too.
+    LongGraphWork work(widget(), QStringLiteral("Loading session"), 0);
     // Each node is laid out more than once as it is built, added and settled by the listeners
     // below: its pipes are drawn once, when the load ends.
     const PipeRedrawHold pipes(m_view.get());
     try {
-        // From the start: reading a large file is part of the wait. The count of nodes is known
-        // once the file is read.
-        // The build's start (the scene measured once) is part of the wait before the bar shows.
-        LongGraphWork work(widget(), QStringLiteral("Loading session"), 0);
         const PropertyValue session = parseSessionText(readSessionFile(path), path);
         DecodedSession decoded = decodeCounting(session, work.progress);
         clear_session();

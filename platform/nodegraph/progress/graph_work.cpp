@@ -3,6 +3,7 @@
 #include "nodegraph/progress/posted_calls.hpp"
 
 #include "common/gil.hpp"
+#include "common/guard.hpp"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -43,6 +44,24 @@ std::vector<HeldCall>& heldCalls()
 {
     static std::vector<HeldCall> calls;
     return calls;
+}
+
+std::vector<HeldCall>& finishingCalls()
+{
+    static std::vector<HeldCall> calls;
+    return calls;
+}
+
+/// The calls asked for with `beforeEnd`, and those they ask for, while the work still holds.
+void runFinishingCalls()
+{
+    while (!finishingCalls().empty()) {
+        for (HeldCall& finishing : std::exchange(finishingCalls(), {})) {
+            if (finishing.hasContext && !finishing.context)
+                continue;
+            plexora::guarded("GraphWork::beforeEnd", finishing.call);
+        }
+    }
 }
 
 /// What waits while events are answered in the middle of long work: the window system's close
@@ -134,6 +153,8 @@ GraphWork::GraphWork(QWidget* view)
 
 GraphWork::~GraphWork()
 {
+    if (g_works == 1)
+        runFinishingCalls();
     if (m_frozen)
         m_frozen->setUpdatesEnabled(true);
     if (--g_works > 0)
@@ -181,6 +202,15 @@ void GraphWork::whenDone(QObject* context, std::function<void()> call)
         return;
     }
     heldCalls().push_back({context, context != nullptr, std::move(call)});
+}
+
+void GraphWork::beforeEnd(QObject* context, std::function<void()> call)
+{
+    if (!active()) {
+        call();
+        return;
+    }
+    finishingCalls().push_back({context, context != nullptr, std::move(call)});
 }
 
 void GraphWork::soon(QObject* context, std::function<void()> call)

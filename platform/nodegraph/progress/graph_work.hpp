@@ -72,6 +72,12 @@ public:
     /// never in the middle of long work: a turn that comes while it runs waits for its end
     /// (`whenDone`). Dropped when `context` (when given) is gone first.
     static void soon(QObject* context, std::function<void()> call);
+    /// Runs `call` as the outermost work ends, before its hold is let go, when no work is under
+    /// way now: what the view has left to do after the work (the drawing modes of the nodes it
+    /// added, the arrows of the pipes it drew) is part of the work, answered at its progress
+    /// reports, instead of a wait after it. Calls asked for meanwhile run too, in the order asked.
+    /// Dropped when `context` (when given) is gone by then.
+    static void beforeEnd(QObject* context, std::function<void()> call);
     /// The shortest time between two answers: each one costs the work some of Qt's bookkeeping
     /// of the scene, and desktops wait seconds for an answer.
     static constexpr int kAnswerEveryMs = 200;

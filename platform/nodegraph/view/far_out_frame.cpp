@@ -34,13 +34,14 @@ constexpr qsizetype kPrefetchAhead = 4;
 // Qt passes over an item at most this opaque as fully transparent.
 constexpr double kTransparentOpacity = 0.001;
 
-// A node Qt draws as this frame would: one in its low-detail look with its details hidden, at
-// the nodes' one depth, with nothing (cache, effect, clip, transform beyond a move) that Qt
-// treats apart.
+// A node Qt draws as this frame would: one in its low-detail look with its details hidden (or
+// switching to it: it draws that look, and its details are hidden next), at the nodes' one
+// depth, with nothing (cache, effect, clip, transform beyond a move) that Qt treats apart.
 bool drawnAsFarOut(const NodeItem* node, double depth)
 {
-    return node->proxyMode() && !node->proxySwitchPending() && !node->detailsItem()->isVisible()
-           && node->zValue() == depth && node->cacheMode() == QGraphicsItem::NoCache && !node->graphicsEffect()
+    const bool lowDetail = (node->proxyMode() && !node->proxySwitchPending() && !node->detailsItem()->isVisible())
+                           || node->switchingToProxy();
+    return lowDetail && node->zValue() == depth && node->cacheMode() == QGraphicsItem::NoCache && !node->graphicsEffect()
            && !(node->flags() & QGraphicsItem::ItemClipsToShape);
 }
 

@@ -13,7 +13,7 @@
 // the node itself is made fully transparent, so none is drawn nor found under the mouse, and the
 // body is drawn as a plain rectangle. Ports keep their place and stay shown (PortItem::isShown),
 // so pipes still end at them. `auto_switch_mode` decides at the start of every paint, and never
-// switches inside the paint: it queues the switch.
+// switches inside the paint: it queues the switch (`switchModeSoon`).
 
 #include <QList>
 #include <QPair>
@@ -161,6 +161,23 @@ public:
     /// Switches through the hook.
     void set_proxy_mode(bool proxy);
     void auto_switch_mode();
+    /// The second half of `auto_switch_mode`: switches to `proxy` on the next turn of the event
+    /// loop (unless the node is gone by then), where the switches queued meanwhile run together,
+    /// as long work when they are many (a zoom out over thousands of nodes); at once while a
+    /// SwitchAtOnce is alive.
+    void switchModeSoon(bool proxy);
+    /// While alive, `switchModeSoon` switches at once: for a view choosing drawing modes outside
+    /// its paint (as long work that added nodes ends). The index of `scene`, where the nodes
+    /// lie, is brought up to date before the first switch: each switch changes a flag that takes
+    /// the node out of the index, a search of every item not indexed yet otherwise (all those the
+    /// work added).
+    class SwitchAtOnce {
+    public:
+        explicit SwitchAtOnce(QGraphicsScene* scene);
+        ~SwitchAtOnce();
+        SwitchAtOnce(const SwitchAtOnce&) = delete;
+        SwitchAtOnce& operator=(const SwitchAtOnce&) = delete;
+    };
     /// On-screen width in pixels around which the mode changes.
     double proxyModeThreshold() const { return m_proxyModeThreshold; }
     void setProxyModeThreshold(double pixels) { m_proxyModeThreshold = pixels; }
@@ -186,6 +203,8 @@ public:
     void setIconPath(const QString& path) { m_icon = path; }
     bool proxySwitchPending() const { return m_proxySwitchPending; }
     void setProxySwitchPending(bool pending) { m_proxySwitchPending = pending; }
+    /// Whether the switch queued is one to the low-detail drawing.
+    bool switchingToProxy() const { return m_proxySwitchPending && m_proxySwitchTarget; }
     bool layoutPending() const { return m_layoutPending; }
     void setLayoutPending(bool pending) { m_layoutPending = pending; }
 
@@ -210,6 +229,7 @@ private:
     int m_layoutDirection = LayoutDirectionEnum::HORIZONTAL;
     bool m_proxyMode = false;
     bool m_proxySwitchPending = false;
+    bool m_proxySwitchTarget = false;
     bool m_layoutPending = false;
     int m_layoutHolds = 0;
     bool m_layoutDue = false;

@@ -3,6 +3,7 @@
 // raster title icon.
 
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainterPath>
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
@@ -15,6 +16,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/look_pictures.hpp"
@@ -22,6 +26,7 @@
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/port_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
+#include "common/guard.hpp"
 
 namespace nodegraph {
 
@@ -33,6 +38,42 @@ constexpr double kIconSize = 18.0;
 constexpr double kEnterProxyFactor = 0.85;
 constexpr double kLeaveProxyFactor = 1.15;
 constexpr std::size_t kTitleShapesKept = 256;
+
+int g_switchesAtOnce = 0;
+QPointer<QGraphicsScene> g_indexedBeforeSwitching;
+
+struct QueuedSwitch {
+    QPointer<NodeItem> node;
+    bool proxy;
+};
+
+std::vector<QueuedSwitch>& queuedSwitches()
+{
+    static std::vector<QueuedSwitch> switches;
+    return switches;
+}
+
+void runQueuedSwitches()
+{
+    const std::vector<QueuedSwitch> switches = std::exchange(queuedSwitches(), {});
+    // Thousands of nodes switch after a zoom out over them (hiding or showing each one's
+    // ports, labels and widgets): long work, during which the window is answered. A field being
+    // edited keeps its edit (no view is named).
+    std::optional<GraphWork> hold;
+    if (switches.size() >= GraphWork::kLongFromNodes) {
+        hold.emplace(nullptr);
+    }
+    for (const QueuedSwitch& queued : switches) {
+        if (!queued.node) {
+            continue;
+        }
+        queued.node->setProxySwitchPending(false);
+        if (queued.node->scene()) {
+            plexora::guarded("NodeItem::set_proxy_mode", [&queued] { queued.node->set_proxy_mode(queued.proxy); });
+        }
+        GraphWork::answerWindowSystem();
+    }
+}
 
 QColor titleBandColor(const QColor& body)
 {
@@ -181,7 +222,9 @@ void NodeItem::defaultPaint(NodeItem& item, QPainter* painter,
                             const QStyleOptionGraphicsItem* option, QWidget*)
 {
     item.auto_switch_mode();
-    if (item.proxyMode()) {
+    // Drawn as it is about to be: a zoom out leaves thousands of nodes switching, and the
+    // frame meanwhile need not draw their full looks nor their parts.
+    if (item.proxyMode() || item.switchingToProxy()) {
         paintProxy(item, painter);
         return;
     }
@@ -260,19 +303,40 @@ void NodeItem::defaultAutoSwitchMode(NodeItem& item)
     if (wanted == current || item.proxySwitchPending()) {
         return;
     }
-    // Showing and hiding children while the scene paints its item list is unsafe: switch on
-    // the next turn of the event loop (after a load that paints meanwhile).
-    item.setProxySwitchPending(true);
-    QPointer<NodeItem> guard(&item);
-    GraphWork::soon(&item, [guard, wanted] {
-        if (!guard) {
-            return;
+    item.switchModeSoon(wanted);
+}
+
+NodeItem::SwitchAtOnce::SwitchAtOnce(QGraphicsScene* scene)
+{
+    if (g_switchesAtOnce++ == 0) {
+        g_indexedBeforeSwitching = scene;
+    }
+}
+
+NodeItem::SwitchAtOnce::~SwitchAtOnce()
+{
+    if (--g_switchesAtOnce == 0) {
+        g_indexedBeforeSwitching = nullptr;
+    }
+}
+
+void NodeItem::switchModeSoon(bool proxy)
+{
+    if (g_switchesAtOnce > 0) {
+        // Qt brings its index up to date before it searches it.
+        if (const QPointer<QGraphicsScene> scene = std::exchange(g_indexedBeforeSwitching, nullptr)) {
+            scene->items(QPointF());
         }
-        guard->setProxySwitchPending(false);
-        if (guard->scene()) {
-            guard->set_proxy_mode(wanted);
-        }
-    });
+        set_proxy_mode(proxy);
+        return;
+    }
+    // Showing and hiding children while the scene paints its item list is unsafe.
+    setProxySwitchPending(true);
+    m_proxySwitchTarget = proxy;
+    if (queuedSwitches().empty()) {
+        GraphWork::soon(nullptr, &runQueuedSwitches);
+    }
+    queuedSwitches().push_back({this, proxy});
 }
 
 void NodeItem::defaultSetIcon(NodeItem& item, const QString& path)

@@ -11,6 +11,8 @@
 
 #include "nodegraph/constants.hpp"
 #include "nodegraph/dialogs.hpp"
+#include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/view/abstract_node_item.hpp"
 #include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
@@ -57,6 +59,19 @@ constexpr double kModesRecheckShare = 0.999;
 // below every node, they look as they did, which holds while no backdrop lies between the
 // background and the pipes.
 constexpr double kPipesBehindScale = 0.25;
+
+/// Calls `fn` on each of `nodes` that is a node drawn in its full look now; by place, as the
+/// progress reports `fn` makes may run what changes the list.
+template <typename Fn>
+void forEachNodeInFullLook(const QList<AbstractNodeItem*>& nodes, Fn fn)
+{
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        AbstractNodeItem* item = nodes.at(i);
+        if (item->type() == NodeItem::Type && !static_cast<NodeItem*>(item)->proxyMode()) {
+            fn(*static_cast<NodeItem*>(item));
+        }
+    }
+}
 
 void forEachPipe(const QList<AbstractNodeItem*>& nodes, const std::function<void(PipeItem*)>& fn)
 {
@@ -178,6 +193,9 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
     item->setStackOrder(++m_lastStackOrder);
     m_farOutOrderKept = false;
     forgetDrawingModes();
+    if (GraphWork::active()) {
+        chooseDrawingModesAsWorkEnds();
+    }
     if (item->type() == BackdropNodeItem::Type && ++m_backdrops == 1 && m_pipesBehind) {
         drawPipesBehind(false);
     }
@@ -666,15 +684,23 @@ void NodeViewer::chooseDrawingModes()
         return;
     }
     m_modesCheckedScale = scale;
-    for (AbstractNodeItem* item : m_nodes) {
-        if (item->type() != NodeItem::Type) {
-            continue;
-        }
-        auto* node = static_cast<NodeItem*>(item);
-        if (!node->proxyMode()) {
-            node->auto_switch_mode();
-        }
+    forEachNodeInFullLook(m_nodes, [](NodeItem& node) { node.auto_switch_mode(); });
+}
+
+void NodeViewer::chooseDrawingModesAsWorkEnds()
+{
+    if (std::exchange(m_modesChosenAsWorkEnds, true)) {
+        return;
     }
+    GraphWork::beforeEnd(this, [this] {
+        m_modesChosenAsWorkEnds = false;
+        m_modesCheckedScale = transform().m11();
+        const NodeItem::SwitchAtOnce atOnce(m_scene);
+        forEachNodeInFullLook(m_nodes, [](NodeItem& node) {
+            node.auto_switch_mode();
+            progress::report();
+        });
+    });
 }
 
 void NodeViewer::chooseItemIndex()

@@ -307,6 +307,10 @@ private:
     void fitTreeDepth();
     /// Lets every node pick its drawing mode for the view's scale, shown or not.
     void chooseDrawingModes();
+    /// Has every node in its full look pick its drawing mode, and switch at once, as the long
+    /// work under way ends (the nodes it adds are then drawn as they will stay from the first
+    /// frame on, instead of a frame in their full look and then the switch of each).
+    void chooseDrawingModesAsWorkEnds();
     /// Has the pipes drawn with the background far out, by themselves near (see node_viewer.cpp).
     void choosePipeDrawing();
     /// Paints a far-out frame itself (see far_out_frame.cpp); false, with nothing left drawn
@@ -374,6 +378,7 @@ private:
     int m_treeIndexHolds = 0;
     /// The scale at which chooseDrawingModes last looked at every node.
     double m_modesCheckedScale = std::numeric_limits<double>::infinity();
+    bool m_modesChosenAsWorkEnds = false;
     /// The pipes drawn with the background, in the order Qt stacks them while m_pipesBehindSorted,
     /// and their looks while m_pipesBehindLooksKept.
     std::vector<PipeItem*> m_pipesBehindOrder;

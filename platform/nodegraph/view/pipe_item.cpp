@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/view/backdrop_node_item.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
@@ -409,6 +410,7 @@ void PipeItem::holdRedraws(bool hold)
         pending.pop_back();
         pipe->m_redrawPending = false;
         pipe->redraw();
+        progress::report();
     }
 }
 
@@ -456,19 +458,25 @@ void PipeItem::draw_direction_pointer()
     if (m_arrow.isEmpty() || !scene() || !QCoreApplication::instance() || m_arrowPending)
         return;
     m_arrowPending = true;
-    if (pendingArrows().empty())
+    // During long work (a load, a paste), as its last part.
+    if (pendingArrows().empty() && GraphWork::active())
+        GraphWork::beforeEnd(nullptr, &PipeItem::placePendingArrows);
+    else if (pendingArrows().empty())
         GraphWork::soon(nullptr, &PipeItem::placePendingArrows);
     pendingArrows().push_back(this);
 }
 
 void PipeItem::placePendingArrows()
 {
-    std::vector<PipeItem*> pipes;
-    pipes.swap(pendingArrows());
-    // The node bodies are read once per scene for the whole batch.
+    // The node bodies are read once per scene for the whole batch. The pipes are taken from
+    // the list one at a time: a pipe deleted meanwhile (the batch reports progress) takes
+    // itself off it.
     const QGraphicsScene* bodiesOf = nullptr;
     BodyGrid bodies({});
-    for (PipeItem* pipe : pipes) {
+    std::vector<PipeItem*>& pending = pendingArrows();
+    while (!pending.empty()) {
+        PipeItem* pipe = pending.back();
+        pending.pop_back();
         pipe->m_arrowPending = false;
         const QGraphicsScene* owner = pipe->scene();
         if (pipe->m_arrow.isEmpty() || !owner)
@@ -478,6 +486,7 @@ void PipeItem::placePendingArrows()
             bodiesOf = owner;
         }
         pipe->setArrowAt(arrowPlace(pipe->path(), bodies));
+        progress::report();
     }
 }
 

@@ -19,7 +19,6 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSimpleTextItem>
-#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -259,24 +258,6 @@ void alignWidgetsVertical(nodegraph::NodeItem& item, double vOffset)
     }
 }
 
-/// The deferred half of auto_switch_mode: runs on the next turn of the event loop (after a load
-/// that paints meanwhile).
-void queueProxySwitch(nodegraph::NodeItem& item, bool wanted)
-{
-    item.setProxySwitchPending(true);
-    QPointer<nodegraph::NodeItem> guard(&item);
-    nodegraph::GraphWork::soon(&item, [guard, wanted] {
-        if (!guard)
-            return;
-        try {
-            guard->setProxySwitchPending(false);
-            if (guard->scene())
-                guard->set_proxy_mode(wanted);
-        } catch (...) {
-        }
-    });
-}
-
 void autoSwitch(nodegraph::NodeItem& item)
 {
     const nodegraph::NodeViewer* viewer = item.viewer();
@@ -291,7 +272,7 @@ void autoSwitch(nodegraph::NodeItem& item)
     const bool wanted = onScreen < limit;
     if (wanted == current || item.proxySwitchPending())
         return;
-    queueProxySwitch(item, wanted);
+    item.switchModeSoon(wanted);
 }
 
 } // namespace

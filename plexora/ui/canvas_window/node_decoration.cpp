@@ -7,6 +7,7 @@
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/placeholder_node.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -58,8 +59,10 @@ void decorateAllCanvasNodes(const nodegraph::NodeGraph& graph)
 {
     // The walk keeps to the nodes listed when it starts.
     const std::vector<nodegraph::BaseNode*> nodes = graph.all_nodes();
-    for (nodegraph::BaseNode* node : nodes)
+    for (nodegraph::BaseNode* node : nodes) {
         decorateCanvasNode(node);
+        nodegraph::progress::report();
+    }
 }
 
 } // namespace plexora::ui

@@ -15,6 +15,7 @@
 
 #include "nodegraph/node_graph.hpp"
 #include "nodegraph/progress/graph_work.hpp"
+#include "nodegraph/progress/progress_report.hpp"
 #include "nodegraph/view/node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 
@@ -40,12 +41,15 @@ bool isDialogNode(const BaseNode& node)
     return node.identifier() == QLatin1String("dialog") || node.type_().startsWith(QLatin1String("dialog."));
 }
 
-// Runs `step` on every node of the snapshot, each in its own quiet guard.
+// Runs `step` on every node of the snapshot, each in its own quiet guard; a load runs it as
+// part of its long work.
 template <typename Step>
 void eachNode(const std::vector<BaseNode*>& nodes, Step step)
 {
-    for (BaseNode* node : nodes)
+    for (BaseNode* node : nodes) {
         quietly([&] { step(*node); });
+        nodegraph::progress::report();
+    }
 }
 
 void resendOutput(BaseNode& node)
