@@ -14,8 +14,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "nodegraph/backdrop_node.hpp"
+#include "nodegraph/progress/graph_work.hpp"
 #include "nodegraph/view/pipe_item.hpp"
 #include "nodegraph/widgets/node_base_widget.hpp"
 #include "view_fixture.hpp"
@@ -563,6 +565,89 @@ TEST_F(ViewTest, AnItemLeavingTheSceneIsNotSwitched)
     QApplication::processEvents();
     EXPECT_FALSE(item->proxyMode());
     EXPECT_FALSE(item->proxySwitchPending());
+}
+
+// A zoom out leaves every node switching to its low-detail look on the next turn of the event
+// loop; the frame meanwhile already draws that look, far out, as the frame after the switches.
+TEST_F(PipesBehindTest, TheFrameAfterAZoomOutIsFarOutAndLooksAsAfterTheSwitches)
+{
+    const std::vector<BaseNode*> nodes{source, sink, other};
+    viewer->set_zoom(0.0);
+    viewer->centerOn(QPointF(250, 0));
+    frame();
+    ASSERT_FALSE(sink->view()->proxyMode());
+
+    viewer->set_zoom(-0.85);
+    viewer->centerOn(QPointF(250, 0));
+    viewer->viewport()->repaint();
+    for (BaseNode* node : nodes) {
+        EXPECT_TRUE(node->view()->switchingToProxy()) << node->name().toStdString();
+        EXPECT_TRUE(node->view()->detailsItem()->isVisible()) << "not switched inside the frame";
+    }
+    EXPECT_TRUE(viewer->lastFrameFarOut());
+    const QImage meanwhile = grab();
+
+    frame();
+    for (BaseNode* node : nodes) {
+        EXPECT_TRUE(node->view()->proxyMode()) << node->name().toStdString();
+        EXPECT_FALSE(node->view()->detailsItem()->isVisible());
+    }
+    EXPECT_TRUE(viewer->lastFrameFarOut());
+    EXPECT_TRUE(grab() == meanwhile);
+}
+
+// Nodes added by long work (a load, a paste) while the view is far out are in their low-detail
+// look as the work ends, switched within it: nothing is left for the event loop, and the first
+// frame after the work is far out.
+TEST_F(PipesBehindTest, NodesAddedByLongWorkFarOutAreInTheirLowDetailLookAsItEnds)
+{
+    std::vector<BaseNode*> added;
+    {
+        const GraphWork work(viewer);
+        for (int i = 0; i < 3; ++i) {
+            added.push_back(make(SinkNode::nodeType(), QStringLiteral("added%1").arg(i), {800.0 + 300.0 * i, 0.0}));
+        }
+        source->get_output(QStringLiteral("out"))->connect_to(added.front()->get_input(QStringLiteral("in")));
+        EXPECT_FALSE(added.front()->view()->proxyMode()) << "switched in the middle of the work";
+    }
+    for (BaseNode* node : added) {
+        EXPECT_TRUE(node->view()->proxyMode()) << node->name().toStdString();
+        EXPECT_FALSE(node->view()->proxySwitchPending()) << node->name().toStdString();
+    }
+    viewer->viewport()->repaint();
+    EXPECT_TRUE(viewer->lastFrameFarOut());
+}
+
+// The switches a zoom out queues run together on the next turn of the event loop: over
+// hundreds of nodes as long work (the window keeps answering), over a few as any edit.
+TEST_F(ViewTest, TheSwitchesOfAZoomOutOverManyNodesRunAsLongWork)
+{
+    std::vector<bool> duringWork;
+    auto& slot = NodeItem::hooks().setProxyMode;
+    const auto previous = slot.replace([&duringWork](NodeItem& item, bool proxy) {
+        duringWork.push_back(GraphWork::active());
+        NodeItem::defaultSetProxyMode(item, proxy);
+    });
+    for (const int count : {3, static_cast<int>(GraphWork::kLongFromNodes)}) {
+        SCOPED_TRACE(count);
+        graph->clear_session();
+        for (int i = 0; i < count; ++i) {
+            make(SinkNode::nodeType(), QStringLiteral("n%1").arg(i), {i % 40 * 300.0, i / 40 * 200.0});
+        }
+        viewer->set_zoom(0.0);
+        ASSERT_TRUE(paintUntilSettled());
+        duringWork.clear();
+        viewer->set_zoom(NodeViewer::ZOOM_MIN);
+        viewer->viewport()->repaint();
+        QApplication::processEvents();
+        ASSERT_EQ(duringWork.size(), static_cast<std::size_t>(count)) << "every node switched on one turn";
+        const bool asLongWork = count >= static_cast<int>(GraphWork::kLongFromNodes);
+        for (const bool during : duringWork) {
+            EXPECT_EQ(during, asLongWork);
+        }
+        EXPECT_FALSE(GraphWork::active());
+    }
+    slot.replace(previous);
 }
 
 } // namespace
