@@ -623,11 +623,18 @@ TEST_F(PipesBehindTest, NodesAddedByLongWorkFarOutAreInTheirLowDetailLookAsItEnd
 TEST_F(ViewTest, TheSwitchesOfAZoomOutOverManyNodesRunAsLongWork)
 {
     std::vector<bool> duringWork;
-    auto& slot = NodeItem::hooks().setProxyMode;
-    const auto previous = slot.replace([&duringWork](NodeItem& item, bool proxy) {
-        duringWork.push_back(GraphWork::active());
-        NodeItem::defaultSetProxyMode(item, proxy);
-    });
+    // The framework's own switch, noting whether long work was under way; put back however the
+    // test ends.
+    struct Noting {
+        explicit Noting(std::vector<bool>& notes)
+        {
+            NodeItem::hooks().setProxyMode.replace([&notes](NodeItem& item, bool proxy) {
+                notes.push_back(GraphWork::active());
+                NodeItem::defaultSetProxyMode(item, proxy);
+            });
+        }
+        ~Noting() { NodeItem::hooks().setProxyMode.restoreDefault(); }
+    } const noting(duringWork);
     for (const int count : {3, static_cast<int>(GraphWork::kLongFromNodes)}) {
         SCOPED_TRACE(count);
         graph->clear_session();
@@ -647,7 +654,6 @@ TEST_F(ViewTest, TheSwitchesOfAZoomOutOverManyNodesRunAsLongWork)
         }
         EXPECT_FALSE(GraphWork::active());
     }
-    slot.replace(previous);
 }
 
 } // namespace
