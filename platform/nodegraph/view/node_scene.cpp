@@ -11,6 +11,7 @@
 #include "nodegraph/view/abstract_node_item.hpp"
 #include "nodegraph/view/node_viewer.hpp"
 #include "nodegraph/view/pipe_item.hpp"
+#include "nodegraph/view/scene_palette.hpp"
 #include "common/guard.hpp"
 
 namespace nodegraph {
@@ -21,6 +22,15 @@ namespace {
 constexpr double kMinGridPixels = 8.0;
 
 } // namespace
+
+bool NodeScene::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        resolveScenePalette(*this);
+        return true;
+    }
+    return QGraphicsScene::event(event);
+}
 
 NodeScene::NodeScene(QObject* parent)
     : QGraphicsScene(parent)

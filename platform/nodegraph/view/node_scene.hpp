@@ -46,6 +46,9 @@ public:
     void qtMousePressEvent(QGraphicsSceneMouseEvent* event) { QGraphicsScene::mousePressEvent(event); }
 
 protected:
+    /// A change of the application's palette is resolved without sorting every item
+    /// (scene_palette.hpp); every other event as Qt's scene handles it.
+    bool event(QEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
