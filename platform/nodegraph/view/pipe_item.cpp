@@ -101,20 +101,31 @@ std::vector<PipeItem*>& pendingRedraws()
     return pipes;
 }
 
-/// The bodies of the nodes (not backdrops) shown in `scene`, grown by the clearance the arrow
-/// keeps, in scene coordinates. Read from the viewer's node list: searching the scene would walk
-/// every port, label and widget as well.
-QList<QRectF> nodeBodies(const QGraphicsScene& scene)
+/// The viewer showing `scene`, whose nodes' bodies the arrows keep off (none: no bodies).
+const NodeViewer* viewerOf(const QGraphicsScene& scene)
+{
+    const QList<QGraphicsView*> views = scene.views();
+    return views.isEmpty() ? nullptr : qobject_cast<const NodeViewer*>(views.first());
+}
+
+/// The body of `node` as the arrows keep off it, grown by the clearance they keep, in scene
+/// coordinates; none for a node hidden or a backdrop.
+std::optional<QRectF> arrowBody(const AbstractNodeItem& node)
+{
+    if (!node.isVisible() || node.type() == BackdropNodeItem::Type)
+        return std::nullopt;
+    const double grow = kArrowNodeClearance;
+    return node.sceneBoundingRect().adjusted(-grow, -grow, grow, grow);
+}
+
+/// The bodies of the nodes shown by `viewer`. Read from the viewer's node list: searching the
+/// scene would walk every port, label and widget as well.
+QList<QRectF> nodeBodies(const NodeViewer& viewer)
 {
     QList<QRectF> bodies;
-    const QList<QGraphicsView*> views = scene.views();
-    const auto* viewer = views.isEmpty() ? nullptr : qobject_cast<const NodeViewer*>(views.first());
-    if (!viewer)
-        return bodies;
-    const double grow = kArrowNodeClearance;
-    for (const AbstractNodeItem* node : viewer->all_nodes()) {
-        if (node->isVisible() && node->type() != BackdropNodeItem::Type)
-            bodies.append(node->sceneBoundingRect().adjusted(-grow, -grow, grow, grow));
+    for (const AbstractNodeItem* node : viewer.all_nodes()) {
+        if (const std::optional<QRectF> body = arrowBody(*node))
+            bodies.append(*body);
     }
     return bodies;
 }
@@ -192,16 +203,67 @@ private:
     std::vector<std::vector<qsizetype>> m_cells;
 };
 
+/// The bodies that meet an area of one scene. For a few pipes they are asked of the scene's tree
+/// index, pipe by pipe, at a cost that follows what lies near each pipe rather than the size of
+/// the graph; for many (a load, a paste), or where the scene lists its items instead (each
+/// question would walk all of them), one grid of every body serves the whole batch. Both find
+/// the same bodies.
+class NearBodies {
+public:
+    /// For a batch of `pipes` pipes of `scene`.
+    NearBodies(const QGraphicsScene& scene, qsizetype pipes)
+    {
+        const NodeViewer* viewer = viewerOf(scene);
+        if (!viewer)
+            return;
+        if (scene.itemIndexMethod() == QGraphicsScene::BspTreeIndex
+            && pipes * kNodesPerAskedPipe <= viewer->all_nodes().size())
+            m_asked = &scene;
+        else
+            m_grid.emplace(nodeBodies(*viewer));
+    }
+
+    /// The bodies that meet `area`.
+    QList<QRectF> meeting(const QRectF& area) const
+    {
+        if (m_grid)
+            return m_grid->meeting(area);
+        QList<QRectF> bodies;
+        if (!m_asked)
+            return bodies;
+        // Asked a little wider than the clearance: the grown body decides, as in the grid.
+        const double reach = kArrowNodeClearance + 1.0;
+        const QList<QGraphicsItem*> items = m_asked->items(area.adjusted(-reach, -reach, reach, reach),
+                                                           Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+        for (const QGraphicsItem* item : items) {
+            if (item->parentItem() || item->type() == PipeItem::Type)
+                continue;
+            const auto* node = dynamic_cast<const AbstractNodeItem*>(item);
+            const std::optional<QRectF> body = node ? arrowBody(*node) : std::nullopt;
+            if (body && body->intersects(area))
+                bodies.append(*body);
+        }
+        return bodies;
+    }
+
+private:
+    /// Asking the index for one pipe costs about as much as listing this many nodes in the grid.
+    static constexpr qsizetype kNodesPerAskedPipe = 32;
+
+    const QGraphicsScene* m_asked = nullptr;
+    std::optional<BodyGrid> m_grid;
+};
+
 /// Where along `path` (a length from its start) the direction arrow goes: the middle when no
 /// node body is near it, else the middle of the longest stretch clear of nodes (of two as long,
 /// the one nearer the middle); none when nodes cover the whole pipe. An arrow on or beside
 /// another node would read as that node's input or output.
-std::optional<double> arrowPlace(const QPainterPath& path, const BodyGrid& allBodies)
+std::optional<double> arrowPlace(const QPainterPath& path, const NearBodies& nearBodies)
 {
     const double length = path.length();
     const double middle = length / 2.0;
     const QRectF area = path.boundingRect().adjusted(-kArrowSize, -kArrowSize, kArrowSize, kArrowSize);
-    const QList<QRectF> bodies = allBodies.meeting(area);
+    const QList<QRectF> bodies = nearBodies.meeting(area);
     if (bodies.isEmpty())
         return middle;
     // The spots are looked up on the path flattened once (a lookup on the curve itself costs a
@@ -468,12 +530,13 @@ void PipeItem::draw_direction_pointer()
 
 void PipeItem::placePendingArrows()
 {
-    // The node bodies are read once per scene for the whole batch. The pipes are taken from
-    // the list one at a time: a pipe deleted meanwhile (the batch reports progress) takes
-    // itself off it.
-    const QGraphicsScene* bodiesOf = nullptr;
-    BodyGrid bodies({});
+    // The node bodies are found once per scene for the whole batch, in the way its size calls
+    // for (see NearBodies). The pipes are taken from the list one at a time: a pipe deleted
+    // meanwhile (the batch reports progress) takes itself off it.
     std::vector<PipeItem*>& pending = pendingArrows();
+    const qsizetype batch = static_cast<qsizetype>(pending.size());
+    const QGraphicsScene* bodiesOf = nullptr;
+    std::optional<NearBodies> bodies;
     while (!pending.empty()) {
         PipeItem* pipe = pending.back();
         pending.pop_back();
@@ -482,10 +545,10 @@ void PipeItem::placePendingArrows()
         if (pipe->m_arrow.isEmpty() || !owner)
             continue;
         if (owner != bodiesOf) {
-            bodies = BodyGrid(nodeBodies(*owner));
+            bodies.emplace(*owner, batch);
             bodiesOf = owner;
         }
-        pipe->setArrowAt(arrowPlace(pipe->path(), bodies));
+        pipe->setArrowAt(arrowPlace(pipe->path(), *bodies));
         progress::report();
     }
 }

@@ -1,10 +1,12 @@
 // Pipes follow the chosen style, point the way data flows (off other nodes' bodies), lie below the
 // nodes and know their ends.
 
+#include <QGraphicsScene>
 #include <QPainterPath>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <vector>
 
 #include "nodegraph/view/pipe_item.hpp"
 #include "view_fixture.hpp"
@@ -143,6 +145,88 @@ TEST_F(PipeTest, InALargeGraphTheArrowStillMovesOffTheNodesItsPipeRunsUnder)
         EXPECT_FALSE(onAnyNode(*graph, arrow)) << "the arrow sits on or beside a node";
         EXPECT_LT(distanceToPath(pipe->path(), centreOf(arrow)), 1.0) << "the arrow left its pipe";
     }
+}
+
+TEST_F(PipeTest, ArrowsOfPipesEditedOnALargeGraphLandWhereAPlacementFromEveryBodyPutsThem)
+{
+    // Rows of nodes, each pipe running from a source to a sink two places on, over the middle of
+    // the node between them: every arrow moves off a body.
+    viewer->set_pipe_style(PipeLayoutEnum::STRAIGHT);
+    constexpr int kRows = 16;
+    constexpr int kColumns = 24;
+    std::vector<std::vector<BaseNode*>> nodes(kRows);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const NodeType type = column % 3 == 0 ? SourceNode::nodeType() : SinkNode::nodeType();
+            const double x = column * 260.0 + (column % 3 == 1 ? 75.0 : 0.0);
+            nodes[row].push_back(make(type, QStringLiteral("n %1 %2").arg(row).arg(column), {x, row * 220.0}));
+        }
+        for (int column = 0; column + 2 < kColumns; column += 3)
+            nodes[row][column]->get_output(QStringLiteral("out"))->connect_to(nodes[row][column + 2]->get_input(QStringLiteral("in")));
+    }
+    const auto pipesOf = [](const BaseNode* node) {
+        QList<PipeItem*> pipes;
+        for (const std::vector<Port*>& ports : {node->input_ports(), node->output_ports()})
+            for (const Port* port : ports)
+                pipes += port->view()->connected_pipes();
+        return pipes;
+    };
+    QList<PipeItem*> allPipes;
+    for (const std::vector<BaseNode*>& row : nodes)
+        for (const BaseNode* node : row)
+            for (const Port* port : node->input_ports())
+                allPipes += port->view()->connected_pipes();
+    // A view of a few of the nodes, as when editing: the scene keeps its tree index.
+    viewer->fitInView(QRectF(500, 600, 1400, 900), Qt::KeepAspectRatio);
+    paintUntilSettled();
+    ASSERT_EQ(viewer->scene()->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+
+    // Where the middle of the pipe from `node`'s output lies over the centre of `over`, once
+    // `node` moves there.
+    const auto middleOver = [](const BaseNode* node, const BaseNode* over) {
+        const PipeItem* pipe = node->get_output(QStringLiteral("out"))->view()->connected_pipes().first();
+        const QPointF out = pipe->output_port()->sceneCenter();
+        const QPointF in = pipe->input_port()->sceneCenter();
+        return node->view()->scenePos() + 2.0 * over->view()->sceneBoundingRect().center() - in - out;
+    };
+    struct Move {
+        const char* what;
+        BaseNode* node;
+        QPointF to;
+    };
+    constexpr double kArrowSize = 5.0;
+    const Move moves[] = {
+        {"a source nudged", nodes[4][3], nodes[4][3]->view()->scenePos() + QPointF(30, 40)},
+        {"a sink moved down a little", nodes[7][5], nodes[7][5]->view()->scenePos() + QPointF(-20, 30)},
+        {"a source whose pipe's middle a far node then covers", nodes[2][0], middleOver(nodes[2][0], nodes[12][20])},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        move.node->set_pos(move.to.x(), move.to.y());
+        QApplication::processEvents(); // a few arrows placed, near their pipes
+        const QList<PipeItem*> edited = pipesOf(move.node);
+        ASSERT_FALSE(edited.isEmpty());
+        std::vector<QPolygonF> arrows;
+        bool movedOff = false;
+        for (const PipeItem* pipe : edited) {
+            arrows.push_back(pipe->direction_pointer());
+            movedOff = movedOff || arrows.back().isEmpty()
+                || QLineF(centreOf(arrows.back()), pipe->path().pointAtPercent(0.5)).length() > kArrowSize;
+        }
+        EXPECT_TRUE(movedOff) << "a body covers the middle of a pipe edited";
+
+        // All redrawn at once, the arrows are placed as after a load: among every body.
+        for (PipeItem* pipe : allPipes)
+            pipe->redraw();
+        QApplication::processEvents();
+        for (qsizetype i = 0; i < edited.size(); ++i)
+            EXPECT_EQ(edited[i]->direction_pointer(), arrows[static_cast<std::size_t>(i)]) << "pipe " << i;
+    }
+    // The far node does cover the middle of that pipe: its arrow is elsewhere or gone.
+    const PipeItem* long_ = nodes[2][0]->get_output(QStringLiteral("out"))->view()->connected_pipes().first();
+    const QRectF far = nodes[12][20]->view()->sceneBoundingRect();
+    ASSERT_TRUE(far.contains(long_->path().pointAtPercent(0.5)));
+    EXPECT_TRUE(long_->direction_pointer().isEmpty() || !far.intersects(long_->direction_pointer().boundingRect()));
 }
 
 TEST_F(PipeTest, EachStyleRunsFromTheOutputCentreToTheInputCentre)
