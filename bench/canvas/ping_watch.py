@@ -21,7 +21,11 @@ def main():
         t = time.monotonic()
         while not display.ping(window, 1.0):
             pass
-        longest = max(longest, time.monotonic() - t)
+        waited = time.monotonic() - t
+        longest = max(longest, waited)
+        if os.environ.get("PING_LOG") and waited > 0.2:
+            with open(os.environ["PING_LOG"], "a") as log:
+                log.write("%.6f %.6f\n" % (t, t + waited))
         if first:
             print("answering", flush=True)
             first = False
