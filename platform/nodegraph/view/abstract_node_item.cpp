@@ -90,6 +90,9 @@ QVariant AbstractNodeItem::itemChange(GraphicsItemChange change, const QVariant&
 {
     if (change == ItemPositionHasChanged) {
         redrawPipes();
+        if (NodeViewer* view = viewer()) {
+            view->keepInScene(sceneBoundingRect());
+        }
     } else if (change == ItemSelectedHasChanged) {
         highlight_pipes(value.toBool());
     } else if (change == ItemSceneChange) {

@@ -11,9 +11,10 @@
 // Node items belong to their model nodes, not to the scene: the scene takes them out before it
 // is destroyed. Pipes belong to the scene.
 //
-// The scene's rectangle is fixed (kExtent on every side of the origin): left to grow with the
-// items, Qt would measure every item after each change that can grow it (an add, a move, the
-// end of a load) and rebuild its item index whenever it grew. The scene is active for good (see
+// The scene's rectangle is fixed (kExtent on every side of the origin) unless a node lies beyond
+// it (NodeViewer::keepInScene doubles it then): left to grow with the items, Qt would measure
+// every item after each change that can grow it (an add, a move, the end of a load) and rebuild
+// its item index whenever it grew. The scene is active for good (see
 // the constructor): the window's activation costs no visit of every item.
 
 #include <QColor>
@@ -26,7 +27,7 @@ class NodeViewer;
 class NodeScene : public QGraphicsScene {
     Q_OBJECT
 public:
-    /// Far larger than any graph: panning never runs into the edge of the scene's rectangle.
+    /// Larger than most graphs: panning seldom runs into the edge of the scene's rectangle.
     static constexpr double kExtent = 100000.0;
 
     explicit NodeScene(QObject* parent = nullptr);

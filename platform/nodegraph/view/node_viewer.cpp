@@ -188,6 +188,7 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
     }
     item->setPos(pos);
     m_scene->addItem(item);
+    keepInScene(item->sceneBoundingRect());
     m_nodes.append(item);
     // Qt stacks an item added on top of those of its depth.
     item->setStackOrder(++m_lastStackOrder);
@@ -204,6 +205,20 @@ void NodeViewer::add_node(AbstractNodeItem* item, const QPointF& pos)
             node->set_layout_direction(m_layoutDirection);
         }
     }
+}
+
+void NodeViewer::keepInScene(const QRectF& area)
+{
+    QRectF scene = m_scene->sceneRect();
+    if (scene.contains(area) || !std::isfinite(area.left()) || !std::isfinite(area.top())
+        || !std::isfinite(area.right()) || !std::isfinite(area.bottom())) {
+        return;
+    }
+    while (!scene.contains(area)) {
+        scene.adjust(-scene.width() / 2.0, -scene.height() / 2.0, scene.width() / 2.0, scene.height() / 2.0);
+    }
+    m_scene->setSceneRect(scene);
+    setSceneRect(scene);
 }
 
 void NodeViewer::remove_node(AbstractNodeItem* item)

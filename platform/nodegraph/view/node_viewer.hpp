@@ -102,6 +102,10 @@ public:
     // --- nodes ----------------------------------------------------------------------------
     /// Shows a node item at `pos` (top-left, scene coordinates). The item stays owned by its node.
     void add_node(AbstractNodeItem* item, const QPointF& pos);
+    /// Grows the scene's rectangle, and the view's with it, until it holds `area` (a node's, as
+    /// it is added or moved), so that panning reaches every node: twice as far on every side at
+    /// each step, so it grows seldom (its item index is made again).
+    void keepInScene(const QRectF& area);
     /// Takes the item out of the scene and removes its pipes.
     void remove_node(AbstractNodeItem* item);
     /// While held (holds nest), the scene keeps a tree index, which takes items out at a cost

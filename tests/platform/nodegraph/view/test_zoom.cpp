@@ -143,5 +143,26 @@ TEST_F(ViewTest, AGraphInFullViewIsIndexedAsAListAgainOnceALoadHasReplacedIt)
     }
 }
 
+// However far a node lies (added there, moved there by a layout or a script), panning reaches
+// it: the view can be centred on it at 1:1 and shows it whole. Nodes within the scene's
+// rectangle leave it as it is.
+TEST_F(ViewTest, PanningReachesANodeHoweverFarItLies)
+{
+    const QRectF before = viewer->scene()->sceneRect();
+    BaseNode* near = make(SinkNode::nodeType(), QStringLiteral("near"), {500, -300});
+    EXPECT_EQ(viewer->scene()->sceneRect(), before);
+    BaseNode* added = make(SinkNode::nodeType(), QStringLiteral("added"), {350000, -260000});
+    BaseNode* moved = make(SinkNode::nodeType(), QStringLiteral("moved"), {0, 0});
+    moved->set_pos(-1.5e6, 4.0e5);
+    for (BaseNode* node : {near, added, moved}) {
+        SCOPED_TRACE(node->name().toStdString());
+        viewer->set_zoom(0.0);
+        const QRectF body = node->view()->sceneBoundingRect();
+        viewer->centerOn(body.center());
+        EXPECT_TRUE(viewer->sceneRange().contains(body));
+        EXPECT_EQ(viewer->sceneRect(), viewer->scene()->sceneRect()) << "the view pans over the whole scene";
+    }
+}
+
 } // namespace
 } // namespace nodegraph::viewtest
