@@ -53,8 +53,7 @@ public:
 
 class GraphWork {
 public:
-    /// `view`: the graph's view, not repainted until the work ends, whose scene keeps its
-    /// rectangle until then and grows with its items again after (its window and canvas hold
+    /// `view`: the graph's view, not repainted until the work ends (its window and canvas hold
     /// the fields left as the work starts); null for none.
     explicit GraphWork(QWidget* view);
     ~GraphWork();
