@@ -442,10 +442,12 @@ def first_loop():
 
 def zoom_to_click():
     """As a user comes near enough to the loop to click its buttons (far out, they are not
-    drawn): the canvas at 1:1 around it."""
+    drawn): the canvas at 1:1 around it. False when the canvas cannot be brought there (a build
+    whose scene ended where the layout had put far nodes)."""
     x, y = plexora.node_position(first_loop())
     probe.show_at(x, y)
     probe.settle()
+    return probe.shows(x, y)
 
 
 def run_all():
@@ -498,7 +500,9 @@ def long_operations_round():
     before = {"run_all": zoom_to_click}
     result = {"nodes": NODES, "graph": GRAPH}
     for name, call in steps:
-        before.get(name, lambda: None)()
+        if not before.get(name, lambda: True)():
+            result[name] = None
+            continue
         took, after, ping = timed_with_pings(call)
         result[name] = {"seconds": took, "after": after, "ping": ping}
     if not ONLY:

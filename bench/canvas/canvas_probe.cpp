@@ -258,6 +258,8 @@ PYBIND11_MODULE(canvas_probe, m)
         viewer->centerOn(QPointF(x, y));
         QApplication::processEvents();
     }, py::arg("x"), py::arg("y"), "Shows the canvas at 1:1 around the scene point (x, y).");
+    m.def("shows", [](double x, double y) { return canvasView()->sceneRange().contains(QPointF(x, y)); },
+          py::arg("x"), py::arg("y"), "Whether the scene point (x, y) is in the shown area.");
     m.def("zoom", [] { return canvasView()->transform().m11(); }, "The view's scale.");
     m.def("view_size", [] {
         const QSize size = canvasView()->viewport()->size();
