@@ -339,7 +339,7 @@ void NodeItem::beginBuild()
     holdLayout(true);
 }
 
-bool NodeItem::endBuild()
+bool NodeItem::endBuild(bool noteSizes)
 {
     if (!m_building)
         return false;
@@ -390,10 +390,23 @@ bool NodeItem::endBuild()
         laidOut = true;
     }
     for (const auto& [name, widget] : m_widgets) {
-        if (widget->isEmbedded() && deferred.contains(widget))
+        if (noteSizes && widget->isEmbedded() && deferred.contains(widget))
             WidgetSizes::note(WidgetSizes::keyOf(*widget), widget->size());
     }
     return laidOut;
+}
+
+void NodeItem::measureAgain()
+{
+    beginBuild();
+    for (const auto& [name, widget] : m_widgets)
+        widget->forgetSizeOfAnotherLook();
+    // A widget embedded and measured here, its frame styled at once, can come out smaller than
+    // the same widget on a new node, whose frame is styled after it is measured.
+    endBuild(false);
+    // A new node is laid out once more as it joins the canvas, which fits its inputs to their
+    // port rows: so is this one.
+    draw_node();
 }
 
 void NodeItem::refitWidget(NodeLineEdit& widget)

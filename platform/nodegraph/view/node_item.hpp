@@ -110,10 +110,17 @@ public:
     /// Ends the build: each deferred widget takes the size measured for an identical widget
     /// (WidgetSizes), or is embedded now; the held layout is released (true when that laid the
     /// item out); single-line inputs embedded now are fitted to their text again in the look the
-    /// layout gave them (NodeBaseWidget::fitToFrame); then the sizes of the widgets embedded here
-    /// are noted for the next ones.
-    bool endBuild();
+    /// layout gave them (NodeBaseWidget::fitToFrame); then, with `noteSizes`, the sizes of the
+    /// widgets embedded here are noted for the next ones.
+    bool endBuild(bool noteSizes = true);
     bool building() const { return m_building; }
+    /// Measures again the widgets whose sizes were measured in a look no longer drawn (a theme or
+    /// font changed since: NodeBaseWidget::measuredInAnotherLook) as the node's build measures
+    /// them (endBuild): each takes the size an identical widget was measured at in the look drawn
+    /// now, when a node built in it measured one, or is embedded and measured; the node is then
+    /// laid out as a new node is when it joins the canvas. Sizes measured here are not noted, so
+    /// a node built later measures as a freshly started program does.
+    void measureAgain();
     /// Fits a single-line input again after its text changed (it is as wide as its text), as a
     /// node built with the new text fits it: it takes the size an identical input was measured
     /// or refitted at (WidgetSizes), or it is embedded and fitted to its frame; the node is laid

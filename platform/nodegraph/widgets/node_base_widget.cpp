@@ -189,19 +189,24 @@ void NodeBaseWidget::embed()
 {
     if (isEmbedded())
         return;
+    if (measuredInAnotherLook()) {
+        // Its node measures it again as its build does, which embeds it or gives it the size an
+        // identical widget was measured at in this look. A node being built measures its widgets
+        // as its build ends.
+        NodeItem* node = NodeItem::owning(this);
+        if (node && !node->building())
+            node->measureAgain();
+        else
+            m_measuredSize = false;
+        if (isEmbedded())
+            return;
+    }
     // Embedding follows the frame's visibility; the proxy's own (proxy mode, collapsed
     // parameters) is what holds.
     const bool shown = parentItem() ? isVisibleTo(parentItem()) : isVisible();
     build();
     m_groupBox->deferLook(false);
-    if (m_measuredSize && m_measuredLook != WidgetSizes::lookOf(*this)) {
-        // Measured in a look no longer drawn: measured again, and its node laid out around it.
-        m_measuredSize = false;
-        setWidget(m_groupBox);
-        fitToFrame();
-        if (NodeItem* node = NodeItem::owning(this); node && !node->building())
-            node->draw_node();
-    } else if (m_measuredSize) {
+    if (m_measuredSize) {
         // The node is laid out around this place and size: the frame takes the size, and the
         // proxy, which takes both from the frame, is put back in its place.
         const QPointF place = pos();
@@ -216,6 +221,17 @@ void NodeBaseWidget::embed()
         setVisible(false);
         m_groupBox->hide();
     }
+}
+
+bool NodeBaseWidget::measuredInAnotherLook() const
+{
+    return m_measuredSize && !isEmbedded() && m_measuredLook != WidgetSizes::lookOf(*this);
+}
+
+void NodeBaseWidget::forgetSizeOfAnotherLook()
+{
+    if (measuredInAnotherLook())
+        m_measuredSize = false;
 }
 
 void NodeBaseWidget::takeMeasuredSize(const QSizeF& size)

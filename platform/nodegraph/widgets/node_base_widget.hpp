@@ -101,8 +101,10 @@ public:
     /// Whether the frame is embedded in the proxy (`widget()` is the frame).
     bool isEmbedded() const { return widget() != nullptr; }
     /// Embeds the frame now, if it is not yet, making it first if it is not made. A widget given
-    /// a measured size keeps it; any other is sized to its frame (fitToFrame). Code that changes
-    /// a frame's size (fixed heights, margins) embeds it first.
+    /// a measured size keeps it; any other is sized to its frame (fitToFrame). One whose size was
+    /// measured in a look no longer drawn is measured again first, by its node, as its build
+    /// measures it (NodeItem::measureAgain). Code that changes a frame's size (fixed heights,
+    /// margins) embeds it first.
     void embed();
     /// How fitToFrame sizes a frame.
     enum class FrameFit {
@@ -121,6 +123,12 @@ public:
     /// embedded widget was measured at, in the look it is drawn in now. Embedded in another look
     /// (a theme or font changed meanwhile), it is measured again.
     void takeMeasuredSize(const QSizeF& size);
+    /// Whether the widget, not embedded, holds a size measured (takeMeasuredSize) in a look no
+    /// longer drawn: a theme or font changed since.
+    bool measuredInAnotherLook() const;
+    /// Drops a size measured in a look no longer drawn (measuredInAnotherLook), so that the
+    /// widget is measured as a new one is.
+    void forgetSizeOfAnotherLook();
     /// Where the widget is in its life (widget_life.hpp).
     WidgetLife life() const;
     /// Whether `release` can give back the widgets once they are made: the kind gives them back
