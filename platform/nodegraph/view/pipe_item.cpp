@@ -247,8 +247,9 @@ public:
     }
 
 private:
-    /// Asking the index for one pipe costs about as much as listing this many nodes in the grid.
-    static constexpr qsizetype kNodesPerAskedPipe = 32;
+    /// Asking the index about one pipe costs about as much as putting a hundred nodes in the
+    /// grid (a pipe in a graph of 20,000 mixed nodes); the grid is taken a little before that.
+    static constexpr qsizetype kNodesPerAskedPipe = 64;
 
     const QGraphicsScene* m_asked = nullptr;
     std::optional<BodyGrid> m_grid;
