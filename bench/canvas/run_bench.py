@@ -150,19 +150,25 @@ LONG_OPERATION_NOTES = (
 
 # Below the table of long operations: what changed and where its goals stand.
 LONG_OPERATION_STATUS = (
-    "What changed: the load's hold is one hold for long work on the graph (GraphWork): a paste or duplicate, a "
-    "deletion, the undo or redo of a step, a save and a layout over 500 nodes or more take it and answer the "
-    "window system at their bar's repaints, as a load does; the layout is computed beside the GUI thread "
-    "meanwhile. The undo of a paste was quadratic (the canvas reported the selection at each node leaving, and "
-    "the If-Else pairing looked over the whole graph at each): 38.5 s against 0.23 s at 5,000 nodes; the before "
-    "build's paste steps were left out at 20,000 nodes, as its undo takes many minutes there. Met (the longest "
-    "ping wait within 1 s): every operation at 5,000 nodes (the load at 1.03 s); at 20,000 nodes the save, the "
-    "layout (2.85 s before), the theme switches, copy, the undo and redo of the paste and of the delete, the "
-    "delete itself at 1.03 s. Missed at 20,000 nodes: the paste (2.4 s) and the load (2.4 s), both in the "
-    "events they leave to run after them, outside the hold (3.4 s and 2.0 s of them); the delete under the hold "
-    "takes 1.8 s against 0.7 s in a full round (0.9 s on a fresh graph, with or without its answers). A theme "
-    "switch (0.6 to 0.9 s) is Qt's restyling in one go, with nowhere to answer; the 20,000-node after round "
-    "was measured after the 5,000-node pair, on the branch rebased on the paste's selection mend.")
+    "Before is main at e4e6b7b (built with this benchmark's canvas_probe.cpp), after is main at fe277d9, both "
+    "measured in one run on 19 December 2026, with other builds and tests running on the machine. What changed "
+    "since the run before: what the canvas has left to do after long work (the drawing mode of each node it "
+    "added, switched at once, and the arrows of the pipes it drew) and what a load's listeners do to the "
+    "loaded nodes are now part of the work, answered at its progress reports, where they ran after it in one "
+    "go (the load's and the paste's longest waits, 2.4 s each, were in them: the listeners, every node's "
+    "switch to its low-detail drawing, the arrows of every pipe and a first frame of every node in its full "
+    "look); the switches a zoom out leaves run together, as long work over 500 nodes or more, and the frame "
+    "meanwhile is the far-out frame, drawing those nodes as they are about to look; a theme switch no longer "
+    "has Qt sort every item of the canvas to hand it the new palette (0.6 to 0.8 s to 0.2 s at 20,000 "
+    "nodes); the nodes of an undone paste that the next step drops are destroyed on later turns of the event "
+    "loop instead of inside that step (the delete after the paste's undo: 1.6 s and a ping wait of 1.1 s, "
+    "against 0.9 s and 0.5 s); the arrows placed after a small edit are found among the bodies near their "
+    "pipes instead of a grid of every node built at each turn (Run All over 1,000 items at 20,000 nodes: "
+    "20.2 s to 11.6 s). Met: the longest ping wait is within 1 s for every operation at both sizes (at most "
+    "0.85 s, the save at 20,000 nodes). Run All is not measured before at 5,000 nodes: the layout there put "
+    "the loop 107,000 units away, beyond the scene's rectangle, where no pan reaches (mended: the rectangle "
+    "grows for a node beyond it). The layout of 20,000 nodes, left out of the round, measured on its own "
+    "after a fit: 2.12 s with a longest wait of 0.69 s before, 1.93 s and 0.65 s after.")
 
 
 AFTER_COMMIT = "f599be2"
