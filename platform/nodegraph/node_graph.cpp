@@ -45,6 +45,7 @@ NodeGraph::NodeGraph(QObject* parent)
       }))
     , m_undo(new QUndoStack(this))
     , m_resolver([](const QString& functionName, const QString&) { return MenuCommands::find(functionName); })
+    , m_kept(*m_undo, [this](std::unique_ptr<BaseNode> node) { disposeDropped(std::move(node)); })
 {
     if (ViewFactory* factory = viewFactory())
         m_view = factory->createGraphView(*this, qobject_cast<QWidget*>(parent));
@@ -66,8 +67,8 @@ NodeGraph::~NodeGraph()
     session_changed.disconnectAll();
     nodes_adopted.disconnectAll();
     // Nodes held by undo commands and the graph go before the views that show them.
+    m_kept.disposeAll();
     m_undo->clear();
-    m_unrecorded.clear();
     m_dropped.flush();
     if (m_view) {
         // One report of the selection for all, not one for each node that leaves selected.
@@ -383,8 +384,9 @@ void NodeGraph::end_undo()
 
 void NodeGraph::clear_undo_stack()
 {
+    // Kept removals go at once, as the steps do (a load replacing the graph counts them).
+    m_kept.disposeAll();
     m_undo->clear();
-    m_unrecorded.clear();
 }
 
 void NodeGraph::undoStep()
@@ -451,14 +453,17 @@ QUndoView* NodeGraph::undo_view()
 void NodeGraph::pushCommand(QUndoCommand* command, bool push_undo)
 {
     if (push_undo && m_reactionDepth == 0) {
+        // Its first run may remove nodes unrecorded (a reply), which it may name.
+        const KeptRemovals::Pushing pushing(m_kept, command);
         m_undo->push(command);
         return;
     }
     std::unique_ptr<QUndoCommand> owned(command);
     owned->redo();
-    // Recorded steps may still refer to what this one removed: keep it until they are gone.
-    if (m_undo->count() > 0)
-        m_unrecorded.push_back(std::move(owned));
+    // Recorded steps name nodes by address: the nodes this change took out stay while a step
+    // that may name them remains. Nothing else of it is kept (its values go now).
+    if (m_kept.stepsPresent())
+        m_kept.keep(takeRemovedNodes(*owned));
 }
 
 // --- dialogs ------------------------------------------------------------------------------

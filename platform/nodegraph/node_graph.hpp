@@ -27,6 +27,7 @@
 
 #include "nodegraph/base_node.hpp"
 #include "nodegraph/detail/dropped_nodes.hpp"
+#include "nodegraph/detail/kept_removals.hpp"
 #include "nodegraph/detail/node_names.hpp"
 #include "nodegraph/graph_menu.hpp"
 #include "nodegraph/hook_slot.hpp"
@@ -206,10 +207,13 @@ public:
     void redoStep();
     /// A window listing the undo history (made on first use).
     QUndoView* undo_view();
-    /// Pushes `command` (takes ownership) or, when `push_undo` is false, runs it and drops it.
-    /// While a node reacts to a property change, commands run unrecorded: they are part of
-    /// the change being made (and of its undo and redo).
+    /// Pushes `command` (takes ownership) or, when `push_undo` is false, runs it and drops it,
+    /// keeping only the nodes it removed while a recorded step may still name them
+    /// (keptRemovals). While a node reacts to a property change, commands run unrecorded: they
+    /// are part of the change being made (and of its undo and redo).
     void pushCommand(QUndoCommand* command, bool push_undo);
+    /// The nodes that unrecorded changes removed and that the graph keeps (KeptRemovals).
+    std::size_t keptRemovals() const { return m_kept.size(); }
     /// Brackets a node's reaction to a property change (BaseNode::reactToProperty); nests.
     void beginPropertyReaction() { ++m_reactionDepth; }
     void endPropertyReaction() { --m_reactionDepth; }
@@ -281,8 +285,9 @@ public:
     /// Puts a detached node into the graph / takes it out (no undo, no signals).
     void insertNode(std::unique_ptr<BaseNode> node, std::size_t index);
     std::unique_ptr<BaseNode> takeNode(BaseNode* node);
-    /// Destroys `node`, out of the graph for good (an undone addition the undo stack dropped), on
-    /// later turns of the event loop (DroppedNodes); at once while the graph closes.
+    /// Destroys `node`, out of the graph for good (an undone addition the undo stack dropped, an
+    /// unrecorded removal no step can name any more), on later turns of the event loop
+    /// (DroppedNodes); at once while the graph closes.
     void disposeDropped(std::unique_ptr<BaseNode> node);
     std::size_t indexOf(const BaseNode* node) const;
     /// Records a pipe (at the given record positions, default: last), updates the view and
@@ -341,7 +346,7 @@ private:
     Rgba m_gridColor = ViewerEnum::GRID_COLOR;
     QString m_clipboardFallback;
     PropertyValue m_copied; ///< what copy_nodes last put on the clipboard, as data
-    std::vector<std::unique_ptr<QUndoCommand>> m_unrecorded;
+    KeptRemovals m_kept;
     bool m_closing = false;
     int m_reactionDepth = 0;
     PropertyCommand* m_replyRecorder = nullptr;

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace nodegraph {
@@ -186,6 +187,30 @@ void RemoveNodesCommand::undo()
             m_graph.linkPorts(out, in, true, it->outIndex, it->inIndex);
     }
     m_pipes.clear();
+}
+
+std::vector<std::unique_ptr<BaseNode>> RemoveNodesCommand::takeRemoved()
+{
+    std::vector<std::unique_ptr<BaseNode>> nodes;
+    nodes.reserve(m_removed.size());
+    for (auto& entry : m_removed)
+        nodes.push_back(std::move(entry.second));
+    m_removed.clear();
+    m_pipes.clear();
+    return nodes;
+}
+
+std::vector<std::unique_ptr<BaseNode>> takeRemovedNodes(QUndoCommand& step)
+{
+    if (auto* removal = dynamic_cast<RemoveNodesCommand*>(&step))
+        return removal->takeRemoved();
+    std::vector<std::unique_ptr<BaseNode>> nodes;
+    for (int i = 0; i < step.childCount(); ++i) {
+        // The parts belong to `step`, which is not const here.
+        std::vector<std::unique_ptr<BaseNode>> part = takeRemovedNodes(*const_cast<QUndoCommand*>(step.child(i)));
+        nodes.insert(nodes.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return nodes;
 }
 
 std::size_t nodesIn(const QUndoCommand& step)

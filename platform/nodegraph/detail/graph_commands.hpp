@@ -55,6 +55,8 @@ public:
     void undo() override;
     /// The nodes this command removes.
     std::size_t nodeCount() const { return m_targets.size(); }
+    /// The nodes its last run took out (undo can no longer bring them back).
+    std::vector<std::unique_ptr<BaseNode>> takeRemoved();
 
 private:
     /// Deletes the nodes this command holds, one at a time.
@@ -74,6 +76,10 @@ private:
 
 /// The nodes that undoing or redoing `step` adds or removes.
 std::size_t nodesIn(const QUndoCommand& step);
+
+/// The nodes that running `step` took out of the graph and that it holds for its undo, in the
+/// order they left (RemoveNodesCommand::takeRemoved of it and of its parts).
+std::vector<std::unique_ptr<BaseNode>> takeRemovedNodes(QUndoCommand& step);
 
 /// A pipe appears (redo) or disappears (undo); `connect` false swaps the two.
 class PipeCommand : public QUndoCommand {
